@@ -1,0 +1,98 @@
+#pragma once
+// The raster. Rows are stored in DIB layout, row 0 at the top: stride is the
+// row's bits rounded up to 32; 1- and 4-bit pixels most significant first;
+// 15/16-bit little-endian words; 24-bit B,G,R; 32-bit B,G,R,X.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Graphic.h"
+
+namespace plat {
+
+enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum TTransparentMode { tmAuto, tmFixed };
+enum TBitmapHandleType { bmDIB, bmDDB };
+
+int StorageBits(TPixelFormat f);  // pfDevice, pfCustom -> 32; pf15bit -> 16
+int FormatBits(TPixelFormat f);   // 1, 4, 8, 15, 16, 24, 32 (pfDevice, pfCustom -> 32)
+bool IsIndexed(TPixelFormat f);   // pf1bit, pf4bit, pf8bit
+int BytesPerRow(int width, int bits);  // ((width * bits + 31) & ~31) / 8
+
+class TCanvas;
+
+class TBitmap : public TGraphic {
+public:
+  TBitmap();                                  // 0 x 0, pfDevice, no palette
+  TBitmap(int width, int height, TPixelFormat format);  // filled with the brush colour (white)
+  ~TBitmap() override;
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+
+  const char* ClassName() const override { return "TBitmap"; }
+  int Width() const override { return FWidth; }
+  int Height() const override { return FHeight; }
+  // Keeps the top-left area; new pixels take the canvas brush colour. One change event.
+  void SetWidth(int w) override;
+  void SetHeight(int h) override;
+  void SetSize(int w, int h);
+  bool Empty() const override { return FWidth == 0 || FHeight == 0; }
+
+  TPixelFormat PixelFormat() const { return FFormat; }
+  void SetPixelFormat(TPixelFormat f);        // in place; lossless upward
+  TBitmapHandleType HandleType() const;
+  void SetHandleType(TBitmapHandleType t);    // bmDIB on pfDevice relabels as pf32bit
+  bool Monochrome() const;
+  void SetMonochrome(bool mono);              // pf1bit with {black, white}
+
+  // Raw row access fires no change event. EInvalidGraphicOperation "Scan line index out of range".
+  uint8_t* ScanLine(int y);
+  const uint8_t* ScanLine(int y) const;
+  int Stride() const { return FStride; }
+  uint32_t* Row32(int y) { return reinterpret_cast<uint32_t*>(ScanLine(y)); }
+  const uint32_t* Row32(int y) const { return reinterpret_cast<const uint32_t*>(ScanLine(y)); }
+
+  HPALETTE Palette() const override { return FPalette; }
+  void SetPalette(HPALETTE p) override;       // attaches this very object; sets PaletteModified
+
+  TColor PixelColor(int x, int y) const;      // colour value, top byte 0
+  void SetPixelColor(int x, int y, TColor c); // fires no event (bulk writers call Changed)
+
+  void SetTransparent(bool value) override;
+  TColor TransparentColor() const;            // tmFixed value, or the bottom-left pixel (mono: white)
+  void SetTransparentColor(TColor c);         // -> tmFixed
+  TTransparentMode TransparentMode() const { return FTransparentMode; }
+  void SetTransparentMode(TTransparentMode m);
+  // pf1bit {black, white}: 1 where the pixel equals TransparentColor().
+  std::unique_ptr<TBitmap> TransparentMask() const;
+
+  // From a bitmap: a full copy (pixels, format, a copy of the palette,
+  // transparency). Other graphics assign themselves (EConvertError otherwise).
+  void Assign(const TPersistent& source) override;
+  void Draw(TCanvas& canvas, const TRect& r) override;  // honours the canvas copy mode
+  void LoadFromStream(TStream& stream) override;        // BMP
+  void SaveToStream(TStream& stream) override;          // BMP
+  TCanvas& Canvas();                                    // one per bitmap; its state persists
+  void SwapContents(TBitmap& other);                    // pixels, size, format, palette; no event
+
+  // Bytes of the pixel buffer (rows top first).
+  uint8_t* Bits() { return FBits.data(); }
+  const uint8_t* Bits() const { return FBits.data(); }
+
+private:
+  void Reallocate(int w, int h, TPixelFormat f, bool keep);
+  int FWidth = 0, FHeight = 0, FStride = 0;
+  TPixelFormat FFormat = pfDevice;
+  std::vector<uint8_t> FBits;
+  HPALETTE FPalette;
+  TTransparentMode FTransparentMode = tmAuto;
+  TColor FTransparentColor = clNone;
+  std::unique_ptr<TCanvas> FCanvas;
+};
+
+// Reading and writing colours by the rules of each format (see Bitmap.cpp).
+TColor ReadPixel(const TBitmap& b, int x, int y);
+void WritePixel(TBitmap& b, int x, int y, TColor c);
+
+}  // namespace plat

@@ -1,0 +1,102 @@
+#pragma once
+// Byte streams: Read reports how much it delivered, ReadBuffer/WriteBuffer raise
+// on a short transfer.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+public:
+  virtual ~TStream() = default;
+  // Returns the number of bytes delivered; never raises at the end.
+  virtual int64_t Read(void* buffer, int64_t count) = 0;
+  virtual int64_t Write(const void* buffer, int64_t count) = 0;
+  // Returns the new position; positions beyond the end are allowed.
+  virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+  virtual void SetSize(int64_t size) = 0;
+
+  int64_t Position() { return Seek(0, soCurrent); }
+  void SetPosition(int64_t pos) { Seek(pos, soBeginning); }
+  int64_t Size();
+  void ReadBuffer(void* buffer, int64_t count);         // EReadError "Stream read error"
+  void WriteBuffer(const void* buffer, int64_t count);  // EWriteError "Stream write error"
+  // Copies count bytes from source at its position (count 0: the whole source from its start).
+  int64_t CopyFrom(TStream& source, int64_t count);
+};
+
+class TMemoryStream : public TStream {
+public:
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;  // extends, zero-filling a gap
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void SetSize(int64_t size) override;                        // new bytes are zero
+  void Clear();
+  void LoadFromStream(TStream& source);
+  void SaveToStream(TStream& dest);
+  void LoadFromFile(const std::string& path);
+  void SaveToFile(const std::string& path);
+  uint8_t* Memory() { return Data.data(); }
+  const uint8_t* Memory() const { return Data.data(); }
+  const std::vector<uint8_t>& Bytes() const { return Data; }
+
+private:
+  std::vector<uint8_t> Data;
+  int64_t Pos = 0;
+};
+
+// A read-only view of bytes owned by somebody else.
+class TBufferStream : public TStream {
+public:
+  TBufferStream(const void* data, int64_t size);
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;  // EWriteError
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void SetSize(int64_t size) override;                        // EWriteError
+
+private:
+  const uint8_t* Data;
+  int64_t Len;
+  int64_t Pos = 0;
+};
+
+enum TFileMode { fmOpenRead, fmCreate, fmOpenReadWrite };
+
+class TFileStream : public TStream {
+public:
+  // fmOpenRead: EFOpenError "Cannot open file "<path>". <reason>";
+  // fmCreate truncates or raises EFCreateError "Cannot create file "<path>". <reason>".
+  TFileStream(const std::string& path, TFileMode mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void SetSize(int64_t size) override;
+  const std::string& FileName() const { return Path; }
+
+private:
+  std::string Path;
+  int Fd = -1;
+};
+
+// Writes a file through a temporary beside it, renamed over the target only
+// when everything was written: a failed save never destroys the old file.
+class TSafeFileWriter {
+public:
+  explicit TSafeFileWriter(const std::string& path);  // EFCreateError
+  ~TSafeFileWriter();                                 // removes the temporary unless committed
+  TStream& Stream();
+  void Commit();                                      // EWriteError / EFCreateError
+
+private:
+  std::string Target, Temp;
+  TFileStream* File = nullptr;
+  bool Done = false;
+};
+
+}  // namespace plat

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Brixel needs that are not there yet.
+# Usage: deps.sh build|test
+set -euo pipefail
+build_pkgs=(cmake g++ ninja-build pkg-config qt6-base-dev libjpeg62-turbo-dev
+            libgtest-dev libgmock-dev libbenchmark-dev)
+test_pkgs=(imagemagick giflib-tools gifsicle python3 python3-pil)
+pkgs=("${build_pkgs[@]}")
+[ "${1:-build}" = test ] && pkgs+=("${test_pkgs[@]}")
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+export DEBIAN_FRONTEND=noninteractive
+if ! $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null 2>&1; then
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq "${missing[@]}"
+fi

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with the sanitizers and runs every test.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/deps.sh" test
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+# Main test build: AddressSanitizer + UndefinedBehaviorSanitizer.
+cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DBRIXEL_SANITIZE=ON -DBRIXEL_BENCH=ON >/dev/null
+cmake --build "$root/build/test" -j "$jobs"
+ctest --test-dir "$root/build/test" -j "$jobs" --output-on-failure
