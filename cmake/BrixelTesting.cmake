@@ -42,3 +42,16 @@ function(brixel_add_fuzzer name)
     add_test(NAME ${name}_seeds COMMAND ${name}_replay ${F_CORPUS})
   endif()
 endfunction()
+
+# brixel_add_library(<name> LIBS <libs...>): a static library from every .cpp of
+# the calling folder (not its tests), with its tests from tests/.
+function(brixel_add_library name)
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+  brixel_add_tests(${name}_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests LIBS ${name})
+endfunction()
