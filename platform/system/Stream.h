@@ -2,6 +2,7 @@
 // Byte streams: Read reports how much it delivered, ReadBuffer/WriteBuffer raise
 // on a short transfer.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ public:
   // Returns the number of bytes delivered; never raises at the end.
   virtual int64_t Read(void* buffer, int64_t count) = 0;
   virtual int64_t Write(const void* buffer, int64_t count) = 0;
-  // Returns the new position; positions beyond the end are allowed.
+  // Returns the new position; positions beyond the end are allowed, a negative
+  // one raises EStreamError.
   virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
   virtual void SetSize(int64_t size) = 0;
 
@@ -33,7 +35,7 @@ public:
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;  // extends, zero-filling a gap
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-  void SetSize(int64_t size) override;                        // new bytes are zero
+  void SetSize(int64_t size) override;  // new bytes are zero; the position stays within the data
   void Clear();
   void LoadFromStream(TStream& source);
   void SaveToStream(TStream& dest);
@@ -70,7 +72,7 @@ public:
   // fmOpenRead: EFOpenError "Cannot open file "<path>". <reason>";
   // fmCreate truncates or raises EFCreateError "Cannot create file "<path>". <reason>".
   TFileStream(const std::string& path, TFileMode mode);
-  ~TFileStream() override;
+  ~TFileStream() override;  // closes; never raises
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
   int64_t Read(void* buffer, int64_t count) override;
@@ -80,22 +82,27 @@ public:
   const std::string& FileName() const { return Path; }
 
 private:
+  friend class TSafeFileWriter;
+  TFileStream(const std::string& name, int fd) : Path(name), Fd(fd) {}  // adopts an open fd
   std::string Path;
   int Fd = -1;
 };
 
 // Writes a file through a temporary beside it, renamed over the target only
 // when everything was written: a failed save never destroys the old file.
+// An existing target keeps its permission bits; a symbolic link is followed.
 class TSafeFileWriter {
 public:
   explicit TSafeFileWriter(const std::string& path);  // EFCreateError
   ~TSafeFileWriter();                                 // removes the temporary unless committed
-  TStream& Stream();
+  TSafeFileWriter(const TSafeFileWriter&) = delete;
+  TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
+  TStream& Stream();                                  // EWriteError after Commit
   void Commit();                                      // EWriteError / EFCreateError
 
 private:
   std::string Target, Temp;
-  TFileStream* File = nullptr;
+  std::unique_ptr<TFileStream> File;
   bool Done = false;
 };
 

@@ -1,0 +1,12 @@
+#include "platform/graphics/Color.h"
+
+#include "platform/system/Services.h"
+
+namespace plat {
+
+TColor ColorToRGB(TColor c) {
+  if (IsSystemColor(c)) return Services::Display().SystemColor(int(c & 0xFF)) & 0xFFFFFF;
+  return c & 0xFFFFFF;
+}
+
+}  // namespace plat

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/system/Exceptions.h"
+#include "platform/system/Stream.h"
+
+using namespace plat;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+class FileStreams : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/brixel-stream-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    Dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+  size_t EntryCount() const { return size_t(std::distance(fs::directory_iterator(Dir), fs::directory_iterator())); }
+  fs::path Dir;
+};
+
+}  // namespace
+
+TEST(MemoryStream, ShortReadsSeekOriginsAndGaps) {
+  TMemoryStream s;
+  s.WriteBuffer("abcdef", 6);
+  EXPECT_EQ(s.Position(), 6);
+  EXPECT_EQ(s.Seek(-2, soEnd), 4);
+  char buf[8] = {};
+  EXPECT_EQ(s.Read(buf, 8), 2);  // short read reports what it delivered
+  EXPECT_EQ(std::string(buf, 2), "ef");
+  EXPECT_EQ(s.Read(buf, 8), 0);
+  EXPECT_EQ(s.Seek(-3, soCurrent), 3);
+  EXPECT_EQ(s.Seek(1, soBeginning), 1);
+
+  // Positions beyond the end are allowed; reading there delivers nothing and
+  // writing there zero-fills the gap.
+  EXPECT_EQ(s.Seek(10, soBeginning), 10);
+  EXPECT_EQ(s.Read(buf, 1), 0);
+  EXPECT_EQ(s.Size(), 6);
+  s.WriteBuffer("Z", 1);
+  ASSERT_EQ(s.Size(), 11);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Memory()), 11), std::string("abcdef\0\0\0\0Z", 11));
+
+  EXPECT_THROW(s.Seek(-1, soBeginning), EStreamError);
+  EXPECT_THROW(s.Seek(-12, soEnd), EStreamError);
+  EXPECT_EQ(s.Position(), 11);  // a refused seek leaves the position
+}
+
+TEST(MemoryStream, SetSizeZeroFillsAndClampsPosition) {
+  TMemoryStream s;
+  s.WriteBuffer("xyz", 3);
+  s.SetSize(6);
+  EXPECT_EQ(s.Position(), 3);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Memory()), 6), std::string("xyz\0\0\0", 6));
+  s.SetSize(1);
+  EXPECT_EQ(s.Position(), 1);
+  s.SetSize(3);
+  EXPECT_EQ(s.Bytes(), (std::vector<uint8_t>{'x', 0, 0}));  // regrown bytes are zero again
+  EXPECT_THROW(s.SetSize(-1), EStreamError);
+}
+
+TEST(Stream, BufferTransfersRaiseOnShortCounts) {
+  const char data[] = "0123";
+  TBufferStream b(data, 4);
+  char out[5];
+  EXPECT_THROW(b.ReadBuffer(out, 5), EReadError);
+  b.SetPosition(0);
+  b.ReadBuffer(out, 4);
+  EXPECT_EQ(std::string(out, 4), "0123");
+  EXPECT_THROW(b.WriteBuffer("x", 1), EWriteError);
+  EXPECT_THROW(b.SetSize(0), EWriteError);
+
+  TBufferStream empty(nullptr, 0);
+  EXPECT_EQ(empty.Read(out, 1), 0);
+  EXPECT_EQ(empty.Size(), 0);
+}
+
+TEST(Stream, CopyFromWholeSourceOrCount) {
+  TMemoryStream src, dst;
+  std::string big(200000, 'q');  // spans several copy chunks
+  big[150000] = 'r';
+  src.WriteBuffer(big.data(), int64_t(big.size()));
+  EXPECT_EQ(dst.CopyFrom(src, 0), int64_t(big.size()));  // 0: the whole source from its start
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(dst.Memory()), big.size()), big);
+
+  src.SetPosition(149999);
+  TMemoryStream part;
+  EXPECT_EQ(part.CopyFrom(src, 2), 2);
+  EXPECT_EQ(part.Bytes(), (std::vector<uint8_t>{'q', 'r'}));
+  src.SetPosition(int64_t(big.size()) - 1);
+  EXPECT_THROW(part.CopyFrom(src, 2), EReadError);
+}
+
+TEST_F(FileStreams, FileStreamRoundTripAndErrorsNameThePath) {
+  std::string path = (Dir / "a.bin").string();
+  {
+    TFileStream f(path, fmCreate);
+    f.WriteBuffer("hello world", 11);
+    EXPECT_EQ(f.Seek(-5, soEnd), 6);
+    f.SetSize(8);
+    EXPECT_EQ(f.Size(), 8);
+  }
+  {
+    TFileStream f(path, fmOpenRead);
+    char buf[16];
+    EXPECT_EQ(f.Read(buf, 16), 8);
+    EXPECT_EQ(std::string(buf, 8), "hello wo");
+    EXPECT_THROW(f.WriteBuffer("x", 1), EWriteError);
+  }
+  {
+    TFileStream f(path, fmCreate);  // truncates
+    EXPECT_EQ(f.Size(), 0);
+  }
+
+  std::string missing = (Dir / "missing.bmp").string();
+  try {
+    TFileStream f(missing, fmOpenRead);
+    FAIL();
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message, "Cannot open file \"" + missing + "\". No such file or directory");
+  }
+  EXPECT_THROW(TFileStream(Dir.string(), fmOpenRead), EFOpenError);  // a folder is no file
+  std::string nowhere = (Dir / "no" / "x.bmp").string();
+  try {
+    TFileStream f(nowhere, fmCreate);
+    FAIL();
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(e.Message.find("Cannot create file \"" + nowhere + "\". "), std::string::npos);
+  }
+}
+
+TEST_F(FileStreams, MemoryStreamFileLoadAndSave) {
+  fs::path p = Dir / "m.bin";
+  TMemoryStream s;
+  s.WriteBuffer("\x00\x01\x02", 3);
+  s.SaveToFile(p.string());
+  EXPECT_EQ(ReadAll(p), std::string("\x00\x01\x02", 3));
+  TMemoryStream back;
+  back.WriteBuffer("junk", 4);
+  back.LoadFromFile(p.string());
+  EXPECT_EQ(back.Bytes(), s.Bytes());
+  EXPECT_EQ(back.Position(), 0);
+  EXPECT_THROW(back.LoadFromFile((Dir / "none").string()), EFOpenError);
+  EXPECT_EQ(back.Bytes(), s.Bytes());  // a failed load leaves the stream
+}
+
+TEST_F(FileStreams, SafeWriterReplacesOnlyOnCommit) {
+  fs::path p = Dir / "doc.gif";
+  WriteAll(p, "old");
+  ::chmod(p.c_str(), 0640);
+  {
+    TSafeFileWriter w(p.string());
+    w.Stream().WriteBuffer("new!", 4);
+    EXPECT_EQ(ReadAll(p), "old");
+    EXPECT_EQ(EntryCount(), 2u);  // the temporary sits beside the target
+  }  // not committed: the old file stays and the temporary is gone
+  EXPECT_EQ(ReadAll(p), "old");
+  EXPECT_EQ(EntryCount(), 1u);
+
+  {
+    TSafeFileWriter w(p.string());
+    w.Stream().WriteBuffer("new!", 4);
+    w.Commit();
+    EXPECT_THROW(w.Stream(), EWriteError);
+  }
+  EXPECT_EQ(ReadAll(p), "new!");
+  EXPECT_EQ(EntryCount(), 1u);
+  EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms(0640));
+
+  // Through a link the linked file is replaced and the link kept.
+  fs::create_symlink(p, Dir / "link.gif");
+  {
+    TSafeFileWriter w((Dir / "link.gif").string());
+    w.Stream().WriteBuffer("via", 3);
+    w.Commit();
+  }
+  EXPECT_TRUE(fs::is_symlink(Dir / "link.gif"));
+  EXPECT_EQ(ReadAll(p), "via");
+
+  EXPECT_THROW(TSafeFileWriter((Dir / "no" / "x").string()), EFCreateError);
+  EXPECT_THROW(TSafeFileWriter(Dir.string()), EFCreateError);
+}
