@@ -56,8 +56,8 @@ public:
   HPALETTE Palette() const override { return FPalette; }
   void SetPalette(HPALETTE p) override;       // attaches this very object; sets PaletteModified
 
-  TColor PixelColor(int x, int y) const;      // colour value, top byte 0
-  void SetPixelColor(int x, int y, TColor c); // fires no event (bulk writers call Changed)
+  TColor PixelColor(int x, int y) const;      // colour value, top byte 0; 0xFFFFFFFF outside
+  void SetPixelColor(int x, int y, TColor c); // nothing outside; fires no event (bulk writers call Changed)
 
   void SetTransparent(bool value) override;
   TColor TransparentColor() const;            // tmFixed value, or the bottom-left pixel (mono: white)
@@ -82,6 +82,7 @@ public:
 
 private:
   void Reallocate(int w, int h, TPixelFormat f, bool keep);
+  void ConvertTo(TPixelFormat f, const HPALETTE& palette);
   int FWidth = 0, FHeight = 0, FStride = 0;
   TPixelFormat FFormat = pfDevice;
   std::vector<uint8_t> FBits;
