@@ -16,31 +16,28 @@ TClipboardService& Services::Clipboard() {
 TMemoryClipboard::TMemoryClipboard() = default;
 TMemoryClipboard::~TMemoryClipboard() = default;
 
-namespace {
-
-// What a system clipboard keeps of a bitmap: opaque colour, no palette.
-std::unique_ptr<TBitmap> OpaqueCopy(const TBitmap& source) {
-  auto copy = std::make_unique<TBitmap>();
-  copy->Assign(source);
-  copy->SetPixelFormat(pf32bit);
-  copy->SetPalette(nullptr);
-  copy->SetTransparent(false);
-  for (int y = 0; y < copy->Height(); ++y) {
+std::unique_ptr<TBitmap> ClipboardCopy(const TBitmap& source) {
+  auto copy = std::make_unique<TBitmap>(source.Width(), source.Height(), pf32bit);
+  bool direct = StorageBits(source.PixelFormat()) == 32;
+  for (int y = 0; y < source.Height(); ++y) {
     uint32_t* row = copy->Row32(y);
-    for (int x = 0; x < copy->Width(); ++x) row[x] &= 0xFFFFFF;
+    if (direct) {
+      const uint32_t* from = source.Row32(y);
+      for (int x = 0; x < source.Width(); ++x) row[x] = from[x] & 0xFFFFFF;
+    } else {
+      for (int x = 0; x < source.Width(); ++x) row[x] = SwapRB(source.PixelColor(x, y));
+    }
   }
   return copy;
 }
 
-}  // namespace
-
 void TMemoryClipboard::SetBitmap(const TBitmap& bitmap) {
-  auto copy = OpaqueCopy(bitmap);
+  auto copy = ClipboardCopy(bitmap);
   FData.clear();
   FBitmap = std::move(copy);
 }
 
-std::unique_ptr<TBitmap> TMemoryClipboard::GetBitmap() { return FBitmap ? OpaqueCopy(*FBitmap) : nullptr; }
+std::unique_ptr<TBitmap> TMemoryClipboard::GetBitmap() { return FBitmap ? ClipboardCopy(*FBitmap) : nullptr; }
 
 void TMemoryClipboard::SetData(const std::string& format, const std::vector<uint8_t>& data) { FData[format] = data; }
 

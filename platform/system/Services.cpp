@@ -40,6 +40,7 @@ const char* MsgKindCaption(TMsgKind kind) {
     case mkError: return "Error";
     case mkInformation: return "Information";
     case mkConfirmation: return "Confirm";
+    case mkCustom: return "Brixel";
   }
   return "";
 }

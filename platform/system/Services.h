@@ -18,11 +18,11 @@ namespace plat {
 
 class TBitmap;
 
-enum TMsgKind { mkWarning, mkError, mkInformation, mkConfirmation };
+enum TMsgKind { mkWarning, mkError, mkInformation, mkConfirmation, mkCustom };  // custom: no icon
 enum TMsgButtons { mbOK, mbOKCancel, mbYesNo, mbYesNoCancel };  // the first button is the default
 enum TMsgResult { mrOk, mrCancel, mrYes, mrNo };
 
-// "Warning", "Error", "Information", "Confirm".
+// "Warning", "Error", "Information", "Confirm"; custom boxes carry the program's title.
 const char* MsgKindCaption(TMsgKind kind);
 
 class TMessageService {
@@ -48,6 +48,10 @@ public:
   virtual void SetData(const std::string& format, const std::vector<uint8_t>& data) = 0;
   virtual std::optional<std::vector<uint8_t>> GetData(const std::string& format) = 0;
 };
+
+// What a clipboard keeps of a bitmap: its colours as pf32bit, top byte 0, no
+// palette, not transparent.
+std::unique_ptr<TBitmap> ClipboardCopy(const TBitmap& source);
 
 // The UI thread's event loop.
 class TUiDispatcher {

@@ -1,0 +1,38 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/ui/QtServices.h"
+
+namespace plat {
+
+TMsgResult TQtMessageService::Show(TMsgKind kind, const std::string& caption, const std::string& text,
+                                   TMsgButtons buttons) {
+  static const QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information,
+                                            QMessageBox::Question, QMessageBox::NoIcon};
+  struct TSet {
+    QMessageBox::StandardButtons All;
+    QMessageBox::StandardButton Default, Escape;
+  };
+  static const TSet sets[] = {
+      {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok},
+      {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel},
+      {QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No},
+      {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::Cancel},
+  };
+  const TSet& set = sets[buttons];
+  QMessageBox box(icons[kind], QString::fromStdString(caption), QString::fromStdString(text), set.All,
+                  QApplication::activeWindow());
+  box.setDefaultButton(set.Default);
+  box.setEscapeButton(set.Escape);
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  switch (clicked ? box.standardButton(clicked) : set.Escape) {
+    case QMessageBox::Ok: return mrOk;
+    case QMessageBox::Yes: return mrYes;
+    case QMessageBox::No: return mrNo;
+    default: return mrCancel;
+  }
+}
+
+}  // namespace plat
