@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Color.h"
 #include "platform/system/Services.h"
 
@@ -42,4 +43,42 @@ TEST(Services, ColorToRGBResolvesSystemColoursThroughTheDisplay) {
   Services::Install(&fixed);
   EXPECT_EQ(ColorToRGB(clWindow), 0x123456u);
   Services::Install(static_cast<TDisplayService*>(nullptr));
+}
+
+TEST(Services, MemoryClipboardKeepsOpaqueColoursOnly) {
+  TMemoryClipboard clip;
+  EXPECT_FALSE(clip.HasBitmap());
+  EXPECT_EQ(clip.GetBitmap(), nullptr);
+
+  TBitmap b(2, 1, pf32bit);
+  b.Row32(0)[0] = 0xAB000000u | SwapRB(RGB(247, 7, 247));  // a stray top byte is not colour
+  b.SetPixelColor(1, 0, RGB(1, 2, 3));
+  b.SetTransparent(true);
+  clip.SetData("GIF Image", {1, 2});
+  clip.SetBitmap(b);
+  EXPECT_FALSE(clip.GetData("GIF Image"));  // a bitmap replaces what was there
+  b.SetPixelColor(1, 0, clWhite);           // the clipboard holds its own copy
+
+  std::unique_ptr<TBitmap> back = clip.GetBitmap();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->PixelFormat(), pf32bit);
+  EXPECT_EQ(back->Row32(0)[0], SwapRB(RGB(247, 7, 247)));
+  EXPECT_EQ(back->PixelColor(1, 0), RGB(1, 2, 3));
+  EXPECT_FALSE(back->Transparent());
+  EXPECT_EQ(back->Palette(), nullptr);
+
+  TBitmap indexed(2, 1, pf1bit);  // indexed pixels arrive as their colours
+  indexed.SetPixelColor(0, 0, clBlack);
+  clip.SetBitmap(indexed);
+  back = clip.GetBitmap();
+  EXPECT_EQ(back->PixelColor(0, 0), clBlack);
+  EXPECT_EQ(back->PixelColor(1, 0), clWhite);
+  EXPECT_EQ(back->Palette(), nullptr);
+
+  clip.SetData("GIF Image", {7});
+  EXPECT_EQ(clip.GetData("GIF Image"), std::vector<uint8_t>{7});
+  EXPECT_TRUE(clip.HasBitmap());
+  clip.Clear();
+  EXPECT_FALSE(clip.HasBitmap());
+  EXPECT_FALSE(clip.GetData("GIF Image"));
 }
