@@ -74,7 +74,7 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat f, bool keep) {
   int stride = 0;
   std::vector<uint8_t> nb = AllocatePixels(w, h, bits, stride);
   if (stride > 0 && h > 0) {
-    uint32_t fill = pixels::TEncoder(f, FPalette).Encode(ColorToRGB(Canvas().Brush.Color));
+    uint32_t fill = pixels::EncodeOne(f, FPalette, ColorToRGB(Canvas().Brush.Color));
     int keepW = keep ? std::min(w, FWidth) : 0;
     int keepH = keep ? std::min(h, FHeight) : 0;
     // Rows below the kept area are all new: build one and repeat it.
@@ -188,12 +188,17 @@ void TBitmap::SetPalette(HPALETTE p) {
 
 TColor ReadPixel(const TBitmap& b, int x, int y) {
   if (x < 0 || y < 0 || x >= b.Width() || y >= b.Height()) return 0xFFFFFFFF;
-  return pixels::TDecoder(b).Decode(GetRaw(b.ScanLine(y), x, StorageBits(b.PixelFormat())));
+  uint32_t v = GetRaw(b.ScanLine(y), x, StorageBits(b.PixelFormat()));
+  if (!IsIndexed(b.PixelFormat())) return pixels::TDecoder(b).Decode(v);
+  HPALETTE p = pixels::EffectivePalette(b.PixelFormat(), b.Palette());
+  if (int(v) >= p->Count()) return clBlack;
+  const TPaletteEntry& e = (*p)[int(v)];
+  return RGB(e.peRed, e.peGreen, e.peBlue);
 }
 
 void WritePixel(TBitmap& b, int x, int y, TColor c) {
   if (x < 0 || y < 0 || x >= b.Width() || y >= b.Height()) return;
-  PutRaw(b.ScanLine(y), x, StorageBits(b.PixelFormat()), pixels::TEncoder(b).Encode(ColorToRGB(c)));
+  PutRaw(b.ScanLine(y), x, StorageBits(b.PixelFormat()), pixels::EncodeOne(b.PixelFormat(), b.Palette(), ColorToRGB(c)));
 }
 
 TColor TBitmap::PixelColor(int x, int y) const { return ReadPixel(*this, x, y); }

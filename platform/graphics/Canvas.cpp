@@ -159,7 +159,7 @@ void FillRect(TBitmap& dest, const TRect& r, TColor c) {
   TRect clip = IntersectRect(r, TRect{0, 0, dest.Width(), dest.Height()});
   if (!clip.IsEmpty()) {
     int bits = StorageBits(dest.PixelFormat());
-    uint32_t v = pixels::TEncoder(dest).Encode(ColorToRGB(c));
+    uint32_t v = pixels::EncodeOne(dest.PixelFormat(), dest.Palette(), ColorToRGB(c));
     for (int y = clip.Top; y < clip.Bottom; ++y) pixels::FillRaw(dest.ScanLine(y), clip.Left, clip.Right, bits, v);
   }
   dest.Changed();

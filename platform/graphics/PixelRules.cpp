@@ -5,7 +5,7 @@
 
 namespace plat::pixels {
 
-const HPALETTE& EffectivePalette(TPixelFormat f, const HPALETTE& attached) {
+HPALETTE EffectivePalette(TPixelFormat f, const HPALETTE& attached) {
   if (attached && attached->Count() > 0) return attached;
   return DefaultPaletteForBits(StorageBits(f));
 }
@@ -14,8 +14,9 @@ TDecoder::TDecoder(TPixelFormat f, const HPALETTE& palette) : Bits(StorageBits(f
   switch (f) {
     case pf1bit: case pf4bit: case pf8bit: {
       Kind = kIndexed;
-      const HPALETTE& p = EffectivePalette(f, palette);
-      // Indices beyond the palette read as black (the table starts zeroed).
+      HPALETTE p = EffectivePalette(f, palette);
+      // Indices beyond the palette read as black.
+      Table.fill(clBlack);
       int n = std::min(p->Count(), 256);
       for (int i = 0; i < n; ++i) {
         const TPaletteEntry& e = (*p)[i];
@@ -59,9 +60,14 @@ TEncoder::TEncoder(TPixelFormat f, const HPALETTE& palette) : Bits(StorageBits(f
   switch (f) {
     case pf1bit: case pf4bit: case pf8bit: {
       Kind = kIndexed;
-      const HPALETTE& p = EffectivePalette(f, palette);
+      HPALETTE p = EffectivePalette(f, palette);
       int n = std::min(p->Count(), 1 << Bits);
-      Entries.assign(p->Entries.begin(), p->Entries.begin() + n);
+      for (int i = 0; i < n; ++i) {
+        const TPaletteEntry& e = (*p)[i];
+        Sorted.push_back(TSorted{e.peGreen, e.peRed, e.peBlue, i});
+      }
+      std::sort(Sorted.begin(), Sorted.end(),
+                [](const TSorted& a, const TSorted& b) { return a.G != b.G ? a.G < b.G : a.Index < b.Index; });
       CacheKey.assign(kCacheSize, 0xFFFFFFFFu);
       CacheValue.assign(kCacheSize, 0);
       break;
@@ -75,11 +81,49 @@ TEncoder::TEncoder(TPixelFormat f, const HPALETTE& palette) : Bits(StorageBits(f
 uint32_t TEncoder::Nearest(TColor c) {
   size_t slot = CacheSlot(c);
   if (CacheKey[slot] == c) return CacheValue[slot];
-  auto v = uint32_t(NearestPaletteIndex(Entries.data(), int(Entries.size()), GetRValue(c), GetGValue(c),
-                                        GetBValue(c)));
+  uint32_t v = Search(c);
   CacheKey[slot] = c;
   CacheValue[slot] = v;
   return v;
+}
+
+// Same result as NearestPaletteIndex: the smallest distance, the lowest index on a tie.
+uint32_t TEncoder::Search(TColor c) const {
+  int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+  int n = int(Sorted.size());
+  int hi = int(std::lower_bound(Sorted.begin(), Sorted.end(), g, [](const TSorted& e, int v) { return e.G < v; }) -
+               Sorted.begin());
+  int lo = hi - 1;
+  int best = 0, bestDist = 0x7FFFFFFF;
+  auto consider = [&](const TSorted& e) {
+    int dr = e.R - r, dg = e.G - g, db = e.B - b;
+    int d = dr * dr + dg * dg + db * db;
+    if (d < bestDist || (d == bestDist && e.Index < best)) {
+      bestDist = d;
+      best = e.Index;
+    }
+  };
+  while (hi < n || lo >= 0) {
+    if (hi < n) {
+      int dg = Sorted[size_t(hi)].G - g;
+      if (dg * dg <= bestDist) consider(Sorted[size_t(hi++)]);
+      else hi = n;
+    }
+    if (lo >= 0) {
+      int dg = g - Sorted[size_t(lo)].G;
+      if (dg * dg <= bestDist) consider(Sorted[size_t(lo--)]);
+      else lo = -1;
+    }
+  }
+  return uint32_t(best);
+}
+
+uint32_t EncodeOne(TPixelFormat f, const HPALETTE& palette, TColor c) {
+  c &= 0xFFFFFF;
+  if (!IsIndexed(f)) return TEncoder(f, palette).Encode(c);
+  HPALETTE p = EffectivePalette(f, palette);
+  int n = std::min(p->Count(), 1 << StorageBits(f));
+  return uint32_t(NearestPaletteIndex(p->Entries.data(), n, GetRValue(c), GetGValue(c), GetBValue(c)));
 }
 
 void TEncoder::WriteRow(uint8_t* row, int x, int n, const TColor* in) {

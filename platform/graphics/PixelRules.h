@@ -70,11 +70,14 @@ public:
 private:
   enum { kIndexed, k15, k16, kDirect } Kind;
   int Bits;
-  std::array<TColor, 256> Table{};
+  std::array<TColor, 256> Table;  // indexed formats only
 };
 
-// Stored values from colour values for one bitmap (nearest palette index for
-// indexed formats, cached per colour).
+// The stored value of one colour (a single pixel write).
+uint32_t EncodeOne(TPixelFormat f, const HPALETTE& palette, TColor c);
+
+// Stored values from colour values for many pixels of one bitmap (nearest
+// palette index for indexed formats, cached per colour).
 class TEncoder {
 public:
   TEncoder(TPixelFormat f, const HPALETTE& palette);
@@ -92,16 +95,22 @@ public:
 
 private:
   uint32_t Nearest(TColor c);
+  uint32_t Search(TColor c) const;
   enum { kIndexed, k15, k16, kDirect } Kind;
   int Bits;
-  std::vector<TPaletteEntry> Entries;
+  // Entries by green, then index: the search walks outwards from the green of
+  // the colour and stops once green alone is farther than the best so far.
+  struct TSorted {
+    int G, R, B, Index;
+  };
+  std::vector<TSorted> Sorted;
   // Direct-mapped cache of colour -> index; key 0xFFFFFFFF marks a free slot.
   std::vector<uint32_t> CacheKey, CacheValue;
 };
 
 // The palette an indexed format reads and writes by: the attached one, or the
 // default of the depth when none or an empty one is attached.
-const HPALETTE& EffectivePalette(TPixelFormat f, const HPALETTE& attached);
+HPALETTE EffectivePalette(TPixelFormat f, const HPALETTE& attached);
 
 // Sets pixels [x0, x1) of a row to the stored value v.
 void FillRaw(uint8_t* row, int x0, int x1, int bits, uint32_t v);

@@ -103,6 +103,28 @@ TEST(GraphicsBitmap, IndexedPixelsFollowThePalette) {
   EXPECT_EQ(d.ScanLine(0)[0], 10 + 36 * 1 + 6 * 2 + 3);
 }
 
+TEST(GraphicsBitmap, BulkConversionPicksTheNearestIndexLikeSingleWrites) {
+  // Duplicates and equal distances exercise the lowest-index rule.
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, uint8_t(seed >> 16); };
+  std::vector<TPaletteEntry> e;
+  for (int i = 0; i < 200; ++i) e.push_back(TPaletteEntry{uint8_t(next() & 0xF0), uint8_t(next() & 0xF0), uint8_t(next() & 0xF0), 0});
+  e.push_back(e[3]);
+  TBitmap b(64, 64, pf32bit);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) b.SetPixelColor(x, y, RGB(next(), next(), next()));
+  TBitmap copy;
+  copy.Assign(b);
+  b.SetPalette(CreatePalette(e));
+  b.SetPixelFormat(pf8bit);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      TColor c = copy.PixelColor(x, y);
+      ASSERT_EQ(b.ScanLine(y)[x], NearestPaletteIndex(e.data(), int(e.size()), GetRValue(c), GetGValue(c), GetBValue(c)))
+          << x << "," << y;
+    }
+}
+
 TEST(GraphicsBitmap, ConversionRoundTripsUpwardAreLossless) {
   const TColor colours[] = {clBlack, clWhite, clRed, clLime, clBlue, clYellow};
   for (TPixelFormat from : {pf4bit, pf8bit}) {
