@@ -1,0 +1,155 @@
+#pragma once
+// The LZW and run-length encoders behind WriteGIFFramePixels, with their
+// string table and sub-block packer.
+#include <cstdint>
+#include <memory>
+
+#include "gif/GIFCoding.h"
+#include "platform/system/Stream.h"
+
+// (1 shl bits) - 1.
+inline int16_t CodeMask(int bits) { return int16_t((1 << bits) - 1); }
+
+// Open-addressing string table of the LZW encoder: each slot holds
+// key shl 12 or code, the key being (string code shl 8) or pixel.
+class THashTable {
+public:
+  static constexpr int kSlots = 8009;  // a prime
+  THashTable();
+  ~THashTable();
+  THashTable(const THashTable&) = delete;
+  THashTable& operator=(const THashTable&) = delete;
+
+  void ClearSlots();
+  void StoreCode(uint32_t key, int code);
+  int FindCode(uint32_t key) const;
+
+  static int HashSlot(uint32_t key) { return int(((key >> 4) ^ key) % kSlots); }
+  static int NextProbeSlot(int h) {
+    int next = h == 0 ? h - 1 : h - (kSlots - h);
+    return next < 0 ? next + kSlots : next;
+  }
+
+private:
+  uint32_t* Slots;
+};
+
+// Output-only stream that packs what is written into data sub-blocks.
+class TGIFStream : public plat::TStream {
+public:
+  explicit TGIFStream(plat::TStream& target) : Target(target) {}
+  int64_t Read(void* buffer, int64_t count) override;   // "Invalid stream operation"
+  int64_t Write(const void* buffer, int64_t count) override;  // "Invalid stream operation"
+  int64_t Seek(int64_t offset, plat::TSeekOrigin origin) override;  // "Invalid stream operation"
+  void SetSize(int64_t) override {}
+
+  TGIFWarningEvent Warning;
+
+protected:
+  plat::TStream& Target;
+  uint8_t Block[256];  // byte 0 takes the size byte when the block goes out
+  int BlockFill = 1;   // next free byte; 1 means empty
+};
+
+class TGIFWriter : public TGIFStream {
+public:
+  using TGIFStream::TGIFStream;
+  // Sends a pending block; a failure here is lost, so callers flush first.
+  ~TGIFWriter() override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  // Sends the pending block; a short write raises plat::EWriteError.
+  void FlushBlock();
+  void PutByte(uint8_t b) {
+    Dirty = true;
+    Block[BlockFill++] = b;
+    if (BlockFill == 256) FlushBlock();
+  }
+
+private:
+  bool Dirty = false;
+};
+
+// State shared by both encoders: the code packer and the pixel walk.
+class TGIFEncoder {
+public:
+  virtual ~TGIFEncoder() = default;
+  // Writes the code-size byte, the sub-blocks and the terminator of one frame.
+  void EncodeFrame(plat::TStream& target, int depth, int width, int height, bool interlaced,
+                   const uint8_t* pixels, int colorLimit);
+
+  TGIFWarningEvent Warning;
+
+protected:
+  virtual void EmitCode(int code);
+  virtual void EmitClear();
+  // Every pixel, from a clear code up to (not including) the end code.
+  virtual void EncodePixels() = 0;
+
+  bool AdvancePixel();
+  // Reads the pixel under the cursor and moves on within the row.
+  int TakePixel();
+
+  int ColorLimit = 0;
+  uint8_t CodeSize = 2;
+  plat::TStream* Target = nullptr;
+  int ImageWidth = 0, ImageHeight = 0;
+  bool Interlaced = false;
+  const uint8_t* Pixels = nullptr;
+  TGIFWriter* Packer = nullptr;
+  uint32_t PendingBits = 0;
+  int PendingCount = 0;
+  bool JustCleared = false;
+  int CodeWidth = 0;
+  int StartWidth = 0;
+  int16_t WidthLimit = 0;
+  int16_t ClearCodeValue = 0, EndCodeValue = 0, FirstStringCode = 0;
+  const uint8_t* PixelCursor = nullptr;
+  int64_t RowRemaining = 0;  // 64-bit: a whole 65535 x 65535 frame overflows 32
+  int Row = 0;
+  int PassNo = 0;
+};
+
+class TLZWEncoder : public TGIFEncoder {
+protected:
+  void EmitCode(int code) override;
+  void EmitClear() override;
+  void EncodePixels() override;
+
+private:
+  int16_t MatchCode = 0;
+  int16_t NextFreeCode = 0;
+  std::unique_ptr<THashTable> Strings;  // lives while a frame is encoded
+};
+
+// Writes single values and codes for runs of one value whose table entries any
+// decoder builds by itself; never searches a table.
+class TRLEEncoder : public TGIFEncoder {
+protected:
+  void EmitClear() override;
+  void EncodePixels() override;
+
+public:
+  // Codes needed for count pixels with run codes of lengths 1, 2, 3 ... up to
+  // limit codes per ladder.
+  static int LadderCost(int count, int limit);
+  static int IntSqrt(int x);
+
+private:
+  void EmitPlain(int code);
+  void FlushRun(int count);
+  void FlushAfterClear(int count);
+  void FlushRepeatOrRestart(int count);
+  void FlushWithLadder(int count);
+  void LiftClearLimit();
+  void RestoreClearLimit();
+
+  int RunCodeBudget = 0;
+  int WidenAtStart = 0;
+  int ClearAtStart = 0;
+  int RunColor = -1;
+  int LadderLength = 0;
+  uint32_t LadderColor = 0;
+  int CodesSinceClear = 0;
+  int ClearAt = 0;
+  int WidenAt = 0;
+};
