@@ -96,15 +96,22 @@ private:
       FirstRequest = false;
       return ClearCode;
     }
-    // Equality refills as well, so the third byte read below is always held.
-    while (BitPos + width >= BitEnd) {
+    // Refill until the code is wholly held (sub-blocks may be shorter than a
+    // code); the spare zero bytes after the fill keep the three-byte read safe.
+    while (BitPos + width > BitEnd) {
       if (Finished) {
         if (BitPos >= BitEnd) Warning("Decoder bit buffer under-run");
         return -1;
       }
       if (!Refill()) return -1;
-      // After the terminator the carried bytes complete what they can.
-      if (Finished) break;
+      if (Finished) {
+        // Nothing held: no code. A partial code is completed with zero bits.
+        if (BitPos >= BitEnd) {
+          Warning("Decoder bit buffer under-run");
+          return -1;
+        }
+        break;
+      }
     }
     int first = BitPos >> 3;
     uint32_t raw = uint32_t(Buffer[first]) | uint32_t(Buffer[first + 1]) << 8 |

@@ -30,6 +30,7 @@ TCodeWriter& TCodeWriter::Code(int code) {
   if (code == clear) {
     Width = CodeSize + 1;
     Next = clear + 2;
+    GrowAt = 2 * clear;
     AfterClear = true;
     return *this;
   }
@@ -39,7 +40,10 @@ TCodeWriter& TCodeWriter::Code(int code) {
   }
   if (Next < 4096) {
     ++Next;
-    if (Next == (1 << Width) && Width < 12) ++Width;
+    if (Next >= GrowAt && GrowAt < 4096) {
+      GrowAt *= 2;
+      ++Width;
+    }
   }
   return *this;
 }

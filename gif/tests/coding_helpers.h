@@ -16,7 +16,8 @@ using Bytes = std::vector<uint8_t>;
 class TCodeWriter {
 public:
   explicit TCodeWriter(int codeSize)
-      : Width(codeSize + 1), CodeSize(codeSize), Next((1 << codeSize) + 2) {}
+      : Width(codeSize + 1), CodeSize(codeSize), Next((1 << codeSize) + 2),
+        GrowAt(2 << codeSize) {}
   TCodeWriter& Code(int code);
   TCodeWriter& CodeAt(int code, int width);  // explicit width, no tracking
   TCodeWriter& Clear() { return Code(1 << CodeSize); }
@@ -27,7 +28,7 @@ public:
 
 private:
   int CodeSize;
-  int Next;
+  int Next, GrowAt;
   bool AfterClear = true;
   uint64_t Acc = 0;
   int AccBits = 0;
