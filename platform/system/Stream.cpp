@@ -13,6 +13,7 @@
 #include <new>
 
 #include "platform/system/Exceptions.h"
+#include "platform/system/Files.h"
 
 namespace plat {
 
@@ -234,15 +235,10 @@ void TFileStream::SetSize(int64_t size) {
 
 namespace {
 
-std::string DirOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-void SyncFolder(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// The folder of a file, so that a rename in it can be made durable.
+void SyncFolderOf(const std::string& file) {
+  std::string dir = ExtractFilePath(file);
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);  // best effort: the rename is done either way
   ::close(fd);
@@ -254,15 +250,15 @@ TSafeFileWriter::TSafeFileWriter(const std::string& path) : Target(path) {
   struct stat st;
   bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) FileError<EFCreateError>("create", path, EISDIR);
+  // A protected file stays protected, as if it were opened for writing.
+  if (exists && ::access(path.c_str(), W_OK) != 0) FileError<EFCreateError>("create", path, errno);
   if (char* real = exists ? ::realpath(path.c_str(), nullptr) : nullptr) {  // write through a link
     Target = real;
     std::free(real);
   }
   static std::atomic<unsigned> counter{0};
-  std::string base = Target.substr(Target.rfind('/') == std::string::npos ? 0 : Target.rfind('/') + 1);
-  std::string dir = DirOf(Target);
   for (int attempt = 0;; ++attempt) {
-    Temp = (dir == "/" ? "" : dir) + "/." + base + ".tmp" + std::to_string(::getpid()) + "-" +
+    Temp = ExtractFilePath(Target) + "." + ExtractFileName(Target) + ".tmp" + std::to_string(::getpid()) + "-" +
            std::to_string(counter.fetch_add(1));
     int fd = ::open(Temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
@@ -296,7 +292,7 @@ void TSafeFileWriter::Commit() {
   if (::rename(Temp.c_str(), Target.c_str()) != 0) FileError<EFCreateError>("create", name, errno);
   Done = true;
   File.reset();
-  SyncFolder(DirOf(Target));
+  SyncFolderOf(Target);
 }
 
 }  // namespace plat
