@@ -67,7 +67,7 @@ TBitmap::TBitmap(int width, int height, TPixelFormat format) : TBitmap() {
   Reallocate(width, height, format, false);
 }
 
-TBitmap::~TBitmap() { FCanvas->FTarget = nullptr; }
+TBitmap::~TBitmap() = default;
 
 void TBitmap::Reallocate(int w, int h, TPixelFormat f, bool keep) {
   int bits = StorageBits(f);
@@ -289,6 +289,22 @@ void TBitmap::SwapContents(TBitmap& other) {
   std::swap(FFormat, other.FFormat);
   FBits.swap(other.FBits);
   FPalette.swap(other.FPalette);
+}
+
+bool BitmapsEqual(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat()) return false;
+  HPALETTE pa = a.Palette(), pb = b.Palette();
+  if (bool(pa) != bool(pb) || (pa && pa->Entries != pb->Entries)) return false;
+  int bits = StorageBits(a.PixelFormat());
+  for (int y = 0; y < a.Height(); ++y) {
+    const uint8_t *ra = a.ScanLine(y), *rb = b.ScanLine(y);
+    for (int x = 0; x < a.Width(); ++x) {
+      uint32_t va = GetRaw(ra, x, bits), vb = GetRaw(rb, x, bits);
+      if (bits == 32) va &= 0xFFFFFF, vb &= 0xFFFFFF;
+      if (va != vb) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace plat

@@ -96,4 +96,8 @@ private:
 TColor ReadPixel(const TBitmap& b, int x, int y);
 void WritePixel(TBitmap& b, int x, int y, TColor c);
 
+// For tests: same size, format, palette entries (or both none) and stored
+// pixels; row padding and the top byte of 32-bit pixels are not compared.
+bool BitmapsEqual(const TBitmap& a, const TBitmap& b);
+
 }  // namespace plat

@@ -1,6 +1,7 @@
 #include "platform/graphics/PixelRules.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace plat::pixels {
@@ -62,14 +63,7 @@ TEncoder::TEncoder(TPixelFormat f, const HPALETTE& palette) : Bits(StorageBits(f
       Kind = kIndexed;
       HPALETTE p = EffectivePalette(f, palette);
       int n = std::min(p->Count(), 1 << Bits);
-      for (int i = 0; i < n; ++i) {
-        const TPaletteEntry& e = (*p)[i];
-        Sorted.push_back(TSorted{e.peGreen, e.peRed, e.peBlue, i});
-      }
-      std::sort(Sorted.begin(), Sorted.end(),
-                [](const TSorted& a, const TSorted& b) { return a.G != b.G ? a.G < b.G : a.Index < b.Index; });
-      CacheKey.assign(kCacheSize, 0xFFFFFFFFu);
-      CacheValue.assign(kCacheSize, 0);
+      Entries.assign(p->Entries.begin(), p->Entries.begin() + n);
       break;
     }
     case pf15bit: Kind = k15; break;
@@ -78,44 +72,60 @@ TEncoder::TEncoder(TPixelFormat f, const HPALETTE& palette) : Bits(StorageBits(f
   }
 }
 
-uint32_t TEncoder::Nearest(TColor c) {
-  size_t slot = CacheSlot(c);
-  if (CacheKey[slot] == c) return CacheValue[slot];
-  uint32_t v = Search(c);
-  CacheKey[slot] = c;
-  CacheValue[slot] = v;
-  return v;
+namespace {
+constexpr int kSmallPalette = 16;
+inline int Sq(int v) { return v * v; }
+}  // namespace
+
+// The cell's candidates: every entry whose nearest possible distance to the
+// cell is within the smallest farthest distance of any entry. Kept in index
+// order, so a plain scan over them gives the same winner as a scan over all.
+const std::vector<uint8_t>& TEncoder::Candidates(TColor c) {
+  int r0 = GetRValue(c) & ~7, g0 = GetGValue(c) & ~7, b0 = GetBValue(c) & ~7;
+  size_t cell = size_t((r0 << 7) | (g0 << 2) | (b0 >> 3));
+  if (Cells.empty()) {
+    Cells.resize(32768);
+    CellBuilt.assign(32768, false);
+  }
+  if (CellBuilt[cell]) return Cells[cell];
+  auto nearDist = [](int v, int lo) { return v < lo ? lo - v : v > lo + 7 ? v - lo - 7 : 0; };
+  auto farDist = [](int v, int lo) { return std::max(std::abs(v - lo), std::abs(v - lo - 7)); };
+  int bound = 0x7FFFFFFF;
+  for (const TPaletteEntry& e : Entries)
+    bound = std::min(bound, Sq(farDist(e.peRed, r0)) + Sq(farDist(e.peGreen, g0)) + Sq(farDist(e.peBlue, b0)));
+  std::vector<uint8_t>& list = Cells[cell];
+  for (size_t i = 0; i < Entries.size(); ++i) {
+    const TPaletteEntry& e = Entries[i];
+    if (Sq(nearDist(e.peRed, r0)) + Sq(nearDist(e.peGreen, g0)) + Sq(nearDist(e.peBlue, b0)) <= bound)
+      list.push_back(uint8_t(i));
+  }
+  CellBuilt[cell] = true;
+  return list;
 }
 
-// Same result as NearestPaletteIndex: the smallest distance, the lowest index on a tie.
-uint32_t TEncoder::Search(TColor c) const {
+uint32_t TEncoder::Nearest(TColor c) {
   int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
-  int n = int(Sorted.size());
-  int hi = int(std::lower_bound(Sorted.begin(), Sorted.end(), g, [](const TSorted& e, int v) { return e.G < v; }) -
-               Sorted.begin());
-  int lo = hi - 1;
-  int best = 0, bestDist = 0x7FFFFFFF;
-  auto consider = [&](const TSorted& e) {
-    int dr = e.R - r, dg = e.G - g, db = e.B - b;
-    int d = dr * dr + dg * dg + db * db;
-    if (d < bestDist || (d == bestDist && e.Index < best)) {
+  if (Entries.size() <= kSmallPalette)
+    return uint32_t(NearestPaletteIndex(Entries.data(), int(Entries.size()), uint8_t(r), uint8_t(g), uint8_t(b)));
+  if (CacheKey.empty()) {
+    CacheKey.assign(kCacheSize, 0xFFFFFFFFu);
+    CacheValue.assign(kCacheSize, 0);
+  }
+  size_t slot = CacheSlot(c);
+  if (CacheKey[slot] == c) return CacheValue[slot];
+  uint32_t best = 0;
+  int bestDist = 0x7FFFFFFF;
+  for (uint8_t i : Candidates(c)) {
+    const TPaletteEntry& e = Entries[i];
+    int d = Sq(e.peRed - r) + Sq(e.peGreen - g) + Sq(e.peBlue - b);
+    if (d < bestDist) {
       bestDist = d;
-      best = e.Index;
-    }
-  };
-  while (hi < n || lo >= 0) {
-    if (hi < n) {
-      int dg = Sorted[size_t(hi)].G - g;
-      if (dg * dg <= bestDist) consider(Sorted[size_t(hi++)]);
-      else hi = n;
-    }
-    if (lo >= 0) {
-      int dg = g - Sorted[size_t(lo)].G;
-      if (dg * dg <= bestDist) consider(Sorted[size_t(lo--)]);
-      else lo = -1;
+      best = i;
     }
   }
-  return uint32_t(best);
+  CacheKey[slot] = c;
+  CacheValue[slot] = best;
+  return best;
 }
 
 uint32_t EncodeOne(TPixelFormat f, const HPALETTE& palette, TColor c) {

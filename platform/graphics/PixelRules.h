@@ -95,16 +95,15 @@ public:
 
 private:
   uint32_t Nearest(TColor c);
-  uint32_t Search(TColor c) const;
+  const std::vector<uint8_t>& Candidates(TColor c);
   enum { kIndexed, k15, k16, kDirect } Kind;
   int Bits;
-  // Entries by green, then index: the search walks outwards from the green of
-  // the colour and stops once green alone is farther than the best so far.
-  struct TSorted {
-    int G, R, B, Index;
-  };
-  std::vector<TSorted> Sorted;
-  // Direct-mapped cache of colour -> index; key 0xFFFFFFFF marks a free slot.
+  std::vector<TPaletteEntry> Entries;
+  // Large palettes: per cell of 8 x 8 x 8 colours, the entries that can be
+  // nearest to some colour of the cell (built on first use), and a
+  // direct-mapped cache of colour -> index (key 0xFFFFFFFF: free slot).
+  std::vector<std::vector<uint8_t>> Cells;
+  std::vector<bool> CellBuilt;
   std::vector<uint32_t> CacheKey, CacheValue;
 };
 

@@ -136,6 +136,7 @@ TEST(GraphicsBitmap, ConversionRoundTripsUpwardAreLossless) {
       for (int i = 0; i < 6; ++i) EXPECT_EQ(b.PixelColor(i, 1), colours[i]) << from << "->" << to;
       b.SetPixelFormat(from);
       EXPECT_EQ(std::vector<uint8_t>(b.Bits(), b.Bits() + b.Stride() * 2), before) << from << "->" << to;
+      EXPECT_EQ(b.Palette(), nullptr);
     }
   }
   TBitmap b(3, 1, pf24bit);
@@ -254,6 +255,9 @@ TEST(GraphicsBitmap, AssignCopiesEverythingButCanvasAndHandler) {
   EXPECT_EQ(dst.TransparentMode(), tmFixed);
   EXPECT_EQ(dst.TransparentColor(), clRed);
   EXPECT_EQ(dst.Canvas().Brush.Color, clBlue);
+  EXPECT_TRUE(BitmapsEqual(dst, src));
+  dst.ScanLine(1)[1] = 1;
+  EXPECT_FALSE(BitmapsEqual(dst, src));
 }
 
 TEST(GraphicsBitmap, ChangeEvents) {
