@@ -250,7 +250,11 @@ void TBitmap::Assign(const TPersistent& source) {
     return;
   }
   if (b == this) return;
-  FBits = b->FBits;
+  try {
+    FBits = b->FBits;
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Out of memory");
+  }
   FWidth = b->FWidth;
   FHeight = b->FHeight;
   FStride = b->FStride;
