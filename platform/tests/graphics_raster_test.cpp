@@ -72,6 +72,21 @@ TEST(GraphicsRaster, IndexedEndsCombineAsColours) {
   EXPECT_EQ(other->ScanLine(0)[1], 1);
 }
 
+TEST(GraphicsRaster, SubBytePixelsAtOddOffsetsLeaveTheirNeighbours) {
+  auto src = Make(pf24bit, {{clRed, clBlack, clRed}});
+  auto d4 = Make(pf4bit, {{clWhite, clWhite, clWhite, clWhite, clWhite}});
+  BitBlt(*d4, Rect(1, 0, 4, 1), *src, Rect(0, 0, 3, 1), SRCCOPY);
+  EXPECT_EQ(Row(*d4, 0), (Colours{clWhite, clRed, clBlack, clRed, clWhite}));
+  auto d1 = Make(pf1bit, {{clWhite, clWhite, clWhite, clWhite, clWhite, clWhite, clWhite, clWhite, clWhite, clWhite}});
+  BitBlt(*d1, Rect(7, 0, 10, 1), *src, Rect(0, 0, 3, 1), SRCCOPY);  // red is nearer black
+  EXPECT_EQ(d1->ScanLine(0)[0], 0xFE);
+  EXPECT_EQ(d1->ScanLine(0)[1], 0x00);
+  // Reading a 1-bit source from the middle of a byte.
+  auto out = Make(pf32bit, {{0, 0}});
+  BitBlt(*out, Rect(0, 0, 2, 1), *d1, Rect(6, 0, 8, 1), SRCCOPY);
+  EXPECT_EQ(Row(*out, 0), (Colours{clWhite, clBlack}));
+}
+
 TEST(GraphicsRaster, ClippingAtNegativeOffsets) {
   auto src = Make(pf24bit, {{A, B, C}, {B, C, D}, {C, D, A}});
   struct Case { TRect dest, srcRect; Colours row0, row1; };
