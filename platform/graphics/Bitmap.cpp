@@ -54,6 +54,7 @@ std::vector<uint8_t> AllocatePixels(int w, int h, int bits, int& stride) {
 
 // Copies the first n pixels of a row.
 void CopyPixels(uint8_t* dst, const uint8_t* src, int n, int bits) {
+  if (n <= 0) return;
   int64_t bitCount = int64_t(n) * bits;
   std::memcpy(dst, src, size_t(bitCount / 8));
   for (int x = int(bitCount / 8 * 8 / bits); x < n; ++x) PutRaw(dst, x, bits, GetRaw(src, x, bits));

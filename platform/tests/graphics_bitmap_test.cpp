@@ -213,6 +213,11 @@ TEST(GraphicsBitmap, ResizeKeepsTopLeftAndFillsWithThePersistentBrush) {
     b.SetWidth(9);
     EXPECT_EQ(b.PixelColor(1, 1), clBlack) << f;  // cropped pixels do not come back
   }
+  // Height first, then width, from nothing.
+  TBitmap e;
+  e.SetHeight(3);
+  e.SetWidth(2);
+  EXPECT_EQ(e.PixelColor(1, 2), clWhite);
 }
 
 TEST(GraphicsBitmap, TransparentColourDefaultsAndMask) {
