@@ -1,0 +1,137 @@
+// The selectable bitmap: construction, size, colours and assignment.
+#include <algorithm>
+
+#include "documents/MaskRows.h"
+#include "documents/WorkBitmaps.h"
+#include "platform/graphics/Canvas.h"
+
+using plat::TBitmap;
+
+TSelectBitmap::TSelectBitmap()
+    : Image(std::make_unique<TBitmap>(1, 1, plat::pf32bit)),
+      Mask(std::make_unique<TBitmap>(1, 1, plat::pf1bit)),
+      Palette(std::make_unique<TWorkPalette>()) {
+  Mask->SetPalette(CreateMonoPalette());
+  ClearSelection();
+  BindImage();
+}
+
+TSelectBitmap::~TSelectBitmap() = default;
+
+void TSelectBitmap::BindImage() {
+  Image->OnChange = [this](plat::TGraphic&) { ImageChanged(); };
+}
+
+void TSelectBitmap::SetForeColor(plat::TColor color) { ForeColor = NearestColor(color); }
+void TSelectBitmap::SetBackColor(plat::TColor color) { BackColor = NearestColor(color); }
+
+void TSelectBitmap::SetWidth(int w) {
+  if (w == Width) return;
+  Width = w;
+  Image->SetWidth(w);
+  Mask->SetWidth(w);
+  if (Floating) Floating->SetWidth(w);
+}
+
+void TSelectBitmap::SetHeight(int h) {
+  if (h == Height) return;
+  Height = h;
+  Image->SetHeight(h);
+  Mask->SetHeight(h);
+  if (Floating) Floating->SetHeight(h);
+}
+
+std::string TSelectBitmap::GetColorModes() const {
+  return ColorModesText({1, 2, 3, 4, 5, 6, 7, 8, 16, 24, 32});
+}
+
+plat::TColor TSelectBitmap::NearestColor(plat::TColor color) const {
+  if (GetBitsPerPixel() > 8) return color;
+  const plat::TColor c = plat::ColorToRGB(color);
+  const TWorkPalette* pal = GetPalette();
+  const int n = std::clamp<int>(pal->Count, 1, MaxPaletteEntries);
+  const int best = plat::NearestPaletteIndex(pal->Entries, n, plat::GetRValue(c),
+                                             plat::GetGValue(c), plat::GetBValue(c));
+  return EntryColor(pal->Entries[best]);
+}
+
+void TSelectBitmap::Assign(const plat::TPersistent& source) {
+  if (auto* sb = dynamic_cast<const TSelectBitmap*>(&source)) {
+    if (sb != this) AssignSelectBitmap(*sb);
+  } else if (auto* g = dynamic_cast<const plat::TGraphic*>(&source)) {
+    AssignGraphic(*g);
+  } else {
+    plat::TPersistent::Assign(source);
+  }
+}
+
+void TSelectBitmap::AssignSelectBitmap(const TSelectBitmap& source) {
+  Image->Assign(*source.Image);
+  Mask->Assign(*source.Mask);
+  Floating.reset();
+  if (source.Floating) {
+    auto f = std::make_unique<TBitmap>();
+    f->Assign(*source.Floating);
+    Floating = std::move(f);
+  }
+  SetWidth(source.Width);
+  SetHeight(source.Height);
+  FloatX = source.FloatX;
+  FloatY = source.FloatY;
+  Modified = source.Modified;
+  SetTransparent(source.GetTransparent());
+  TransparentColor = source.GetTransparentColor();
+  SetBitsPerPixel(source.GetBitsPerPixel());
+  *GetPalette() = *source.GetPalette();
+}
+
+namespace {
+
+uint8_t DepthOfFormat(plat::TPixelFormat f) {
+  switch (f) {
+    case plat::pf1bit: return 1;
+    case plat::pf4bit: return 4;
+    case plat::pf8bit: return 8;
+    case plat::pf15bit: return 15;
+    case plat::pf16bit: return 16;
+    case plat::pf32bit: return 32;
+    default: return 24;  // 24 bits, device-dependent and custom formats
+  }
+}
+
+}  // namespace
+
+void TSelectBitmap::AssignGraphic(const plat::TGraphic& source) {
+  // Everything is converted before the document is touched, so a graphic that
+  // cannot be converted leaves it as it was.
+  TBitmap picture;
+  picture.Assign(source);
+  const plat::TColor transparentColor = picture.TransparentColor() & 0xFFFFFF;
+  picture.SetHandleType(plat::bmDIB);
+  picture.SetPixelFormat(plat::pf32bit);
+
+  const auto* bitmap = dynamic_cast<const TBitmap*>(&source);
+  const uint8_t depth = bitmap ? DepthOfFormat(bitmap->PixelFormat()) : 24;
+  TWorkPalette pal = *GetPalette();
+  if (depth <= 8) {
+    plat::TPaletteEntry entries[256];
+    const int n = plat::GetPaletteEntries(source.Palette(), 0, 1 << depth, entries);
+    for (int i = 0; i < n; ++i) pal.Entries[i] = {entries[i].peRed, entries[i].peGreen, entries[i].peBlue, 0};
+    pal.Count = uint16_t(n);
+  } else {
+    DefaultPalette(pal);
+  }
+
+  Floating.reset();
+  Image->SwapContents(picture);
+  BindImage();
+  SetTransparent(source.Transparent());
+  TransparentColor = transparentColor;
+  Image->SetTransparent(false);
+  SetBitsPerPixel(depth);
+  *GetPalette() = pal;
+  SetWidth(Image->Width());
+  SetHeight(Image->Height());
+  ClearSelection();
+  Image->Changed();
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The document classes: the selectable bitmap behind every image, the work
+// images with their undo and redo stacks, and the BMP and JPEG documents.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "documents/GraphUtils.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/system/Persistent.h"
+
+// A 32-bit image with a 1-bit selection mask (black = selected), an optional
+// floating selection, the palette in force, the colour depth, transparency and
+// the two work colours. Image, Mask and Floating always share Width x Height.
+class TSelectBitmap : public plat::TPersistent {
+public:
+  TSelectBitmap();
+  ~TSelectBitmap() override;
+  TSelectBitmap(const TSelectBitmap&) = delete;
+  TSelectBitmap& operator=(const TSelectBitmap&) = delete;
+
+  const char* ClassName() const override { return "TSelectBitmap"; }
+  // From another TSelectBitmap: its whole editable state (not the work colours).
+  // From a platform graphic: its picture, depth, palette and transparency.
+  void Assign(const plat::TPersistent& source) override;
+
+  virtual plat::TColor GetForeColor() const { return ForeColor; }
+  virtual plat::TColor GetBackColor() const { return BackColor; }
+  virtual void SetForeColor(plat::TColor color);
+  virtual void SetBackColor(plat::TColor color);
+  virtual uint8_t GetBitsPerPixel() const { return BitsPerPixel; }
+  // Only the value: converting pixels is the job of the colour-depth change.
+  virtual void SetBitsPerPixel(uint8_t bits) { BitsPerPixel = bits; }
+  // The palette in force; kinds may hand out a shared buffer.
+  virtual TWorkPalette* GetPalette() const { return Palette.get(); }
+  virtual bool GetTransparent() const { return Transparent; }
+  virtual void SetTransparent(bool value) { Transparent = value; }
+  virtual void SetWidth(int w);
+  virtual void SetHeight(int h);
+  virtual plat::TColor GetTransparentColor() const { return TransparentColor; }
+  virtual void SetTransparentColor(plat::TColor color) { TransparentColor = color; }
+  virtual std::string GetColorModes() const;
+  // Makes the clipboard's bitmap the floating selection; nothing without one.
+  virtual void PasteFromClipboard(int ditherMode);
+
+  void ClearSelection();
+  // Lifts the selected pixels into Floating; with erase they leave fill behind.
+  void FloatSelection(bool erase, plat::TColor fill);
+  // Merges Floating at (FloatX, FloatY) and moves the mask with it.
+  void DropSelection();
+  // Needs at least one selected pixel.
+  void CopySelection(bool cut, plat::TColor fill);
+  void ClearFloating();
+  void DiscardFloating();
+  // At 8 bits or less the nearest colour of the palette in force.
+  plat::TColor NearestColor(plat::TColor color) const;
+  void ImageChanged() { Modified = true; }
+
+  std::unique_ptr<plat::TBitmap> Image;
+  std::unique_ptr<plat::TBitmap> Mask;
+  std::unique_ptr<plat::TBitmap> Floating;
+  std::unique_ptr<TWorkPalette> Palette;
+  uint8_t BitsPerPixel = 0;
+  int FloatX = 0, FloatY = 0;
+  int Width = 1, Height = 1;
+  bool Modified = false;
+  bool Transparent = false;
+  plat::TColor TransparentColor = plat::clBlack;
+  plat::TColor ForeColor = plat::clBlack;
+  plat::TColor BackColor = plat::clBlack;
+
+private:
+  void AssignSelectBitmap(const TSelectBitmap& source);
+  void AssignGraphic(const plat::TGraphic& source);
+  void BindImage();
+  void EraseSelection(plat::TColor fill);
+};
+
+constexpr int MaxUndoSnapshots = 8;
+
+// Last in, first out; owns the snapshots it holds.
+class TUndoStack {
+public:
+  int Count() const { return int(Items.size()); }
+  void Push(std::unique_ptr<TSelectBitmap> snapshot) { Items.push_back(std::move(snapshot)); }
+  std::unique_ptr<TSelectBitmap> Pop();
+  void DropBottom() { Items.pop_front(); }
+  void Clear() { Items.clear(); }
+
+private:
+  std::deque<std::unique_ptr<TSelectBitmap>> Items;
+};
+
+// Keeps at most MaxUndoSnapshots, dropping the oldest.
+void PushSnapshot(TUndoStack& stack, std::unique_ptr<TSelectBitmap> snapshot);
+std::unique_ptr<TSelectBitmap> PopSnapshot(TUndoStack& stack);
+
+// A document: a file name, load and save, undo and redo.
+class TWorkImage : public TSelectBitmap {
+public:
+  TWorkImage() = default;
+  ~TWorkImage() override;
+  const char* ClassName() const override { return "TWorkImage"; }
+
+  virtual std::string GetFileName() const { return FileName; }
+  virtual void SetFileName(const std::string& path) { FileName = path; }
+  // Kinds read or write the file first, then call these.
+  virtual void LoadFromFile(const std::string& path);
+  virtual void SaveToFile(const std::string& path);
+
+  // False when the snapshot could not be made.
+  bool SaveUndo();
+  void Undo();
+  void Redo();
+  bool CanUndo() const { return UndoStack.Count() > 0; }
+  bool CanRedo() const { return RedoStack.Count() > 0; }
+  void ClearUndo();
+
+  std::string FileName;
+  TUndoStack UndoStack;
+  TUndoStack RedoStack;
+
+private:
+  std::unique_ptr<TSelectBitmap> Snapshot() const;
+};
+
+class TWorkBitmap : public TWorkImage {
+public:
+  const char* ClassName() const override { return "TWorkBitmap"; }
+  std::string GetColorModes() const override;
+  void LoadFromFile(const std::string& path) override;
+  void SaveToFile(const std::string& path) override;
+};
+
+class TWorkJpeg : public TWorkImage {
+public:
+  const char* ClassName() const override { return "TWorkJpeg"; }
+  // Quality follows a TWorkJpeg source; any other source gives 90.
+  void Assign(const plat::TPersistent& source) override;
+  std::string GetColorModes() const override;
+  void LoadFromFile(const std::string& path) override;
+  void SaveToFile(const std::string& path) override;
+
+  uint8_t Quality = 0;
+};
