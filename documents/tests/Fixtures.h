@@ -60,7 +60,7 @@ inline void Select(TSelectBitmap& image, const Rows& rows) {
       if (rows[y][x] == '#') image.Mask->SetPixelColor(x, y, plat::clBlack);
 }
 
-inline Rows Selection(const TSelectBitmap& image) {
+inline Rows Selected(const TSelectBitmap& image) {
   Rows rows(size_t(image.Mask->Height()), std::string(size_t(image.Mask->Width()), '.'));
   for (int y = 0; y < image.Mask->Height(); ++y)
     for (int x = 0; x < image.Mask->Width(); ++x)
