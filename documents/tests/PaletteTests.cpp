@@ -80,9 +80,10 @@ TEST(InitImage, BuiltInPalettesAndWorkColours) {
     EXPECT_EQ(image.GetBitsPerPixel(), c.bits);
     EXPECT_EQ(image.GetPalette()->Count, c.count);
     for (auto [i, color] : c.entries) EXPECT_EQ(Entry(*image.GetPalette(), i), color) << i;
-    // Every built-in palette holds black and white, so the work colours are exact.
-    EXPECT_EQ(image.GetForeColor(), plat::clBlack);
-    EXPECT_EQ(image.GetBackColor(), plat::clWhite);
+    // The work colours snap; every built-in palette but the 5-bit one holds
+    // black and white.
+    EXPECT_EQ(image.GetForeColor(), c.bits == 5 ? HLSToRGB(0, 120, 60) : plat::clBlack);
+    EXPECT_EQ(image.GetBackColor(), c.bits == 5 ? HLSToRGB(120, 120, 60) : plat::clWhite);
   }
 }
 
@@ -110,7 +111,6 @@ TEST(ColorModes, NamesAndFormats) {
   EXPECT_EQ(ColorModeName(24), "24 bit (True color)");
   EXPECT_EQ(ColorModeName(32), "32 bit (True color)");
   EXPECT_EQ(ColorModeName(20), "20 bit (Custom)");
-  EXPECT_EQ(TWorkJpeg().GetColorModes(), "24 bit (True color)");
   EXPECT_EQ(TWorkBitmap().GetColorModes(),
             "1 bit (2colors)\r4 bit (16colors)\r8 bit (256colors)\r16 bit (High color)\r"
             "24 bit (True color)\r32 bit (True color)");

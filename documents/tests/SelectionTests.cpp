@@ -296,8 +296,9 @@ TEST_F(Selection, AssignImportsPlatformBitmaps) {
     if (c.count == 3) {
       EXPECT_EQ(b->GetPalette()->Entries[1], (plat::TPaletteEntry{255, 0, 0, 0}));
     }
-    // The bottom-left pixel stands for the transparent colour of a loaded picture.
-    EXPECT_EQ(b->GetTransparentColor(), plat::clBlack);
+    // The bottom-left pixel stands for the transparent colour of a loaded
+    // picture; a monochrome one has white.
+    EXPECT_EQ(b->GetTransparentColor(), c.depth == 1 ? plat::clWhite : plat::clBlack);
     EXPECT_FALSE(b->GetTransparent());
     EXPECT_FALSE(b->Image->Transparent());
   }

@@ -1,0 +1,23 @@
+#pragma once
+// Shared steps of the file documents' save.
+#include <memory>
+#include <string>
+
+#include "documents/WorkBitmaps.h"
+#include "platform/system/Stream.h"
+
+// The old file survives a write that fails part way.
+inline void WriteGraphic(plat::TGraphic& graphic, const std::string& path) {
+  plat::TSafeFileWriter writer(path);
+  graphic.SaveToStream(writer.Stream());
+  writer.Commit();
+}
+
+// The document as it would look with its floating selection dropped.
+template <class Kind>
+std::unique_ptr<Kind> MergedCopy(const TWorkImage& document) {
+  auto copy = std::make_unique<Kind>();
+  copy->Assign(document);
+  if (copy->Floating) copy->DropSelection();
+  return copy;
+}
