@@ -73,28 +73,30 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
   const uint32_t hatchPx = SwapRedBlue(hatchColor), hatchInv = hatchPx ^ 0xFFFFFF;
   const uint32_t key = SwapRedBlue(transparentColor) & 0xFFFFFF;
 
-  // Never write outside the view nor read outside the source.
+  // Never write outside the view nor read outside the source; the closing
+  // lines belong to the rectangle's own right column and bottom row.
   const int left = std::max(dest.Left, 0), top = std::max(dest.Top, 0);
   const int right = std::min(dest.Right, view.Width() - 1);
   const int bottom = std::min(dest.Bottom, view.Height() - 1);
   if (left > right || top > bottom || origin.X < 0 || origin.Y < 0) return;
+  const bool closeRight = right == dest.Right;
   const int srcCols = source.Width() - origin.X, srcRows = source.Height() - origin.Y;
-  // Destination columns left .. right - 1 read source pixels; right is grid.
-  const int lastCol = std::min(right - 1, dest.Left + srcCols * zoom - 1);
+  const int lastCol = std::min({dest.Right - 1, right, dest.Left + srcCols * zoom - 1});
 
   const uint32_t* copyFrom = nullptr;  // last rendered row, when it can be repeated
   int copyRow = -1;
   for (int y = top; y <= bottom; ++y) {
     uint32_t* row = Row(view, y);
     const int ry = y - dest.Top;
-    if (y == bottom || (gridOn && ry % zoom == 0)) {
+    if (y == dest.Bottom || (gridOn && ry % zoom == 0)) {
       std::fill(row + left, row + right + 1, gridPx);
       continue;
     }
     const int sr = ry / zoom;
     if (sr >= srcRows) continue;
     if (copyFrom && copyRow == sr) {
-      std::memcpy(row + left, copyFrom + left, size_t(right - left + 1) * 4);
+      if (lastCol >= left) std::memcpy(row + left, copyFrom + left, size_t(lastCol - left + 1) * 4);
+      if (closeRight) row[right] = gridPx;
       continue;
     }
     const uint32_t* src = Row(source, origin.Y + sr) + origin.X;
@@ -105,7 +107,7 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
         if (!transparent || px != key) row[x] = px;
         else if (hatch) row[x] = (x % g) == (y % g) ? hatchInv : hatchPx;
       }
-      row[right] = gridPx;
+      if (closeRight) row[right] = gridPx;
       continue;
     }
     for (int x = left; x <= lastCol;) {
@@ -126,7 +128,7 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
       }
       x = spanEnd;
     }
-    row[right] = gridPx;
+    if (closeRight) row[right] = gridPx;
     copyFrom = repeatable ? row : nullptr;
     copyRow = sr;
   }
