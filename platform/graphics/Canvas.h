@@ -58,7 +58,8 @@ void DrawKeyed(TBitmap& dest, const TRect& destRect, const TBitmap& src, const T
 void BrushCopy(TBitmap& dest, const TRect& destRect, const TBitmap& src, const TRect& srcRect,
                TColor key, TColor replacement);
 // For each destination pixel: mask bit 1 keeps the destination, 0 takes the
-// source; mask samples outside the mask count as 0.
+// source. The mask is read at maskOrigin plus the source pixel's offset from
+// srcRect's top-left; mask samples outside the mask count as 0.
 void MaskedStretchBlt(TBitmap& dest, const TRect& destRect, const TBitmap& src,
                       const TRect& srcRect, const TBitmap& mask, TPoint maskOrigin);
 // A pf1bit {black, white} bitmap from rows padded to rowBytes.

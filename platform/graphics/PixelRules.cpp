@@ -80,27 +80,28 @@ inline int Sq(int v) { return v * v; }
 // The cell's candidates: every entry whose nearest possible distance to the
 // cell is within the smallest farthest distance of any entry. Kept in index
 // order, so a plain scan over them gives the same winner as a scan over all.
-const std::vector<uint8_t>& TEncoder::Candidates(TColor c) {
+const uint16_t* TEncoder::Candidates(TColor c) {
   int r0 = GetRValue(c) & ~7, g0 = GetGValue(c) & ~7, b0 = GetBValue(c) & ~7;
   size_t cell = size_t((r0 << 7) | (g0 << 2) | (b0 >> 3));
-  if (Cells.empty()) {
-    Cells.resize(32768);
-    CellBuilt.assign(32768, false);
+  if (CellOffset.empty()) CellOffset.assign(32768, -1);
+  if (CellOffset[cell] < 0) {
+    auto nearDist = [](int v, int lo) { return v < lo ? lo - v : v > lo + 7 ? v - lo - 7 : 0; };
+    auto farDist = [](int v, int lo) { return std::max(std::abs(v - lo), std::abs(v - lo - 7)); };
+    int bound = 0x7FFFFFFF;
+    for (const TPaletteEntry& e : Entries)
+      bound = std::min(bound, Sq(farDist(e.peRed, r0)) + Sq(farDist(e.peGreen, g0)) + Sq(farDist(e.peBlue, b0)));
+    size_t start = Pool.size();
+    Pool.push_back(0);
+    for (size_t i = 0; i < Entries.size(); ++i) {
+      const TPaletteEntry& e = Entries[i];
+      if (Sq(nearDist(e.peRed, r0)) + Sq(nearDist(e.peGreen, g0)) + Sq(nearDist(e.peBlue, b0)) <= bound) {
+        Pool.push_back(uint16_t(i));
+        ++Pool[start];
+      }
+    }
+    CellOffset[cell] = int32_t(start);
   }
-  if (CellBuilt[cell]) return Cells[cell];
-  auto nearDist = [](int v, int lo) { return v < lo ? lo - v : v > lo + 7 ? v - lo - 7 : 0; };
-  auto farDist = [](int v, int lo) { return std::max(std::abs(v - lo), std::abs(v - lo - 7)); };
-  int bound = 0x7FFFFFFF;
-  for (const TPaletteEntry& e : Entries)
-    bound = std::min(bound, Sq(farDist(e.peRed, r0)) + Sq(farDist(e.peGreen, g0)) + Sq(farDist(e.peBlue, b0)));
-  std::vector<uint8_t>& list = Cells[cell];
-  for (size_t i = 0; i < Entries.size(); ++i) {
-    const TPaletteEntry& e = Entries[i];
-    if (Sq(nearDist(e.peRed, r0)) + Sq(nearDist(e.peGreen, g0)) + Sq(nearDist(e.peBlue, b0)) <= bound)
-      list.push_back(uint8_t(i));
-  }
-  CellBuilt[cell] = true;
-  return list;
+  return Pool.data() + CellOffset[cell];
 }
 
 uint32_t TEncoder::Nearest(TColor c) {
@@ -115,7 +116,9 @@ uint32_t TEncoder::Nearest(TColor c) {
   if (CacheKey[slot] == c) return CacheValue[slot];
   uint32_t best = 0;
   int bestDist = 0x7FFFFFFF;
-  for (uint8_t i : Candidates(c)) {
+  const uint16_t* list = Candidates(c);
+  for (int k = 1; k <= list[0]; ++k) {
+    uint16_t i = list[k];
     const TPaletteEntry& e = Entries[i];
     int d = Sq(e.peRed - r) + Sq(e.peGreen - g) + Sq(e.peBlue - b);
     if (d < bestDist) {

@@ -95,15 +95,15 @@ public:
 
 private:
   uint32_t Nearest(TColor c);
-  const std::vector<uint8_t>& Candidates(TColor c);
+  const uint16_t* Candidates(TColor c);  // count, then the indices
   enum { kIndexed, k15, k16, kDirect } Kind;
   int Bits;
   std::vector<TPaletteEntry> Entries;
   // Large palettes: per cell of 8 x 8 x 8 colours, the entries that can be
   // nearest to some colour of the cell (built on first use), and a
   // direct-mapped cache of colour -> index (key 0xFFFFFFFF: free slot).
-  std::vector<std::vector<uint8_t>> Cells;
-  std::vector<bool> CellBuilt;
+  std::vector<int32_t> CellOffset;  // into Pool; -1 until built
+  std::vector<uint16_t> Pool;
   std::vector<uint32_t> CacheKey, CacheValue;
 };
 

@@ -104,25 +104,32 @@ TEST(GraphicsBitmap, IndexedPixelsFollowThePalette) {
 }
 
 TEST(GraphicsBitmap, BulkConversionPicksTheNearestIndexLikeSingleWrites) {
-  // Duplicates and equal distances exercise the lowest-index rule.
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, uint8_t(seed >> 16); };
-  std::vector<TPaletteEntry> e;
-  for (int i = 0; i < 200; ++i) e.push_back(TPaletteEntry{uint8_t(next() & 0xF0), uint8_t(next() & 0xF0), uint8_t(next() & 0xF0), 0});
-  e.push_back(e[3]);
-  TBitmap b(64, 64, pf32bit);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) b.SetPixelColor(x, y, RGB(next(), next(), next()));
-  TBitmap copy;
-  copy.Assign(b);
-  b.SetPalette(CreatePalette(e));
-  b.SetPixelFormat(pf8bit);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) {
-      TColor c = copy.PixelColor(x, y);
-      ASSERT_EQ(b.ScanLine(y)[x], NearestPaletteIndex(e.data(), int(e.size()), GetRValue(c), GetGValue(c), GetBValue(c)))
-          << x << "," << y;
-    }
+  // Scattered entries with duplicates (the lowest index must win), and 256
+  // entries packed into a few neighbouring colours.
+  std::vector<TPaletteEntry> scattered, packed;
+  for (int i = 0; i < 200; ++i)
+    scattered.push_back(TPaletteEntry{uint8_t(next() & 0xF0), uint8_t(next() & 0xF0), uint8_t(next() & 0xF0), 0});
+  scattered.push_back(scattered[3]);
+  for (int i = 0; i < 256; ++i) packed.push_back(TPaletteEntry{uint8_t(8 + (i & 7)), uint8_t(8 + ((i >> 3) & 7)), uint8_t(8 + (i >> 6)), 0});
+  for (const std::vector<TPaletteEntry>* palette : {&scattered, &packed}) {
+    const std::vector<TPaletteEntry>& e = *palette;
+    uint8_t spread = palette == &scattered ? 0xFF : 0x1F;
+    TBitmap b(64, 64, pf32bit);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) b.SetPixelColor(x, y, RGB(next() & spread, next() & spread, next() & spread));
+    TBitmap copy;
+    copy.Assign(b);
+    b.SetPalette(CreatePalette(e));
+    b.SetPixelFormat(pf8bit);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        TColor c = copy.PixelColor(x, y);
+        ASSERT_EQ(b.ScanLine(y)[x], NearestPaletteIndex(e.data(), int(e.size()), GetRValue(c), GetGValue(c), GetBValue(c)))
+            << x << "," << y;
+      }
+  }
 }
 
 TEST(GraphicsBitmap, ConversionRoundTripsUpwardAreLossless) {
