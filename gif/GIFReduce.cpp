@@ -8,7 +8,7 @@
 namespace {
 
 plat::HPALETTE PaletteOf(int count, plat::TPaletteEntry (*entry)(int)) {
-  std::vector<plat::TPaletteEntry> entries(size_t(count));
+  std::vector<plat::TPaletteEntry> entries(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) entries[size_t(i)] = entry(i);
   return plat::CreatePalette(entries);
 }
@@ -210,7 +210,7 @@ plat::HPALETTE QuantizedPalette(TDIBReader& reader, int colors, int colorBits,
                                 bool withSystemColors) {
   colors = std::clamp(colors, 1, 256);
   int first = 0;
-  std::vector<plat::TPaletteEntry> entries(size_t(colors));
+  std::vector<plat::TPaletteEntry> entries(static_cast<size_t>(colors));
   if (withSystemColors) {
     entries.assign(256, plat::TPaletteEntry{});
     plat::TPaletteEntry system[20];
@@ -219,7 +219,7 @@ plat::HPALETTE QuantizedPalette(TDIBReader& reader, int colors, int colorBits,
     colors = 236;
     first = 10;
   }
-  std::vector<TRGBQuad> table(size_t(colors));
+  std::vector<TRGBQuad> table(static_cast<size_t>(colors));
   int filled;
   {
     TColorQuantizer quantizer(colors, colorBits);

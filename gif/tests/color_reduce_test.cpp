@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "gif/GIFException.h"
+#include "gif/GIFReduce.h"
+#include "gif/tests/ColorFixtures.h"
+
+using namespace colortest;
+
+namespace {
+
+const std::vector<plat::TColor> kSix = {plat::clWhite, plat::clBlack, plat::RGB(255, 0, 0),
+                                        plat::RGB(0, 0, 255), plat::RGB(127, 127, 127),
+                                        plat::RGB(128, 128, 128)};
+
+std::vector<plat::TPaletteEntry> Entries(const plat::HPALETTE& p) {
+  return p ? p->Entries : std::vector<plat::TPaletteEntry>{};
+}
+
+// Colours only: the fixed palettes carry the no-collapse flag, a bitmap's palette none.
+bool SameColours(const plat::TPaletteEntry& a, const plat::TPaletteEntry& b) {
+  return a.peRed == b.peRed && a.peGreen == b.peGreen && a.peBlue == b.peBlue;
+}
+
+}  // namespace
+
+TEST(ColorReduce, FixedPaletteMethodsGive8BitsWithTheirPaletteFirst) {
+  const plat::HPALETTE custom = Palette({plat::clLime, plat::clBlack, plat::clWhite});
+  struct Case {
+    TColorReduction method;
+    plat::HPALETTE palette;
+  };
+  const Case cases[] = {
+      {rmSystem20, plat::StockDefaultPalette20()},
+      {rmHalftone, plat::HalftonePalette256()},
+      {rmFourGrays, FourGrayPalette()},
+      {rmBlackWhite, BlackWhitePalette()},
+      {rmGray256, Gray256Palette()},
+      {rmCube216, CubePalette216()},
+      {rmPalette, custom},
+  };
+  for (const Case& c : cases) {
+    auto source = Picture(3, 2, kSix);
+    auto result = ReduceBitmapColors(*source, c.method, dmNearest, 0, custom);
+    EXPECT_EQ(source->PixelFormat(), plat::pf24bit);
+    ASSERT_EQ(result->PixelFormat(), plat::pf8bit) << int(c.method);
+    EXPECT_EQ(result->Width(), 3);
+    EXPECT_EQ(result->Height(), 2);
+    const std::vector<plat::TPaletteEntry> want = Entries(c.palette), got = Entries(result->Palette());
+    ASSERT_EQ(got.size(), 256u);
+    for (size_t i = 0; i < 256; ++i)
+      EXPECT_TRUE(SameColours(got[i], i < want.size() ? want[i] : plat::TPaletteEntry{}))
+          << int(c.method) << " entry " << i;
+  }
+}
+
+TEST(ColorReduce, FixedLookupsPickTheirIndices) {
+  struct Case {
+    TColorReduction method;
+    std::vector<int> indices;  // for kSix
+  };
+  const Case cases[] = {
+      {rmBlackWhite, {1, 0, 0, 0, 0, 1}},
+      {rmGray256, {255, 0, 76, 28, 127, 128}},
+      {rmCube216, {215, 0, 180, 5, 86, 86}},
+      {rmFourGrays, {3, 0, 0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    auto source = Picture(3, 2, kSix);
+    EXPECT_EQ(Indices(*ReduceBitmapColors(*source, c.method, dmNearest, 0, nullptr)), c.indices)
+        << int(c.method);
+  }
+}
+
+TEST(ColorReduce, NoReductionCopiesTo24BitsAndLeavesTheSource) {
+  auto source = Picture(3, 2, kSix);
+  source->SetPixelFormat(plat::pf32bit);
+  auto copy = ReduceBitmapColors(*source, rmNone, dmFloydSteinberg, 0, nullptr);
+  EXPECT_EQ(source->PixelFormat(), plat::pf32bit);
+  ASSERT_EQ(copy->PixelFormat(), plat::pf24bit);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(copy->PixelColor(i % 3, i / 3), kSix[size_t(i)]);
+}
+
+TEST(ColorReduce, EarlyExitsReturnAnEmptyBitmap) {
+  auto source = Picture(3, 2, kSix);
+  source->SetPixelFormat(plat::pf32bit);
+  EXPECT_TRUE(ReduceBitmapColors(*source, TColorReduction(12), dmNearest, 0, nullptr)->Empty());
+  EXPECT_EQ(source->PixelFormat(), plat::pf24bit);
+  EXPECT_TRUE(ReduceBitmapColors(*source, rmPalette, dmNearest, 0, nullptr)->Empty());
+  EXPECT_TRUE(ReduceBitmapColors(*source, rmCube216, TDitherMode(7), 0, nullptr)->Empty());
+  plat::TBitmap large(1000, 1000, plat::pf24bit);
+  auto empty = ReduceBitmapColors(large, TColorReduction(12), dmNearest, 0, nullptr);
+  EXPECT_TRUE(empty->Empty());
+  EXPECT_EQ(empty->PixelFormat(), plat::pf1bit);
+}
+
+TEST(ColorReduce, SourceWithoutPixelsRaises) {
+  for (int method = 1; method <= 9; ++method) {
+    plat::TBitmap source(0, 4, plat::pf24bit);
+    try {
+      ReduceBitmapColors(source, TColorReduction(method), dmFloydSteinberg, 4,
+                         Palette({plat::clRed}));
+      ADD_FAILURE() << method;
+    } catch (const GIFException& e) {
+      EXPECT_STREQ(e.what(), "Invalid image dimensions");
+    }
+  }
+}
+
+TEST(ColorReduce, EverySourceFormatIsRead) {
+  for (plat::TPixelFormat f : {plat::pfDevice, plat::pf1bit, plat::pf4bit, plat::pf8bit,
+                               plat::pf15bit, plat::pf16bit, plat::pf24bit, plat::pf32bit}) {
+    auto source = Picture(3, 1, {plat::clWhite, plat::clBlack, plat::clWhite});
+    source->SetPixelFormat(f);
+    auto result = ReduceBitmapColors(*source, rmCube216, dmStucki, 0, nullptr);
+    EXPECT_EQ(Indices(*result), (std::vector<int>{215, 0, 215})) << int(f);
+  }
+}
+
+TEST(ColorReduce, CustomPaletteOfMoreThan256EntriesUsesTheFirst256) {
+  std::vector<plat::TPaletteEntry> big(264, plat::TPaletteEntry{0, 0, 0, 0});
+  big[255] = {255, 255, 255, 0};
+  big[263] = {255, 0, 0, 0};
+  auto source = Picture(2, 1, {plat::clWhite, plat::clRed});
+  auto result = ReduceBitmapColors(*source, rmPalette, dmNearest, 0, plat::CreatePalette(big));
+  EXPECT_EQ(Indices(*result), (std::vector<int>{255, 0}));
+  EXPECT_EQ(EntryColor(result->Palette(), 255), plat::clWhite);
+}
