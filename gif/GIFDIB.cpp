@@ -112,7 +112,7 @@ void TDIBWriter::BuildDIB() {
     const int64_t size = int64_t(Stride()) * FHeight;
     uint8_t* pixels = nullptr;
     if (size <= std::numeric_limits<int32_t>::max())
-      pixels = new (std::nothrow) uint8_t[size_t(size)]();  // cleared: unwritten pixels read as 0
+      pixels = new (std::nothrow) uint8_t[size_t(size)];  // not cleared: callers write every pixel
     if (!pixels) throw plat::EOutOfMemory("Failed to allocate memory for GIF DIB");
     FPixels.reset(pixels);
     FPixelsSize = int32_t(size);

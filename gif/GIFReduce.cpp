@@ -110,7 +110,7 @@ void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue) {
       if (node->Leaf) break;
       const int shift = 7 - level;
       const int index = ((red >> shift) & 1) * 4 + ((green >> shift) & 1) * 2 + ((blue >> shift) & 1);
-      slot = &node->Children[size_t(index)];
+      slot = &node->Children[node->ServedBy[size_t(index)]];
     }
     FLastLeaf = node;
     FLastColor = color;
@@ -132,7 +132,8 @@ bool TColorQuantizer::MergeDeepest() {
   for (TOctreeNode* child : node->Children) children += child != nullptr;
   // Merging all children at once can drop the tree to half the wanted colours
   // or fewer (down to one, which then absorbs every later colour). Then only
-  // the two closest children are joined, one leaf at a time.
+  // the two closest children are joined, one leaf at a time; like a merge, the
+  // join holds for every later colour of both.
   if (2 * (FLeaves - (children - 1)) <= FLeafLimit) {
     JoinClosestChildren(*node);
     return true;
@@ -183,6 +184,8 @@ void TColorQuantizer::JoinClosestChildren(TOctreeNode& node) {
   a->ColorHits += b->ColorHits;
   delete b;
   b = nullptr;
+  for (uint8_t& s : node.ServedBy)
+    if (s == drop) s = uint8_t(keep);
   FLeaves -= 1;
 }
 

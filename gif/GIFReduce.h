@@ -86,6 +86,8 @@ public:
   int64_t SumRed = 0, SumGreen = 0, SumBlue = 0;
   TOctreeNode* NextReducible = nullptr;
   std::array<TOctreeNode*, 8> Children{};  // index: red bit * 4 + green bit * 2 + blue bit
+  // The child that serves each index: itself, or the sibling it was joined into.
+  std::array<uint8_t, 8> ServedBy{0, 1, 2, 3, 4, 5, 6, 7};
 };
 
 // Keeps at most leafLimit leaves after every pixel by merging as it goes.

@@ -1,0 +1,156 @@
+// Colour reduction of a photo-like 1165 x 859 picture: the octree to 256, 16
+// and 2 colours with every dither mode, the fixed palettes with nearest colour
+// and Floyd-Steinberg, the fast lookup's cache hits, and ImageMagick's convert
+// (one thread) on the same picture for reference.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "gif/GIFDither.h"
+#include "gif/GIFReduce.h"
+
+namespace {
+
+constexpr int kWidth = 1165, kHeight = 859;
+
+// Smooth gradients with a little noise, so neighbouring pixels are close but rarely equal.
+plat::TBitmap& Photo() {
+  static const std::unique_ptr<plat::TBitmap> photo = [] {
+    auto b = std::make_unique<plat::TBitmap>(kWidth, kHeight, plat::pf24bit);
+    uint32_t seed = 12345;
+    auto noise = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return int(seed >> 28) - 8;
+    };
+    auto clamp = [](double v) { return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); };
+    for (int y = 0; y < kHeight; ++y) {
+      uint8_t* p = b->ScanLine(y);
+      for (int x = 0; x < kWidth; ++x, p += 3) {
+        const double fx = double(x) / kWidth, fy = double(y) / kHeight;
+        p[2] = clamp(255 * fx * (1 - 0.4 * fy) + noise());
+        p[1] = clamp(60 + 150 * fy + 40 * std::sin(9 * fx) + noise());
+        p[0] = clamp(128 + 110 * std::sin(5 * (fx + fy)) * std::cos(3 * fy) + noise());
+      }
+    }
+    return b;
+  }();
+  return *photo;
+}
+
+void SetRate(benchmark::State& state) {
+  state.counters["Mpx/s"] = benchmark::Counter(double(kWidth) * kHeight * double(state.iterations()) / 1e6,
+                                               benchmark::Counter::kIsRate);
+}
+
+// args: method, dither mode, bits
+void BM_Reduce(benchmark::State& state) {
+  plat::TBitmap& photo = Photo();
+  for (auto _ : state) {
+    auto result = ReduceBitmapColors(photo, TColorReduction(state.range(0)), TDitherMode(state.range(1)),
+                                     int(state.range(2)), nullptr);
+    benchmark::DoNotOptimize(result.get());
+  }
+  SetRate(state);
+}
+
+void OctreeArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"method", "dither", "bits"});
+  for (int bits : {8, 4, 1})
+    for (int mode = 0; mode <= 6; ++mode) b->Args({rmQuantize, mode, bits});
+}
+
+void FixedArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"method", "dither", "bits"});
+  for (int method = rmSystem20; method <= rmCube216; ++method)
+    for (int mode : {0, 1}) b->Args({method, mode, 0});
+}
+
+BENCHMARK(BM_Reduce)->Apply(OctreeArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reduce)->Apply(FixedArgs)->Unit(benchmark::kMillisecond);
+
+void BM_OctreePalette(benchmark::State& state) {
+  plat::TBitmap& photo = Photo();
+  for (auto _ : state) benchmark::DoNotOptimize(QuantizedPaletteOfBitmap(photo, 256, 8, false));
+  SetRate(state);
+}
+BENCHMARK(BM_OctreePalette)->Unit(benchmark::kMillisecond);
+
+// The fast lookup with a count of the colours its cache answered.
+class TCountingLookup : public TFastColorLookup {
+public:
+  using TFastColorLookup::TFastColorLookup;
+  uint8_t MapColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g,
+                   uint8_t& b) override {
+    ++Calls;
+    Hits += FNearestCache[size_t(CacheKey(red, green, blue))] != -1;
+    return TFastColorLookup::MapColor(red, green, blue, r, g, b);
+  }
+  int64_t Calls = 0, Hits = 0;
+};
+
+template <class Engine>
+void BM_CacheHits(benchmark::State& state) {
+  plat::TBitmap& photo = Photo();
+  const plat::HPALETTE palette = QuantizedPaletteOfBitmap(photo, 256, 8, false);
+  double hits = 0;
+  for (auto _ : state) {
+    TCountingLookup lookup(palette);
+    Engine engine(kWidth, lookup);
+    uint8_t r, g, b;
+    for (int y = 0; y < kHeight; ++y) {
+      const uint8_t* row = photo.ScanLine(y);
+      for (int x = engine.ScanColumn(); x >= 0 && x < kWidth; x = engine.ScanColumn())
+        benchmark::DoNotOptimize(engine.MapPixel(row[3 * x + 2], row[3 * x + 1], row[3 * x], r, g, b));
+      engine.EndRow();
+    }
+    hits = 100.0 * double(lookup.Hits) / double(lookup.Calls);
+  }
+  state.counters["cache_hit_%"] = hits;
+  SetRate(state);
+}
+BENCHMARK(BM_CacheHits<TDitherEngine>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheHits<TFloydSteinbergDitherer>)->Unit(benchmark::kMillisecond);
+
+// ImageMagick on the same picture, one thread; includes its process start.
+void BM_ImageMagick(benchmark::State& state, const char* options) {
+  const char* tool = std::filesystem::exists("/usr/bin/convert") ? "/usr/bin/convert" : "convert";
+  const std::string dir = std::filesystem::temp_directory_path() / ("brixel_bench_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string in = dir + "/photo.ppm", out = dir + "/out.bmp";
+  if (FILE* f = std::fopen(in.c_str(), "wb")) {
+    std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      const uint8_t* p = Photo().ScanLine(y);
+      for (int x = 0; x < kWidth; ++x, p += 3) {
+        const uint8_t rgb[3] = {p[2], p[1], p[0]};
+        std::fwrite(rgb, 1, 3, f);
+      }
+    }
+    std::fclose(f);
+  }
+  const std::string command = std::string(tool) + " -limit thread 1 " + in + " " + options + " " + out +
+                              " >/dev/null 2>&1";
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("ImageMagick's convert is not available");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::filesystem::remove_all(dir);
+  SetRate(state);
+}
+BENCHMARK_CAPTURE(BM_ImageMagick, nearest_256, "+dither -colors 256")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ImageMagick, floyd_steinberg_256, "-dither FloydSteinberg -colors 256")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
