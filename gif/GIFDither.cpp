@@ -30,6 +30,35 @@ uint8_t DiffusePixel(TDitherEngine& engine, TErrorRows& rows, int divisor, uint8
   return index;
 }
 
+// One share of a kernel: error row (0 = current), position counted in the
+// direction of travel, weight.
+struct TShare {
+  int row, position, weight;
+};
+
+// Sum of the weights = divisor.
+constexpr TShare kStucki[] = {{0, 1, 8}, {0, 2, 4},                                        // /42
+                              {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},
+                              {2, -2, 1}, {2, -1, 2}, {2, 0, 4}, {2, 1, 2}, {2, 2, 1}};
+constexpr TShare kSierra[] = {{0, 1, 5}, {0, 2, 3},                                        // /32
+                              {1, -2, 2}, {1, -1, 4}, {1, 0, 5}, {1, 1, 4}, {1, 2, 2},
+                              {2, -1, 2}, {2, 0, 3}, {2, 1, 2}};
+constexpr TShare kJarvisJudiceNinke[] = {{0, 1, 7}, {0, 2, 5},                             // /48
+                                         {1, -2, 3}, {1, -1, 5}, {1, 0, 7}, {1, 1, 5}, {1, 2, 3},
+                                         {2, -2, 1}, {2, -1, 3}, {2, 0, 5}, {2, 1, 3}, {2, 2, 1}};
+constexpr TShare kStevensonArce[] = {{0, 2, 32},                                           // /200
+                                     {1, -3, 12}, {1, -1, 26}, {1, 1, 30}, {1, 3, 16},
+                                     {2, -2, 12}, {2, 0, 26}, {2, 2, 12},
+                                     {3, -3, 5}, {3, -1, 12}, {3, 1, 12}, {3, 3, 5}};
+constexpr TShare kBurkes[] = {{0, 1, 8}, {0, 2, 4},                                        // /32
+                              {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2}};
+
+// rows[r] stands on the current pixel's entry of error row r.
+template <size_t N>
+inline void AddShares(int32_t* const* rows, int direction, const TShare (&kernel)[N], int32_t e) {
+  for (const TShare& s : kernel) rows[s.row][s.position * direction] += s.weight * e;
+}
+
 }  // namespace
 
 // --- lookups ---------------------------------------------------------------
@@ -182,7 +211,7 @@ void TErrorRows::NextRow(int direction) {
 }
 
 T5by3Ditherer::T5by3Ditherer(int width, TColorLookup& lookup)
-    : TDitherEngine(width, lookup), FErrorRows(FRowWidth, 3, 2), FDoubleStep(2 * FScanDirection) {}
+    : TDitherEngine(width, lookup), FErrorRows(FRowWidth, 3, 2) {}
 
 uint8_t T5by3Ditherer::MapPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r,
                                 uint8_t& g, uint8_t& b) {
@@ -193,7 +222,6 @@ uint8_t T5by3Ditherer::MapPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_
 
 void T5by3Ditherer::EndRow() {
   TDitherEngine::EndRow();
-  FDoubleStep = 2 * FScanDirection;
   FErrorRows.NextRow(FScanDirection);
 }
 
@@ -202,19 +230,8 @@ TStuckiDitherer::TStuckiDitherer(int width, TColorLookup& lookup) : T5by3Dithere
 }
 
 void TStuckiDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, int32_t e) {
-  const int d = FScanDirection, d2 = FDoubleStep;
-  row0[d] += 8 * e;
-  row0[d2] += 4 * e;
-  row1[-d2] += 2 * e;
-  row1[-d] += 4 * e;
-  row1[0] += 8 * e;
-  row1[d] += 4 * e;
-  row1[d2] += 2 * e;
-  row2[-d2] += e;
-  row2[-d] += 2 * e;
-  row2[0] += 4 * e;
-  row2[d] += 2 * e;
-  row2[d2] += e;
+  int32_t* const rows[] = {row0, row1, row2};
+  AddShares(rows, FScanDirection, kStucki, e);
 }
 
 TSierraDitherer::TSierraDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup) {
@@ -222,17 +239,8 @@ TSierraDitherer::TSierraDitherer(int width, TColorLookup& lookup) : T5by3Dithere
 }
 
 void TSierraDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, int32_t e) {
-  const int d = FScanDirection, d2 = FDoubleStep;
-  row0[d] += 5 * e;
-  row0[d2] += 3 * e;
-  row1[-d2] += 2 * e;
-  row1[-d] += 4 * e;
-  row1[0] += 5 * e;
-  row1[d] += 4 * e;
-  row1[d2] += 2 * e;
-  row2[-d] += 2 * e;
-  row2[0] += 3 * e;
-  row2[d] += 2 * e;
+  int32_t* const rows[] = {row0, row1, row2};
+  AddShares(rows, FScanDirection, kSierra, e);
 }
 
 TJaJuNiDitherer::TJaJuNiDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup) {
@@ -240,76 +248,39 @@ TJaJuNiDitherer::TJaJuNiDitherer(int width, TColorLookup& lookup) : T5by3Dithere
 }
 
 void TJaJuNiDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, int32_t e) {
-  const int d = FScanDirection, d2 = FDoubleStep;
-  row0[d] += 7 * e;
-  row0[d2] += 5 * e;
-  row1[-d2] += 3 * e;
-  row1[-d] += 5 * e;
-  row1[0] += 7 * e;
-  row1[d] += 5 * e;
-  row1[d2] += 3 * e;
-  row2[-d2] += e;
-  row2[-d] += 3 * e;
-  row2[0] += 5 * e;
-  row2[d] += 3 * e;
-  row2[d2] += e;
+  int32_t* const rows[] = {row0, row1, row2};
+  AddShares(rows, FScanDirection, kJarvisJudiceNinke, e);
 }
 
 TSteveArcheDitherer::TSteveArcheDitherer(int width, TColorLookup& lookup)
-    : TDitherEngine(width, lookup), FErrorRows(FRowWidth, 4, 3), FDoubleStep(2 * FScanDirection),
-      FTripleStep(3 * FScanDirection) {}
+    : TDitherEngine(width, lookup), FErrorRows(FRowWidth, 4, 3) {}
 
 uint8_t TSteveArcheDitherer::MapPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r,
                                       uint8_t& g, uint8_t& b) {
   return DiffusePixel(*this, FErrorRows, 200, red, green, blue, r, g, b, [this](int c, int e) {
-    const int d = FScanDirection, d2 = FDoubleStep, d3 = FTripleStep;
-    int32_t* row0 = FErrorRows.At(0, c);
-    int32_t* row1 = FErrorRows.At(1, c);
-    int32_t* row2 = FErrorRows.At(2, c);
-    int32_t* row3 = FErrorRows.At(3, c);
-    row0[d2] += 32 * e;
-    row1[-d3] += 12 * e;
-    row1[-d] += 26 * e;
-    row1[d] += 30 * e;
-    row1[d3] += 16 * e;
-    row2[-d2] += 12 * e;
-    row2[0] += 26 * e;
-    row2[d2] += 12 * e;
-    row3[-d3] += 5 * e;
-    row3[-d] += 12 * e;
-    row3[d] += 12 * e;
-    row3[d3] += 5 * e;
+    int32_t* const rows[] = {FErrorRows.At(0, c), FErrorRows.At(1, c), FErrorRows.At(2, c),
+                             FErrorRows.At(3, c)};
+    AddShares(rows, FScanDirection, kStevensonArce, e);
   });
 }
 
 void TSteveArcheDitherer::EndRow() {
   TDitherEngine::EndRow();
-  FDoubleStep = 2 * FScanDirection;
-  FTripleStep = 3 * FScanDirection;
   FErrorRows.NextRow(FScanDirection);
 }
 
 TBurkesDitherer::TBurkesDitherer(int width, TColorLookup& lookup)
-    : TDitherEngine(width, lookup), FErrorRows(FRowWidth, 2, 2), FDoubleStep(2 * FScanDirection) {}
+    : TDitherEngine(width, lookup), FErrorRows(FRowWidth, 2, 2) {}
 
 uint8_t TBurkesDitherer::MapPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r,
                                   uint8_t& g, uint8_t& b) {
   return DiffusePixel(*this, FErrorRows, 32, red, green, blue, r, g, b, [this](int c, int e) {
-    const int d = FScanDirection, d2 = FDoubleStep;
-    int32_t* row0 = FErrorRows.At(0, c);
-    int32_t* row1 = FErrorRows.At(1, c);
-    row0[d] += 8 * e;
-    row0[d2] += 4 * e;
-    row1[-d2] += 2 * e;
-    row1[-d] += 4 * e;
-    row1[0] += 8 * e;
-    row1[d] += 4 * e;
-    row1[d2] += 2 * e;
+    int32_t* const rows[] = {FErrorRows.At(0, c), FErrorRows.At(1, c)};
+    AddShares(rows, FScanDirection, kBurkes, e);
   });
 }
 
 void TBurkesDitherer::EndRow() {
   TDitherEngine::EndRow();
-  FDoubleStep = 2 * FScanDirection;
   FErrorRows.NextRow(FScanDirection);
 }

@@ -133,7 +133,6 @@ protected:
   // Each pointer stands on the current pixel's entry of its row.
   virtual void SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, int32_t error) = 0;
   TErrorRows FErrorRows;
-  int FDoubleStep;
   int FDivisor = 1;
 };
 
@@ -170,7 +169,6 @@ public:
 
 private:
   TErrorRows FErrorRows;
-  int FDoubleStep, FTripleStep;
 };
 
 class TBurkesDitherer : public TDitherEngine {
@@ -182,5 +180,4 @@ public:
 
 private:
   TErrorRows FErrorRows;
-  int FDoubleStep;
 };

@@ -15,6 +15,13 @@ plat::HPALETTE PaletteOf(int count, plat::TPaletteEntry (*entry)(int)) {
 
 plat::TPaletteEntry Grey(uint8_t v, uint8_t flags) { return {v, v, v, flags}; }
 
+void AddSums(TOctreeNode& into, const TOctreeNode& from) {
+  into.SumRed += from.SumRed;
+  into.SumGreen += from.SumGreen;
+  into.SumBlue += from.SumBlue;
+  into.ColorHits += from.ColorHits;
+}
+
 std::unique_ptr<TColorLookup> MakeLookup(TColorReduction reduction, const plat::HPALETTE& palette) {
   switch (reduction) {
     case rmBlackWhite: return std::make_unique<TMonochromeLookup>(palette);
@@ -142,10 +149,7 @@ bool TColorQuantizer::MergeDeepest() {
   node->NextReducible = nullptr;
   for (TOctreeNode*& child : node->Children) {
     if (!child) continue;
-    node->SumRed += child->SumRed;
-    node->SumGreen += child->SumGreen;
-    node->SumBlue += child->SumBlue;
-    node->ColorHits += child->ColorHits;
+    AddSums(*node, *child);
     delete child;
     child = nullptr;
   }
@@ -178,10 +182,7 @@ void TColorQuantizer::JoinClosestChildren(TOctreeNode& node) {
   if (keep < 0) return;
   TOctreeNode* a = node.Children[size_t(keep)];
   TOctreeNode*& b = node.Children[size_t(drop)];
-  a->SumRed += b->SumRed;
-  a->SumGreen += b->SumGreen;
-  a->SumBlue += b->SumBlue;
-  a->ColorHits += b->ColorHits;
+  AddSums(*a, *b);
   delete b;
   b = nullptr;
   for (uint8_t& s : node.ServedBy)
