@@ -1,10 +1,380 @@
 #include "platform/graphics/BmpCodec.h"
 
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Palette.h"
 #include "platform/system/Exceptions.h"
 
 namespace plat {
 
-void ReadBmp(TStream&, TBitmap&) { throw EInvalidGraphic("BMP reading is not available yet"); }
-void WriteBmp(TStream&, const TBitmap&) { throw EInvalidGraphic("BMP writing is not available yet"); }
+namespace {
+
+// Refuse pictures whose pixel storage would exceed this, whatever the file claims.
+constexpr int64_t kMaxPixelBytes = int64_t(1) << 30;
+
+enum : uint32_t {
+  BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5, BI_ALPHABITFIELDS = 6
+};
+
+[[noreturn]] void Invalid(const std::string& why) {
+  throw EInvalidGraphic("Bitmap image is not valid: " + why);
+}
+
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+void Put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+void Put32(uint8_t* p, uint32_t v) { Put16(p, v); Put16(p + 2, v >> 16); }
+
+int64_t RowBytes(int64_t width, int bits) { return ((width * bits + 31) & ~int64_t(31)) / 8; }
+
+void ReadExactly(TStream& s, void* buf, int64_t n, const char* what) {
+  if (s.Read(buf, n) != n) Invalid(std::string("the file is truncated in the ") + what);
+}
+
+struct TBmpInfo {
+  uint32_t HeaderSize = 0;
+  int64_t Width = 0, Height = 0;
+  bool TopDown = false;
+  int Bits = 0;
+  uint32_t Compression = BI_RGB;
+  uint32_t ColorsUsed = 0;
+  uint32_t Masks[3] = {0, 0, 0};
+  int EntrySize = 4;  // colour-table entry: 3 bytes after a core header
+};
+
+// One channel of a bit-field pixel, scaled to 8 bits with rounding.
+struct TChannel {
+  uint32_t Shift = 0;
+  uint64_t Max = 0;
+  explicit TChannel(uint32_t mask) {
+    if (mask == 0) return;
+    Shift = uint32_t(std::countr_zero(mask));
+    Max = (uint64_t(1) << std::bit_width(mask >> Shift)) - 1;
+  }
+  uint8_t Get(uint32_t v, uint32_t mask) const {
+    if (Max == 0) return 0;
+    return uint8_t(((uint64_t((v & mask) >> Shift)) * 255 + Max / 2) / Max);
+  }
+};
+
+TPixelFormat ChooseFormat(const TBmpInfo& h) {
+  switch (h.Bits) {
+    case 1: return pf1bit;
+    case 4: return pf4bit;
+    case 8: return pf8bit;
+    case 24: return pf24bit;
+    case 16:
+      if (h.Compression == BI_RGB) return pf15bit;
+      if (h.Masks[0] == 0x7C00 && h.Masks[1] == 0x03E0 && h.Masks[2] == 0x001F) return pf15bit;
+      if (h.Masks[0] == 0xF800 && h.Masks[1] == 0x07E0 && h.Masks[2] == 0x001F) return pf16bit;
+      return pfCustom;
+    default:  // 32
+      if (h.Compression == BI_RGB) return pf32bit;
+      if (h.Masks[0] == 0xFF0000 && h.Masks[1] == 0xFF00 && h.Masks[2] == 0xFF) return pf32bit;
+      return pfCustom;
+  }
+}
+
+// Copies a file row into a bitmap row of the same layout, clearing the bits
+// beyond the last pixel so rows compare cleanly.
+void CopyRow(uint8_t* dst, const uint8_t* src, int64_t width, int bits, int64_t stride) {
+  int64_t usedBits = width * bits;
+  int64_t full = usedBits / 8;
+  std::memcpy(dst, src, size_t(full));
+  int64_t n = full;
+  if (usedBits % 8) {
+    dst[n] = uint8_t(src[n] & (0xFF00 >> (usedBits % 8)));
+    ++n;
+  }
+  std::memset(dst + n, 0, size_t(stride - n));
+}
+
+void DecodeBitFieldsRow(uint8_t* dst, const uint8_t* src, int64_t width, int bits, const uint32_t* masks) {
+  const TChannel r(masks[0]), g(masks[1]), b(masks[2]);
+  for (int64_t x = 0; x < width; ++x) {
+    uint32_t v = bits == 16 ? Le16(src + 2 * x) : Le32(src + 4 * x);
+    dst[4 * x] = b.Get(v, masks[2]);
+    dst[4 * x + 1] = g.Get(v, masks[1]);
+    dst[4 * x + 2] = r.Get(v, masks[0]);
+    dst[4 * x + 3] = 0;
+  }
+}
+
+void SetIndex(uint8_t* row, int64_t x, int bits, uint8_t v) {
+  if (bits == 8) {
+    row[x] = v;
+  } else {
+    uint8_t& b = row[x / 2];
+    b = (x & 1) ? uint8_t((b & 0xF0) | (v & 0x0F)) : uint8_t((b & 0x0F) | (v << 4));
+  }
+}
+
+// RLE8 / RLE4: pixels never written stay index 0; runs past a row or the
+// bitmap are clipped. Returns the number of bytes consumed.
+size_t DecodeRle(TBitmap& bmp, const TBmpInfo& h, const std::vector<uint8_t>& data) {
+  const int bits = h.Bits;
+  const int64_t w = h.Width, height = h.Height;
+  auto rowOf = [&](int64_t y) { return bmp.ScanLine(int(h.TopDown ? y : height - 1 - y)); };
+  int64_t x = 0, y = 0;
+  size_t p = 0;
+  const size_t n = data.size();
+  auto need = [&](size_t k) {
+    if (n - p < k) Invalid("the file is truncated in the compressed pixel data");
+  };
+  while (y < height) {
+    need(2);
+    uint8_t count = data[p], value = data[p + 1];
+    p += 2;
+    if (count > 0) {
+      uint8_t* row = rowOf(y);
+      for (int i = 0; i < count; ++i, ++x)
+        if (x < w) SetIndex(row, x, bits, bits == 8 ? value : uint8_t((i & 1) ? value & 0x0F : value >> 4));
+      continue;
+    }
+    if (value == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (value == 1) {  // end of bitmap
+      break;
+    } else if (value == 2) {  // delta
+      need(2);
+      x += data[p];
+      y += data[p + 1];
+      p += 2;
+    } else {  // absolute run of `value` pixels, padded to a 16-bit boundary
+      size_t bytes = bits == 8 ? value : (size_t(value) + 1) / 2;
+      size_t padded = (bytes + 1) & ~size_t(1);
+      need(padded);
+      uint8_t* row = rowOf(y);
+      for (int i = 0; i < value; ++i, ++x) {
+        if (x >= w) continue;
+        uint8_t v = bits == 8 ? data[p + i] : uint8_t((i & 1) ? data[p + i / 2] & 0x0F : data[p + i / 2] >> 4);
+        SetIndex(row, x, bits, v);
+      }
+      p += padded;
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+void ReadBmp(TStream& stream, TBitmap& dest) {
+  const int64_t start = stream.Position();
+  const int64_t total = stream.Size();
+  if (total - start <= 0) Invalid("the file is empty");
+
+  uint8_t fh[18];
+  ReadExactly(stream, fh, sizeof fh, "file header");
+  if (fh[0] != 'B' || fh[1] != 'M') Invalid("not a BMP file");
+  const uint32_t offBits = Le32(fh + 10);
+
+  TBmpInfo h;
+  h.HeaderSize = Le32(fh + 14);
+  switch (h.HeaderSize) {
+    case 12: case 40: case 52: case 56: case 64: case 108: case 124: break;
+    default: Invalid("unknown header size " + std::to_string(h.HeaderSize));
+  }
+  uint8_t ih[124] = {};
+  std::memcpy(ih, fh + 14, 4);
+  ReadExactly(stream, ih + 4, h.HeaderSize - 4, "bitmap header");
+
+  int planes;
+  if (h.HeaderSize == 12) {
+    h.Width = Le16(ih + 4);
+    h.Height = Le16(ih + 6);
+    planes = Le16(ih + 8);
+    h.Bits = Le16(ih + 10);
+    h.EntrySize = 3;
+  } else {
+    h.Width = int32_t(Le32(ih + 4));
+    int32_t rawHeight = int32_t(Le32(ih + 8));
+    if (rawHeight == INT32_MIN) Invalid("the height is out of range");
+    h.TopDown = rawHeight < 0;
+    h.Height = rawHeight < 0 ? -int64_t(rawHeight) : rawHeight;
+    planes = Le16(ih + 12);
+    h.Bits = Le16(ih + 14);
+    h.Compression = Le32(ih + 16);
+    h.ColorsUsed = Le32(ih + 32);
+    if (h.HeaderSize == 64 && h.Compression >= 3)  // OS/2: 3 = Huffman, 4 = RLE24
+      Invalid("OS/2 compression type " + std::to_string(h.Compression) + " is not supported");
+  }
+  (void)planes;  // many writers get it wrong; nothing depends on it
+  if (h.Width < 0) Invalid("the width is negative");
+
+  int64_t maskBytes = 0;
+  if (h.Compression == BI_BITFIELDS || h.Compression == BI_ALPHABITFIELDS) {
+    uint8_t m[16];
+    if (h.HeaderSize == 40) {
+      maskBytes = h.Compression == BI_BITFIELDS ? 12 : 16;
+      ReadExactly(stream, m, maskBytes, "colour masks");
+    } else if (h.HeaderSize >= 52) {
+      std::memcpy(m, ih + 40, 12);
+    } else {
+      Invalid("bit fields without masks");
+    }
+    for (int i = 0; i < 3; ++i) h.Masks[i] = Le32(m + 4 * i);
+  }
+
+  bool ok;
+  switch (h.Compression) {
+    case BI_RGB: ok = h.Bits == 1 || h.Bits == 4 || h.Bits == 8 || h.Bits == 16 || h.Bits == 24 || h.Bits == 32; break;
+    case BI_RLE8: ok = h.Bits == 8; break;
+    case BI_RLE4: ok = h.Bits == 4; break;
+    case BI_BITFIELDS: case BI_ALPHABITFIELDS: ok = h.Bits == 16 || h.Bits == 32; break;
+    case BI_JPEG: Invalid("JPEG-compressed bitmaps are not supported");
+    case BI_PNG: Invalid("PNG-compressed bitmaps are not supported");
+    default: Invalid("compression type " + std::to_string(h.Compression) + " is not supported");
+  }
+  if (!ok)
+    Invalid(std::to_string(h.Bits) + " bits per pixel with compression type " + std::to_string(h.Compression) +
+            " is not supported");
+
+  const TPixelFormat format = ChooseFormat(h);
+  const int64_t stride = RowBytes(h.Width, StorageBits(format));
+  if (h.Height > INT_MAX || h.Width > INT_MAX || stride * h.Height > kMaxPixelBytes)
+    Invalid("a picture of " + std::to_string(h.Width) + " x " + std::to_string(h.Height) + " pixels is too large");
+
+  // Colour table, then the pixels: at bfOffBits when that lies inside the
+  // stream behind the headers, else right after the table.
+  const int64_t tablePos = start + 14 + h.HeaderSize + maskBytes;
+  int64_t declared = h.ColorsUsed;
+  if (h.Bits <= 8 && (declared == 0 || h.HeaderSize == 12)) declared = int64_t(1) << h.Bits;
+  int64_t pixelPos = tablePos + declared * h.EntrySize;
+  if (offBits >= 14 + h.HeaderSize + maskBytes && start + offBits <= total) {
+    pixelPos = start + offBits;
+    declared = std::min(declared, (pixelPos - tablePos) / h.EntrySize);
+  }
+  std::vector<TPaletteEntry> entries;
+  if (h.Bits <= 8) {
+    int64_t n = std::min(declared, int64_t(1) << h.Bits);
+    std::vector<uint8_t> table(size_t(n * h.EntrySize));
+    ReadExactly(stream, table.data(), int64_t(table.size()), "colour table");
+    entries.resize(size_t(n));
+    for (int64_t i = 0; i < n; ++i) {
+      const uint8_t* e = table.data() + i * h.EntrySize;
+      entries[size_t(i)] = TPaletteEntry{e[2], e[1], e[0], 0};
+    }
+  }
+
+  if (pixelPos > total) Invalid("the file is truncated before the pixel data");
+  if ((h.Width == 0 || h.Height == 0) && pixelPos < total) Invalid("an empty picture carries pixel data");
+  stream.SetPosition(pixelPos);
+
+  TBitmap tmp(int(h.Width), int(h.Height), format);
+  if (!entries.empty()) tmp.SetPalette(CreatePalette(entries));
+
+  if (tmp.Empty()) {
+    // nothing to read
+  } else if (h.Compression == BI_RLE8 || h.Compression == BI_RLE4) {
+    std::vector<uint8_t> data(size_t(total - pixelPos));
+    ReadExactly(stream, data.data(), int64_t(data.size()), "compressed pixel data");
+    for (int y = 0; y < int(h.Height); ++y) std::memset(tmp.ScanLine(y), 0, size_t(stride));
+    size_t used = DecodeRle(tmp, h, data);
+    stream.SetPosition(pixelPos + int64_t(used));
+  } else {
+    const int64_t fileStride = RowBytes(h.Width, h.Bits);
+    if (fileStride * h.Height > total - pixelPos) Invalid("the file is truncated in the pixel data");
+    // Read in blocks of whole rows: few stream calls, bounded buffer.
+    const int64_t rowsPerBlock = fileStride == 0 ? 1 : std::max<int64_t>(1, (int64_t(1) << 20) / fileStride);
+    std::vector<uint8_t> block(size_t(std::min(rowsPerBlock, std::max<int64_t>(h.Height, 1)) * fileStride));
+    for (int64_t r0 = 0; r0 < h.Height; r0 += rowsPerBlock) {
+      int64_t rows = std::min(rowsPerBlock, h.Height - r0);
+      ReadExactly(stream, block.data(), rows * fileStride, "pixel data");
+      for (int64_t i = 0; i < rows; ++i) {
+        int64_t fileRow = r0 + i;
+        uint8_t* dst = tmp.ScanLine(int(h.TopDown ? fileRow : h.Height - 1 - fileRow));
+        const uint8_t* src = block.data() + i * fileStride;
+        if (format == pfCustom)
+          DecodeBitFieldsRow(dst, src, h.Width, h.Bits, h.Masks);
+        else
+          CopyRow(dst, src, h.Width, h.Bits, stride);
+      }
+    }
+  }
+  dest.SwapContents(tmp);
+}
+
+void WriteBmp(TStream& stream, const TBitmap& source) {
+  const TPixelFormat format = source.PixelFormat();
+  int bits;
+  switch (format) {
+    case pf1bit: bits = 1; break;
+    case pf4bit: bits = 4; break;
+    case pf8bit: bits = 8; break;
+    case pf15bit: case pf16bit: bits = 16; break;
+    case pf24bit: bits = 24; break;
+    default: bits = 32; break;  // pf32bit, pfDevice, pfCustom
+  }
+  const int64_t w = source.Width(), h = source.Height();
+  const int64_t stride = RowBytes(w, bits);
+
+  std::vector<TPaletteEntry> table;
+  if (bits <= 8) {
+    HPALETTE pal = source.Palette();
+    if (PaletteEntryCount(pal) == 0) pal = DefaultPaletteForBits(bits);
+    table.resize(size_t(std::min(PaletteEntryCount(pal), 1 << bits)));
+    GetPaletteEntries(pal, 0, int(table.size()), table.data());
+  }
+  const int64_t maskBytes = format == pf16bit ? 12 : 0;
+  const int64_t offBits = 14 + 40 + maskBytes + int64_t(table.size()) * 4;
+  const int64_t imageSize = stride * h;
+
+  std::vector<uint8_t> head(size_t(offBits), 0);
+  uint8_t* p = head.data();
+  p[0] = 'B';
+  p[1] = 'M';
+  Put32(p + 2, uint32_t(offBits + imageSize));
+  Put32(p + 10, uint32_t(offBits));
+  p += 14;
+  Put32(p, 40);
+  Put32(p + 4, uint32_t(w));
+  Put32(p + 8, uint32_t(h));
+  Put16(p + 12, 1);
+  Put16(p + 14, uint32_t(bits));
+  Put32(p + 16, format == pf16bit ? BI_BITFIELDS : BI_RGB);
+  Put32(p + 20, uint32_t(imageSize));
+  Put32(p + 32, uint32_t(table.size()));
+  p += 40;
+  if (format == pf16bit) {
+    Put32(p, 0xF800);
+    Put32(p + 4, 0x07E0);
+    Put32(p + 8, 0x001F);
+    p += 12;
+  }
+  for (const TPaletteEntry& e : table) {
+    p[0] = e.peBlue;
+    p[1] = e.peGreen;
+    p[2] = e.peRed;
+    p += 4;
+  }
+  stream.WriteBuffer(head.data(), int64_t(head.size()));
+
+  if (stride == 0) return;
+  // Bottom-up rows, written in blocks.
+  const int64_t rowsPerBlock = stride == 0 ? 1 : std::max<int64_t>(1, (int64_t(1) << 20) / stride);
+  std::vector<uint8_t> block(size_t(std::min(rowsPerBlock, std::max<int64_t>(h, 1)) * stride));
+  for (int64_t r0 = 0; r0 < h; r0 += rowsPerBlock) {
+    int64_t rows = std::min(rowsPerBlock, h - r0);
+    for (int64_t i = 0; i < rows; ++i) {
+      uint8_t* dst = block.data() + i * stride;
+      std::memcpy(dst, source.ScanLine(int(h - 1 - (r0 + i))), size_t(stride));
+      if (bits == 32) {
+        for (int64_t x = 0; x < w; ++x) dst[4 * x + 3] = 0;
+      } else if (format == pf15bit) {
+        for (int64_t x = 0; x < w; ++x) dst[2 * x + 1] &= 0x7F;
+      }
+    }
+    stream.WriteBuffer(block.data(), rows * stride);
+  }
+}
 
 }  // namespace plat

@@ -1,0 +1,285 @@
+#include "platform/graphics/JpegImage.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "platform/system/Exceptions.h"
+
+namespace plat {
+
+namespace {
+
+// Refuse pictures whose 24-bit pixels or libjpeg's own buffers would exceed this.
+constexpr int64_t kMaxBytes = int64_t(1) << 30;
+// Progressive files may hold any number of scans; past this many the work is
+// not worth doing.
+constexpr int kMaxScans = 1000;
+
+// libjpeg must never exit the process nor have C++ exceptions unwind through
+// it: its error handler longjmps back into Guarded(), which reports failure.
+struct TErrorManager {
+  jpeg_error_mgr Pub;
+  jmp_buf Jump;
+  char Message[JMSG_LENGTH_MAX];
+};
+
+void ErrorExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->Message);
+  std::longjmp(err->Jump, 1);
+}
+
+// Warnings (a truncated file, stray bytes) are tolerated and not printed.
+void EmitMessage(j_common_ptr cinfo, int level) {
+  if (level < 0) ++cinfo->err->num_warnings;
+}
+void OutputMessage(j_common_ptr) {}
+
+void InitErrors(TErrorManager& err) {
+  jpeg_std_error(&err.Pub);
+  err.Pub.error_exit = ErrorExit;
+  err.Pub.emit_message = EmitMessage;
+  err.Pub.output_message = OutputMessage;
+  err.Message[0] = 0;
+}
+
+// Runs f with libjpeg's errors caught; false when libjpeg raised one. f must
+// hold no objects with destructors across libjpeg calls.
+template <class F>
+bool Guarded(TErrorManager& err, F&& f) {
+  if (setjmp(err.Jump)) return false;
+  f();
+  return true;
+}
+
+[[noreturn]] void Fail(const std::string& message) { throw EJpegError("JPEG error: " + message); }
+[[noreturn]] void Fail(const TErrorManager& err) { Fail(std::string(err.Message)); }
+
+// The structs start zeroed, so destroying is safe even when creating failed.
+struct TDecoder {
+  TErrorManager Err{};
+  jpeg_decompress_struct Info{};
+  jpeg_progress_mgr Progress{};
+  TDecoder() {
+    InitErrors(Err);
+    Info.err = &Err.Pub;
+  }
+  ~TDecoder() { jpeg_destroy_decompress(&Info); }
+};
+
+void CheckScans(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kMaxScans) {
+    std::snprintf(reinterpret_cast<TErrorManager*>(cinfo->err)->Message, JMSG_LENGTH_MAX,
+                  "more than %d scans", kMaxScans);
+    std::longjmp(reinterpret_cast<TErrorManager*>(cinfo->err)->Jump, 1);
+  }
+}
+
+// Adobe writes CMYK inverted; plain CMYK holds ink amounts.
+void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
+  for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+    unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+    if (!inverted) {
+      c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k;
+    }
+    bgr[0] = uint8_t((y * k + 127) / 255);
+    bgr[1] = uint8_t((m * k + 127) / 255);
+    bgr[2] = uint8_t((c * k + 127) / 255);
+  }
+}
+
+std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size) {
+  if (size == 0) Fail("the file is empty");
+  TDecoder d;
+  bool ok = Guarded(d.Err, [&] {
+    jpeg_create_decompress(&d.Info);
+    d.Info.mem->max_memory_to_use = long(kMaxBytes);
+    d.Progress.progress_monitor = CheckScans;
+    d.Info.progress = &d.Progress;
+    jpeg_mem_src(&d.Info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&d.Info, TRUE);
+  });
+  if (!ok) Fail(d.Err);
+
+  const bool cmyk = d.Info.jpeg_color_space == JCS_CMYK || d.Info.jpeg_color_space == JCS_YCCK;
+  d.Info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  const int64_t w = d.Info.image_width, h = d.Info.image_height;
+  if (int64_t(BytesPerRow(int(w), 24)) * h > kMaxBytes)
+    Fail("a picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is too large");
+
+  auto bmp = std::make_unique<TBitmap>(int(w), int(h), pf24bit);
+  std::vector<JSAMPROW> rows(static_cast<size_t>(h));
+  for (int y = 0; y < int(h); ++y) rows[size_t(y)] = bmp->ScanLine(y);
+  std::vector<uint8_t> cmykRow(cmyk ? size_t(w) * 4 : 0);
+  const bool inverted = d.Info.saw_Adobe_marker;
+
+  ok = Guarded(d.Err, [&] {
+    jpeg_start_decompress(&d.Info);
+    JSAMPROW tmp = cmykRow.data();
+    while (d.Info.output_scanline < d.Info.output_height) {
+      JDIMENSION y = d.Info.output_scanline;
+      JSAMPARRAY target = cmyk ? &tmp : &rows[y];
+      JDIMENSION got = jpeg_read_scanlines(&d.Info, target, cmyk ? 1 : d.Info.output_height - y);
+      if (got == 0) return;  // cannot happen with a memory source; never spin
+      if (cmyk) CmykToBgr(tmp, rows[y], int(w), inverted);
+    }
+    jpeg_finish_decompress(&d.Info);
+  });
+  if (!ok) Fail(d.Err);
+  return bmp;
+}
+
+// Collects libjpeg's output in a vector; growing it is the only thing that can
+// throw, and that is turned into a libjpeg error before it reaches libjpeg.
+struct TDestination {
+  jpeg_destination_mgr Pub;
+  std::vector<uint8_t>* Out;
+  uint8_t Buffer[65536];
+};
+
+bool Append(TDestination& d, size_t n) noexcept {
+  try {
+    d.Out->insert(d.Out->end(), d.Buffer, d.Buffer + n);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void InitDestination(j_compress_ptr c) {
+  auto* d = reinterpret_cast<TDestination*>(c->dest);
+  d->Pub.next_output_byte = d->Buffer;
+  d->Pub.free_in_buffer = sizeof d->Buffer;
+}
+
+boolean EmptyOutput(j_compress_ptr c) {
+  auto* d = reinterpret_cast<TDestination*>(c->dest);
+  if (!Append(*d, sizeof d->Buffer)) ERREXIT(c, JERR_OUT_OF_MEMORY);
+  InitDestination(c);
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr c) {
+  auto* d = reinterpret_cast<TDestination*>(c->dest);
+  if (!Append(*d, sizeof d->Buffer - d->Pub.free_in_buffer)) ERREXIT(c, JERR_OUT_OF_MEMORY);
+}
+
+struct TEncoder {
+  TErrorManager Err{};
+  jpeg_compress_struct Info{};
+  TDestination Dest{};
+  TEncoder() {
+    InitErrors(Err);
+    Info.err = &Err.Pub;
+  }
+  ~TEncoder() { jpeg_destroy_compress(&Info); }
+};
+
+void Encode(const TBitmap& bmp, int quality, std::vector<uint8_t>& out) {
+  auto enc = std::make_unique<TEncoder>();
+  TEncoder& e = *enc;
+  if (!Guarded(e.Err, [&] { jpeg_create_compress(&e.Info); })) Fail(e.Err);
+  e.Dest.Pub.init_destination = InitDestination;
+  e.Dest.Pub.empty_output_buffer = EmptyOutput;
+  e.Dest.Pub.term_destination = TermDestination;
+  e.Dest.Out = &out;
+  e.Info.dest = &e.Dest.Pub;
+  e.Info.image_width = JDIMENSION(bmp.Width());
+  e.Info.image_height = JDIMENSION(bmp.Height());
+  e.Info.input_components = 3;
+  e.Info.in_color_space = JCS_EXT_BGR;
+  const int h = bmp.Height();
+  std::vector<JSAMPROW> rows(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) rows[size_t(y)] = const_cast<JSAMPROW>(bmp.ScanLine(y));
+  quality = std::clamp(quality, 1, 100);
+
+  bool ok = Guarded(e.Err, [&] {
+    jpeg_set_defaults(&e.Info);
+    jpeg_set_quality(&e.Info, quality, TRUE);
+    e.Info.density_unit = 0;
+    e.Info.X_density = 1;
+    e.Info.Y_density = 1;
+    jpeg_start_compress(&e.Info, TRUE);
+    while (e.Info.next_scanline < e.Info.image_height)
+      jpeg_write_scanlines(&e.Info, &rows[e.Info.next_scanline], e.Info.image_height - e.Info.next_scanline);
+    jpeg_finish_compress(&e.Info);
+  });
+  if (!ok) Fail(e.Err);
+}
+
+}  // namespace
+
+TJPEGImage::TJPEGImage() : FBitmap(std::make_unique<TBitmap>(0, 0, pf24bit)) {}
+TJPEGImage::~TJPEGImage() = default;
+
+void TJPEGImage::SetWidth(int) { throw EInvalidGraphicOperation("Cannot change the size of a JPEG image"); }
+void TJPEGImage::SetHeight(int) { throw EInvalidGraphicOperation("Cannot change the size of a JPEG image"); }
+
+void TJPEGImage::SetQuality(int q) {
+  if (q == FQuality) return;
+  FQuality = q;
+  FData.clear();  // the next save encodes with the new quality
+}
+
+void TJPEGImage::Assign(const TPersistent& source) {
+  if (auto* jpeg = dynamic_cast<const TJPEGImage*>(&source)) {
+    if (jpeg == this) return;
+    auto copy = std::make_unique<TBitmap>();
+    copy->Assign(*jpeg->FBitmap);
+    std::vector<uint8_t> data = jpeg->FData;
+    FBitmap = std::move(copy);
+    FData = std::move(data);
+    FQuality = jpeg->FQuality;
+    Changed();
+  } else if (auto* bmp = dynamic_cast<const TBitmap*>(&source)) {
+    auto copy = std::make_unique<TBitmap>();
+    copy->Assign(*bmp);
+    copy->SetPixelFormat(pf24bit);
+    copy->SetPalette(nullptr);
+    copy->SetTransparent(false);
+    FBitmap = std::move(copy);
+    FData.clear();
+    Changed();
+  } else {
+    TGraphic::Assign(source);
+  }
+}
+
+void TJPEGImage::AssignTo(TPersistent& dest) const {
+  if (auto* bmp = dynamic_cast<TBitmap*>(&dest))
+    bmp->Assign(*FBitmap);
+  else
+    TGraphic::AssignTo(dest);
+}
+
+void TJPEGImage::Draw(TCanvas& canvas, const TRect& r) {
+  if (!Empty()) FBitmap->Draw(canvas, r);
+}
+
+void TJPEGImage::LoadFromStream(TStream& stream) {
+  int64_t n = std::max<int64_t>(0, stream.Size() - stream.Position());
+  std::vector<uint8_t> data(static_cast<size_t>(n));
+  if (n > 0) stream.ReadBuffer(data.data(), n);
+  FBitmap = Decode(data.data(), data.size());
+  FData = std::move(data);
+  Changed();
+}
+
+void TJPEGImage::SaveToStream(TStream& stream) {
+  if (FData.empty()) {
+    std::vector<uint8_t> out;
+    Encode(*FBitmap, FQuality, out);
+    stream.WriteBuffer(out.data(), int64_t(out.size()));
+  } else {
+    stream.WriteBuffer(FData.data(), int64_t(FData.size()));
+  }
+}
+
+}  // namespace plat
