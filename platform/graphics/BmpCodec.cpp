@@ -269,20 +269,22 @@ void ReadBmp(TStream& stream, TBitmap& dest) {
   if ((h.Width == 0 || h.Height == 0) && pixelPos < total) Invalid("an empty picture carries pixel data");
   stream.SetPosition(pixelPos);
 
+  const bool rle = h.Compression == BI_RLE8 || h.Compression == BI_RLE4;
+  const int64_t fileStride = RowBytes(h.Width, h.Bits);
+  if (!rle && fileStride * h.Height > total - pixelPos) Invalid("the file is truncated in the pixel data");
+
   TBitmap tmp(int(h.Width), int(h.Height), format);
   if (!entries.empty()) tmp.SetPalette(CreatePalette(entries));
 
   if (tmp.Empty()) {
     // nothing to read
-  } else if (h.Compression == BI_RLE8 || h.Compression == BI_RLE4) {
+  } else if (rle) {
     std::vector<uint8_t> data(size_t(total - pixelPos));
     ReadExactly(stream, data.data(), int64_t(data.size()), "compressed pixel data");
     for (int y = 0; y < int(h.Height); ++y) std::memset(tmp.ScanLine(y), 0, size_t(stride));
     size_t used = DecodeRle(tmp, h, data);
     stream.SetPosition(pixelPos + int64_t(used));
   } else {
-    const int64_t fileStride = RowBytes(h.Width, h.Bits);
-    if (fileStride * h.Height > total - pixelPos) Invalid("the file is truncated in the pixel data");
     // Read in blocks of whole rows: few stream calls, bounded buffer.
     const int64_t rowsPerBlock = fileStride == 0 ? 1 : std::max<int64_t>(1, (int64_t(1) << 20) / fileStride);
     std::vector<uint8_t> block(size_t(std::min(rowsPerBlock, std::max<int64_t>(h.Height, 1)) * fileStride));
