@@ -1,0 +1,225 @@
+// The JPEG graphic: round trips, qualities, colour spaces, truncated and refused files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/JpegImage.h"
+#include "platform/system/Exceptions.h"
+#include "platform/tests/CodecsTestUtil.h"
+
+using namespace plat;
+using namespace codecs_test;
+
+namespace {
+
+// A smooth picture: JPEG's natural subject, so errors stay small.
+std::unique_ptr<TBitmap> TestPicture(int w, int h) {
+  auto b = std::make_unique<TBitmap>(w, h, pf24bit);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b->SetPixelColor(x, y, RGB(uint8_t(x * 255 / w), uint8_t(y * 255 / h), 128));
+  return b;
+}
+
+Bytes Save(TJPEGImage& j) {
+  TMemoryStream s;
+  j.SaveToStream(s);
+  return s.Bytes();
+}
+
+Bytes Encode(const TBitmap& b, int quality) {
+  TJPEGImage j;
+  j.Assign(b);
+  j.SetQuality(quality);
+  return Save(j);
+}
+
+void LoadInto(TJPEGImage& j, const Bytes& bytes) {
+  TMemoryStream s = StreamOf(bytes);
+  j.LoadFromStream(s);
+}
+
+double MeanError(const TBitmap& a, const TBitmap& b) {
+  double sum = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) {
+      TColor p = a.PixelColor(x, y), q = b.PixelColor(x, y);
+      sum += std::abs(GetRValue(p) - GetRValue(q)) + std::abs(GetGValue(p) - GetGValue(q)) +
+             std::abs(GetBValue(p) - GetBValue(q));
+    }
+  return sum / (3.0 * a.Width() * a.Height());
+}
+
+size_t FindMarker(const Bytes& b, uint8_t marker) {
+  for (size_t i = 0; i + 1 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == marker) return i;
+  return b.size();
+}
+
+// Encodes raw samples with libjpeg directly, for colour spaces the graphic never writes.
+Bytes EncodeRaw(int w, int h, int components, J_COLOR_SPACE in, J_COLOR_SPACE file, bool progressive,
+                const std::vector<uint8_t>& pixel) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = components;
+  c.in_color_space = in;
+  jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, file);
+  if (progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row;
+  for (int x = 0; x < w; ++x) row.insert(row.end(), pixel.begin(), pixel.end());
+  JSAMPROW r = row.data();
+  while (c.next_scanline < c.image_height) jpeg_write_scanlines(&c, &r, 1);
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  Bytes b(out, out + size);
+  std::free(out);
+  return b;
+}
+
+}  // namespace
+
+TEST(CodecsJpeg, RoundTripAtTwoQualities) {
+  auto pic = TestPicture(64, 48);
+  Bytes high = Encode(*pic, 95), low = Encode(*pic, 20);
+  EXPECT_LT(low.size(), high.size());
+
+  // Baseline JFIF.
+  ASSERT_GE(high.size(), 11u);
+  EXPECT_EQ(Bytes(high.begin(), high.begin() + 4), (Bytes{0xFF, 0xD8, 0xFF, 0xE0}));
+  EXPECT_EQ(std::string(high.begin() + 6, high.begin() + 10), "JFIF");
+  EXPECT_LT(FindMarker(high, 0xC0), high.size());
+  EXPECT_EQ(FindMarker(high, 0xC2), high.size());
+
+  for (auto [bytes, maxError] : {std::pair{high, 1.5}, std::pair{low, 8.0}}) {
+    TJPEGImage j;
+    LoadInto(j, bytes);
+    TBitmap back;
+    back.Assign(j);
+    ASSERT_EQ(back.Width(), 64);
+    ASSERT_EQ(back.Height(), 48);
+    EXPECT_EQ(back.PixelFormat(), pf24bit);
+    EXPECT_LT(MeanError(*pic, back), maxError);
+  }
+}
+
+TEST(CodecsJpeg, QualityIsClampedWhenEncoding) {
+  auto pic = TestPicture(16, 16);
+  const std::pair<int, int> cases[] = {{0, 1}, {-7, 1}, {101, 100}, {1000, 100}};
+  for (auto [given, used] : cases) {
+    SCOPED_TRACE(given);
+    EXPECT_EQ(Encode(*pic, given), Encode(*pic, used));
+  }
+  EXPECT_NE(Encode(*pic, 1), Encode(*pic, 100));
+  EXPECT_EQ(TJPEGImage().Quality(), 90);
+}
+
+TEST(CodecsJpeg, DecodesOtherColourSpacesToRgb) {
+  struct Case {
+    const char* Name;
+    int Components;
+    J_COLOR_SPACE In, File;
+    bool Progressive;
+    std::vector<uint8_t> Pixel;
+    TColor Expected;
+  };
+  // Adobe CMYK is stored inverted: 255 means no ink.
+  const Case cases[] = {
+      {"greyscale", 1, JCS_GRAYSCALE, JCS_GRAYSCALE, false, {100}, RGB(100, 100, 100)},
+      {"Adobe CMYK", 4, JCS_CMYK, JCS_CMYK, false, {255, 0, 0, 255}, RGB(255, 0, 0)},
+      {"Adobe YCCK", 4, JCS_CMYK, JCS_YCCK, false, {0, 255, 255, 128}, RGB(0, 128, 128)},
+      {"progressive", 3, JCS_RGB, JCS_YCbCr, true, {30, 200, 90}, RGB(30, 200, 90)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TJPEGImage j;
+    LoadInto(j, EncodeRaw(16, 8, c.Components, c.In, c.File, c.Progressive, c.Pixel));
+    ASSERT_EQ(j.Width(), 16);
+    ASSERT_EQ(j.Height(), 8);
+    EXPECT_EQ(j.Bitmap().PixelFormat(), pf24bit);
+    TColor got = j.Bitmap().PixelColor(5, 5);
+    EXPECT_NEAR(GetRValue(got), GetRValue(c.Expected), 3);
+    EXPECT_NEAR(GetGValue(got), GetGValue(c.Expected), 3);
+    EXPECT_NEAR(GetBValue(got), GetBValue(c.Expected), 3);
+  }
+}
+
+TEST(CodecsJpeg, TruncatedFileGivesWhatWasDecoded) {
+  auto pic = TestPicture(64, 64);
+  Bytes full = Encode(*pic, 90);
+  Bytes cut(full.begin(), full.begin() + long(full.size() * 6 / 10));
+  TJPEGImage j;
+  LoadInto(j, cut);
+  ASSERT_EQ(j.Width(), 64);
+  ASSERT_EQ(j.Height(), 64);
+  // The top rows came through.
+  EXPECT_NEAR(GetGValue(j.Bitmap().PixelColor(2, 2)), GetGValue(pic->PixelColor(2, 2)), 8);
+  EXPECT_NEAR(GetBValue(j.Bitmap().PixelColor(2, 2)), GetBValue(pic->PixelColor(2, 2)), 8);
+}
+
+TEST(CodecsJpeg, SavingALoadedPictureKeepsItsBytesUntilChanged) {
+  Bytes original = Encode(*TestPicture(16, 16), 50);
+  TJPEGImage j;
+  LoadInto(j, original);
+  EXPECT_EQ(Save(j), original);
+  j.SetQuality(95);
+  EXPECT_NE(Save(j), original);
+}
+
+TEST(CodecsJpeg, RefusedFilesRaiseAndLeaveThePictureUnchanged) {
+  Bytes valid = Encode(*TestPicture(16, 16), 90);
+  Bytes headerOnly(valid.begin(), valid.begin() + long(FindMarker(valid, 0xDA)));
+  Bytes huge = valid;
+  size_t sof = FindMarker(huge, 0xC0);
+  ASSERT_LT(sof + 9, huge.size());
+  huge[sof + 5] = 0xEA;  // height 60000
+  huge[sof + 6] = 0x60;
+  huge[sof + 7] = 0xEA;  // width 60000
+  huge[sof + 8] = 0x60;
+  Bytes garbage(200);
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 91 + 7);
+
+  const std::pair<const char*, Bytes> cases[] = {
+      {"empty", {}},
+      {"garbage", garbage},
+      {"no scan", headerOnly},
+      {"absurd size", huge},
+  };
+  TJPEGImage j;
+  LoadInto(j, Encode(*TestPicture(8, 4), 90));
+  const TColor before = j.Bitmap().PixelColor(0, 0);
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    try {
+      LoadInto(j, bytes);
+      ADD_FAILURE() << "no exception";
+    } catch (const EJpegError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("JPEG error: ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(j.Width(), 8);
+    EXPECT_EQ(j.Height(), 4);
+    EXPECT_EQ(j.Bitmap().PixelColor(0, 0), before);
+  }
+  try {
+    LoadInto(j, garbage);
+  } catch (const EJpegError& e) {
+    EXPECT_NE(std::string(e.what()).find("Not a JPEG file"), std::string::npos) << e.what();
+  }
+}
+
+TEST(CodecsJpeg, EncodingAnEmptyPictureRaises) {
+  TJPEGImage j;
+  TMemoryStream s;
+  EXPECT_THROW(j.SaveToStream(s), EJpegError);
+}
