@@ -360,7 +360,7 @@ void WriteBmp(TStream& stream, const TBitmap& source) {
   }
   stream.WriteBuffer(head.data(), int64_t(head.size()));
 
-  if (stride == 0) return;
+  if (stride == 0 || h == 0) return;
   // Bottom-up rows, written in blocks.
   const int64_t rowsPerBlock = stride == 0 ? 1 : std::max<int64_t>(1, (int64_t(1) << 20) / stride);
   std::vector<uint8_t> block(size_t(std::min(rowsPerBlock, std::max<int64_t>(h, 1)) * stride));
