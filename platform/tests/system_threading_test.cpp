@@ -66,9 +66,10 @@ TEST_F(UiThread, SynchronizeRunsOnTheUiThreadAndHandsBackExceptions) {
     }
     done = true;
   });
-  std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(done);  // blocked until the UI thread pumps
+  // Wait for the first hand-over instead of a fixed sleep: a loaded machine may start the worker late.
+  for (int i = 0; i < 10000 && Dispatcher.Wakes.load() < 1; ++i) std::this_thread::sleep_for(1ms);
   EXPECT_GE(Dispatcher.Wakes.load(), 1);
+  EXPECT_FALSE(done);  // blocked until the UI thread pumps
   EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
   worker.join();
   EXPECT_EQ(ranOn, std::this_thread::get_id());
