@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gif/GIFDither.h"
+#include "gif/GIFException.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ TColorQuantizer::TColorQuantizer(int leafLimit, int treeDepth)
 TColorQuantizer::~TColorQuantizer() { delete FRoot; }
 
 void TColorQuantizer::AddBitmap(TDIB& reader) {
+  if (reader.Bitmap().PixelFormat() != plat::pf24bit) throw GIFException("Unsupported PixelFormat");
   const int width = reader.Bitmap().Width(), height = reader.Bitmap().Height();
   for (int y = 0; y < height; ++y) {
     const uint8_t* p = reader.RowPointer(y);
@@ -141,10 +143,7 @@ bool TColorQuantizer::MergeDeepest() {
   // or fewer (down to one, which then absorbs every later colour). Then only
   // the two closest children are joined, one leaf at a time; like a merge, the
   // join holds for every later colour of both.
-  if (2 * (FLeaves - (children - 1)) <= FLeafLimit) {
-    JoinClosestChildren(*node);
-    return true;
-  }
+  if (2 * (FLeaves - (children - 1)) <= FLeafLimit) return JoinClosestChildren(*node);
   FReducibleLists[size_t(level)] = node->NextReducible;
   node->NextReducible = nullptr;
   for (TOctreeNode*& child : node->Children) {
@@ -158,7 +157,7 @@ bool TColorQuantizer::MergeDeepest() {
   return true;
 }
 
-void TColorQuantizer::JoinClosestChildren(TOctreeNode& node) {
+bool TColorQuantizer::JoinClosestChildren(TOctreeNode& node) {
   auto mean = [](const TOctreeNode& n, int64_t sum) { return n.ColorHits ? sum / n.ColorHits : 0; };
   int keep = -1, drop = -1;
   int64_t best = -1;
@@ -179,7 +178,7 @@ void TColorQuantizer::JoinClosestChildren(TOctreeNode& node) {
       }
     }
   }
-  if (keep < 0) return;
+  if (keep < 0) return false;
   TOctreeNode* a = node.Children[size_t(keep)];
   TOctreeNode*& b = node.Children[size_t(drop)];
   AddSums(*a, *b);
@@ -188,6 +187,7 @@ void TColorQuantizer::JoinClosestChildren(TOctreeNode& node) {
   for (uint8_t& s : node.ServedBy)
     if (s == drop) s = uint8_t(keep);
   FLeaves -= 1;
+  return true;
 }
 
 int TColorQuantizer::FillColorTable(TRGBQuad* table, int capacity) const {

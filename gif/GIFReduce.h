@@ -98,7 +98,7 @@ public:
   TColorQuantizer(const TColorQuantizer&) = delete;
   TColorQuantizer& operator=(const TColorQuantizer&) = delete;
 
-  void AddBitmap(TDIB& reader);  // 24-bit rows
+  void AddBitmap(TDIB& reader);  // GIFException "Unsupported PixelFormat" unless 24-bit
   // Leaf colours (integer averages) in depth-first child order; returns how
   // many were written, at most capacity.
   int FillColorTable(TRGBQuad* table, int capacity) const;
@@ -107,7 +107,7 @@ public:
 private:
   void InsertColor(uint8_t red, uint8_t green, uint8_t blue);
   bool MergeDeepest();
-  void JoinClosestChildren(TOctreeNode& node);
+  bool JoinClosestChildren(TOctreeNode& node);
 
   TOctreeNode* FRoot = nullptr;
   int FLeaves = 0;

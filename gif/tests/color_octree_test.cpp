@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "gif/GIFException.h"
 #include "gif/GIFReduce.h"
 #include "gif/tests/ColorFixtures.h"
 
@@ -64,6 +65,13 @@ TEST(ColorOctree, MergedColoursAreHitWeightedIntegerAverages) {
   EXPECT_EQ(Quantize(greys, 2),
             (std::vector<plat::TColor>{plat::RGB(56, 56, 56), plat::RGB(196, 196, 196)}));
   EXPECT_TRUE(Quantize({}, 4).empty());
+}
+
+TEST(ColorOctree, RefusesRowsThatAreNot24Bit) {
+  plat::TBitmap indexed(4, 4, plat::pf8bit);
+  TDIBReader reader(indexed, plat::pf8bit);
+  TColorQuantizer q(4, 8);
+  EXPECT_THROW(q.AddBitmap(reader), GIFException);
 }
 
 // Merging a whole node whose children lie in many octants used to leave one
