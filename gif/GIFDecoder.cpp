@@ -10,9 +10,8 @@ namespace {
 constexpr int kTableSize = 4096;
 constexpr int kStackSize = 8192;
 
-const uint32_t kCodeMasks[16] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F,
-                                 0x003F, 0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF,
-                                 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF};
+const uint32_t kCodeMasks[16] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F,
+                                 0x00FF, 0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF};
 
 int64_t RemainingBytes(plat::TStream& stream) {
   int64_t left = stream.Size() - stream.Position();
@@ -31,7 +30,7 @@ void SkipBlocks(plat::TStream& stream) {
 // Decoder state of one call; strings are built backwards on the stack and
 // handed out one value per request.
 class TLZWDecoder {
-public:
+ public:
   TLZWDecoder(plat::TStream& stream, uint8_t codeSize, const TGIFWarningEvent& warning)
       : Stream(stream), Warn(warning), CodeSize(codeSize) {
     ClearCode = 1 << CodeSize;
@@ -52,7 +51,7 @@ public:
     if (!Ended && !Finished) SkipBlocks(Stream);
   }
 
-private:
+ private:
   void Warning(const char* message) {
     if (Warn) Warn(1, message);
   }

@@ -13,7 +13,7 @@ inline int16_t CodeMask(int bits) { return int16_t((1 << bits) - 1); }
 // Open-addressing string table of the LZW encoder: each slot holds
 // key shl 12 or code, the key being (string code shl 8) or pixel.
 class THashTable {
-public:
+ public:
   static constexpr int kSlots = 8009;  // a prime
   THashTable();
   ~THashTable();
@@ -30,29 +30,29 @@ public:
     return next < 0 ? next + kSlots : next;
   }
 
-private:
+ private:
   uint32_t* Slots;
 };
 
 // Output-only stream that packs what is written into data sub-blocks.
 class TGIFStream : public plat::TStream {
-public:
+ public:
   explicit TGIFStream(plat::TStream& target) : Target(target) {}
-  int64_t Read(void* buffer, int64_t count) override;   // "Invalid stream operation"
-  int64_t Write(const void* buffer, int64_t count) override;  // "Invalid stream operation"
+  int64_t Read(void* buffer, int64_t count) override;               // "Invalid stream operation"
+  int64_t Write(const void* buffer, int64_t count) override;        // "Invalid stream operation"
   int64_t Seek(int64_t offset, plat::TSeekOrigin origin) override;  // "Invalid stream operation"
   void SetSize(int64_t) override {}
 
   TGIFWarningEvent Warning;
 
-protected:
+ protected:
   plat::TStream& Target;
   uint8_t Block[256];  // byte 0 takes the size byte when the block goes out
   int BlockFill = 1;   // next free byte; 1 means empty
 };
 
 class TGIFWriter : public TGIFStream {
-public:
+ public:
   using TGIFStream::TGIFStream;
   // Sends a pending block; a failure here is lost, so callers flush first.
   ~TGIFWriter() override;
@@ -65,13 +65,13 @@ public:
     if (BlockFill == 256) FlushBlock();
   }
 
-private:
+ private:
   bool Dirty = false;
 };
 
 // State shared by both encoders: the code packer and the pixel walk.
 class TGIFEncoder {
-public:
+ public:
   virtual ~TGIFEncoder() = default;
   // Writes the code-size byte, the sub-blocks and the terminator of one frame.
   void EncodeFrame(plat::TStream& target, int depth, int width, int height, bool interlaced,
@@ -79,7 +79,7 @@ public:
 
   TGIFWarningEvent Warning;
 
-protected:
+ protected:
   virtual void EmitCode(int code);
   virtual void EmitClear();
   // Every pixel, from a clear code up to (not including) the end code.
@@ -110,12 +110,12 @@ protected:
 };
 
 class TLZWEncoder : public TGIFEncoder {
-protected:
+ protected:
   void EmitCode(int code) override;
   void EmitClear() override;
   void EncodePixels() override;
 
-private:
+ private:
   int16_t MatchCode = 0;
   int16_t NextFreeCode = 0;
   std::unique_ptr<THashTable> Strings;  // lives while a frame is encoded
@@ -124,17 +124,17 @@ private:
 // Writes single values and codes for runs of one value whose table entries any
 // decoder builds by itself; never searches a table.
 class TRLEEncoder : public TGIFEncoder {
-protected:
+ protected:
   void EmitClear() override;
   void EncodePixels() override;
 
-public:
+ public:
   // Codes needed for count pixels with run codes of lengths 1, 2, 3 ... up to
   // limit codes per ladder.
   static int LadderCost(int count, int limit);
   static int IntSqrt(int x);
 
-private:
+ private:
   void EmitPlain(int code);
   void FlushRun(int count);
   void FlushAfterClear(int count);

@@ -25,23 +25,39 @@ TEST(CodingDecoder, ToleratedCodeStreams) {
   };
   auto w3 = [] { return TCodeWriter(3); };  // clear 8, end 9
   const TCase cases[] = {
-      {"with a leading clear", w3().Clear().Code(1).Code(2).Code(10).Code(3).Code(3).End().Frame(),
-       {1, 2, 1, 2, 3, 3}, 0},
-      {"without a leading clear", w3().Code(1).Code(2).Code(10).Code(3).Code(3).End().Frame(),
-       {1, 2, 1, 2, 3, 3}, 0},
-      {"repeated clears are skipped", w3().Clear().Clear().Code(5).Code(5).End().Frame(),
-       {5, 5, 0, 0, 0, 0}, 0},
+      {"with a leading clear",
+       w3().Clear().Code(1).Code(2).Code(10).Code(3).Code(3).End().Frame(),
+       {1, 2, 1, 2, 3, 3},
+       0},
+      {"without a leading clear",
+       w3().Code(1).Code(2).Code(10).Code(3).Code(3).End().Frame(),
+       {1, 2, 1, 2, 3, 3},
+       0},
+      {"repeated clears are skipped",
+       w3().Clear().Clear().Code(5).Code(5).End().Frame(),
+       {5, 5, 0, 0, 0, 0},
+       0},
       {"end right after the clear keeps the fill", w3().Clear().End().Frame(), Bytes(6, 7), 7},
-      {"a code equal to the next free code", w3().Clear().Code(1).Code(10).Code(11).End().Frame(),
-       {1, 1, 1, 1, 1, 1}, 0},
-      {"short data keeps the transparent index", w3().Clear().Code(4).Code(4).End().Frame(),
-       {4, 4, 9, 9, 9, 9}, 9},
-      {"short data without transparency keeps 0", w3().Clear().Code(4).Code(4).End().Frame(),
-       {4, 4, 0, 0, 0, 0}, 0},
+      {"a code equal to the next free code",
+       w3().Clear().Code(1).Code(10).Code(11).End().Frame(),
+       {1, 1, 1, 1, 1, 1},
+       0},
+      {"short data keeps the transparent index",
+       w3().Clear().Code(4).Code(4).End().Frame(),
+       {4, 4, 9, 9, 9, 9},
+       9},
+      {"short data without transparency keeps 0",
+       w3().Clear().Code(4).Code(4).End().Frame(),
+       {4, 4, 0, 0, 0, 0},
+       0},
       {"code size 9 stores the low 8 bits",
-       TCodeWriter(9).Clear().Code(300).Code(511).Code(2).End().Frame(), {44, 255, 2, 0, 0, 0}, 0},
-      {"code size 0", TCodeWriter(0).Clear().Code(0).Code(0).Code(3).Code(4).End().Frame(),
-       {0, 0, 0, 0, 0, 0}, 0},
+       TCodeWriter(9).Clear().Code(300).Code(511).Code(2).End().Frame(),
+       {44, 255, 2, 0, 0, 0},
+       0},
+      {"code size 0",
+       TCodeWriter(0).Clear().Code(0).Code(0).Code(3).Code(4).End().Frame(),
+       {0, 0, 0, 0, 0, 0},
+       0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -98,7 +114,8 @@ TEST(CodingDecoder, StreamPositionAfterTheFrame) {
   TRefResult ref = RefDecode(coded);
   Bytes data;  // the bare code bytes, for other block layouts
   for (size_t pos = 1; coded[pos] != 0; pos += coded[pos] + 1u)
-    data.insert(data.end(), coded.begin() + long(pos) + 1, coded.begin() + long(pos) + 1 + coded[pos]);
+    data.insert(data.end(), coded.begin() + long(pos) + 1,
+                coded.begin() + long(pos) + 1 + coded[pos]);
   const TCase cases[] = {
       {"255-byte blocks", coded},
       // 12-bit codes then span up to three sub-blocks.
@@ -134,7 +151,7 @@ TEST(CodingDecoder, DataThatEndsEarly) {
   claimsMore[1] = 50;  // the block claims 50 bytes, the stream holds 2
   const TCase cases[] = {
       {"no code-size byte", Bytes{}, Bytes(5, 6), {}},
-            // Reported again by the request after the last pixel.
+      // Reported again by the request after the last pixel.
       {"terminator without end code", codes().Frame(), {1, 2, 3, 6, 6}, {kUnderRun, kUnderRun}},
       {"stream ends after the codes", codes().Frame(255, false), {1, 2, 3, 6, 6}, {}},
       {"block longer than the stream", claimsMore, {1, 2, 3, 6, 6}, {kPremature}},

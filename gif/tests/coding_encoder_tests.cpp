@@ -38,9 +38,9 @@ TEST(CodingEncoder, RoundTripsEveryCodeSizeBothMethodsAndInterlace) {
       for (bool interlaced : {false, true})
         for (const char* kind : {"noise", "runs", "flat", "stripes"})
           for (TSize s : sizes) {
-            SCOPED_TRACE(testing::Message() << "depth " << depth << " method " << compression
-                                            << " interlaced " << interlaced << " " << kind
-                                            << " " << s.W << "x" << s.H);
+            SCOPED_TRACE(testing::Message()
+                         << "depth " << depth << " method " << compression << " interlaced "
+                         << interlaced << " " << kind << " " << s.W << "x" << s.H);
             Bytes pixels = Pattern(kind, s.W, s.H, 1 << depth, uint32_t(depth));
             Bytes frame = Encode(pixels, s.W, s.H, interlaced, depth, compression);
             TRefResult ref = RefDecode(frame);
@@ -61,8 +61,8 @@ TEST(CodingEncoder, LargeFramesRoundTrip) {
   for (int depth : {2, 5, 8})
     for (int compression : {0, 1})
       for (const char* kind : {"noise", "runs", "flat"}) {
-        SCOPED_TRACE(testing::Message() << "depth " << depth << " method " << compression << " "
-                                        << kind);
+        SCOPED_TRACE(testing::Message()
+                     << "depth " << depth << " method " << compression << " " << kind);
         const int w = 400, h = 300;
         Bytes pixels = Pattern(kind, w, h, 1 << depth, 7);
         Bytes frame = Encode(pixels, w, h, false, depth, compression);
@@ -137,9 +137,11 @@ TEST(CodingEncoder, RleWithoutRunsClearsAtAFixedPace) {
 }
 
 TEST(CodingEncoder, InterlacedRowOrder) {
-  const std::pair<int, std::vector<int>> cases[] = {
-      {1, {0}}, {2, {0, 1}}, {3, {0, 2, 1}}, {5, {0, 4, 2, 1, 3}},
-      {10, {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}}};
+  const std::pair<int, std::vector<int>> cases[] = {{1, {0}},
+                                                    {2, {0, 1}},
+                                                    {3, {0, 2, 1}},
+                                                    {5, {0, 4, 2, 1, 3}},
+                                                    {10, {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}}};
   for (const auto& [height, order] : cases) {
     SCOPED_TRACE(height);
     Bytes pixels;
@@ -209,7 +211,7 @@ TEST(CodingEncoder, EmptyFrameWritesOnlyTheEndCode) {
 namespace {
 // Accepts a fixed number of bytes, then refuses.
 class TShortStream : public plat::TMemoryStream {
-public:
+ public:
   explicit TShortStream(int64_t room) : Room(room) {}
   int64_t Write(const void* buffer, int64_t count) override {
     int64_t n = std::min(count, Room);
@@ -224,8 +226,8 @@ TEST(CodingEncoder, PackerFailures) {
   plat::TMemoryStream target;
   TGIFWriter writer(target);
   uint8_t byte = 0;
-  for (auto op : {+[](TGIFWriter& w, uint8_t* b) { w.Read(b, 1); },
-                  +[](TGIFWriter& w, uint8_t*) { w.Seek(0, plat::soBeginning); }}) {
+  for (auto op : {+[](TGIFWriter&w, uint8_t*b) { w.Read(b, 1); },
+                  +[](TGIFWriter&w, uint8_t*) { w.Seek(0, plat::soBeginning); }}) {
     try {
       op(writer, &byte);
       ADD_FAILURE() << "no exception";
@@ -274,8 +276,7 @@ TEST(CodingEncoder, LadderCostIsTheFewestLadderCodes) {
   };
   for (int limit : {3, 10, 4089})
     for (int count = 0; count < 3000; ++count)
-      ASSERT_EQ(TRLEEncoder::LadderCost(count, limit), slow(count, limit))
-          << count << " " << limit;
+      ASSERT_EQ(TRLEEncoder::LadderCost(count, limit), slow(count, limit)) << count << " " << limit;
   for (int x = 0; x < 100000; x += 7) {
     int r = TRLEEncoder::IntSqrt(x);
     ASSERT_TRUE(int64_t(r) * r <= x && int64_t(r + 1) * (r + 1) > x) << x;

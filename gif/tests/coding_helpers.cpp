@@ -139,8 +139,10 @@ TRefResult RefDecode(const Bytes& frame) {
     if (code == end) break;
     uint8_t first;
     bool known = code < int(table.size()) && table[size_t(code)].Length > 0;
-    if (known) first = table[size_t(code)].First;
-    else if (code == int(table.size()) && prev >= 0) first = table[size_t(prev)].First;
+    if (known)
+      first = table[size_t(code)].First;
+    else if (code == int(table.size()) && prev >= 0)
+      first = table[size_t(prev)].First;
     else {
       r.Error = "code " + std::to_string(code) + " beyond table";
       return r;
@@ -154,8 +156,10 @@ TRefResult RefDecode(const Bytes& frame) {
     prev = code;
   }
   // The spare bits of the last byte must be zero and no byte may follow.
-  if ((bit + 7) / 8 != data.size()) r.Error = "bytes after the end code";
-  else if (bit % 8 && data.back() >> (bit % 8)) r.Error = "spare bits set";
+  if ((bit + 7) / 8 != data.size())
+    r.Error = "bytes after the end code";
+  else if (bit % 8 && data.back() >> (bit % 8))
+    r.Error = "spare bits set";
   return r;
 }
 
@@ -163,8 +167,8 @@ Bytes Encode(const Bytes& pixels, int width, int height, bool interlaced, int de
              int compression, int colorLimit) {
   plat::TMemoryStream out;
   if (colorLimit < 0) colorLimit = 1 << depth;
-  WriteGIFFramePixels(out, pixels.data(), width, height, interlaced, depth, colorLimit,
-                      compression, nullptr);
+  WriteGIFFramePixels(out, pixels.data(), width, height, interlaced, depth, colorLimit, compression,
+                      nullptr);
   return out.Bytes();
 }
 
@@ -187,9 +191,12 @@ Bytes Pattern(const std::string& kind, int width, int height, int colors, uint32
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       int v = 0;
-      if (kind == "noise") v = int(rng() % uint32_t(colors));
-      else if (kind == "runs") v = (x / 7 + y / 3) % colors;
-      else if (kind == "stripes") v = (x + y) % colors;
+      if (kind == "noise")
+        v = int(rng() % uint32_t(colors));
+      else if (kind == "runs")
+        v = (x / 7 + y / 3) % colors;
+      else if (kind == "stripes")
+        v = (x + y) % colors;
       p[size_t(y) * size_t(width) + size_t(x)] = uint8_t(v);
     }
   return p;

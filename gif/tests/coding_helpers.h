@@ -14,10 +14,9 @@ using Bytes = std::vector<uint8_t>;
 // Packs codes least significant bit first. With AutoWidth the width follows the
 // decoder's table growth (one entry per code after the first after a clear).
 class TCodeWriter {
-public:
+ public:
   explicit TCodeWriter(int codeSize)
-      : Width(codeSize + 1), CodeSize(codeSize), Next((1 << codeSize) + 2),
-        GrowAt(2 << codeSize) {}
+      : Width(codeSize + 1), CodeSize(codeSize), Next((1 << codeSize) + 2), GrowAt(2 << codeSize) {}
   TCodeWriter& Code(int code);
   TCodeWriter& CodeAt(int code, int width);  // explicit width, no tracking
   TCodeWriter& Clear() { return Code(1 << CodeSize); }
@@ -26,7 +25,7 @@ public:
   Bytes Frame(int blockSize = 255, bool terminator = true) const;
   int Width;
 
-private:
+ private:
   int CodeSize;
   int Next, GrowAt;
   bool AfterClear = true;
@@ -47,7 +46,7 @@ struct TRefResult {
   Bytes Values;
   std::vector<int> BlockSizes;
   std::vector<int> TableSizeAtClear;  // the decoder's entry count when each clear came
-  size_t Consumed = 0;  // bytes up to and including the terminator
+  size_t Consumed = 0;                // bytes up to and including the terminator
   std::string Error;
 };
 TRefResult RefDecode(const Bytes& frame);
