@@ -9,7 +9,7 @@
 namespace {
 
 constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
-constexpr uint32_t kKeyBits = 0xFFFFF000u;
+constexpr uint32_t kKeyBits = THashTable::kKeyBits;
 
 [[noreturn]] void InvalidStreamOperation() { throw plat::Exception("Invalid stream operation"); }
 
@@ -40,15 +40,8 @@ void THashTable::StoreCode(uint32_t key, int code) {
 }
 
 int THashTable::FindCode(uint32_t key) const {
-  int h = HashSlot(key);
-  uint32_t wanted = key << 12;
-  for (int probes = 0; probes < kSlots; ++probes) {
-    uint32_t slot = Slots[h];
-    if ((slot & kKeyBits) == kKeyBits) return -1;
-    if ((slot & kKeyBits) == wanted) return int(slot & 0xFFF);
-    h = NextProbeSlot(h);
-  }
-  return -1;
+  int slot = ProbeSlot(key);
+  return slot >= 0 && Occupied(slot) ? CodeAt(slot) : -1;
 }
 
 // --- TGIFStream, TGIFWriter ---
@@ -214,15 +207,16 @@ void TLZWEncoder::EncodePixels() {
   while (AdvancePixel()) {
     int p = TakePixel();
     uint32_t key = uint32_t(MatchCode) << 8 | uint32_t(p);
-    int code = Strings->FindCode(key);
-    if (code >= 0) {
-      MatchCode = int16_t(code);
+    // One probe serves both the lookup and the store that follows a miss.
+    int slot = Strings->ProbeSlot(key);
+    if (slot >= 0 && Strings->Occupied(slot)) {
+      MatchCode = int16_t(Strings->CodeAt(slot));
       continue;
     }
     EmitCode(MatchCode);
     MatchCode = int16_t(p);
     if (NextFreeCode < 4095) {
-      Strings->StoreCode(key, NextFreeCode);
+      if (slot >= 0) Strings->PutAt(slot, key, NextFreeCode);
       ++NextFreeCode;
     } else {
       EmitClear();

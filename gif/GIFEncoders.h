@@ -14,7 +14,8 @@ inline int16_t CodeMask(int bits) { return int16_t((1 << bits) - 1); }
 // key shl 12 or code, the key being (string code shl 8) or pixel.
 class THashTable {
  public:
-  static constexpr int kSlots = 8009;  // a prime
+  static constexpr int kSlots = 8009;                // a prime
+  static constexpr uint32_t kKeyBits = 0xFFFFF000u;  // all set: an empty slot
   THashTable();
   ~THashTable();
   THashTable(const THashTable&) = delete;
@@ -23,6 +24,24 @@ class THashTable {
   void ClearSlots();
   void StoreCode(uint32_t key, int code);
   int FindCode(uint32_t key) const;
+
+  // The encoder's single probe per pixel: the slot holding key, else the empty
+  // slot where it belongs, else -1 (a probe chain without free slots).
+  int ProbeSlot(uint32_t key) const {
+    int h = HashSlot(key);
+    const uint32_t wanted = key << 12;
+    for (int probes = 0; probes < kSlots; ++probes) {
+      uint32_t slot = Slots[h];
+      if ((slot & kKeyBits) == kKeyBits || (slot & kKeyBits) == wanted) return h;
+      h = NextProbeSlot(h);
+    }
+    return -1;
+  }
+  bool Occupied(int slot) const { return (Slots[slot] & kKeyBits) != kKeyBits; }
+  int CodeAt(int slot) const { return int(Slots[slot] & 0xFFF); }
+  void PutAt(int slot, uint32_t key, int code) {
+    Slots[slot] = key << 12 | (uint32_t(code) & 0xFFF);
+  }
 
   static int HashSlot(uint32_t key) { return int(((key >> 4) ^ key) % kSlots); }
   static int NextProbeSlot(int h) {
@@ -109,7 +128,7 @@ class TGIFEncoder {
   int PassNo = 0;
 };
 
-class TLZWEncoder : public TGIFEncoder {
+class TLZWEncoder final : public TGIFEncoder {
  protected:
   void EmitCode(int code) override;
   void EmitClear() override;
@@ -123,7 +142,7 @@ class TLZWEncoder : public TGIFEncoder {
 
 // Writes single values and codes for runs of one value whose table entries any
 // decoder builds by itself; never searches a table.
-class TRLEEncoder : public TGIFEncoder {
+class TRLEEncoder final : public TGIFEncoder {
  protected:
   void EmitClear() override;
   void EncodePixels() override;
