@@ -125,3 +125,22 @@ TEST(ColorReduce, CustomPaletteOfMoreThan256EntriesUsesTheFirst256) {
   EXPECT_EQ(Indices(*result), (std::vector<int>{255, 0}));
   EXPECT_EQ(EntryColor(result->Palette(), 255), plat::clWhite);
 }
+
+TEST(ColorReduce, EveryMethodAndModeWritesOnlyIndicesOfItsPalette) {
+  std::vector<plat::TColor> noise;
+  uint32_t seed = 7;
+  for (int i = 0; i < 17 * 13; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise.push_back(seed >> 8 & 0xFFFFFF);
+  }
+  const plat::HPALETTE custom = Palette({plat::clRed, plat::clGreen, plat::clNavy, plat::clSilver});
+  // Indices a method may give: its palette's size (the quantised ones declare 2^bits or 256).
+  const int limit[] = {0, 20, 256, 4, 2, 256, 216, 8, 256, 4};
+  for (int method = 1; method <= 9; ++method)
+    for (int mode = 0; mode <= 6; ++mode) {
+      auto source = Picture(17, 13, noise);
+      auto result = ReduceBitmapColors(*source, TColorReduction(method), TDitherMode(mode), 3, custom);
+      ASSERT_EQ(result->PixelFormat(), plat::pf8bit) << method << "/" << mode;
+      for (int index : Indices(*result)) ASSERT_LT(index, limit[method]) << method << "/" << mode;
+    }
+}
