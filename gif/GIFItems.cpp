@@ -1,0 +1,471 @@
+#include "gif/GIFItems.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "gif/GIFCoding.h"
+#include "gif/GIFExtensions.h"
+
+int64_t MaxGIFPixelBytes = int64_t(1) << 30;
+
+namespace {
+
+constexpr uint8_t kTrailer = 0x3B;      // ';'
+constexpr uint8_t kImageSeparator = 0x2C;  // ','
+constexpr uint8_t kExtensionIntroducer = 0x21;  // '!'
+constexpr int kMaxCoordinate = 65535;
+
+int Percent(int64_t done, int64_t total) {
+  if (total <= 0) return 0;
+  return int(std::clamp<int64_t>(done * 100 / total, 0, 100));
+}
+
+}  // namespace
+
+// --- items and lists --------------------------------------------------------
+
+void TGIFItem::Warning(int severity, const std::string& message) {
+  if (Image) Image->Warning(*this, severity, message);
+}
+
+void TGIFItem::SaveToFile(const std::string& fileName) {
+  plat::TFileStream file(fileName, plat::fmCreate);
+  SaveToStream(file);
+}
+
+void TGIFItem::LoadFromFile(const std::string& fileName) {
+  plat::TFileStream file(fileName, plat::fmOpenRead);
+  LoadFromStream(file);
+}
+
+TGIFList::~TGIFList() { Clear(); }
+
+TGIFItem* TGIFList::ItemAt(int index) const {
+  if (index < 0 || index >= ItemCount()) plat::ThrowListIndex(index);
+  return Items[size_t(index)];
+}
+
+int TGIFList::Append(TGIFItem* item) {
+  Items.push_back(item);
+  return ItemCount() - 1;
+}
+
+void TGIFList::Clear() {
+  while (!Items.empty()) DeleteItem(0);
+}
+
+void TGIFList::DeleteItem(int index) {
+  TGIFItem* item = ItemAt(index);
+  Items.erase(Items.begin() + index);
+  delete item;
+}
+
+void TGIFList::RemoveItem(TGIFItem* item) {
+  auto it = std::find(Items.begin(), Items.end(), item);
+  if (it != Items.end()) Items.erase(it);
+}
+
+void TGIFList::Warning(int severity, const std::string& message) {
+  if (Image) Image->Warning(*this, severity, message);
+}
+
+void TGIFList::SaveToStream(plat::TStream& stream) {
+  for (TGIFItem* item : Items) item->SaveToStream(stream);
+}
+
+TGIFSubImage* TGIFImageList::FrameAt(int index) const { return static_cast<TGIFSubImage*>(ItemAt(index)); }
+
+void TGIFImageList::LoadFromStream(plat::TStream& stream, TGIFOwner* picture) {
+  uint8_t b = 0;
+  auto nextBlock = [&] {
+    while (stream.Read(&b, 1) == 1)
+      if (b != 0) return true;
+    return false;
+  };
+  if (!nextBlock()) return;
+  while (b != kTrailer) {
+    stream.Seek(-1, plat::soCurrent);
+    if (b != kExtensionIntroducer && b != kImageSeparator) {
+      Warning(1, "Unknown GIF block type");
+      return;
+    }
+    auto* frame = new TGIFSubImage(picture);
+    try {
+      frame->LoadFromStream(stream);
+    } catch (...) {
+      delete frame;
+      throw;
+    }
+    Append(frame);
+    if (picture)
+      picture->Progress(plat::psRunning, Percent(stream.Position(), stream.Size()), false, plat::TRect{},
+                        "Loading...");
+    if (!nextBlock()) return;
+  }
+  stream.Seek(-1, plat::soCurrent);
+}
+
+void TGIFImageList::SaveToStream(plat::TStream& stream) {
+  int n = ItemCount();
+  for (int k = 0; k < n; ++k) {
+    FrameAt(k)->SaveToStream(stream);
+    if (Image) Image->Progress(plat::psRunning, plat::MulDiv(k + 1, 100, n), false, plat::TRect{}, "Saving...");
+  }
+}
+
+// --- header -----------------------------------------------------------------
+
+TGIFHeader::TGIFHeader(TGIFOwner* image) : TGIFItem(image) { Clear(); }
+
+void TGIFHeader::Clear() {
+  ColorMap.Reset();
+  ScreenDescriptor.fill(0);
+}
+
+void TGIFHeader::Assign(const plat::TPersistent& source) {
+  if (auto* h = dynamic_cast<const TGIFHeader*>(&source)) {
+    if (h == this) return;
+    ColorMap.Assign(h->ColorMap);
+    ScreenDescriptor = h->ScreenDescriptor;
+  } else if (auto* map = dynamic_cast<const TGIFColorMap*>(&source)) {
+    Clear();
+    ColorMap.Assign(*map);
+  } else {
+    TGIFItem::Assign(source);
+  }
+}
+
+int TGIFHeader::GetVersion() const { return ColorMap.Sorted() || ScreenDescriptor[6] != 0 ? 2 : 1; }
+
+plat::TColor TGIFHeader::BackgroundColor() { return ColorMap.ColorAt(ScreenDescriptor[5]); }
+
+void TGIFHeader::PreparePacked() {
+  uint8_t packed = 0;
+  bool hasTable = ColorMap.Count() > 0;
+  if (hasTable) {
+    packed |= 0x80;
+    if (ColorMap.Sorted()) packed |= 0x08;
+  }
+  int resolution = Image ? Image->MaxColorResolution() : ColorResolution();
+  packed |= (uint32_t(resolution) << 4) & 0x70;
+  if (hasTable)
+    packed |= (ColorMap.BitDepth() - 1) & 7;
+  else
+    packed |= uint32_t((Image ? Image->MaxColorDepth() : 0) - 1) & 7;
+  ScreenDescriptor[4] = packed;
+}
+
+void TGIFHeader::SaveToStream(plat::TStream& stream) {
+  int version = Image ? Image->RequiredVersion() : 0;
+  if (version == 0) RaiseGIFError("Unsupported GIF version");
+  version = std::max(version, GetVersion());
+  PreparePacked();
+  stream.WriteBuffer(version >= 2 ? "GIF89a" : "GIF87a", 6);
+  stream.WriteBuffer(ScreenDescriptor.data(), int64_t(ScreenDescriptor.size()));
+  if (ScreenDescriptor[4] & 0x80) ColorMap.SaveToStream(stream);
+}
+
+void TGIFHeader::LoadFromStream(plat::TStream& stream) {
+  auto isSignature = [](const uint8_t* s) {
+    for (int i = 0; i < 3; ++i)
+      if (s[i] == 0 || std::toupper(s[i]) != "GIF"[i]) return false;
+    return true;
+  };
+  int64_t start = stream.Position();
+  uint8_t sig[6];
+  ReadExact(stream, sig, 6);
+  if (!isSignature(sig)) {
+    stream.SetPosition(start);
+    stream.Seek(4, plat::soCurrent);
+    ReadExact(stream, sig, 6);
+    if (!isSignature(sig)) RaiseGIFError("Invalid GIF signature");
+  }
+  ReadExact(stream, ScreenDescriptor.data(), int64_t(ScreenDescriptor.size()));
+  uint8_t packed = ScreenDescriptor[4];
+  if (packed & 0x80)
+    ColorMap.LoadFromStream(stream, 2 << (packed & 7));
+  else
+    ColorMap.Reset();
+}
+
+// --- frame ------------------------------------------------------------------
+
+TGIFSubImage::TGIFSubImage(TGIFOwner* image) : TGIFItem(image), ExtensionList(image) {}
+
+TGIFSubImage::~TGIFSubImage() {
+  if (Image) Image->Frames.RemoveItem(this);
+  // The picture may be going away too: no screen growth from here.
+  ClearContents(false);
+  CachedPalette.reset();
+}
+
+void TGIFSubImage::Clear() { ClearContents(true); }
+
+void TGIFSubImage::ClearContents(bool growScreen) {
+  ExtensionList.Clear();
+  LocalColorMap.Reset();
+  FreePixels();
+  StoreBounds(BoundValue(1), BoundValue(2), BoundValue(3), 0, growScreen);
+  StoreBounds(BoundValue(1), BoundValue(2), 0, 0, growScreen);
+  Transparent = false;
+  GraphicControl = nullptr;
+  DiscardBitmap();
+  DiscardMask();
+}
+
+int TGIFSubImage::BoundValue(int index) const {
+  if (index < 1 || index > 4) return 0;
+  return GetLE16(&Descriptor[size_t(2 * index - 1)]);
+}
+
+void TGIFSubImage::SetBoundValue(int index, int value) {
+  int b[5] = {0, BoundValue(1), BoundValue(2), BoundValue(3), BoundValue(4)};
+  if (index < 1 || index > 4) return;
+  b[index] = value;
+  SetBounds(b[1], b[2], b[3], b[4]);
+}
+
+void TGIFSubImage::SetBounds(int left, int top, int width, int height) {
+  // The descriptor holds 16-bit values and the screen must still contain the frame.
+  if (left < 0 || top < 0 || width < 0 || height < 0 || left + width > kMaxCoordinate ||
+      top + height > kMaxCoordinate)
+    RaiseGIFError("Invalid pixel coordinates");
+  StoreBounds(left, top, width, height, true);
+}
+
+void TGIFSubImage::StoreBounds(int left, int top, int width, int height, bool growScreen) {
+  bool sizeChanged = width != BoundValue(3) || height != BoundValue(4);
+  PutLE16(&Descriptor[1], left);
+  PutLE16(&Descriptor[3], top);
+  PutLE16(&Descriptor[5], width);
+  PutLE16(&Descriptor[7], height);
+  if (sizeChanged) {
+    DiscardBitmap();
+    DiscardMask();
+    FreePixels();
+    AllocPixels();
+  }
+  if (!growScreen || !Image) return;
+  bool warned = false;
+  if (Image->Width() < left + width) {
+    if (Image->Width() > 0) {
+      Warning(1, "Image width too small for contained frames");
+      warned = true;
+    }
+    Image->SetWidth(left + width);
+  }
+  if (Image->Height() < top + height) {
+    if (Image->Height() > 0) {
+      Warning(1, "Image height too small for contained frames");
+      warned = true;
+    }
+    Image->SetHeight(top + height);
+  }
+  if (warned) Warning(1, "Image exceeds Logical Screen size");
+}
+
+plat::TRect TGIFSubImage::BoundsRect() const {
+  int l = BoundValue(1), t = BoundValue(2);
+  return plat::Rect(l, t, l + BoundValue(3), t + BoundValue(4));
+}
+
+void TGIFSubImage::AllocPixels() {
+  FreePixels();
+  int64_t n = int64_t(BoundValue(3)) * BoundValue(4);
+  if (n == 0) return;
+  int64_t held = Image ? Image->PixelBytes : 0;
+  if (held + n > MaxGIFPixelBytes) RaiseGIFError("Image too large");
+  PixelBuffer = std::make_unique<uint8_t[]>(size_t(n));
+  PixelBufferSize = n;
+  if (Image) Image->PixelBytes += n;
+}
+
+void TGIFSubImage::FreePixels() {
+  if (Image && PixelBuffer) Image->PixelBytes -= PixelBufferSize;
+  PixelBuffer.reset();
+  PixelBufferSize = 0;
+}
+
+void TGIFSubImage::NeedPixels() {
+  if (!PixelBuffer) AllocPixels();
+  if (PixelBufferSize == 0) RaiseGIFError("Image is empty");
+}
+
+uint8_t* TGIFSubImage::PixelRow(int y) {
+  if (y < 0 || y >= BoundValue(4)) RaiseGIFError("Invalid pixel coordinates");
+  NeedPixels();
+  return PixelBuffer.get() + int64_t(y) * BoundValue(3);
+}
+
+uint8_t& TGIFSubImage::PixelAt(int x, int y) {
+  if (x < 0 || x >= BoundValue(3)) RaiseGIFError("Invalid pixel coordinates");
+  return PixelRow(y)[x];
+}
+
+bool TGIFSubImage::IsEmpty() const {
+  return !PixelBuffer || PixelBufferSize == 0 || BoundValue(3) == 0 || BoundValue(4) == 0;
+}
+
+TGIFColorMap& TGIFSubImage::ActiveColorMap() {
+  if (LocalColorMap.Count() > 0) return LocalColorMap;
+  if (Image && Image->ScreenHeader.ColorMap.Count() > 0) return Image->ScreenHeader.ColorMap;
+  return LocalColorMap;
+}
+
+void TGIFSubImage::SetInterlacedFlag(bool value) {
+  if (value)
+    Descriptor[9] |= 0x40;
+  else
+    Descriptor[9] &= uint8_t(~0x40);
+}
+
+int TGIFSubImage::GetVersion() const {
+  return LocalColorMap.Sorted() || ExtensionList.ItemCount() > 0 ? 2 : 1;
+}
+
+plat::HPALETTE TGIFSubImage::FramePalette() {
+  if (CachedBitmap && CachedBitmap->Palette()) return CachedBitmap->Palette();
+  if (CachedPalette) return CachedPalette;
+  if (LocalColorMap.Count() == 0) return Image ? Image->Palette() : nullptr;
+  CachedPalette = LocalColorMap.MakePaletteHandle();
+  return CachedPalette;
+}
+
+void TGIFSubImage::SetFramePalette(const plat::HPALETTE& palette) {
+  if (palette == CachedPalette) return;
+  CachedPalette = palette;
+  if (CachedBitmap && CachedBitmap->Palette() != palette) {
+    CachedBitmap.reset();
+    if (Image) {
+      Image->SetPaletteModified(true);
+      Image->Changed();
+    }
+  }
+}
+
+void TGIFSubImage::RenewBitmap() { CachedBitmap = std::make_unique<plat::TBitmap>(); }
+
+void TGIFSubImage::DiscardBitmap() { CachedBitmap.reset(); }
+
+void TGIFSubImage::DiscardMask() {
+  MaskBitmapHandle.reset();
+  MaskPending = true;
+}
+
+void TGIFSubImage::PreparePacked() {
+  uint8_t& packed = Descriptor[9];
+  if (LocalColorMap.Count() > 0)
+    packed = uint8_t(0x80 | (LocalColorMap.Sorted() ? 0x20 : 0) | (ColorResolution() & 7) | (packed & 0x40));
+  else
+    packed &= 0x58;
+}
+
+void TGIFSubImage::LoadFromStream(plat::TStream& stream) {
+  Clear();
+  ExtensionList.LoadFromStream(stream, this);
+  uint8_t b = 0;
+  if (stream.Read(&b, 1) != 1) return;
+  stream.Seek(-1, plat::soCurrent);
+  if (b == kTrailer || b == 0) return;
+
+  ReadExact(stream, Descriptor.data(), int64_t(Descriptor.size()));
+  if (BoundValue(3) == 0 || BoundValue(4) == 0) {
+    PutLE16(&Descriptor[5], Image ? Image->Width() : 0);
+    PutLE16(&Descriptor[7], Image ? Image->Height() : 0);
+    Warning(1, "Image exceeds Logical Screen size");
+  }
+  uint8_t packed = Descriptor[9];
+  if (packed & 0x80) LocalColorMap.LoadFromStream(stream, 2 << (packed & 7));
+
+  AllocPixels();
+  uint8_t fill = Transparent && GraphicControl ? uint8_t(GraphicControl->TransparentIndex()) : 0;
+  ReadGIFFramePixels(stream, PixelBuffer.get(), BoundValue(3), BoundValue(4), IsInterlaced(), fill,
+                     [this](int severity, const std::string& message) { Warning(severity, message); });
+}
+
+void TGIFSubImage::SaveToStream(plat::TStream& stream) {
+  ExtensionList.SaveToStream(stream);
+  if (IsEmpty()) return;
+  PreparePacked();
+  // A frame read after a stray byte keeps that byte as its separator; the
+  // file must still get a real one.
+  Descriptor[0] = kImageSeparator;
+  stream.WriteBuffer(Descriptor.data(), int64_t(Descriptor.size()));
+  LocalColorMap.SaveToStream(stream);
+
+  int depth, limit;
+  if (LocalColorMap.Count() > 0) {
+    depth = LocalColorMap.BitDepth();
+    limit = LocalColorMap.Count();
+  } else {
+    depth = Image ? Image->MaxColorDepth() : 0;
+    limit = 1 << depth;
+  }
+  WriteGIFFramePixels(stream, PixelBuffer.get(), BoundValue(3), BoundValue(4), IsInterlaced(), depth, limit,
+                      Image ? Image->CompressionMethod : 0,
+                      [this](int severity, const std::string& message) { Warning(severity, message); });
+}
+
+// --- trailer ----------------------------------------------------------------
+
+void TGIFTrailer::SaveToStream(plat::TStream& stream) { WriteStreamByte(stream, kTrailer); }
+
+void TGIFTrailer::LoadFromStream(plat::TStream& stream) {
+  uint8_t b = 0;
+  if (stream.Read(&b, 1) == 1 && b != kTrailer) Warning(1, "Invalid Image trailer");
+}
+
+// --- the picture side -------------------------------------------------------
+
+TGIFOwner::TGIFOwner() : CompressionMethod(DefaultGIFCompression) {}
+
+TGIFOwner::~TGIFOwner() { Frames.Clear(); }
+
+void TGIFOwner::Warning(plat::TPersistent& sender, int severity, const std::string& message) {
+  if (WarningHandler) WarningHandler(sender, severity, message);
+}
+
+int TGIFOwner::RequiredVersion() const {
+  int version = 0;
+  for (int i = 0; i < Frames.ItemCount(); ++i) {
+    version = std::max(version, Frames.FrameAt(i)->GetVersion());
+    if (version >= 2) break;
+  }
+  return version;
+}
+
+int TGIFOwner::MaxColorResolution() const {
+  int r = ScreenHeader.ColorResolution();
+  for (int i = 0; i < Frames.ItemCount(); ++i) r = std::max(r, Frames.FrameAt(i)->ColorResolution());
+  return r;
+}
+
+int TGIFOwner::MaxColorDepth() const {
+  int d = ScreenHeader.ColorMap.BitDepth();
+  for (int i = 0; i < Frames.ItemCount(); ++i) d = std::max(d, Frames.FrameAt(i)->ColorDepth());
+  return d;
+}
+
+static void CheckScreenSize(const TGIFImageList& frames, int value, bool horizontal) {
+  if (value < 0 || value > kMaxCoordinate) RaiseGIFError("Invalid pixel coordinates");
+  for (int i = 0; i < frames.ItemCount(); ++i) {
+    plat::TRect r = frames.FrameAt(i)->BoundsRect();
+    if (horizontal && value < r.Right) RaiseGIFError("Image width too small for contained frames");
+    if (!horizontal && value < r.Bottom) RaiseGIFError("Image height too small for contained frames");
+  }
+}
+
+void TGIFOwner::SetWidth(int value) {
+  CheckScreenSize(Frames, value, true);
+  if (value == Width()) return;
+  ScreenHeader.SetScreenWidth(value);
+  Changed();
+}
+
+void TGIFOwner::SetHeight(int value) {
+  CheckScreenSize(Frames, value, false);
+  if (value == Height()) return;
+  ScreenHeader.SetScreenHeight(value);
+  Changed();
+}

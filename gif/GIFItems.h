@@ -1,0 +1,216 @@
+#pragma once
+// The items of a GIF stream: header, frames, trailer, the owning item lists
+// and the picture side that the items report to.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gif/GIFBase.h"
+#include "gif/GIFColorMap.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphic.h"
+#include "platform/graphics/Palette.h"
+#include "platform/system/Persistent.h"
+#include "platform/system/Stream.h"
+#include "platform/system/Types.h"
+
+class TGIFOwner;
+class TGIFSubImage;
+class TGIFExtension;
+class TGIFGraphicControlExtension;
+
+// Bound on the pixel bytes all frames of one picture may hold; larger
+// declared sizes are refused instead of allocated.
+extern int64_t MaxGIFPixelBytes;
+
+class TGIFItem : public plat::TPersistent {
+public:
+  explicit TGIFItem(TGIFOwner* image) : Image(image) {}
+  TGIFItem(const TGIFItem&) = delete;
+  TGIFItem& operator=(const TGIFItem&) = delete;
+
+  // 1 means 87a, 2 means 89a.
+  virtual int GetVersion() const { return 1; }
+  virtual void Warning(int severity, const std::string& message);
+  virtual void SaveToStream(plat::TStream& stream) = 0;
+  virtual void LoadFromStream(plat::TStream& stream) = 0;
+  virtual void SaveToFile(const std::string& fileName);
+  virtual void LoadFromFile(const std::string& fileName);
+
+  TGIFOwner* Image;
+};
+
+// Owns its items; an item that is freed takes itself out of its list.
+class TGIFList : public plat::TPersistent {
+public:
+  explicit TGIFList(TGIFOwner* image) : Image(image) {}
+  ~TGIFList() override;
+  TGIFList(const TGIFList&) = delete;
+  TGIFList& operator=(const TGIFList&) = delete;
+  const char* ClassName() const override { return "TGIFList"; }
+
+  TGIFItem* ItemAt(int index) const;  // EListError outside
+  int ItemCount() const { return int(Items.size()); }
+  int Append(TGIFItem* item);  // the list owns the item from now on
+  void Clear();
+  void DeleteItem(int index);
+  void RemoveItem(TGIFItem* item);  // without freeing it
+
+  virtual void Warning(int severity, const std::string& message);
+  virtual void SaveToStream(plat::TStream& stream);
+
+  TGIFOwner* Image;
+
+protected:
+  std::vector<TGIFItem*> Items;
+};
+
+class TGIFImageList : public TGIFList {
+public:
+  using TGIFList::TGIFList;
+  const char* ClassName() const override { return "TGIFImageList"; }
+  TGIFSubImage* FrameAt(int index) const;
+  void LoadFromStream(plat::TStream& stream, TGIFOwner* picture);
+  void SaveToStream(plat::TStream& stream) override;
+};
+
+class TGIFExtensionList : public TGIFList {
+public:
+  using TGIFList::TGIFList;
+  const char* ClassName() const override { return "TGIFExtensionList"; }
+  TGIFExtension* ExtensionAt(int index) const;
+  void LoadFromStream(plat::TStream& stream, TGIFSubImage* frame);
+};
+
+class TGIFHeader : public TGIFItem {
+public:
+  explicit TGIFHeader(TGIFOwner* image);
+  const char* ClassName() const override { return "TGIFHeader"; }
+  void Assign(const plat::TPersistent& source) override;
+  int GetVersion() const override;
+  void SaveToStream(plat::TStream& stream) override;
+  void LoadFromStream(plat::TStream& stream) override;
+
+  void Clear();
+  plat::TColor BackgroundColor();
+  int BitsPerPixel() const { return ColorMap.BitDepth(); }
+  int ColorResolution() const { return BitsPerPixel() - 1; }
+  void PreparePacked();
+
+  int ScreenWidth() const { return GetLE16(&ScreenDescriptor[0]); }
+  int ScreenHeight() const { return GetLE16(&ScreenDescriptor[2]); }
+  void SetScreenWidth(int w) { PutLE16(&ScreenDescriptor[0], w); }
+  void SetScreenHeight(int h) { PutLE16(&ScreenDescriptor[2], h); }
+
+  // Width, height, packed byte, background index, pixel aspect ratio.
+  std::array<uint8_t, 7> ScreenDescriptor{};
+  TGIFGlobalColorMap ColorMap{this};
+};
+
+class TGIFSubImage : public TGIFItem {
+public:
+  explicit TGIFSubImage(TGIFOwner* image);
+  ~TGIFSubImage() override;
+  const char* ClassName() const override { return "TGIFSubImage"; }
+  int GetVersion() const override;
+  void SaveToStream(plat::TStream& stream) override;
+  void LoadFromStream(plat::TStream& stream) override;
+
+  void Clear();
+  // 1 left, 2 top, 3 width, 4 height; 0 for any other index.
+  int BoundValue(int index) const;
+  void SetBoundValue(int index, int value);
+  void SetBounds(int left, int top, int width, int height);
+  plat::TRect BoundsRect() const;
+
+  void AllocPixels();
+  void FreePixels();
+  void NeedPixels();
+  uint8_t* PixelRow(int y);
+  uint8_t& PixelAt(int x, int y);
+  bool IsEmpty() const;
+
+  TGIFColorMap& ActiveColorMap();
+  int ColorDepth() const { return LocalColorMap.BitDepth(); }
+  int ColorResolution() const { return ColorDepth() - 1; }
+  bool IsInterlaced() const { return (Descriptor[9] & 0x40) != 0; }
+  void SetInterlacedFlag(bool value);
+
+  plat::HPALETTE FramePalette();
+  void SetFramePalette(const plat::HPALETTE& palette);
+  bool HasBitmap() const { return CachedBitmap != nullptr; }
+  void RenewBitmap();
+  void DiscardBitmap();
+  void DiscardMask();
+  void PreparePacked();
+
+  std::unique_ptr<plat::TBitmap> CachedBitmap;
+  std::unique_ptr<plat::TBitmap> MaskBitmapHandle;
+  bool MaskPending = true;
+  plat::HPALETTE CachedPalette;
+  std::unique_ptr<uint8_t[]> PixelBuffer;
+  int64_t PixelBufferSize = 0;
+  TGIFLocalColorMap LocalColorMap{this};
+  // Separator, left, top, width, height, packed byte.
+  std::array<uint8_t, 10> Descriptor{0x2C};
+  TGIFExtensionList ExtensionList;
+  bool Transparent = false;
+  TGIFGraphicControlExtension* GraphicControl = nullptr;  // an item of ExtensionList
+
+private:
+  void ClearContents(bool growScreen);
+  void StoreBounds(int left, int top, int width, int height, bool growScreen);
+};
+
+class TGIFTrailer : public TGIFItem {
+public:
+  using TGIFItem::TGIFItem;
+  const char* ClassName() const override { return "TGIFTrailer"; }
+  void SaveToStream(plat::TStream& stream) override;
+  void LoadFromStream(plat::TStream& stream) override;
+};
+
+// Receives every warning of the picture's items: sender, severity, message.
+using TGIFWarningHandler =
+    std::function<void(plat::TPersistent& sender, int severity, const std::string& message)>;
+
+// The picture as its items see it: it owns the header and the frames and
+// answers the questions the readers and writers ask. The defaults serve a
+// picture that is not drawn; the drawable picture overrides the rest.
+class TGIFOwner {
+public:
+  TGIFOwner();
+  virtual ~TGIFOwner();
+  TGIFOwner(const TGIFOwner&) = delete;
+  TGIFOwner& operator=(const TGIFOwner&) = delete;
+
+  virtual void Warning(plat::TPersistent& sender, int severity, const std::string& message);
+
+  // Highest frame version (0 without frames), stopping at the first 89a frame.
+  int RequiredVersion() const;
+  int MaxColorResolution() const;
+  int MaxColorDepth() const;
+
+  // The logical screen.
+  virtual int Width() const { return ScreenHeader.ScreenWidth(); }
+  virtual int Height() const { return ScreenHeader.ScreenHeight(); }
+  // "Image width/height too small for contained frames" below a frame's extent.
+  virtual void SetWidth(int value);
+  virtual void SetHeight(int value);
+
+  virtual plat::HPALETTE Palette() const { return nullptr; }
+  virtual void SetPalette(plat::HPALETTE) {}
+  virtual bool DitherWhenDrawing() const { return false; }
+  virtual void SetPaletteModified(bool) {}
+  virtual void Changed() {}
+  virtual void Progress(plat::TProgressStage, int, bool, const plat::TRect&, const std::string&) {}
+
+  TGIFHeader ScreenHeader{this};
+  TGIFImageList Frames{this};
+  int CompressionMethod;  // 0 LZW, 1 run-length
+  TGIFWarningHandler WarningHandler;
+  int64_t PixelBytes = 0;  // held by the frames' pixel buffers
+};
