@@ -24,7 +24,7 @@ void SkipBytes(plat::TStream& stream, int64_t count) {
   stream.Seek(std::min(count, left), plat::soCurrent);
 }
 
-void WriteTextBlocks(plat::TStream& stream, const std::vector<std::string>& lines) {
+void WriteTextBlocks(plat::TStream& stream, const plat::TStringList& lines) {
   for (const std::string& line : lines) {
     size_t done = 0;
     while (done < line.size()) {
@@ -37,14 +37,14 @@ void WriteTextBlocks(plat::TStream& stream, const std::vector<std::string>& line
   WriteStreamByte(stream, 0);
 }
 
-void ReadTextBlocks(plat::TStream& stream, std::vector<std::string>& lines) {
-  lines.clear();
+void ReadTextBlocks(plat::TStream& stream, plat::TStringList& lines) {
+  lines.Clear();
   uint8_t size = 0;
   char buf[255];
   while (stream.Read(&size, 1) == 1 && size != 0) {
     ReadExact(stream, buf, size);
     size_t n = std::find(buf, buf + size, '\0') - buf;
-    lines.emplace_back(buf, n);
+    lines.Add(std::string(buf, n));
   }
 }
 

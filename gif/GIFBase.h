@@ -7,6 +7,7 @@
 
 #include "gif/GIFException.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/system/Containers.h"
 #include "platform/system/Stream.h"
 
 [[noreturn]] void RaiseGIFError(const std::string& message);
@@ -21,10 +22,10 @@ void WriteStreamByte(plat::TStream& stream, uint8_t value);
 void SkipBytes(plat::TStream& stream, int64_t count);
 
 // Each line as sub-blocks of at most 255 bytes, then one terminator.
-void WriteTextBlocks(plat::TStream& stream, const std::vector<std::string>& lines);
+void WriteTextBlocks(plat::TStream& stream, const plat::TStringList& lines);
 // One line per sub-block, cut at an embedded 0; the end of the stream where a
 // size byte is expected ends the text quietly.
-void ReadTextBlocks(plat::TStream& stream, std::vector<std::string>& lines);
+void ReadTextBlocks(plat::TStream& stream, plat::TStringList& lines);
 
 // 0 for 0, else the smallest b >= 1 with 2^b >= n.
 int BitsForColorCount(int n);

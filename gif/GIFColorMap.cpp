@@ -94,7 +94,7 @@ void TGIFColorMap::ReadDIBColorTable(const plat::TBitmap& bitmap) {
 
 plat::HPALETTE TGIFColorMap::MakePaletteHandle() const {
   if (FCount == 0) return nullptr;
-  std::vector<plat::TPaletteEntry> entries(size_t(FCount));
+  std::vector<plat::TPaletteEntry> entries(static_cast<size_t>(FCount));
   for (int i = 0; i < FCount; ++i) {
     const TGIFColor& c = FEntries[size_t(i)];
     entries[size_t(i)] = {c.Red, c.Green, c.Blue, plat::PC_NOCOLLAPSE};

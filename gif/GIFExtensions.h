@@ -73,7 +73,7 @@ public:
   void SaveToStream(plat::TStream& stream) override;
   void LoadFromStream(plat::TStream& stream) override;
 
-  std::vector<std::string> Lines;
+  plat::TStringList Lines;
   // Block size, grid left, top, width, height, cell width, height, colours.
   std::array<uint8_t, 13> Block{12};
 };
@@ -87,7 +87,7 @@ public:
   void SaveToStream(plat::TStream& stream) override;
   void LoadFromStream(plat::TStream& stream) override;
 
-  std::vector<std::string> Lines;
+  plat::TStringList Lines;
 };
 
 class TGIFApplicationExtension : public TGIFExtension {

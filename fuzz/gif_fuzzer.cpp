@@ -1,0 +1,55 @@
+// The GIF stream reader on any bytes, then the writer on whatever was read.
+#include <cstdint>
+#include <cstddef>
+
+#include "gif/GIFImage.h"
+
+namespace {
+
+void Load(TGIFOwner& picture, plat::TStream& s) {
+  picture.ScreenHeader.LoadFromStream(s);
+  picture.Frames.LoadFromStream(s, &picture);
+  TGIFTrailer trailer(&picture);
+  trailer.LoadFromStream(s);
+}
+
+bool Save(TGIFOwner& picture, plat::TMemoryStream& out) {
+  try {
+    picture.ScreenHeader.SaveToStream(out);
+    picture.Frames.SaveToStream(out);
+    TGIFTrailer trailer(&picture);
+    trailer.SaveToStream(out);
+    return true;
+  } catch (const GIFException&) {
+    return false;  // no frames, or pixels outside their colour table
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  MaxGIFPixelBytes = 16 << 10;  // keeps each run small; the bound itself is what is tested
+  TGIFOwner picture;
+  plat::TBufferStream in(data, int64_t(size));
+  try {
+    Load(picture, in);
+  } catch (const GIFException&) {
+  }
+
+  plat::TMemoryStream written;
+  if (Save(picture, written)) {
+    TGIFOwner again;
+    written.SetPosition(0);
+    try {
+      Load(again, written);
+    } catch (const GIFException&) {
+    }
+    plat::TMemoryStream rewritten;
+    Save(again, rewritten);
+  }
+  picture.ScreenHeader.ColorMap.Optimize();
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) picture.Frames.FrameAt(i)->LocalColorMap.Optimize();
+  plat::TMemoryStream optimised;
+  Save(picture, optimised);
+  return 0;
+}
