@@ -41,36 +41,87 @@ void Make32(TBitmap& b) {
   if (plat::StorageBits(b.PixelFormat()) != 32) b.SetPixelFormat(plat::pf32bit);
 }
 
-// Whether the filters may touch a pixel: selected, and not the transparent
-// colour of a transparent image.
-struct TFilterTest {
-  explicit TFilterTest(const TSelectBitmap& image)
-      : Mask(*image.Mask),
-        Transparent(image.GetTransparent()),
-        Key(SwapRedBlue(image.GetTransparentColor()) & 0xFFFFFF) {}
-  bool operator()(const uint8_t* maskRow, int x, int y, uint32_t pixel) const {
-    return MaskSelected(Mask, maskRow, x, y) && !(Transparent && (pixel & 0xFFFFFF) == Key);
+// Runs filter over the pixels of columns x0..x1 and rows y0..y1 that are
+// selected and, in a transparent image, not of the transparent colour.
+template <class Filter>
+void EachFilteredPixel(TSelectBitmap& image, int x0, int x1, int y0, int y1, Filter filter) {
+  TBitmap& bitmap = *image.Image;
+  const TBitmap& mask = *image.Mask;
+  const bool transparent = image.GetTransparent();
+  const uint32_t key = SwapRedBlue(image.GetTransparentColor()) & 0xFFFFFF;
+  const bool bits = mask.PixelFormat() == plat::pf1bit;
+  for (int y = y0; y <= y1; ++y) {
+    uint32_t* row = Row(bitmap, y);
+    const uint8_t* maskRow = mask.ScanLine(y);
+    for (int x = x0; x <= x1; ++x) {
+      // Eight unselected pixels at once.
+      if (bits && (x & 7) == 0 && x + 7 <= x1 && maskRow[x >> 3] == 0xFF) {
+        x += 7;
+        continue;
+      }
+      if (!MaskSelected(mask, maskRow, x, y)) continue;
+      if (transparent && (row[x] & 0xFFFFFF) == key) continue;
+      row[x] = filter(row[x], x, y);
+    }
   }
-  const TBitmap& Mask;
-  bool Transparent;
-  uint32_t Key;
-};
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int Tile = 64;
+
+// Copies the tile at (x0, y0) of at most Tile x Tile pixels into buf.
+void LoadTile(TBitmap& b, int x0, int y0, int w, int h, uint32_t (&buf)[Tile][Tile]) {
+  for (int y = 0; y < h; ++y) std::copy_n(Row(b, y0 + y) + x0, w, buf[y]);
+}
+
+// Writes buf, w columns by h rows, transposed at (x0, y0): column x of buf
+// becomes row y0 + x.
+void StoreTransposed(TBitmap& b, int x0, int y0, int w, int h, const uint32_t (&buf)[Tile][Tile]) {
+  for (int x = 0; x < w; ++x) {
+    uint32_t* row = Row(b, y0 + x) + x0;
+    for (int y = 0; y < h; ++y) row[y] = buf[y][x];
+  }
+}
+
+// A square turns in place: transposed tile by tile through two small buffers
+// (a power-of-two row length makes direct column walks thrash the cache),
+// then every row reversed.
+void RotateSquare90(TBitmap& bitmap) {
+  const int n = bitmap.Width();
+  static thread_local uint32_t a[Tile][Tile], b[Tile][Tile];
+  for (int t0 = 0; t0 < n; t0 += Tile)
+    for (int u0 = t0; u0 < n; u0 += Tile) {
+      const int th = std::min(Tile, n - t0), uw = std::min(Tile, n - u0);
+      // Tile A at columns u0.., rows t0..; its mirror B at columns t0.., rows u0...
+      LoadTile(bitmap, u0, t0, uw, th, a);
+      if (u0 != t0) LoadTile(bitmap, t0, u0, th, uw, b);
+      StoreTransposed(bitmap, t0, u0, uw, th, a);
+      if (u0 != t0) StoreTransposed(bitmap, u0, t0, th, uw, b);
+    }
+  for (int y = 0; y < n; ++y) std::reverse(Row(bitmap, y), Row(bitmap, y) + n);
+}
 
 }  // namespace
 
 void RotateBitmap90(TBitmap& bitmap) {
   TWorkOn32 keep(bitmap);
   const int w = bitmap.Width(), h = bitmap.Height();
+  if (w == h) {
+    RotateSquare90(bitmap);
+    return;
+  }
   TBitmap rotated(h, w, bitmap.PixelFormat());
   rotated.SetPalette(bitmap.Palette());
   // In tiles, so that neither side walks the memory a column at a time.
-  constexpr int Tile = 32;
   for (int y0 = 0; y0 < h; y0 += Tile)
     for (int x0 = 0; x0 < w; x0 += Tile) {
       const int y1 = std::min(h, y0 + Tile), x1 = std::min(w, x0 + Tile);
-      for (int x = x0; x < x1; ++x) {
-        uint32_t* dst = Row(rotated, x);
-        for (int y = y0; y < y1; ++y) dst[h - 1 - y] = Row(bitmap, y)[x];
+      for (int y = y0; y < y1; ++y) {
+        const uint32_t* src = Row(bitmap, y);
+        for (int x = x0; x < x1; ++x) Row(rotated, x)[h - 1 - y] = src[x];
       }
     }
   bitmap.SwapContents(rotated);
@@ -131,35 +182,22 @@ void MirrorImageH(TSelectBitmap& image) { EachBitmap(image, MirrorBitmapH); }
 void MirrorImageV(TSelectBitmap& image) { EachBitmap(image, MirrorBitmapV); }
 
 void ApplyPixelFilter(TSelectBitmap& image, TPixelFilter filter) {
-  TBitmap& bitmap = *image.Image;
-  Make32(bitmap);
-  const TFilterTest takesPart(image);
-  const int w = std::min(bitmap.Width(), image.Mask->Width());
-  const int h = std::min(bitmap.Height(), image.Mask->Height());
-  for (int y = 0; y < h; ++y) {
-    uint32_t* row = Row(bitmap, y);
-    const uint8_t* maskRow = image.Mask->ScanLine(y);
-    for (int x = 0; x < w; ++x)
-      if (takesPart(maskRow, x, y, row[x])) row[x] = filter(row[x]);
-  }
+  Make32(*image.Image);
+  const int w = std::min(image.Image->Width(), image.Mask->Width());
+  const int h = std::min(image.Image->Height(), image.Mask->Height());
+  EachFilteredPixel(image, 0, w - 1, 0, h - 1, [filter](uint32_t p, int, int) { return filter(p); });
 }
 
 void ApplyGradientFilter(TSelectBitmap& image, TGradientFilter filter, uint32_t parameter) {
-  TBitmap& bitmap = *image.Image;
-  Make32(bitmap);
+  Make32(*image.Image);
   plat::TRect box;
   if (!SelectionBounds(*image.Mask, box)) return;
-  box.Right = std::min(box.Right, bitmap.Width() - 1);
-  box.Bottom = std::min(box.Bottom, bitmap.Height() - 1);
-  const TFilterTest takesPart(image);
   const int spanX = box.Right - box.Left, spanY = box.Bottom - box.Top;
-  for (int y = box.Top; y <= box.Bottom; ++y) {
-    uint32_t* row = Row(bitmap, y);
-    const uint8_t* maskRow = image.Mask->ScanLine(y);
-    for (int x = box.Left; x <= box.Right; ++x)
-      if (takesPart(maskRow, x, y, row[x]))
-        row[x] = filter(row[x], parameter, x - box.Left, y - box.Top, spanX, spanY);
-  }
+  const int x1 = std::min(box.Right, image.Image->Width() - 1);
+  const int y1 = std::min(box.Bottom, image.Image->Height() - 1);
+  EachFilteredPixel(image, box.Left, x1, box.Top, y1, [&](uint32_t p, int x, int y) {
+    return filter(p, parameter, x - box.Left, y - box.Top, spanX, spanY);
+  });
 }
 
 void MaskFromColor(TBitmap& bitmap, plat::TColor color, bool invert) {

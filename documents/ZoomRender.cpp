@@ -1,8 +1,8 @@
 // The zoomed view renderer and the dashed lines of the selection outline. Both
 // write straight into 32-bit rows: the view is redrawn on every mouse move.
 #include <algorithm>
-#include <bit>
 #include <cstring>
+#include <vector>
 
 #include "documents/GraphUtils.h"
 
@@ -28,9 +28,16 @@ void Make32(TBitmap& b) {
   }
 }
 
-// Start mask of a run: the signed remainder of a 16-bit start, the shift taken
-// modulo 32, so the first pixel uses bit (start mod 16) + 1.
-uint32_t StartMask(int start) { return 1u << (((int16_t(start) % 16) + 32) % 32); }
+// The 32 pixels a run repeats: pixel k of a run from start takes pattern bit
+// ((start mod 16) + 1 + k) mod 32, with mod the signed remainder of a 16-bit
+// start.
+struct TPatternBlock {
+  TPatternBlock(int start, uint32_t offColor, uint32_t onColor, uint32_t pattern) {
+    const int first = (int16_t(start) % 16) + 1 + 32;
+    for (int k = 0; k < 32; ++k) Pixels[k] = (pattern >> ((first + k) % 32)) & 1 ? onColor : offColor;
+  }
+  uint32_t Pixels[32];
+};
 
 }  // namespace
 
@@ -38,27 +45,23 @@ void DrawPatternHLine(TBitmap& bitmap, int x, int length, int y, uint32_t offCol
                       uint32_t onColor, uint32_t pattern) {
   Make32(bitmap);
   if (y < 0 || y >= bitmap.Height()) return;
-  uint32_t m = StartMask(x);
+  const TPatternBlock block(x, offColor, onColor, pattern);
   uint32_t* row = Row(bitmap, y);
-  const int w = bitmap.Width();
-  for (int k = 0; k < length; ++k) {
-    m = std::rotl(m, 1);
-    const int px = x + k;
-    if (px >= 0 && px < w) row[px] = (m & pattern) ? onColor : offColor;
-  }
+  // Only the part inside the bitmap is written.
+  const int k0 = std::max(0, -x), k1 = std::min(length, bitmap.Width() - x);
+  int k = k0;
+  for (; k < k1 && (k & 31); ++k) row[x + k] = block.Pixels[k & 31];
+  for (; k + 32 <= k1; k += 32) std::memcpy(row + x + k, block.Pixels, sizeof block.Pixels);
+  for (; k < k1; ++k) row[x + k] = block.Pixels[k & 31];
 }
 
 void DrawPatternVLine(TBitmap& bitmap, int x, int y, int length, uint32_t offColor,
                       uint32_t onColor, uint32_t pattern) {
   Make32(bitmap);
   if (x < 0 || x >= bitmap.Width()) return;
-  uint32_t m = StartMask(y);
-  const int h = bitmap.Height();
-  for (int k = 0; k < length; ++k) {
-    m = std::rotl(m, 1);
-    const int py = y + k;
-    if (py >= 0 && py < h) Row(bitmap, py)[x] = (m & pattern) ? onColor : offColor;
-  }
+  const TPatternBlock block(y, offColor, onColor, pattern);
+  const int k0 = std::max(0, -y), k1 = std::min(length, bitmap.Height() - y);
+  for (int k = k0; k < k1; ++k) Row(bitmap, y + k)[x] = block.Pixels[k & 31];
 }
 
 void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat::TRect& dest,
@@ -83,8 +86,35 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
   const int srcCols = source.Width() - origin.X, srcRows = source.Height() - origin.Y;
   const int lastCol = std::min({dest.Right - 1, right, dest.Left + srcCols * zoom - 1});
 
-  const uint32_t* copyFrom = nullptr;  // last rendered row, when it can be repeated
-  int copyRow = -1;
+  if (lastCol < left) {
+    // Nothing of the source is visible: only the closing lines.
+    for (int y = top; y <= bottom; ++y) {
+      uint32_t* row = Row(view, y);
+      if (y == dest.Bottom || (gridOn && (y - dest.Top) % zoom == 0))
+        std::fill(row + left, row + right + 1, gridPx);
+      else if (closeRight)
+        row[right] = gridPx;
+    }
+    return;
+  }
+
+  // One source row is expanded once into line (grid columns included), its
+  // transparent pixels marked by a set top bit; each of its view rows is then a
+  // copy, or a blend with the hatch row of its phase or the view's own pixels.
+  constexpr uint32_t KeyMark = 0x80000000u;
+  const size_t n = size_t(lastCol - left + 1);
+  std::vector<uint32_t> line(n);
+  std::vector<uint32_t> hatchRows;
+  if (transparent && hatch) {
+    hatchRows.resize(size_t(g) * n);
+    for (int p = 0; p < g; ++p)
+      for (size_t i = 0; i < n; ++i)
+        hatchRows[size_t(p) * n + i] = int((left + int(i)) % g) == p ? hatchInv : hatchPx;
+  }
+  // View rows of the current line already blended with each hatch phase.
+  std::vector<const uint32_t*> phaseRows(size_t(g), nullptr);
+  int lineRow = -1;
+  bool lineHasKey = false;
   for (int y = top; y <= bottom; ++y) {
     uint32_t* row = Row(view, y);
     const int ry = y - dest.Top;
@@ -94,42 +124,59 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
     }
     const int sr = ry / zoom;
     if (sr >= srcRows) continue;
-    if (copyFrom && copyRow == sr) {
-      if (lastCol >= left) std::memcpy(row + left, copyFrom + left, size_t(lastCol - left + 1) * 4);
-      if (closeRight) row[right] = gridPx;
-      continue;
-    }
-    const uint32_t* src = Row(source, origin.Y + sr) + origin.X;
-    bool repeatable = true;
     if (zoom == 1) {
-      for (int x = left; x <= lastCol; ++x) {
-        const uint32_t px = src[x - dest.Left] & 0xFFFFFF;
-        if (!transparent || px != key) row[x] = px;
-        else if (hatch) row[x] = (x % g) == (y % g) ? hatchInv : hatchPx;
+      // One view pixel per source pixel: straight into the row.
+      const uint32_t* src = Row(source, origin.Y + sr) + origin.X + (left - dest.Left);
+      uint32_t* out = row + left;
+      if (!transparent) {
+        for (size_t i = 0; i < n; ++i) out[i] = src[i] & 0xFFFFFF;
+      } else {
+        const uint32_t* under = hatchRows.empty() ? out : &hatchRows[size_t(y % g) * n];
+        for (size_t i = 0; i < n; ++i) {
+          const uint32_t px = src[i] & 0xFFFFFF;
+          const uint32_t isKey = 0u - uint32_t(px == key);
+          out[i] = (px & ~isKey) | (under[i] & isKey);
+        }
       }
       if (closeRight) row[right] = gridPx;
       continue;
     }
-    for (int x = left; x <= lastCol;) {
-      const int rx = x - dest.Left;
-      const int sc = rx / zoom;
-      const int spanEnd = std::min(lastCol + 1, dest.Left + (sc + 1) * zoom);
-      int k = x;
-      if (gridOn && rx % zoom == 0) row[k++] = gridPx;
-      const uint32_t px = src[sc] & 0xFFFFFF;
-      if (!transparent || px != key) {
-        std::fill(row + k, row + spanEnd, px);
-      } else {
-        // Transparent pixels differ from row to row (hatch) or keep what the
-        // view had, so such a row is never repeated by copying.
-        repeatable = false;
-        if (hatch)
-          for (; k < spanEnd; ++k) row[k] = (k % g) == (y % g) ? hatchInv : hatchPx;
+    if (sr != lineRow) {
+      lineRow = sr;
+      std::fill(phaseRows.begin(), phaseRows.end(), nullptr);
+      const uint32_t* src = Row(source, origin.Y + sr) + origin.X;
+      const int rx0 = left - dest.Left;
+      int sc = rx0 / zoom, off = rx0 % zoom;
+      lineHasKey = false;
+      for (size_t i = 0; i < n; ++sc, off = 0) {
+        uint32_t px = src[sc] & 0xFFFFFF;
+        if (transparent && px == key) {
+          px = KeyMark;
+          lineHasKey = true;
+        }
+        const size_t end = std::min(n, i + size_t(zoom - off));
+        if (gridOn && off == 0) line[i++] = gridPx & ~KeyMark;
+        for (; i < end; ++i) line[i] = px;
       }
-      x = spanEnd;
+    }
+    uint32_t* out = row + left;
+    if (!lineHasKey) {
+      std::memcpy(out, line.data(), n * 4);
+    } else if (hatchRows.empty()) {
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t isKey = 0u - (line[i] >> 31);
+        out[i] = (line[i] & ~isKey) | (out[i] & isKey);
+      }
+    } else if (const uint32_t* same = phaseRows[size_t(y % g)]) {
+      std::memcpy(out, same, n * 4);
+    } else {
+      const uint32_t* under = &hatchRows[size_t(y % g) * n];
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t isKey = 0u - (line[i] >> 31);
+        out[i] = (line[i] & ~isKey) | (under[i] & isKey);
+      }
+      phaseRows[size_t(y % g)] = out;
     }
     if (closeRight) row[right] = gridPx;
-    copyFrom = repeatable ? row : nullptr;
-    copyRow = sr;
   }
 }

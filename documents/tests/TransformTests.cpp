@@ -53,6 +53,23 @@ TEST(Transforms, OneBitmapOnOddAndOnePixelSizes) {
   }
 }
 
+// Sizes across the tile edges of the turning code, square and not.
+TEST(Transforms, RotationMovesEveryPixelOfLargerBitmaps) {
+  for (auto [w, h] : {std::pair{70, 70}, std::pair{67, 67}, std::pair{70, 3}, std::pair{3, 131}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    plat::TBitmap b(w, h, plat::pf32bit);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) b.Row32(y)[x] = uint32_t(y * 1000 + x);
+    RotateBitmap90(b);
+    ASSERT_EQ(b.Width(), h);
+    ASSERT_EQ(b.Height(), w);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) wrong += b.Row32(x)[h - 1 - y] != uint32_t(y * 1000 + x);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(Transforms, IndexedBitmapsKeepFormatAndPalette) {
   plat::TBitmap mask(3, 2, plat::pf1bit);
   mask.SetPalette(CreateMonoPalette());
