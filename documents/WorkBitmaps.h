@@ -132,3 +132,15 @@ public:
   void LoadFromFile(const std::string& path) override;
   void SaveToFile(const std::string& path) override;
 };
+
+class TWorkJpeg : public TWorkImage {
+public:
+  const char* ClassName() const override { return "TWorkJpeg"; }
+  // Quality follows a TWorkJpeg source; any other source gives 90.
+  void Assign(const plat::TPersistent& source) override;
+  std::string GetColorModes() const override;
+  void LoadFromFile(const std::string& path) override;
+  void SaveToFile(const std::string& path) override;
+
+  uint8_t Quality = 0;
+};

@@ -1,0 +1,244 @@
+// BMP and JPEG documents: load, save, depths, quality and bad files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "documents/WorkBitmaps.h"
+#include "documents/tests/Fixtures.h"
+#include "platform/graphics/JpegImage.h"
+#include "platform/system/Exceptions.h"
+
+using namespace fixtures;
+
+namespace {
+
+void Put16(std::vector<uint8_t>& b, uint16_t v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+  Put16(b, uint16_t(v));
+  Put16(b, uint16_t(v >> 16));
+}
+
+// A 16-bit BMP of 2 x 1 pixels; with masks, BI_BITFIELDS.
+std::vector<uint8_t> Bmp16(uint16_t p0, uint16_t p1, const std::vector<uint32_t>& masks = {}) {
+  const uint32_t offset = 14 + 40 + uint32_t(masks.size() * 4);
+  std::vector<uint8_t> b = {'B', 'M'};
+  Put32(b, offset + 4);
+  Put32(b, 0);
+  Put32(b, offset);
+  Put32(b, 40);
+  Put32(b, 2);
+  Put32(b, 1);
+  Put16(b, 1);
+  Put16(b, 16);
+  Put32(b, masks.empty() ? 0 : 3);
+  Put32(b, 4);
+  for (int i = 0; i < 4; ++i) Put32(b, 0);
+  for (uint32_t m : masks) Put32(b, m);
+  Put16(b, p0);
+  Put16(b, p1);
+  return b;
+}
+
+int FileBits(const std::string& path) {
+  const auto bytes = ReadAll(path);
+  return bytes.size() > 30 ? bytes[28] | bytes[29] << 8 : -1;
+}
+
+class FileDocuments : public ::testing::Test {
+protected:
+  TempDir Dir;
+};
+
+TEST_F(FileDocuments, BitmapRoundTripAtEveryDepth) {
+  for (uint8_t bits : {1, 4, 8, 16, 24, 32}) {
+    SCOPED_TRACE(int(bits));
+    const Rows picture = bits == 1 ? Rows{"k..", ".kk"} : Rows{"rgb", "ky."};
+    auto doc = Picture<TWorkBitmap>(picture, bits);
+    doc->Modified = true;
+    const std::string path = Dir.File("d" + std::to_string(bits) + ".bmp");
+    doc->SaveToFile(path);
+    EXPECT_FALSE(doc->Modified);
+    EXPECT_EQ(doc->FileName, path);
+    EXPECT_EQ(FileBits(path), bits);
+
+    TWorkBitmap loaded;
+    loaded.Modified = true;
+    loaded.LoadFromFile(path);
+    EXPECT_EQ(loaded.GetBitsPerPixel(), bits);
+    EXPECT_EQ(RowsOf(*loaded.Image), picture);
+    EXPECT_EQ(loaded.Image->PixelFormat(), plat::pf32bit);
+    EXPECT_EQ(loaded.GetPalette()->Count, bits <= 8 ? 1 << bits : 264);
+    EXPECT_FALSE(loaded.Modified);
+    EXPECT_EQ(loaded.GetFileName(), path);
+    EXPECT_EQ(loaded.GetForeColor(), plat::clBlack);
+    EXPECT_EQ(loaded.GetBackColor(), plat::clWhite);
+  }
+}
+
+TEST_F(FileDocuments, FiveBitDocumentSavesAsEightBitsWithItsColours) {
+  TWorkBitmap doc;
+  InitImage(doc, 16, 4, nullptr, 5);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 16; ++x) doc.Image->SetPixelColor(x, y, plat::RGB(uint8_t(x * 16), uint8_t(y * 60), 200));
+  const std::string path = Dir.File("five.bmp");
+  doc.SaveToFile(path);
+  EXPECT_EQ(FileBits(path), 8);
+
+  plat::TBitmap raw;
+  raw.LoadFromFile(path);
+  ASSERT_EQ(raw.PixelFormat(), plat::pf8bit);
+  ASSERT_EQ(plat::PaletteEntryCount(raw.Palette()), 32);
+  const TWorkPalette& pal = *doc.GetPalette();
+  for (int i = 0; i < 32; ++i) EXPECT_EQ((*raw.Palette())[i], pal.Entries[i]) << i;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 16; ++x) {
+      ASSERT_LT(raw.ScanLine(y)[x], 32);
+      EXPECT_EQ(raw.PixelColor(x, y), doc.NearestColor(doc.Image->PixelColor(x, y)));
+    }
+  TWorkBitmap loaded;
+  loaded.LoadFromFile(path);
+  EXPECT_EQ(loaded.GetBitsPerPixel(), 8);
+  EXPECT_EQ(loaded.GetPalette()->Count, 32);
+}
+
+TEST_F(FileDocuments, FifteenBitAndCustomFormatsLoadAsSixteenAndTwentyFour) {
+  const std::string path = Dir.File("x.bmp");
+  // 5-5-5: red, white.
+  WriteAll(path, Bmp16(0x7C00, 0x7FFF));
+  TWorkBitmap a;
+  a.LoadFromFile(path);
+  EXPECT_EQ(a.GetBitsPerPixel(), 16);
+  EXPECT_EQ(RowsOf(*a.Image), (Rows{"r."}));
+  // 4-4-4 bit fields are a custom format: blue, black.
+  WriteAll(path, Bmp16(0x000F, 0x0000, {0xF00, 0x0F0, 0x00F}));
+  TWorkBitmap b;
+  b.LoadFromFile(path);
+  EXPECT_EQ(b.GetBitsPerPixel(), 24);
+  EXPECT_EQ(RowsOf(*b.Image), (Rows{"bk"}));
+}
+
+TEST_F(FileDocuments, SavingWritesTheFloatingPixelsWhereTheyFloat) {
+  auto doc = Picture<TWorkBitmap>({"rk.", "..."});
+  Select(*doc, {"#..", "..."});
+  doc->FloatSelection(true, plat::clBlue);
+  doc->FloatX = 2;
+  doc->FloatY = 1;
+  const std::string path = Dir.File("float.bmp");
+  doc->SaveToFile(path);
+  TWorkBitmap loaded;
+  loaded.LoadFromFile(path);
+  EXPECT_EQ(RowsOf(*loaded.Image), (Rows{"bk.", "..r"}));
+  ASSERT_TRUE(doc->Floating);
+  EXPECT_EQ(doc->FloatX, 2);
+  EXPECT_EQ(RowsOf(*doc->Image), (Rows{"bk.", "..."}));
+  EXPECT_EQ(Selected(*doc), (Rows{"#..", "..."}));
+}
+
+TEST_F(FileDocuments, BadFilesRaiseAndLeaveTheDocumentAlone) {
+  const std::string path = Dir.File("bad");
+  const std::vector<std::vector<uint8_t>> files = {
+      {},
+      {'B', 'M', 1, 2, 3},
+      {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'},
+      Bmp16(1, 2, {0xF00, 0x0F0, 0x00F}),  // cut below
+  };
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<uint8_t> bytes = files[i];
+    if (i == 3) bytes.resize(bytes.size() - 3);
+    WriteAll(path, bytes);
+    auto bmp = Picture<TWorkBitmap>({"rg"});
+    auto jpeg = Picture<TWorkJpeg>({"rg"});
+    for (TWorkImage* doc : {static_cast<TWorkImage*>(bmp.get()), static_cast<TWorkImage*>(jpeg.get())}) {
+      doc->FileName = "old";
+      doc->Modified = true;
+      try {
+        doc->LoadFromFile(path);
+        ADD_FAILURE() << doc->ClassName() << " read a bad file";
+      } catch (const plat::Exception& e) {
+        EXPECT_FALSE(e.Message.empty());
+      }
+      EXPECT_EQ(RowsOf(*doc->Image), (Rows{"rg"}));
+      EXPECT_EQ(doc->FileName, "old");
+      EXPECT_TRUE(doc->Modified);
+      EXPECT_EQ(doc->GetBitsPerPixel(), 24);
+    }
+  }
+  TWorkBitmap doc;
+  EXPECT_THROW(doc.LoadFromFile(Dir.File("missing.bmp")), plat::EStreamError);
+}
+
+TEST_F(FileDocuments, FailedSaveKeepsOldFileNameAndModified) {
+  const std::string path = Dir.File("keep.jpg");
+  WriteAll(path, {1, 2, 3});
+  auto doc = Picture<TWorkJpeg>({"rg"});
+  doc->SetWidth(0);  // nothing to code: the encoder refuses part way
+  doc->FileName = "before.jpg";
+  doc->Modified = true;
+  EXPECT_THROW(doc->SaveToFile(path), plat::Exception);
+  EXPECT_EQ(ReadAll(path), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(doc->FileName, "before.jpg");
+  EXPECT_TRUE(doc->Modified);
+
+  auto bmp = Picture<TWorkBitmap>({"rg"});
+  bmp->Modified = true;
+  EXPECT_THROW(bmp->SaveToFile(Dir.File("no/such/folder.bmp")), plat::EStreamError);
+  EXPECT_TRUE(bmp->Modified);
+  EXPECT_EQ(bmp->FileName, "");
+}
+
+TEST_F(FileDocuments, JpegRoundTripAndQuality) {
+  auto doc = Picture<TWorkJpeg>({"rrrrgggg", "rrrrgggg", "bbbb....", "bbbb...."});
+  EXPECT_EQ(doc->Quality, 0);
+  doc->Quality = 95;
+  const std::string path = Dir.File("a.jpg");
+  doc->SaveToFile(path);
+  TWorkJpeg loaded;
+  loaded.LoadFromFile(path);
+  EXPECT_EQ(loaded.Quality, 90);  // the picture object's default, not the file's
+  EXPECT_EQ(loaded.GetBitsPerPixel(), 24);
+  EXPECT_EQ(loaded.GetPalette()->Count, 264);
+  EXPECT_FALSE(loaded.GetTransparent());
+  EXPECT_EQ(loaded.Width, 8);
+  const plat::TColor c = loaded.Image->PixelColor(0, 0);
+  EXPECT_GT(plat::GetRValue(c), 200);
+  EXPECT_LT(plat::GetGValue(c), 60);
+  EXPECT_EQ(loaded.GetColorModes(), "24 bit (True color)");
+
+  // Quality 0 is coded as libjpeg's lowest quality; a low quality is smaller.
+  const auto sizeAt = [&](uint8_t q) {
+    auto d = Picture<TWorkJpeg>({"rgbyrgby", "kgbyr.by", "rgbkrgby", "rgbyrg.y"});
+    d->Quality = q;
+    const std::string p = Dir.File("q" + std::to_string(q) + ".jpg");
+    d->SaveToFile(p);
+    return ReadAll(p);
+  };
+  EXPECT_EQ(sizeAt(0), sizeAt(1));
+  EXPECT_LT(sizeAt(10).size(), sizeAt(100).size());
+}
+
+TEST_F(FileDocuments, JpegQualityAfterUndoAndAssign) {
+  auto doc = Picture<TWorkJpeg>({"rg"});
+  doc->Quality = 50;
+  ASSERT_TRUE(doc->SaveUndo());
+  doc->Undo();
+  EXPECT_EQ(doc->Quality, 90);  // a snapshot is no JPEG document
+  TWorkJpeg other;
+  doc->Quality = 33;
+  other.Assign(*doc);
+  EXPECT_EQ(other.Quality, 33);
+
+  plat::TBitmap bmp(2, 2, plat::pf24bit);
+  plat::TJPEGImage picture;
+  picture.Assign(bmp);
+  TSelectBitmap plain;
+  plain.Assign(picture);
+  EXPECT_EQ(plain.GetBitsPerPixel(), 24);
+  EXPECT_EQ(plain.GetPalette()->Count, 264);
+  EXPECT_EQ(plain.Width, 2);
+}
+
+}  // namespace
