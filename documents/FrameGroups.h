@@ -1,0 +1,146 @@
+#pragma once
+// Multi-image documents: a group owns an ordered list of frames; each frame is
+// a work image that knows its group. Included by WorkBitmaps.h.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/system/Containers.h"
+
+class TImageGroup;
+
+// A frame's file name, load and save are its group's.
+class TWorkFrame : public TWorkImage {
+public:
+  const char* ClassName() const override { return "TWorkFrame"; }
+  // From another frame: joins that frame's group before the pixels are copied.
+  void Assign(const plat::TPersistent& source) override;
+  std::string GetFileName() const override;
+  void SetFileName(const std::string& path) override;
+  // The whole group is read or written.
+  void LoadFromFile(const std::string& path) override;
+  void SaveToFile(const std::string& path) override;
+  virtual void SetGroup(TImageGroup* group) { Group = group; }
+
+  TImageGroup* Group = nullptr;  // not owned
+};
+
+// Size and depth are always the group's; palette and work colours are the
+// group's unless the frame keeps a local palette.
+class TUniformFrame : public TWorkFrame {
+public:
+  const char* ClassName() const override { return "TUniformFrame"; }
+  plat::TColor GetForeColor() const override;
+  plat::TColor GetBackColor() const override;
+  // Group colours are stored unsnapped; local ones snap to the local palette.
+  void SetForeColor(plat::TColor color) override;
+  void SetBackColor(plat::TColor color) override;
+  TWorkPalette* GetPalette() const override;
+  // Resizes the whole group.
+  void SetWidth(int w) override;
+  void SetHeight(int h) override;
+  // Takes the new group's size and depth and drops a local palette.
+  void SetGroup(TImageGroup* group) override;
+  // On: a copy of the group's palette and colours. Either way the frame is
+  // remapped to the palette now in force.
+  void SetLocalPalette(bool flag);
+
+  bool LocalPalette = false;
+
+private:
+  bool Shared() const;
+};
+
+class TWorkImageListFrame : public TUniformFrame {
+public:
+  const char* ClassName() const override { return "TWorkImageListFrame"; }
+};
+
+// Owns its frames and the palette that frames without a local one share.
+// A group cannot be assigned.
+class TImageGroup : public plat::TPersistent {
+public:
+  TImageGroup();
+  ~TImageGroup() override;
+  TImageGroup(const TImageGroup&) = delete;
+  TImageGroup& operator=(const TImageGroup&) = delete;
+  const char* ClassName() const override { return "TImageGroup"; }
+
+  // The navigator appends the frame's index to this.
+  virtual std::string GetFrameName() const { return "Child"; }
+  // Every frame takes the new size; frames already at it are skipped.
+  virtual void SetHeight(int h);
+  virtual void SetWidth(int w);
+  virtual void SetBitsPerPixel(uint8_t bits);
+  virtual TWorkFrame* GetFrame(int index) const { return Frames.Items(index); }
+  // A new frame of the kind, attached to this group (EAbstractError here).
+  virtual std::unique_ptr<TWorkFrame> CreateFrame();
+  virtual std::string GetColorModes() const;  // EAbstractError here
+  // Kinds read or write the file first, then call these.
+  virtual void LoadFromFile(const std::string& path);
+  virtual void SaveToFile(const std::string& path);
+
+  int Count() const { return Frames.Count(); }
+  // The index is clamped to 0..Count.
+  TWorkFrame* InsertFrame(int index);
+  TWorkFrame* AddFrame();
+  // The index is clamped to the frames there are; every remaining frame
+  // becomes modified. EListError without frames.
+  void DeleteFrame(int index);
+  bool IsModified() const;
+  void SetModified(bool flag);
+
+  plat::TObjectList<TWorkFrame> Frames;
+  std::unique_ptr<TWorkPalette> Palette;
+  std::string FileName;
+  uint8_t BitsPerPixel = 0;
+  int Height = 0, Width = 0;
+  plat::TColor ForeColor = plat::clBlack;
+  plat::TColor BackColor = plat::clBlack;
+  bool Transparent = false;
+
+private:
+  TWorkFrame* NewFrame();
+};
+
+// Image lists have no file format: load and save only do the bookkeeping.
+class TImageListGroup : public TImageGroup {
+public:
+  const char* ClassName() const override { return "TImageListGroup"; }
+  std::string GetFrameName() const override { return "Img"; }
+  std::unique_ptr<TWorkFrame> CreateFrame() override;
+  std::string GetColorModes() const override;
+};
+
+// A sub-icon: its own size, depth, palette and work colours. Always
+// transparent; transparent and screen-inverting pixels carry the marker colours.
+class TIconFrame : public TWorkFrame {
+public:
+  const char* ClassName() const override { return "TIconFrame"; }
+  // The markers are kept as they are; other colours snap to the palette.
+  void SetForeColor(plat::TColor color) override;
+  void SetBackColor(plat::TColor color) override;
+  bool GetTransparent() const override { return true; }
+  void SetTransparent(bool) override {}
+  plat::TColor GetTransparentColor() const override { return clMarkTransparent; }
+  void SetTransparentColor(plat::TColor) override {}
+  std::string GetColorModes() const override;
+  plat::TColor GetInvColor() const { return clMarkInverting; }
+};
+
+// An ICO file. The group's size and depth only remember what a new document
+// was given; the sub-icons keep their own.
+class TIconGroup : public TImageGroup {
+public:
+  const char* ClassName() const override { return "TIconGroup"; }
+  std::string GetFrameName() const override { return "SubIcon"; }
+  void SetHeight(int h) override { Height = h; }
+  void SetWidth(int w) override { Width = w; }
+  void SetBitsPerPixel(uint8_t bits) override { BitsPerPixel = bits; }
+  std::unique_ptr<TWorkFrame> CreateFrame() override;
+  std::string GetColorModes() const override;
+  // Appends one sub-icon per directory entry. A file that cannot be read
+  // whole raises EInvalidGraphic or a stream error and leaves the group as it was.
+  void LoadFromFile(const std::string& path) override;
+  void SaveToFile(const std::string& path) override;
+};

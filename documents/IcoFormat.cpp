@@ -1,0 +1,255 @@
+// The ICO reader and writer.
+#include "documents/IcoFormat.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "documents/DocumentFiles.h"
+#include "platform/graphics/PixelRules.h"
+
+namespace {
+
+constexpr size_t kHeaderSize = 6, kEntrySize = 16, kInfoSize = 40;
+const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  Put16(p, v);
+  Put16(p + 2, v >> 16);
+}
+
+[[noreturn]] void Fail(size_t entry, const std::string& what) {
+  throw plat::EInvalidGraphic("Icon image " + std::to_string(entry + 1) + " " + what);
+}
+
+// Colour rows are held as DIB rows; 16 bits in an icon mean 5-5-5.
+plat::TPixelFormat RowFormat(int depth) {
+  return depth == 16 ? plat::pf15bit : BitsToPixelFormat(uint8_t(depth));
+}
+
+bool Supported(int depth) {
+  return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
+}
+
+// What the file holds of one sub-icon, checked against the file's length.
+struct TEntryLayout {
+  uint64_t Bytes = 0;  // after the bitmap header
+  int Width = 0, Height = 0, Depth = 0;
+  size_t Colors = 0;  // colour-table entries
+  size_t ColorStride = 0, MaskStride = 0;
+  const uint8_t* Table = nullptr;
+  const uint8_t* ColorRows = nullptr;
+  const uint8_t* MaskRows = nullptr;  // none: a 32-bit entry without a mask
+};
+
+TEntryLayout Layout(const uint8_t* data, size_t size, size_t entry) {
+  const size_t offset = Get32(data + kHeaderSize + entry * kEntrySize + 12);
+  if (offset > size || size - offset < sizeof kPngSignature) Fail(entry, "lies outside the file.");
+  if (std::memcmp(data + offset, kPngSignature, sizeof kPngSignature) == 0)
+    Fail(entry, "is PNG-compressed; only uncompressed icon images can be read.");
+  if (size - offset < kInfoSize) Fail(entry, "lies outside the file.");
+  const uint8_t* info = data + offset;
+  TEntryLayout l;
+  const int32_t width = int32_t(Get32(info + 4));
+  const uint32_t height = Get32(info + 8) >> 1;
+  l.Depth = Get16(info + 14) & 0xFF;
+  const uint32_t compression = Get32(info + 16);
+  if (!Supported(l.Depth))
+    Fail(entry, "has " + std::to_string(l.Depth) + " bits per pixel, which cannot be read.");
+  if (compression != 0)
+    Fail(entry, "is compressed (method " + std::to_string(compression) + "), which cannot be read.");
+  if (width <= 0 || height == 0 || height > 0x7FFFFFFF)
+    Fail(entry, "has invalid dimensions.");
+  l.Width = width;
+  l.Height = int(height);
+  l.Colors = l.Depth <= 8 ? size_t(1) << l.Depth : 0;
+  l.ColorStride = size_t(plat::BytesPerRow(l.Width, l.Depth));
+  l.MaskStride = size_t(plat::BytesPerRow(l.Width, 1));
+
+  // Sizes in 64 bits: every factor is below 2^32 and the products stay far from 2^64.
+  const uint64_t left = size - offset - kInfoSize;
+  const uint64_t table = 4 * uint64_t(l.Colors);
+  const uint64_t colors = uint64_t(l.ColorStride) * height;
+  const uint64_t mask = uint64_t(l.MaskStride) * height;
+  if (left < table + colors) Fail(entry, "is truncated.");
+  l.Table = info + kInfoSize;
+  l.ColorRows = l.Table + table;
+  if (left - table - colors >= mask) l.MaskRows = l.ColorRows + colors;
+  else if (l.Depth != 32 || left - table - colors != 0) Fail(entry, "is truncated.");
+  l.Bytes = kInfoSize + table + colors + (l.MaskRows ? mask : 0);
+  return l;
+}
+
+// Alpha is only taken for transparency when some pixel has any.
+bool UsesAlpha(const TEntryLayout& l) {
+  if (l.Depth != 32) return false;
+  for (int y = 0; y < l.Height; ++y) {
+    const uint8_t* row = l.ColorRows + size_t(y) * l.ColorStride;
+    for (int x = 0; x < l.Width; ++x)
+      if (row[4 * size_t(x) + 3] != 0) return true;
+  }
+  return false;
+}
+
+void DecodeEntry(const TEntryLayout& l, TWorkFrame& frame) {
+  frame.SetWidth(l.Width);
+  frame.SetHeight(l.Height);
+  frame.SetBitsPerPixel(uint8_t(l.Depth));
+  TWorkPalette& pal = *frame.GetPalette();
+  plat::HPALETTE rowPalette;
+  if (l.Depth <= 8) {
+    pal.Version = 0x0300;
+    pal.Count = uint16_t(l.Colors);
+    for (size_t i = 0; i < l.Colors; ++i) {
+      const uint8_t* q = l.Table + 4 * i;
+      pal.Entries[i] = {q[2], q[1], q[0], 0};
+    }
+    rowPalette = plat::CreatePalette(pal.Entries, int(l.Colors));
+  } else {
+    DefaultPalette(pal);
+  }
+  frame.SetForeColor(frame.NearestColor(plat::clBlack));
+  frame.SetBackColor(frame.NearestColor(plat::clWhite));
+
+  // Mask 0: the colour. Mask 1: black is transparent, white inverts, any other
+  // colour c is the transparent marker xor c. A 32-bit pixel that alpha makes
+  // see-through is transparent whatever its colour.
+  const plat::pixels::TDecoder decoder(RowFormat(l.Depth), rowPalette);
+  const bool alpha = UsesAlpha(l);
+  std::vector<plat::TColor> colors(size_t(l.Width));
+  for (int y = 0; y < l.Height; ++y) {
+    const size_t fileRow = size_t(l.Height - 1 - y);
+    const uint8_t* src = l.ColorRows + fileRow * l.ColorStride;
+    const uint8_t* mask = l.MaskRows ? l.MaskRows + fileRow * l.MaskStride : nullptr;
+    decoder.ReadRow(src, 0, l.Width, colors.data());
+    uint32_t* out = frame.Image->Row32(y);
+    for (int x = 0; x < l.Width; ++x) {
+      const bool masked = mask && (mask[x >> 3] & (0x80 >> (x & 7)));
+      const bool seeThrough = alpha && src[4 * size_t(x) + 3] < 128;
+      plat::TColor c = colors[size_t(x)];
+      if (masked && c == plat::clWhite) c = clMarkInverting;
+      else if (seeThrough || (masked && c == plat::clBlack)) c = clMarkTransparent;
+      else if (masked) c ^= clMarkTransparent;
+      out[x] = plat::SwapRB(c);
+    }
+  }
+}
+
+}  // namespace
+
+void ReadIconFile(TIconGroup& group, const uint8_t* data, size_t size) {
+  if (size < kHeaderSize) throw plat::EInvalidGraphic("The icon file is too short.");
+  const size_t count = Get16(data + 4);
+  if (count == 0) throw plat::EInvalidGraphic("The icon file holds no images.");
+  if ((size - kHeaderSize) / kEntrySize < count)
+    throw plat::EInvalidGraphic("The icon directory lists " + std::to_string(count) +
+                                " images, more than the file holds.");
+  // Every entry is checked before anything is allocated for it.
+  // Entries sharing their data would let a small file ask for any amount of memory.
+  std::vector<TEntryLayout> layouts;
+  uint64_t total = kHeaderSize + kEntrySize * count;
+  for (size_t i = 0; i < count; ++i) {
+    layouts.push_back(Layout(data, size, i));
+    total += layouts.back().Bytes;
+  }
+  if (total > size) throw plat::EInvalidGraphic("The icon images overlap each other in the file.");
+
+  TIconGroup staging;
+  for (const TEntryLayout& l : layouts) DecodeEntry(l, *staging.AddFrame());
+  while (staging.Count() > 0) {
+    TWorkFrame* frame = staging.Frames.ExtractAt(0);
+    frame->SetGroup(&group);
+    group.Frames.Add(frame);
+  }
+}
+
+namespace {
+
+void EncodeEntry(const TWorkFrame& subIcon, std::vector<uint8_t>& out) {
+  const std::unique_ptr<TIconFrame> t = MergedCopy<TIconFrame>(subIcon);
+  const int w = t->Width, h = t->Height;
+  // A depth the format has no rows for is written at the depth that holds it.
+  const plat::TPixelFormat format = RowFormat(t->GetBitsPerPixel());
+  const int depth = format == plat::pf15bit ? 16 : plat::FormatBits(format);
+  const size_t colors = depth <= 8 ? size_t(1) << depth : 0;
+  const size_t colorStride = size_t(plat::BytesPerRow(w, depth));
+  const size_t maskStride = size_t(plat::BytesPerRow(w, 1));
+
+  const size_t start = out.size();
+  out.resize(start + kInfoSize + 4 * colors + (colorStride + maskStride) * size_t(h));
+  uint8_t* info = out.data() + start;
+  Put32(info, kInfoSize);
+  Put32(info + 4, uint32_t(w));
+  Put32(info + 8, uint32_t(2 * h));
+  Put16(info + 12, 1);
+  Put16(info + 14, uint32_t(depth));
+
+  const TWorkPalette& pal = *t->GetPalette();
+  for (size_t i = 0; i < colors; ++i) {
+    const plat::TPaletteEntry& e = pal.Entries[i];
+    uint8_t* q = info + kInfoSize + 4 * i;
+    q[0] = e.peBlue;
+    q[1] = e.peGreen;
+    q[2] = e.peRed;
+  }
+  // Only entries a pixel can index are candidates for the nearest colour.
+  plat::HPALETTE rowPalette;
+  if (colors) rowPalette = plat::CreatePalette(pal.Entries, int(std::clamp<size_t>(pal.Count, 1, colors)));
+  plat::pixels::TEncoder encoder(format, rowPalette);
+
+  uint8_t* colorRows = info + kInfoSize + 4 * colors;
+  uint8_t* maskRows = colorRows + colorStride * size_t(h);
+  const uint32_t transparent = plat::SwapRB(clMarkTransparent), inverting = plat::SwapRB(clMarkInverting);
+  std::vector<plat::TColor> row(static_cast<size_t>(w));
+  for (int y = 0; y < h; ++y) {
+    const size_t fileRow = size_t(h - 1 - y);
+    uint8_t* mask = maskRows + fileRow * maskStride;
+    const uint32_t* in = t->Image->Row32(y);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = in[x] & 0xFFFFFF;
+      if (p == transparent || p == inverting) {
+        mask[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        row[size_t(x)] = p == transparent ? plat::clBlack : plat::clWhite;
+      } else {
+        row[size_t(x)] = plat::SwapRB(p);
+      }
+    }
+    uint8_t* dst = colorRows + fileRow * colorStride;
+    encoder.WriteRow(dst, 0, w, row.data());
+    // Readers that go by alpha see the same transparent area as the mask.
+    if (depth == 32)
+      for (int x = 0; x < w; ++x) dst[4 * size_t(x) + 3] = (mask[x >> 3] & (0x80 >> (x & 7))) ? 0 : 0xFF;
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteIconFile(const TImageGroup& group) {
+  const size_t n = size_t(group.Count());
+  std::vector<uint8_t> out(kHeaderSize + kEntrySize * n);
+  Put16(out.data() + 2, 1);
+  Put16(out.data() + 4, uint32_t(n));
+  for (size_t i = 0; i < n; ++i) {
+    const TWorkFrame& subIcon = *group.GetFrame(int(i));
+    const size_t offset = out.size();
+    EncodeEntry(subIcon, out);
+    const uint32_t depth = Get16(out.data() + offset + 14);
+    uint8_t* e = out.data() + kHeaderSize + kEntrySize * i;
+    e[0] = uint8_t(subIcon.Width);
+    e[1] = uint8_t(subIcon.Height);
+    e[2] = depth == 1 ? 2 : depth == 4 ? 16 : 0;
+    Put16(e + 4, 1);
+    Put16(e + 6, depth);
+    Put32(e + 8, uint32_t(out.size() - offset));
+    Put32(e + 12, uint32_t(offset));
+  }
+  return out;
+}

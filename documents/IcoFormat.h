@@ -1,0 +1,15 @@
+#pragma once
+// ICO files: a 6-byte header, a directory of 16-byte entries, then per
+// sub-icon a 40-byte bitmap header, the colour table at 8 bits or less, the
+// colour (XOR) rows and the 1-bit AND mask rows, both bottom row first.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "documents/WorkBitmaps.h"
+
+// Appends one sub-icon per directory entry, only once the whole file has been
+// decoded. Bad bytes raise plat::EInvalidGraphic; the group is then unchanged.
+void ReadIconFile(TIconGroup& group, const uint8_t* data, size_t size);
+// The group's sub-icons (floating selections merged) as an ICO file.
+std::vector<uint8_t> WriteIconFile(const TImageGroup& group);

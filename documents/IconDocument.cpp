@@ -1,0 +1,36 @@
+// Icon documents: sub-icons with marker colours, and the group's file access.
+#include "documents/DocumentFiles.h"
+#include "documents/IcoFormat.h"
+
+void TIconFrame::SetForeColor(plat::TColor color) {
+  ForeColor = color == clMarkTransparent || color == clMarkInverting ? color : NearestColor(color);
+}
+
+void TIconFrame::SetBackColor(plat::TColor color) {
+  BackColor = color == clMarkTransparent || color == clMarkInverting ? color : NearestColor(color);
+}
+
+std::string TIconFrame::GetColorModes() const { return ColorModesText({1, 4, 8, 16, 24}); }
+
+std::unique_ptr<TWorkFrame> TIconGroup::CreateFrame() {
+  auto frame = std::make_unique<TIconFrame>();
+  frame->SetGroup(this);
+  return frame;
+}
+
+std::string TIconGroup::GetColorModes() const { return ColorModesText({1, 4, 8, 16, 24}); }
+
+void TIconGroup::LoadFromFile(const std::string& path) {
+  plat::TMemoryStream file;
+  file.LoadFromFile(path);
+  ReadIconFile(*this, file.Memory(), file.Bytes().size());
+  TImageGroup::LoadFromFile(path);
+}
+
+void TIconGroup::SaveToFile(const std::string& path) {
+  const std::vector<uint8_t> bytes = WriteIconFile(*this);
+  plat::TSafeFileWriter writer(path);
+  writer.Stream().WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  writer.Commit();
+  TImageGroup::SaveToFile(path);
+}
