@@ -71,10 +71,11 @@ TEntryLayout Layout(const uint8_t* data, size_t size, size_t entry) {
   l.Width = width;
   l.Height = int(height);
   l.Colors = l.Depth <= 8 ? size_t(1) << l.Depth : 0;
-  l.ColorStride = size_t(plat::BytesPerRow(l.Width, l.Depth));
-  l.MaskStride = size_t(plat::BytesPerRow(l.Width, 1));
+  // Rows of the widest entries do not fit an int.
+  l.ColorStride = size_t((uint64_t(l.Width) * uint64_t(l.Depth) + 31) / 32 * 4);
+  l.MaskStride = size_t((uint64_t(l.Width) + 31) / 32 * 4);
 
-  // Sizes in 64 bits: every factor is below 2^32 and the products stay far from 2^64.
+  // Every factor is below 2^32, so no product reaches 2^64.
   const uint64_t left = size - offset - kInfoSize;
   const uint64_t table = 4 * uint64_t(l.Colors);
   const uint64_t colors = uint64_t(l.ColorStride) * height;

@@ -1,0 +1,255 @@
+// Icon documents: sub-icon rules, the ICO bytes, round trips and bad files.
+#include <gtest/gtest.h>
+
+#include "documents/tests/IcoFixtures.h"
+
+using namespace fixtures;
+
+TEST(IcoFrame, MarkersAndFixedTransparency) {
+  TIconGroup g;
+  TIconFrame& f = AddSubIcon(g, {"kk"}, 8);
+  f.SetTransparent(false);
+  f.SetTransparentColor(plat::clRed);
+  EXPECT_TRUE(f.GetTransparent());
+  EXPECT_EQ(f.GetTransparentColor(), clMarkTransparent);
+  EXPECT_EQ(f.GetInvColor(), clMarkInverting);
+  // The markers are in no built-in palette and are kept all the same.
+  f.SetForeColor(clMarkInverting);
+  f.SetBackColor(clMarkTransparent);
+  EXPECT_EQ(f.GetForeColor(), clMarkInverting);
+  EXPECT_EQ(f.GetBackColor(), clMarkTransparent);
+  f.SetForeColor(clMarkInverting + 1);
+  EXPECT_EQ(f.GetForeColor(), f.NearestColor(clMarkInverting + 1));
+  EXPECT_NE(f.GetForeColor(), clMarkInverting + 1);
+  // A sub-icon keeps its own size and depth; the group only remembers its values.
+  g.SetWidth(48);
+  g.SetBitsPerPixel(24);
+  EXPECT_EQ(f.Width, 2);
+  EXPECT_EQ(f.GetBitsPerPixel(), 8);
+  EXPECT_EQ(f.GetColorModes(), ColorModesText({1, 4, 8, 16, 24}));
+  EXPECT_EQ(g.GetColorModes(), f.GetColorModes());
+}
+
+TEST(IcoWriter, ByteLayoutOfA4BitSubIcon) {
+  TIconGroup g;
+  Rows rows(16, std::string(16, 'k'));
+  rows[15][0] = 't';  // bottom-left: the first pixel in the file
+  rows[15][1] = 'r';
+  rows[0][15] = 'i';  // top-right: the last pixel of the last row
+  AddSubIcon(g, rows, 4);
+  const std::vector<uint8_t> b = WriteIconFile(g);
+  ASSERT_EQ(b.size(), 318u);
+  EXPECT_EQ(Le16(b, 0), 0);
+  EXPECT_EQ(Le16(b, 2), 1);
+  EXPECT_EQ(Le16(b, 4), 1);
+  // Directory entry.
+  EXPECT_EQ(b[6], 16);
+  EXPECT_EQ(b[7], 16);
+  EXPECT_EQ(b[8], 16);
+  EXPECT_EQ(b[9], 0);
+  EXPECT_EQ(Le16(b, 10), 1);
+  EXPECT_EQ(Le16(b, 12), 4);
+  EXPECT_EQ(Le32(b, 14), 296u);
+  EXPECT_EQ(Le32(b, 18), 22u);
+  // Bitmap header: the height counts colour and mask rows.
+  const uint32_t header[] = {40, 16, 32};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Le32(b, 22 + 4 * size_t(i)), header[i]);
+  EXPECT_EQ(Le16(b, 34), 1);
+  EXPECT_EQ(Le16(b, 36), 4);
+  for (size_t at = 38; at < 62; ++at) EXPECT_EQ(b[at], 0) << at;
+  // Palette blue, green, red, 0: entry 4 is maroon, entry 12 red.
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 62 + 16, b.begin() + 66 + 16), (std::vector<uint8_t>{0, 0, 128, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 62 + 48, b.begin() + 66 + 48), (std::vector<uint8_t>{0, 0, 255, 0}));
+  // Colour rows from 126, bottom row first: transparent is black (0), red is 12.
+  EXPECT_EQ(b[126], 0x0C);
+  EXPECT_EQ(b[126 + 15 * 8 + 7], 0x0F);  // inverting: white, index 15
+  // Mask rows from 254: 1 for the markers only.
+  EXPECT_EQ(b[254], 0x80);
+  EXPECT_EQ(b[254 + 15 * 4], 0x00);
+  EXPECT_EQ(b[254 + 15 * 4 + 1], 0x01);
+  EXPECT_EQ(b[254 + 4], 0x00);
+}
+
+TEST(IcoWriter, EntrySizesAndOffsets) {
+  TIconGroup g;
+  AddSubIcon(g, Rows(32, std::string(32, 'r')), 24);
+  AddSubIcon(g, Rows(256, std::string(256, 'b')), 1);
+  const std::vector<uint8_t> b = WriteIconFile(g);
+  // 24 bits: no palette, 96-byte colour rows and 4-byte mask rows.
+  EXPECT_EQ(Le32(b, 6 + 8), 40u + 32 * 96 + 32 * 4);
+  EXPECT_EQ(Le32(b, 6 + 12), 38u);
+  EXPECT_EQ(b[6 + 2], 0);
+  // 256 pixels give 0 in the directory; the second entry follows the first.
+  EXPECT_EQ(b[22], 0);
+  EXPECT_EQ(b[23], 0);
+  EXPECT_EQ(b[24], 2);
+  EXPECT_EQ(Le32(b, 22 + 12), 38u + Le32(b, 6 + 8));
+  EXPECT_EQ(Le32(b, 22 + 8), 40u + 8 + 256 * 32 + 256 * 32);
+  EXPECT_EQ(b.size(), Le32(b, 34) + Le32(b, 30));
+}
+
+TEST(IcoRoundTrip, EveryDepthKeepsPixelsAndMarkers) {
+  const Rows rows = {"tkrgb", ".iykt", "ibgr."};
+  TempDir dir;
+  TIconGroup g;
+  for (uint8_t bits : {1, 4, 8, 16, 24}) {
+    // At one bit only black and white are in the palette.
+    Rows r = rows;
+    if (bits == 1)
+      for (auto& row : r)
+        for (char& c : row)
+          if (std::string("rgby").find(c) != std::string::npos) c = 'k';
+    AddSubIcon(g, r, bits);
+  }
+  TIconFrame& floating = AddSubIcon(g, {"kkk", "kkk"}, 24);
+  Select(floating, {"#..", "..."});
+  floating.FloatSelection(false, plat::clWhite);
+  floating.Floating->SetPixelColor(0, 0, clMarkInverting);
+  floating.FloatX = 2;
+
+  const std::string path = dir.File("a.ico");
+  g.SaveToFile(path);
+  EXPECT_EQ(g.FileName, path);
+  EXPECT_FALSE(g.IsModified());
+  ASSERT_TRUE(floating.Floating);  // the document keeps floating
+
+  TIconGroup back;
+  back.LoadFromFile(path);
+  EXPECT_EQ(back.FileName, path);
+  EXPECT_FALSE(back.IsModified());
+  ASSERT_EQ(back.Count(), g.Count());
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    TWorkFrame& a = *g.GetFrame(i);
+    TWorkFrame& b = *back.GetFrame(i);
+    EXPECT_STREQ(b.ClassName(), "TIconFrame");
+    EXPECT_EQ(b.Group, &back);
+    EXPECT_EQ(b.GetBitsPerPixel(), a.GetBitsPerPixel());
+    EXPECT_EQ(IconRows(*b.Image), IconRows(*a.Image));
+    EXPECT_EQ(b.GetForeColor(), plat::clBlack);
+    EXPECT_EQ(b.GetBackColor(), plat::clWhite);
+    if (a.GetBitsPerPixel() <= 8) {
+      EXPECT_EQ(b.GetPalette()->Count, 1 << a.GetBitsPerPixel());
+      EXPECT_EQ(std::memcmp(b.GetPalette()->Entries, a.GetPalette()->Entries, 4u * b.GetPalette()->Count), 0);
+    } else {
+      EXPECT_EQ(b.GetPalette()->Count, 264);
+    }
+  }
+  EXPECT_EQ(IconRows(*back.GetFrame(5)->Image), (Rows{"kki", "kkk"}));
+}
+
+TEST(IcoRoundTrip, SixteenBitsAreFiveFiveFive) {
+  TIconGroup g;
+  TIconFrame& f = AddSubIcon(g, {"rt"}, 16);
+  f.Image->SetPixelColor(0, 0, plat::RGB(0x84, 0x42, 0x21));  // exact in 5-5-5
+  const std::vector<uint8_t> b = WriteIconFile(g);
+  EXPECT_EQ(Le16(b, 62), (0x10 << 10) | (0x08 << 5) | 0x04);
+  TIconGroup back;
+  ReadIconFile(back, b.data(), b.size());
+  EXPECT_EQ(back.GetFrame(0)->Image->PixelColor(0, 0), plat::RGB(0x84, 0x42, 0x21));
+  EXPECT_EQ(back.GetFrame(0)->Image->PixelColor(1, 0), clMarkTransparent);
+}
+
+TEST(IcoReader, MaskAndColourCombine) {
+  const plat::TColor c = plat::RGB(1, 2, 3);
+  TIconGroup g;
+  const std::vector<uint8_t> b = Ico24(5, {{plat::clRed, plat::clBlack, plat::clWhite, c, plat::clWhite}}, {"01110"});
+  ReadIconFile(g, b.data(), b.size());
+  ASSERT_EQ(g.Count(), 1);
+  const plat::TBitmap& image = *g.GetFrame(0)->Image;
+  EXPECT_EQ(image.PixelColor(0, 0), plat::clRed);
+  EXPECT_EQ(image.PixelColor(1, 0), clMarkTransparent);
+  EXPECT_EQ(image.PixelColor(2, 0), clMarkInverting);
+  EXPECT_EQ(image.PixelColor(3, 0), clMarkTransparent ^ c);
+  EXPECT_EQ(image.PixelColor(4, 0), plat::clWhite);
+  EXPECT_EQ(g.GetFrame(0)->GetBitsPerPixel(), 24);
+}
+
+TEST(IcoReader, ThirtyTwoBitAlphaWithOrWithoutMask) {
+  // Pixels: opaque red, see-through blue, masked black, masked white.
+  std::vector<uint8_t> b = Ico24(4, {{plat::clRed, plat::clBlue, plat::clBlack, plat::clWhite}}, {"0011"});
+  std::vector<uint8_t> with(b.begin(), b.begin() + 62);
+  Set16(with, 36, 32);
+  const uint8_t pixels[] = {0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0};
+  with.insert(with.end(), pixels, pixels + 16);
+  std::vector<uint8_t> without = with;
+  with.insert(with.end(), {0x30, 0, 0, 0});
+  for (bool masked : {true, false}) {
+    const std::vector<uint8_t>& file = masked ? with : without;
+    TIconGroup g;
+    ReadIconFile(g, file.data(), file.size());
+    const plat::TBitmap& image = *g.GetFrame(0)->Image;
+    EXPECT_EQ(image.PixelColor(0, 0), plat::clRed);
+    EXPECT_EQ(image.PixelColor(1, 0), clMarkTransparent);
+    EXPECT_EQ(image.PixelColor(2, 0), clMarkTransparent);
+    EXPECT_EQ(image.PixelColor(3, 0), masked ? clMarkInverting : clMarkTransparent);
+  }
+}
+
+TEST(IcoReader, BadFilesRaiseAndLeaveTheGroupAlone) {
+  const std::vector<uint8_t> good = Ico24(2, {{plat::clRed, plat::clBlue}, {plat::clRed, plat::clBlack}}, {"00", "01"});
+  using Edit = std::function<void(std::vector<uint8_t>&)>;
+  struct Case {
+    const char* name;
+    Edit edit;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"too short", [](auto& b) { b.resize(5); }, "too short"},
+      {"no images", [](auto& b) { Set16(b, 4, 0); }, "no images"},
+      {"more entries than the file holds", [](auto& b) { Set16(b, 4, 9); }, "more than the file holds"},
+      {"offset outside", [](auto& b) { Set32(b, 18, 5000); }, "outside the file"},
+      {"header cut", [](auto& b) { b.resize(40); }, "outside the file"},
+      {"PNG entry", [](auto& b) { const uint8_t png[] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10}; std::memcpy(&b[22], png, 8); }, "PNG"},
+      {"2 bits", [](auto& b) { Set16(b, 36, 2); }, "2 bits per pixel"},
+      {"33 bits", [](auto& b) { Set16(b, 36, 33); }, "33 bits per pixel"},
+      {"compressed", [](auto& b) { Set32(b, 38, 1); }, "compressed"},
+      {"zero width", [](auto& b) { Set32(b, 26, 0); }, "dimensions"},
+      {"negative width", [](auto& b) { Set32(b, 26, 0xFFFFFFFE); }, "dimensions"},
+      {"zero height", [](auto& b) { Set32(b, 30, 1); }, "dimensions"},
+      {"huge height", [](auto& b) { Set32(b, 30, 0xFFFFFFF0); }, "truncated"},
+      {"huge width", [](auto& b) { Set32(b, 26, 0x7FFFFFFF); }, "truncated"},
+      {"truncated rows", [](auto& b) { b.resize(62 + 10); }, "truncated"},
+      {"truncated mask", [](auto& b) { b.resize(b.size() - 1); }, "truncated"},
+      {"entries sharing data", [](auto& b) {
+         Set16(b, 4, 2);
+         b.insert(b.begin() + 22, b.begin() + 6, b.begin() + 22);
+         Set32(b, 18, 38);
+         Set32(b, 34, 38);
+       }, "overlap"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = good;
+    c.edit(bytes);
+    const std::string path = dir.File("bad.ico");
+    WriteAll(path, bytes);
+    TIconGroup g;
+    AddSubIcon(g, {"r"}, 24);
+    g.FileName = "old.ico";
+    try {
+      g.LoadFromFile(path);
+      ADD_FAILURE() << "no exception";
+    } catch (const plat::EInvalidGraphic& e) {
+      EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(g.Count(), 1);
+    EXPECT_EQ(g.FileName, "old.ico");
+    EXPECT_TRUE(g.IsModified());
+  }
+  TIconGroup g;
+  ReadIconFile(g, good.data(), good.size());
+  EXPECT_EQ(IconRows(*g.GetFrame(0)->Image), (Rows{"rb", "rt"}));
+  EXPECT_THROW(g.LoadFromFile(dir.File("missing.ico")), plat::EFOpenError);
+}
+
+TEST(IcoWriter, FailedSaveKeepsNameAndModified) {
+  TempDir dir;
+  TIconGroup g;
+  AddSubIcon(g, {"r"}, 24);
+  g.FileName = "old.ico";
+  EXPECT_THROW(g.SaveToFile(dir.File("no/such/folder.ico")), plat::EStreamError);
+  EXPECT_EQ(g.FileName, "old.ico");
+  EXPECT_TRUE(g.IsModified());
+}
