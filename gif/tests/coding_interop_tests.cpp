@@ -1,13 +1,16 @@
-// Frames coded here, wrapped in a minimal GIF, must decode to the same indices
-// and colours with giflib's tools, ImageMagick and Pillow.
+// GIFs written here must decode to the same indices and colours with giflib's
+// tools, ImageMagick and Pillow.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "gif/GIFImage.h"
 #include "gif/tests/coding_helpers.h"
+#include "platform/system/Stream.h"
 
 using namespace coding_test;
 namespace fs = std::filesystem;
@@ -21,30 +24,24 @@ struct TSample {
   Bytes Palette;  // r, g, b per entry
 };
 
-void Put16(Bytes& out, int v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
-
-// Header, screen descriptor, global table, image descriptor, our pixel data, trailer.
-Bytes WrapInGIF(const TSample& s, int depth, bool interlaced, int compression) {
-  Bytes gif{'G', 'I', 'F', '8', '7', 'a'};
-  Put16(gif, s.Width);
-  Put16(gif, s.Height);
-  gif.push_back(uint8_t(0x80 | (depth - 1) << 4 | (depth - 1)));
-  gif.push_back(0);
-  gif.push_back(0);
-  gif.insert(gif.end(), s.Palette.begin(), s.Palette.end());
-  gif.push_back(',');
-  Put16(gif, 0);
-  Put16(gif, 0);
-  Put16(gif, s.Width);
-  Put16(gif, s.Height);
-  gif.push_back(interlaced ? 0x40 : 0);
-  Bytes data = Encode(s.Pixels, s.Width, s.Height, interlaced, depth, compression);
-  gif.insert(gif.end(), data.begin(), data.end());
-  gif.push_back(';');
-  return gif;
+// A one-frame picture with a global table of 2^depth colours, written by the
+// unit's own stream writer.
+Bytes WriteGIF(const TSample& s, int depth, bool interlaced, int compression) {
+  TGIFOwner picture;
+  picture.CompressionMethod = compression;
+  for (int i = 0; i < (1 << depth); ++i)
+    picture.ScreenHeader.ColorMap.AddColor(plat::RGB(
+        s.Palette[size_t(i) * 3], s.Palette[size_t(i) * 3 + 1], s.Palette[size_t(i) * 3 + 2]));
+  auto* frame = new TGIFSubImage(&picture);
+  picture.Frames.Append(frame);
+  frame->SetBounds(0, 0, s.Width, s.Height);
+  frame->SetInterlacedFlag(interlaced);
+  std::copy(s.Pixels.begin(), s.Pixels.end(), frame->PixelBuffer.get());
+  plat::TMemoryStream out;
+  picture.ScreenHeader.SaveToStream(out);
+  picture.Frames.SaveToStream(out);
+  TGIFTrailer(&picture).SaveToStream(out);
+  return out.Bytes();
 }
 
 Bytes RgbOf(const TSample& s) {
@@ -91,7 +88,11 @@ class CodingInterop : public testing::Test {
           s.Path = (Dir / ("d" + std::to_string(depth) + "_m" + std::to_string(compression) +
                            (interlaced ? "_i" : "") + ".gif"))
                        .string();
-          Bytes gif = WrapInGIF(s, depth, interlaced, compression);
+          Bytes gif = WriteGIF(s, depth, interlaced, compression);
+          // The picture's compression choice reaches the coder.
+          Bytes frameData = Encode(s.Pixels, s.Width, s.Height, interlaced, depth, compression);
+          EXPECT_NE(std::search(gif.begin(), gif.end(), frameData.begin(), frameData.end()),
+                    gif.end());
           std::ofstream(s.Path, std::ios::binary)
               .write(reinterpret_cast<const char*>(gif.data()), std::streamsize(gif.size()));
           Samples.push_back(std::move(s));
