@@ -33,18 +33,18 @@ struct TempDir {
   std::string operator/(const std::string& name) const { return (Path / name).string(); }
 };
 
-bool Run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+bool Shell(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
 
 enum Tool { Magick, Pillow };
 const char* Name(Tool t) { return t == Magick ? "ImageMagick" : "Pillow"; }
 bool Have(Tool t) {
-  static const bool magick = Run("command -v convert");
-  static const bool pillow = Run("/usr/bin/python3 -c 'import PIL'");
+  static const bool magick = Shell("command -v convert");
+  static const bool pillow = Shell("/usr/bin/python3 -c 'import PIL'");
   return t == Magick ? magick : pillow;
 }
 // Runs a Python statement with the file names as sys.argv[1:].
 bool Py(const std::string& code, const std::string& a, const std::string& b) {
-  return Run("/usr/bin/python3 -c \"import sys; from PIL import Image; a, b = sys.argv[1:]; " + code + "\" '" + a +
+  return Shell("/usr/bin/python3 -c \"import sys; from PIL import Image; a, b = sys.argv[1:]; " + code + "\" '" + a +
              "' '" + b + "'");
 }
 
@@ -57,7 +57,7 @@ Bytes ReadFile(const std::string& path) {
 Bytes ToolRgb(Tool t, const std::string& file, const TempDir& dir) {
   std::string raw = dir / "decoded.rgb";
   fs::remove(raw);
-  bool ok = t == Magick ? Run("convert '" + file + "' -depth 8 rgb:'" + raw + "'")
+  bool ok = t == Magick ? Shell("convert '" + file + "' -depth 8 rgb:'" + raw + "'")
                         : Py("open(b, 'wb').write(Image.open(a).convert('RGB').tobytes())", file, raw);
   EXPECT_TRUE(ok) << Name(t) << " could not read " << file;
   return ReadFile(raw);
@@ -181,10 +181,11 @@ TEST(CodecsInterop, BmpWrittenByTheToolsReadsTheSameHere) {
   const Case cases[] = {
       {Magick, "1 bit", BlackWhite(), "-type Bilevel BMP3:", pf1bit},
       {Magick, "4 bits", FewColours(), "-type Palette BMP3:", pf4bit},
-      {Magick, "8 bits", ManyColours(), "-type Palette BMP3:", pf8bit},
+      {Magick, "8 bits", ManyColours(), "-type Palette -compress None BMP3:", pf8bit},
       {Magick, "RLE8", ManyColours(), "-type Palette -compress RLE BMP3:", pf8bit},
-      {Magick, "16 bits 5-5-5", FewColours(), "-define bmp:subtype=RGB555 BMP3:", pf15bit},
-      {Magick, "16 bits 5-6-5", FewColours(), "-define bmp:subtype=RGB565 BMP3:", pf16bit},
+      // Its 40-byte-header variants of these leave out the masks; it cannot read them back either.
+      {Magick, "16 bits 5-5-5, V5 header", FewColours(), "-define bmp:subtype=RGB555 BMP:", pf15bit},
+      {Magick, "16 bits 5-6-5, V5 header", FewColours(), "-define bmp:subtype=RGB565 BMP:", pf16bit},
       {Magick, "24 bits", ManyColours(), "-type TrueColor BMP3:", pf24bit},
       {Magick, "32 bits, V5 header", ManyColours(), "-alpha on -type TrueColorAlpha BMP:", pf32bit},
       {Pillow, "1 bit", BlackWhite(), "a.convert('1', dither=Image.NONE)", pf1bit},
@@ -199,7 +200,7 @@ TEST(CodecsInterop, BmpWrittenByTheToolsReadsTheSameHere) {
     SCOPED_TRACE(std::string(Name(c.By)) + ", " + c.Name);
     std::string ppm = dir / "in.ppm", bmp = dir / ("theirs_" + std::to_string(n++) + ".bmp");
     WritePpm(ppm, 8, 4, c.Picture);
-    bool ok = c.By == Magick ? Run("convert '" + ppm + "' " + c.Args + "'" + bmp + "'")
+    bool ok = c.By == Magick ? Shell("convert '" + ppm + "' " + c.Args + "'" + bmp + "'")
                              : Py("a = Image.open(a); (" + c.Args + ").save(b)", ppm, bmp);
     ASSERT_TRUE(ok);
     auto b = LoadBmp(bmp);
@@ -248,7 +249,7 @@ TEST(CodecsInterop, JpegWrittenByTheToolsDecodesCloseHere) {
     if (!Have(c.By)) continue;
     SCOPED_TRACE(std::string(Name(c.By)) + ", " + c.Name);
     std::string jpg = dir / ("theirs_" + std::to_string(n++) + ".jpg");
-    bool ok = c.By == Magick ? Run("convert '" + ppm + "' " + c.Args + " '" + jpg + "'")
+    bool ok = c.By == Magick ? Shell("convert '" + ppm + "' " + c.Args + " '" + jpg + "'")
                              : Py("a = Image.open(a); " + c.Args, ppm, jpg);
     ASSERT_TRUE(ok);
     TJPEGImage j;
