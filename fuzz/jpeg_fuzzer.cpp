@@ -14,7 +14,7 @@ bool TooLarge(const uint8_t* d, size_t n) {
     if (d[i] != 0xFF || d[i + 1] < 0xC0 || d[i + 1] > 0xCF) continue;
     if (d[i + 1] == 0xC4 || d[i + 1] == 0xC8 || d[i + 1] == 0xCC) continue;
     int64_t h = d[i + 5] << 8 | d[i + 6], w = d[i + 7] << 8 | d[i + 8];
-    if (w * h > (int64_t(1) << 16)) return true;
+    if (w * h > (int64_t(1) << 14)) return true;
   }
   return false;
 }

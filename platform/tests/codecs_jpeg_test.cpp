@@ -16,11 +16,15 @@ using namespace codecs_test;
 
 namespace {
 
-// A smooth picture: JPEG's natural subject, so errors stay small.
+// A smooth picture, JPEG's natural subject, so errors stay small; 32 bits
+// like a document's image, with a top byte that must not matter.
 std::unique_ptr<TBitmap> TestPicture(int w, int h) {
-  auto b = std::make_unique<TBitmap>(w, h, pf24bit);
+  auto b = std::make_unique<TBitmap>(w, h, pf32bit);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b->SetPixelColor(x, y, RGB(uint8_t(x * 255 / w), uint8_t(y * 255 / h), 128));
+    for (int x = 0; x < w; ++x) {
+      b->SetPixelColor(x, y, RGB(uint8_t(x * 255 / w), uint8_t(y * 255 / h), 128));
+      b->Row32(y)[x] |= 0xFF000000u;
+    }
   return b;
 }
 
