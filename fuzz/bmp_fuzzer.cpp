@@ -26,7 +26,7 @@ bool TooLarge(const uint8_t* d, size_t n) {
     w = int32_t(Le(d + 18, 4));
     h = int32_t(Le(d + 22, 4));
   }
-  return std::llabs(w) * std::llabs(h) > (int64_t(1) << 16);
+  return std::llabs(w) * std::llabs(h) > (int64_t(1) << 14);
 }
 
 }  // namespace
