@@ -1,7 +1,6 @@
 // The selectable bitmap: construction, size, colours and assignment.
 #include <algorithm>
 
-#include "documents/MaskRows.h"
 #include "documents/WorkBitmaps.h"
 #include "platform/graphics/Canvas.h"
 

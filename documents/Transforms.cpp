@@ -1,9 +1,8 @@
 // Rotation, mirroring and the pixel filters, on rows of 32-bit pixels.
 #include <algorithm>
-#include <vector>
 
 #include "documents/GraphUtils.h"
-#include "documents/MaskRows.h"
+#include "documents/PixelRows.h"
 #include "documents/WorkBitmaps.h"
 
 using plat::TBitmap;
@@ -35,12 +34,6 @@ private:
   bool Mono;
 };
 
-uint32_t* Row(TBitmap& b, int y) { return reinterpret_cast<uint32_t*>(b.Bits() + size_t(y) * b.Stride()); }
-
-void Make32(TBitmap& b) {
-  if (plat::StorageBits(b.PixelFormat()) != 32) b.SetPixelFormat(plat::pf32bit);
-}
-
 // Runs filter over the pixels of columns x0..x1 and rows y0..y1 that are
 // selected and, in a transparent image, not of the transparent colour.
 template <class Filter>
@@ -51,7 +44,7 @@ void EachFilteredPixel(TSelectBitmap& image, int x0, int x1, int y0, int y1, Fil
   const uint32_t key = SwapRedBlue(image.GetTransparentColor()) & 0xFFFFFF;
   const bool bits = mask.PixelFormat() == plat::pf1bit;
   for (int y = y0; y <= y1; ++y) {
-    uint32_t* row = Row(bitmap, y);
+    uint32_t* row = PixelRow(bitmap, y);
     const uint8_t* maskRow = mask.ScanLine(y);
     for (int x = x0; x <= x1; ++x) {
       // Eight unselected pixels at once.
@@ -66,22 +59,18 @@ void EachFilteredPixel(TSelectBitmap& image, int x0, int x1, int y0, int y1, Fil
   }
 }
 
-}  // namespace
-
-namespace {
-
 constexpr int Tile = 64;
 
 // Copies the tile at (x0, y0) of at most Tile x Tile pixels into buf.
 void LoadTile(TBitmap& b, int x0, int y0, int w, int h, uint32_t (&buf)[Tile][Tile]) {
-  for (int y = 0; y < h; ++y) std::copy_n(Row(b, y0 + y) + x0, w, buf[y]);
+  for (int y = 0; y < h; ++y) std::copy_n(PixelRow(b, y0 + y) + x0, w, buf[y]);
 }
 
 // Writes buf, w columns by h rows, transposed at (x0, y0): column x of buf
 // becomes row y0 + x.
 void StoreTransposed(TBitmap& b, int x0, int y0, int w, int h, const uint32_t (&buf)[Tile][Tile]) {
   for (int x = 0; x < w; ++x) {
-    uint32_t* row = Row(b, y0 + x) + x0;
+    uint32_t* row = PixelRow(b, y0 + x) + x0;
     for (int y = 0; y < h; ++y) row[y] = buf[y][x];
   }
 }
@@ -101,7 +90,7 @@ void RotateSquare90(TBitmap& bitmap) {
       StoreTransposed(bitmap, t0, u0, uw, th, a);
       if (u0 != t0) StoreTransposed(bitmap, u0, t0, th, uw, b);
     }
-  for (int y = 0; y < n; ++y) std::reverse(Row(bitmap, y), Row(bitmap, y) + n);
+  for (int y = 0; y < n; ++y) std::reverse(PixelRow(bitmap, y), PixelRow(bitmap, y) + n);
 }
 
 }  // namespace
@@ -120,8 +109,8 @@ void RotateBitmap90(TBitmap& bitmap) {
     for (int x0 = 0; x0 < w; x0 += Tile) {
       const int y1 = std::min(h, y0 + Tile), x1 = std::min(w, x0 + Tile);
       for (int y = y0; y < y1; ++y) {
-        const uint32_t* src = Row(bitmap, y);
-        for (int x = x0; x < x1; ++x) Row(rotated, x)[h - 1 - y] = src[x];
+        const uint32_t* src = PixelRow(bitmap, y);
+        for (int x = x0; x < x1; ++x) PixelRow(rotated, x)[h - 1 - y] = src[x];
       }
     }
   bitmap.SwapContents(rotated);
@@ -131,13 +120,13 @@ void RotateBitmap180(TBitmap& bitmap) {
   TWorkOn32 keep(bitmap);
   const int w = bitmap.Width(), h = bitmap.Height();
   for (int y = 0; y < h / 2; ++y) {
-    uint32_t *a = Row(bitmap, y), *b = Row(bitmap, h - 1 - y);
+    uint32_t *a = PixelRow(bitmap, y), *b = PixelRow(bitmap, h - 1 - y);
     std::reverse(a, a + w);
     std::reverse(b, b + w);
     std::swap_ranges(a, a + w, b);
   }
   if (h % 2) {
-    uint32_t* mid = Row(bitmap, h / 2);
+    uint32_t* mid = PixelRow(bitmap, h / 2);
     std::reverse(mid, mid + w);
   }
 }
@@ -146,7 +135,7 @@ void MirrorBitmapH(TBitmap& bitmap) {
   if (bitmap.Width() <= 1) return;
   TWorkOn32 keep(bitmap);
   for (int y = 0; y < bitmap.Height(); ++y) {
-    uint32_t* r = Row(bitmap, y);
+    uint32_t* r = PixelRow(bitmap, y);
     std::reverse(r, r + bitmap.Width());
   }
 }
@@ -156,7 +145,7 @@ void MirrorBitmapV(TBitmap& bitmap) {
   if (h <= 1) return;
   TWorkOn32 keep(bitmap);
   for (int y = 0; y < h / 2; ++y)
-    std::swap_ranges(Row(bitmap, y), Row(bitmap, y) + bitmap.Width(), Row(bitmap, h - 1 - y));
+    std::swap_ranges(PixelRow(bitmap, y), PixelRow(bitmap, y) + bitmap.Width(), PixelRow(bitmap, h - 1 - y));
 }
 
 namespace {
@@ -182,14 +171,14 @@ void MirrorImageH(TSelectBitmap& image) { EachBitmap(image, MirrorBitmapH); }
 void MirrorImageV(TSelectBitmap& image) { EachBitmap(image, MirrorBitmapV); }
 
 void ApplyPixelFilter(TSelectBitmap& image, TPixelFilter filter) {
-  Make32(*image.Image);
+  MakePixels32(*image.Image);
   const int w = std::min(image.Image->Width(), image.Mask->Width());
   const int h = std::min(image.Image->Height(), image.Mask->Height());
   EachFilteredPixel(image, 0, w - 1, 0, h - 1, [filter](uint32_t p, int, int) { return filter(p); });
 }
 
 void ApplyGradientFilter(TSelectBitmap& image, TGradientFilter filter, uint32_t parameter) {
-  Make32(*image.Image);
+  MakePixels32(*image.Image);
   plat::TRect box;
   if (!SelectionBounds(*image.Mask, box)) return;
   const int spanX = box.Right - box.Left, spanY = box.Bottom - box.Top;
@@ -201,12 +190,11 @@ void ApplyGradientFilter(TSelectBitmap& image, TGradientFilter filter, uint32_t 
 }
 
 void MaskFromColor(TBitmap& bitmap, plat::TColor color, bool invert) {
-  bitmap.SetHandleType(plat::bmDIB);
-  bitmap.SetPixelFormat(plat::pf32bit);
+  MakePixels32(bitmap);
   const uint32_t key = SwapRedBlue(color) & 0xFFFFFF;
   const uint32_t match = invert ? 0x000000 : 0xFFFFFF, other = match ^ 0xFFFFFF;
   for (int y = 0; y < bitmap.Height(); ++y) {
-    uint32_t* row = Row(bitmap, y);
+    uint32_t* row = PixelRow(bitmap, y);
     for (int x = 0; x < bitmap.Width(); ++x) row[x] = (row[x] & 0xFFFFFF) == key ? match : other;
   }
 }

@@ -84,7 +84,7 @@ class TUndoStack {
 public:
   int Count() const { return int(Items.size()); }
   void Push(std::unique_ptr<TSelectBitmap> snapshot) { Items.push_back(std::move(snapshot)); }
-  std::unique_ptr<TSelectBitmap> Pop();
+  std::unique_ptr<TSelectBitmap> Pop();  // nullptr when empty
   void DropBottom() { Items.pop_front(); }
   void Clear() { Items.clear(); }
 

@@ -3,6 +3,7 @@
 #include "documents/WorkBitmaps.h"
 
 std::unique_ptr<TSelectBitmap> TUndoStack::Pop() {
+  if (Items.empty()) return nullptr;
   std::unique_ptr<TSelectBitmap> top = std::move(Items.back());
   Items.pop_back();
   return top;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "documents/GraphUtils.h"
+#include "documents/PixelRows.h"
 
 using plat::TBitmap;
 
@@ -18,15 +19,6 @@ plat::TRect OrderedRect(int x1, int y1, int x2, int y2) {
 }
 
 namespace {
-
-uint32_t* Row(TBitmap& b, int y) { return reinterpret_cast<uint32_t*>(b.Bits() + size_t(y) * b.Stride()); }
-
-void Make32(TBitmap& b) {
-  if (b.PixelFormat() != plat::pf32bit) {
-    b.SetHandleType(plat::bmDIB);
-    b.SetPixelFormat(plat::pf32bit);
-  }
-}
 
 // The 32 pixels a run repeats: pixel k of a run from start takes pattern bit
 // ((start mod 16) + 1 + k) mod 32, with mod the signed remainder of a 16-bit
@@ -43,10 +35,10 @@ struct TPatternBlock {
 
 void DrawPatternHLine(TBitmap& bitmap, int x, int length, int y, uint32_t offColor,
                       uint32_t onColor, uint32_t pattern) {
-  Make32(bitmap);
+  MakePixels32(bitmap);
   if (y < 0 || y >= bitmap.Height()) return;
   const TPatternBlock block(x, offColor, onColor, pattern);
-  uint32_t* row = Row(bitmap, y);
+  uint32_t* row = PixelRow(bitmap, y);
   // Only the part inside the bitmap is written.
   const int k0 = std::max(0, -x), k1 = std::min(length, bitmap.Width() - x);
   int k = k0;
@@ -57,18 +49,18 @@ void DrawPatternHLine(TBitmap& bitmap, int x, int length, int y, uint32_t offCol
 
 void DrawPatternVLine(TBitmap& bitmap, int x, int y, int length, uint32_t offColor,
                       uint32_t onColor, uint32_t pattern) {
-  Make32(bitmap);
+  MakePixels32(bitmap);
   if (x < 0 || x >= bitmap.Width()) return;
   const TPatternBlock block(y, offColor, onColor, pattern);
   const int k0 = std::max(0, -y), k1 = std::min(length, bitmap.Height() - y);
-  for (int k = k0; k < k1; ++k) Row(bitmap, y + k)[x] = block.Pixels[k & 31];
+  for (int k = k0; k < k1; ++k) PixelRow(bitmap, y + k)[x] = block.Pixels[k & 31];
 }
 
 void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat::TRect& dest,
                 int zoom, bool transparent, plat::TColor transparentColor, bool hatch,
                 plat::TColor hatchColor, bool grid, plat::TColor gridColor) {
-  Make32(source);
-  Make32(view);
+  MakePixels32(source);
+  MakePixels32(view);
   if (zoom < 1) return;
   const int g = zoom > 4 ? zoom / 2 : 2;
   const bool gridOn = grid && zoom >= 4;
@@ -89,7 +81,7 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
   if (lastCol < left) {
     // Nothing of the source is visible: only the closing lines.
     for (int y = top; y <= bottom; ++y) {
-      uint32_t* row = Row(view, y);
+      uint32_t* row = PixelRow(view, y);
       if (y == dest.Bottom || (gridOn && (y - dest.Top) % zoom == 0))
         std::fill(row + left, row + right + 1, gridPx);
       else if (closeRight)
@@ -116,7 +108,7 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
   int lineRow = -1;
   bool lineHasKey = false;
   for (int y = top; y <= bottom; ++y) {
-    uint32_t* row = Row(view, y);
+    uint32_t* row = PixelRow(view, y);
     const int ry = y - dest.Top;
     if (y == dest.Bottom || (gridOn && ry % zoom == 0)) {
       std::fill(row + left, row + right + 1, gridPx);
@@ -126,7 +118,7 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
     if (sr >= srcRows) continue;
     if (zoom == 1) {
       // One view pixel per source pixel: straight into the row.
-      const uint32_t* src = Row(source, origin.Y + sr) + origin.X + (left - dest.Left);
+      const uint32_t* src = PixelRow(source, origin.Y + sr) + origin.X + (left - dest.Left);
       uint32_t* out = row + left;
       if (!transparent) {
         for (size_t i = 0; i < n; ++i) out[i] = src[i] & 0xFFFFFF;
@@ -144,7 +136,7 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
     if (sr != lineRow) {
       lineRow = sr;
       std::fill(phaseRows.begin(), phaseRows.end(), nullptr);
-      const uint32_t* src = Row(source, origin.Y + sr) + origin.X;
+      const uint32_t* src = PixelRow(source, origin.Y + sr) + origin.X;
       const int rx0 = left - dest.Left;
       int sc = rx0 / zoom, off = rx0 % zoom;
       lineHasKey = false;
