@@ -219,6 +219,7 @@ TEST_F(PaletteFiles, OverwriteAsksAndOnlyYesWrites) {
     SavePalette(path, p);
     ASSERT_EQ(Messages.Calls.size(), 1u);
     EXPECT_EQ(Messages.Calls[0].Kind, plat::mkWarning);
+    EXPECT_EQ(Messages.Calls[0].Caption, "Warning");
     EXPECT_EQ(Messages.Calls[0].Buttons, plat::mbYesNoCancel);
     EXPECT_EQ(Messages.Calls[0].Text,
               "The palette " + path + " already exists. Do you want to overwrite it?");
