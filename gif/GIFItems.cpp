@@ -6,6 +6,7 @@
 
 #include "gif/GIFCoding.h"
 #include "gif/GIFExtensions.h"
+#include "gif/GIFReduce.h"
 
 int64_t MaxGIFPixelBytes = int64_t(1) << 30;
 
@@ -327,6 +328,10 @@ int TGIFSubImage::GetVersion() const {
 plat::HPALETTE TGIFSubImage::FramePalette() {
   if (CachedBitmap && CachedBitmap->Palette()) return CachedBitmap->Palette();
   if (CachedPalette) return CachedPalette;
+  if (Image && Image->DitherWhenDrawing()) {
+    CachedPalette = CubePalette216();
+    return CachedPalette;
+  }
   if (LocalColorMap.Count() == 0) return Image ? Image->Palette() : nullptr;
   CachedPalette = LocalColorMap.MakePaletteHandle();
   return CachedPalette;
