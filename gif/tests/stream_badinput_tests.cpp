@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "gif/tests/stream_helpers.h"
+
+namespace {
+
+const TBytes kHeader =
+    Concat({Text("GIF89a"), Bytes({4, 0, 4, 0, 0x91, 0, 0}), Bytes({0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255})});
+const TBytes kPixels = Bytes({0x02, 0x03, 0x44, 0x34, 0x05, 0x00});
+
+TBytes Image(int left, int top, int w, int h, const TBytes& data = kPixels) {
+  return Concat({Bytes({0x2C, left & 0xFF, left >> 8, top & 0xFF, top >> 8, w & 0xFF, w >> 8, h & 0xFF, h >> 8, 0}), data});
+}
+
+// Loads and answers the error text, "" for success; anything but GIFException fails the test.
+std::string Outcome(const TBytes& data, TTestPicture& pic) {
+  try {
+    LoadPicture(pic, data);
+    return "";
+  } catch (const GIFException& e) {
+    return e.what();
+  }
+}
+
+}  // namespace
+
+TEST(StreamBadInput, TruncatedAtEveryOffset) {
+  TBytes loop = Concat({Bytes({0x21, 0xFF, 11}), Text("NETSCAPE2.0"), Bytes({3, 1, 0, 0, 0})});
+  TBytes app = Concat({Bytes({0x21, 0xFF, 11}), Text("XMP DataXMP"), Bytes({3, 1, 2, 3, 0})});
+  TBytes text = Concat({Bytes({0x21, 0x01, 12, 0, 0, 0, 0, 8, 0, 8, 0, 8, 8, 1, 0, 2}), Text("ab"), Bytes({0})});
+  TBytes file = Concat({kHeader, loop, Bytes({0x21, 0xFE, 2, 'h', 'i', 0}), Bytes({0x21, 0xF9, 4, 1, 5, 0, 3, 0}),
+                        Image(0, 0, 2, 2), app, text, Image(2, 2, 2, 2), Bytes({0x3B})});
+  TTestPicture whole;
+  ASSERT_EQ(Outcome(file, whole), "");
+  ASSERT_EQ(whole.Frames.ItemCount(), 2);
+  for (size_t n = 0; n < file.size(); ++n) {
+    TTestPicture pic;
+    TBytes cut(file.begin(), file.begin() + long(n));
+    std::string error = Outcome(cut, pic);
+    if (n < 13) {
+      EXPECT_EQ(error, "Premature end of data") << n;
+    }
+    // Whatever was read can be written again unless there is nothing or it refers to no table.
+    if (error.empty() && pic.Frames.ItemCount() > 0) {
+      try {
+        SavePicture(pic);
+      } catch (const GIFException& e) {
+        EXPECT_STREQ(e.what(), "Color not in color table") << n;
+      }
+    }
+  }
+}
+
+TEST(StreamBadInput, OddButReadable) {
+  // Frames outside the screen stay where they are and are written back so.
+  TTestPicture outside;
+  TBytes file = Concat({kHeader, Image(100, 200, 2, 2), Bytes({0x3B})});
+  ASSERT_EQ(Outcome(file, outside), "");
+  EXPECT_EQ(outside.Frames.FrameAt(0)->BoundsRect(), plat::Rect(100, 200, 102, 202));
+  EXPECT_EQ(outside.Width(), 4);
+  TBytes expected = file;
+  expected[4] = '7';  // nothing in it needs 89a
+  EXPECT_EQ(SavePicture(outside), expected);
+
+  // A comment of endless sub-blocks without a terminator ends with the data.
+  TBytes chain = Bytes({0x21, 0xFE});
+  for (int i = 0; i < 20000; ++i) chain.insert(chain.end(), {1, 'x'});
+  TTestPicture comment;
+  ASSERT_EQ(Outcome(Concat({kHeader, chain}), comment), "");
+  EXPECT_EQ(dynamic_cast<TGIFCommentExtension*>(comment.Frames.FrameAt(0)->ExtensionList.ExtensionAt(0))->Lines.Count(),
+            20000);
+}
