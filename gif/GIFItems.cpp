@@ -18,8 +18,8 @@ constexpr uint8_t kExtensionIntroducer = 0x21;  // '!'
 constexpr int kMaxCoordinate = 65535;
 
 int Percent(int64_t done, int64_t total) {
-  if (total <= 0) return 0;
-  return int(std::clamp<int64_t>(done * 100 / total, 0, 100));
+  constexpr int64_t kMax = 0x7FFFFFFF;
+  return plat::MulDiv(int(std::min(done, kMax)), 100, int(std::min(total, kMax)));
 }
 
 }  // namespace

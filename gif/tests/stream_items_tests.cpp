@@ -295,3 +295,25 @@ TEST(StreamFrames, ScreenDescriptorAssign) {
   EXPECT_EQ(b.ScreenHeader.ScreenWidth(), 0);
   EXPECT_EQ(b.ScreenHeader.ColorMap.Count(), 1);
 }
+
+TEST(StreamFrames, FramePaletteIsCachedAndDroppedByTableChanges) {
+  TTestPicture pic;
+  TGIFSubImage* f = AddFrame(pic, 0, 0, 2, 1, {});
+  EXPECT_EQ(f->FramePalette(), nullptr);  // no table anywhere: the picture's (none)
+  SetColors(f->LocalColorMap, {plat::clRed, plat::clBlue});
+  plat::HPALETTE p = f->FramePalette();
+  ASSERT_EQ(plat::PaletteEntryCount(p), 2);
+  EXPECT_EQ(f->FramePalette(), p);
+
+  // A bitmap rendered with that palette survives a change to the same palette only.
+  f->RenewBitmap();
+  f->CachedBitmap->SetPalette(p);
+  f->SetFramePalette(p);
+  EXPECT_TRUE(f->HasBitmap());
+  int changes = pic.ChangeCount;
+  f->LocalColorMap.AddColor(plat::clLime);  // the table's change drops the cached palette
+  EXPECT_EQ(f->CachedPalette, nullptr);
+  EXPECT_FALSE(f->HasBitmap());
+  EXPECT_EQ(pic.ChangeCount, changes + 1);
+  EXPECT_EQ(plat::PaletteEntryCount(f->FramePalette()), 3);
+}
