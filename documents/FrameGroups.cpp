@@ -77,6 +77,7 @@ void TUniformFrame::SetLocalPalette(bool flag) {
     BackColor = Group->BackColor;
   }
   LocalPalette = flag;
+  ApplyPalette(*this, *GetPalette(), 0);
 }
 
 // ---------------------------------------------------------------------------

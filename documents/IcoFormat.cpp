@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "documents/DocumentFiles.h"
 #include "platform/graphics/PixelRules.h"
@@ -174,6 +176,26 @@ void ReadIconFile(TIconGroup& group, const uint8_t* data, size_t size) {
 
 namespace {
 
+// Nearest palette index among the entries a pixel of the depth can index.
+// Icons hold few colours, so each is searched once.
+class TIndexLookup {
+public:
+  TIndexLookup(const TWorkPalette& pal, size_t colors)
+      : Entries(pal.Entries), Count(int(std::clamp<size_t>(pal.Count, 1, std::max<size_t>(colors, 1)))) {}
+  uint32_t Index(plat::TColor c) {
+    auto [it, fresh] = Known.try_emplace(c, 0);
+    if (fresh)
+      it->second = uint32_t(plat::NearestPaletteIndex(Entries, Count, plat::GetRValue(c), plat::GetGValue(c),
+                                                      plat::GetBValue(c)));
+    return it->second;
+  }
+
+private:
+  const plat::TPaletteEntry* Entries;
+  int Count;
+  std::unordered_map<plat::TColor, uint32_t> Known;
+};
+
 void EncodeEntry(const TWorkFrame& subIcon, std::vector<uint8_t>& out) {
   const std::unique_ptr<TIconFrame> t = MergedCopy<TIconFrame>(subIcon);
   const int w = t->Width, h = t->Height;
@@ -201,10 +223,9 @@ void EncodeEntry(const TWorkFrame& subIcon, std::vector<uint8_t>& out) {
     q[1] = e.peGreen;
     q[2] = e.peRed;
   }
-  // Only entries a pixel can index are candidates for the nearest colour.
-  plat::HPALETTE rowPalette;
-  if (colors) rowPalette = plat::CreatePalette(pal.Entries, int(std::clamp<size_t>(pal.Count, 1, colors)));
-  plat::pixels::TEncoder encoder(format, rowPalette);
+  TIndexLookup lookup(pal, colors);
+  std::optional<plat::pixels::TEncoder> encoder;
+  if (!colors) encoder.emplace(format, nullptr);
 
   uint8_t* colorRows = info + kInfoSize + 4 * colors;
   uint8_t* maskRows = colorRows + colorStride * size_t(h);
@@ -224,7 +245,10 @@ void EncodeEntry(const TWorkFrame& subIcon, std::vector<uint8_t>& out) {
       }
     }
     uint8_t* dst = colorRows + fileRow * colorStride;
-    encoder.WriteRow(dst, 0, w, row.data());
+    if (colors)
+      for (int x = 0; x < w; ++x) plat::pixels::PutRaw(dst, x, depth, lookup.Index(row[size_t(x)]));
+    else
+      encoder->WriteRow(dst, 0, w, row.data());
     // Readers that go by alpha see the same transparent area as the mask.
     if (depth == 32)
       for (int x = 0; x < w; ++x) dst[4 * size_t(x) + 3] = (mask[x >> 3] & (0x80 >> (x & 7))) ? 0 : 0xFF;

@@ -127,7 +127,6 @@ void TSelectBitmap::CopySelection(bool cut, plat::TColor fill) {
 }
 
 void TSelectBitmap::PasteFromClipboard(int ditherMode) {
-  (void)ditherMode;  // used once pasted pixels are reduced to the palette
   plat::TClipboardService& clipboard = plat::Services::Clipboard();
   if (!clipboard.HasBitmap()) return;
   std::unique_ptr<TBitmap> pasted = clipboard.GetBitmap();
@@ -143,6 +142,12 @@ void TSelectBitmap::PasteFromClipboard(int ditherMode) {
   plat::DrawKeyed(*Floating, area, *pasted, area, clMarkUnselected);
   MaskFromColor(*pasted, clMarkUnselected, false);
   plat::BitBlt(*Mask, area, *pasted, area, plat::SRCCOPY);
+  // The pasted pixels take the palette; transparent (and an icon's inverting)
+  // pixels keep their exact colour.
+  if (GetBitsPerPixel() <= 8) {
+    plat::TColor keep = clMarkTransparent;
+    RemapToPalette(*Floating, *GetPalette(), ditherMode, true, dynamic_cast<TIconFrame*>(this) != nullptr, keep);
+  }
 }
 
 void TSelectBitmap::ClearFloating() {
