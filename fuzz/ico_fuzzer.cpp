@@ -5,6 +5,24 @@
 #include "documents/IcoFormat.h"
 #include "platform/system/Exceptions.h"
 
+namespace {
+
+// A marker is written as black or white colour bits: a palette without both
+// cannot give the markers back.
+bool HoldsMarkers(const TWorkFrame& f) {
+  const uint8_t bits = f.GetBitsPerPixel();
+  if (bits > 8) return true;
+  bool black = false, white = false;
+  for (int i = 0; i < (1 << bits); ++i) {
+    const plat::TColor c = EntryColor(f.GetPalette()->Entries[i]);
+    black |= c == plat::clBlack;
+    white |= c == plat::clWhite;
+  }
+  return black && white;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIconGroup group;
   try {
@@ -23,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < group.Count(); ++i) {
     const TWorkFrame& a = *once.GetFrame(i);
     const TWorkFrame& b = *twice.GetFrame(i);
-    if (a.GetBitsPerPixel() != b.GetBitsPerPixel() || !plat::BitmapsEqual(*a.Image, *b.Image)) std::abort();
+    if (a.GetBitsPerPixel() != b.GetBitsPerPixel()) std::abort();
+    if (HoldsMarkers(a) && !plat::BitmapsEqual(*a.Image, *b.Image)) std::abort();
   }
   return 0;
 }

@@ -1,0 +1,203 @@
+// Icons against ImageMagick and Pillow: ours open there with the same pixels
+// and transparent area, theirs open here with the pixels Pillow decodes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "documents/tests/IcoFixtures.h"
+
+using namespace fixtures;
+
+namespace {
+
+const char* kPython = "/usr/bin/python3";
+
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string out;
+  if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int rc = ::pclose(p);
+    if (status) *status = rc;
+  }
+  return out;
+}
+
+bool Have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool HavePillow() { return std::system((std::string(kPython) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0; }
+
+// Pillow's side: "make <folder>" writes icons of a 32 x 32 picture with
+// transparent pixels; "decode <ico> <out>" writes each entry as width, height
+// (32 bits each) and RGBA bytes.
+const char* kScript = R"(
+import struct, sys
+from PIL import Image
+if sys.argv[1] == 'make':
+    d = sys.argv[2]
+    im = Image.new('RGBA', (32, 32))
+    for y in range(32):
+        for x in range(32):
+            clear = (x + y) % 7 == 0
+            im.putpixel((x, y), (0, 0, 0, 0) if clear else (x * 8, y * 8, (x ^ y) * 8, 255))
+    im.save(d + '/ref.png')
+    im.save(d + '/pil_rgba.ico', sizes=[(32, 32)], bitmap_format='bmp')
+    im.convert('RGB').save(d + '/pil_rgb.ico', sizes=[(32, 32)], bitmap_format='bmp')
+    im.convert('RGB').convert('P').save(d + '/pil_p.ico', sizes=[(32, 32)], bitmap_format='bmp')
+    im.convert('1').save(d + '/pil_1.ico', sizes=[(32, 32)], bitmap_format='bmp')
+    im.save(d + '/pil_png.ico', sizes=[(32, 32)])
+else:
+    ico = Image.open(sys.argv[2]).ico
+    with open(sys.argv[3], 'wb') as out:
+        for i in range(len(ico.entry)):
+            f = ico.frame(i).convert('RGBA')
+            out.write(struct.pack('<II', f.width, f.height) + f.tobytes())
+)";
+
+class IcoInterop : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!HavePillow()) GTEST_SKIP() << "Pillow is not installed";
+    WriteAll(Dir.File("ico.py"), std::vector<uint8_t>(kScript, kScript + std::strlen(kScript)));
+  }
+
+  struct TDecoded {
+    int Width, Height;
+    std::vector<uint8_t> Rgba;
+  };
+  std::vector<TDecoded> PillowDecode(const std::string& ico) {
+    const std::string out = Dir.File("decoded.bin");
+    int rc = -1;
+    const std::string log = Shell(std::string(kPython) + " " + Dir.File("ico.py") + " decode " + ico + " " + out, &rc);
+    EXPECT_EQ(rc, 0) << log;
+    std::vector<TDecoded> frames;
+    if (rc != 0) return frames;
+    const std::vector<uint8_t> b = ReadAll(out);
+    for (size_t at = 0; at + 8 <= b.size();) {
+      TDecoded d{int(Le32(b, at)), int(Le32(b, at + 4)), {}};
+      at += 8;
+      const size_t n = 4 * size_t(d.Width) * size_t(d.Height);
+      d.Rgba.assign(b.begin() + long(at), b.begin() + long(at + n));
+      at += n;
+      frames.push_back(std::move(d));
+    }
+    return frames;
+  }
+
+  // Alpha 0 there is a marker here; every other pixel has the same colour.
+  static void ExpectSamePixels(const TWorkFrame& ours, const TDecoded& theirs) {
+    ASSERT_EQ(ours.Width, theirs.Width);
+    ASSERT_EQ(ours.Height, theirs.Height);
+    int wrong = 0;
+    for (int y = 0; y < ours.Height; ++y)
+      for (int x = 0; x < ours.Width; ++x) {
+        const uint8_t* p = &theirs.Rgba[4 * (size_t(y) * size_t(ours.Width) + size_t(x))];
+        const plat::TColor c = ours.Image->PixelColor(x, y);
+        const bool marker = c == clMarkTransparent || c == clMarkInverting;
+        const bool same = p[3] == 0 ? marker : !marker && p[3] == 255 && c == plat::RGB(p[0], p[1], p[2]);
+        if (!same && wrong++ < 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": ours " << std::hex << c << ", theirs "
+                        << plat::RGB(p[0], p[1], p[2]) << " alpha " << int(p[3]);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  TempDir Dir;
+};
+
+// One sub-icon per depth, each with both markers; every colour is one that
+// 5-5-5 keeps exactly.
+std::unique_ptr<TIconGroup> OurIcon() {
+  auto g = std::make_unique<TIconGroup>();
+  const std::pair<int, uint8_t> entries[] = {{16, 1}, {24, 4}, {32, 8}, {48, 16}, {64, 24}, {256, 24}};
+  for (auto [size, bits] : entries) {
+    Rows rows(size_t(size), std::string(size_t(size), '.'));
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) rows[y][x] = "kr.gbyti"[(x / 3 + y) % (bits == 1 ? 1 : 8)];
+    for (int y = 0; y < size; ++y) rows[y][y] = 't', rows[y][size - 1 - y] = 'i';
+    if (bits == 1)
+      for (int x = 0; x < size; ++x) rows[0][x] = '.';
+    AddSubIcon(*g, rows, bits);
+  }
+  return g;
+}
+
+}  // namespace
+
+TEST_F(IcoInterop, ImageMagickListsEveryEntry) {
+  if (!Have("identify")) GTEST_SKIP() << "ImageMagick is not installed";
+  // ImageMagick 6 reads no 16-bit entries at all, so its icon leaves that one out.
+  const auto g = OurIcon();
+  g->DeleteFrame(3);
+  const std::string path = Dir.File("ours.ico");
+  g->SaveToFile(path);
+  int rc = -1;
+  const std::string out = Shell("identify " + path, &rc);
+  ASSERT_EQ(rc, 0) << out;
+  std::istringstream lines(out);
+  std::string line;
+  for (int i = 0; i < g->Count(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(std::getline(lines, line));
+    const TWorkFrame& f = *g->GetFrame(i);
+    const std::string size = std::to_string(f.Width) + "x" + std::to_string(f.Height);
+    // It names the depth of paletted entries and the channel depth of the others.
+    const std::string depth = std::to_string(f.GetBitsPerPixel() <= 8 ? f.GetBitsPerPixel() : 8) + "-bit";
+    EXPECT_NE(line.find("[" + std::to_string(i) + "] ICO " + size + " " + size + "+0+0 " + depth), std::string::npos)
+        << line;
+  }
+  EXPECT_FALSE(std::getline(lines, line)) << line;
+}
+
+TEST_F(IcoInterop, PillowSeesOurPixelsAndTransparentArea) {
+  const auto g = OurIcon();
+  const std::string path = Dir.File("ours.ico");
+  g->SaveToFile(path);
+  const std::vector<TDecoded> frames = PillowDecode(path);
+  ASSERT_EQ(int(frames.size()), g->Count());
+  // Pillow orders the entries by size; ours have one size each.
+  for (int i = 0; i < g->Count(); ++i) {
+    SCOPED_TRACE(i);
+    const TWorkFrame& f = *g->GetFrame(i);
+    auto same = std::find_if(frames.begin(), frames.end(), [&](const TDecoded& d) { return d.Width == f.Width; });
+    ASSERT_NE(same, frames.end());
+    ExpectSamePixels(f, *same);
+  }
+}
+
+TEST_F(IcoInterop, IconsWrittenByPillowAndImageMagickLoad) {
+  int rc = -1;
+  const std::string log = Shell(std::string(kPython) + " " + Dir.File("ico.py") + " make " + Dir.Path.string(), &rc);
+  ASSERT_EQ(rc, 0) << log;
+  std::vector<std::pair<std::string, int>> files = {
+      {"pil_rgba.ico", 32}, {"pil_rgb.ico", 24}, {"pil_p.ico", 8}, {"pil_1.ico", 1}};
+  if (Have("convert")) {
+    const std::string im = Dir.File("im.ico");
+    const std::string out = Shell("convert " + Dir.File("ref.png") + " " + im, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    files.push_back({"im.ico", 32});
+  }
+  for (const auto& [name, bits] : files) {
+    SCOPED_TRACE(name);
+    TIconGroup g;
+    g.LoadFromFile(Dir.File(name));
+    ASSERT_EQ(g.Count(), 1);
+    EXPECT_EQ(g.GetFrame(0)->GetBitsPerPixel(), bits);
+    const std::vector<TDecoded> frames = PillowDecode(Dir.File(name));
+    ASSERT_EQ(frames.size(), 1u);
+    ExpectSamePixels(*g.GetFrame(0), frames[0]);
+  }
+
+  // Modern PNG entries are refused by name, and nothing is added.
+  TIconGroup g;
+  try {
+    g.LoadFromFile(Dir.File("pil_png.ico"));
+    ADD_FAILURE() << "a PNG entry loaded";
+  } catch (const plat::EInvalidGraphic& e) {
+    EXPECT_NE(std::string(e.what()).find("PNG"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(g.Count(), 0);
+}
