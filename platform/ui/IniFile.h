@@ -1,0 +1,55 @@
+#pragma once
+// The settings file: an ini file read and written through on every call, so
+// several objects (and windows) can share one file. Sections and keys match
+// without regard to case; values are trimmed and lose one pair of enclosing
+// quotes on reading. Writing keeps every other line, the order of sections and
+// keys, and comments as they were; a new key goes to the end of its section, a
+// new section to the end of the file after a blank line. Lines end in LF when
+// written; CR LF is accepted on reading.
+#include <string>
+#include <vector>
+
+#include "platform/system/Exceptions.h"
+
+namespace plat {
+
+class EIniFileException : public Exception {
+public:
+  using Exception::Exception;
+  const char* ClassName() const noexcept override { return "EIniFileException"; }
+};
+
+class TIniFile {
+public:
+  explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+  const std::string& FileName() const { return FFileName; }
+
+  std::string ReadString(const std::string& section, const std::string& ident,
+                         const std::string& def) const;
+  // Decimal, or hexadecimal after "$" or "0x"; anything else gives def.
+  int ReadInteger(const std::string& section, const std::string& ident, int def) const;
+  bool ReadBool(const std::string& section, const std::string& ident, bool def) const;
+  void WriteString(const std::string& section, const std::string& ident, const std::string& value);
+  void WriteInteger(const std::string& section, const std::string& ident, int value);
+  void WriteBool(const std::string& section, const std::string& ident, bool value);  // "1" / "0"
+
+  std::vector<std::string> ReadSection(const std::string& section) const;  // the keys, in file order
+  std::vector<std::string> ReadSections() const;
+  bool SectionExists(const std::string& section) const;
+  bool ValueExists(const std::string& section, const std::string& ident) const;
+  void EraseSection(const std::string& section);
+  void DeleteKey(const std::string& section, const std::string& ident);
+
+private:
+  std::vector<std::string> Load() const;
+  void Store(const std::vector<std::string>& lines) const;
+  std::string FFileName;
+};
+
+// Where the settings file lives: folder + name while that folder (or the file
+// in it) is writable, else the per-user configuration folder
+// ($XDG_CONFIG_HOME/Brixel, by default ~/.config/Brixel), created when needed,
+// so settings are never silently lost. folder ends with a separator.
+std::string SettingsFilePath(const std::string& folder, const std::string& name);
+
+}  // namespace plat

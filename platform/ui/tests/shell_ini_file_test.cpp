@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/ui/IniFile.h"
+#include "platform/ui/tests/ShellTestDir.h"
+
+using plat::TIniFile;
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Put(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
+
+TEST(ShellIniFile, WritesKeepOrderAndGiveExactBytes) {
+  TTestDir dir;
+  TIniFile ini(dir.Path("Brixel.ini"));
+  ini.WriteString("MRU files", "Item_0", "/home/u/a.bmp");
+  ini.WriteString("Navigator", "ShowHint", "1");
+  ini.WriteString("MRU files", "Item_1", "/home/u/b.gif");
+  ini.WriteInteger("Default zoom", "Index", 3);
+  ini.WriteString("navigator", "SHOWHINT", "0");  // replaced in place, whatever the case
+  ini.WriteBool("Options", "Flag", true);
+  EXPECT_EQ(Slurp(ini.FileName()),
+            "[MRU files]\nItem_0=/home/u/a.bmp\nItem_1=/home/u/b.gif\n\n"
+            "[Navigator]\nSHOWHINT=0\n\n[Default zoom]\nIndex=3\n\n[Options]\nFlag=1\n");
+}
+
+TEST(ShellIniFile, ReadsForeignFilesAndKeepsWhatItDoesNotKnow) {
+  TTestDir dir;
+  std::string path = dir.Path("x.ini");
+  Put(path, "; comment\r\n[ Main form settings ]\r\n  NormPos(1024x768) = 10,10,642,480 \r\n"
+            "odd line\r\nQuoted=\"  spaced  \"\r\n\r\n[Other]\r\nk=v");
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("main FORM settings", "normpos(1024x768)", "-"), "10,10,642,480");
+  EXPECT_EQ(ini.ReadString("Main form settings", "Quoted", "-"), "  spaced  ");
+  EXPECT_EQ(ini.ReadString("Main form settings", "missing", "dflt"), "dflt");
+  EXPECT_EQ(ini.ReadString("Nowhere", "k", "dflt"), "dflt");
+  EXPECT_EQ(ini.ReadString("Other", "k", ""), "v");
+  EXPECT_EQ(ini.ReadSection("Main form settings"),
+            (std::vector<std::string>{"NormPos(1024x768)", "Quoted"}));
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Main form settings", "Other"}));
+
+  ini.WriteString("Main form settings", "New", "1");  // before the blank line ending the section
+  EXPECT_EQ(Slurp(path), "; comment\n[ Main form settings ]\n  NormPos(1024x768) = 10,10,642,480 \n"
+                         "odd line\nQuoted=\"  spaced  \"\nNew=1\n\n[Other]\nk=v\n");
+}
+
+TEST(ShellIniFile, EraseAndDeleteKeepTheRest) {
+  TTestDir dir;
+  TIniFile ini(dir.Path("e.ini"));
+  ini.WriteString("A", "a", "1");
+  ini.WriteString("MRU files", "Item_0", "x");
+  ini.WriteString("MRU files", "User_0", "5");
+  ini.WriteString("C", "c", "3");
+  ini.EraseSection("mru FILES");
+  EXPECT_EQ(Slurp(ini.FileName()), "[A]\na=1\n\n[C]\nc=3\n");
+  ini.WriteString("MRU files", "Item_0", "y");  // a rewritten section goes to the end
+  ini.DeleteKey("A", "a");
+  ini.EraseSection("MRU files");
+  EXPECT_EQ(Slurp(ini.FileName()), "[A]\n\n[C]\nc=3\n");
+  EXPECT_FALSE(ini.SectionExists("MRU files"));
+  EXPECT_TRUE(ini.SectionExists("a"));
+  EXPECT_FALSE(ini.ValueExists("A", "a"));
+}
+
+TEST(ShellIniFile, TwoObjectsOnOneFileSeeEachOther) {
+  TTestDir dir;
+  TIniFile first(dir.Path("s.ini")), second(dir.Path("s.ini"));
+  first.WriteString("Options", "WarnBoxes_Checked", "True");
+  EXPECT_EQ(second.ReadString("Options", "WarnBoxes_Checked", ""), "True");
+  second.WriteString("Options", "WarnBoxes_Checked", "False");
+  EXPECT_EQ(first.ReadString("Options", "WarnBoxes_Checked", ""), "False");
+}
+
+TEST(ShellIniFile, IntegersAndBooleans) {
+  TTestDir dir;
+  TIniFile ini(dir.Path("i.ini"));
+  struct Case {
+    const char* text;
+    int expected;
+  } cases[] = {{"3", 3},          {" -12 ", -12}, {"$FF", 255},   {"0x10", 16},
+               {"2147483647", 2147483647},        {"2147483648", 99}, {"3x", 99},
+               {"", 99},          {"-", 99},      {"$FFFFFFFF", -1}};
+  for (const auto& c : cases) {
+    ini.WriteString("N", "v", c.text);
+    EXPECT_EQ(ini.ReadInteger("N", "v", 99), c.expected) << c.text;
+  }
+  ini.WriteString("N", "b", "word");
+  EXPECT_TRUE(ini.ReadBool("N", "b", true));
+  EXPECT_FALSE(ini.ReadBool("N", "b", false));
+  ini.WriteString("N", "b", "0");
+  EXPECT_FALSE(ini.ReadBool("N", "b", true));
+}
+
+TEST(ShellIniFile, LineBreaksCannotInjectLines) {
+  TTestDir dir;
+  TIniFile ini(dir.Path("n.ini"));
+  ini.WriteString("MRU files", "Item_0", "/tmp/a\n[Navigator]\nShowHint=0");
+  EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"MRU files"});
+  EXPECT_EQ(ini.ReadString("MRU files", "Item_0", ""), "/tmp/a [Navigator] ShowHint=0");
+}
+
+TEST(ShellIniFile, ASaveThatCannotBeWrittenRaisesAndReadsGiveDefaults) {
+  TTestDir dir;
+  TIniFile ini(dir.Path("missing-folder/x.ini"));
+  EXPECT_EQ(ini.ReadString("A", "b", "d"), "d");
+  EXPECT_THROW(ini.WriteString("A", "b", "c"), plat::Exception);
+}
+
+TEST(ShellIniFile, SettingsPathFallsBackWhenTheFolderCannotBeWritten) {
+  TTestDir dir;
+  setenv("XDG_CONFIG_HOME", dir.Path("cfg").c_str(), 1);
+  EXPECT_EQ(plat::SettingsFilePath(dir.Path("gone/"), "Brixel.ini"), dir.Path("cfg/Brixel/Brixel.ini"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path("cfg/Brixel")));
+  EXPECT_EQ(plat::SettingsFilePath(dir.Path(""), "Brixel.ini"), dir.Path("Brixel.ini"));
+  unsetenv("XDG_CONFIG_HOME");
+}
