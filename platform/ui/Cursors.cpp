@@ -260,8 +260,11 @@ QCursor MakeCursor(const TCursorArt& a) {
   for (int y = 0; y < N && y < int(a.Rows.size()); ++y)
     for (int x = 0; x < N && a.Rows[size_t(y)][x]; ++x) black[y][x] = a.Rows[size_t(y)][x] == '#';
   QImage bits(N, N, QImage::Format_Mono), mask(N, N, QImage::Format_Mono);
-  bits.fill(0);
-  mask.fill(0);
+  // As bitmaps, black pixels are the set bits.
+  for (QImage* img : {&bits, &mask}) {
+    img->setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    img->fill(0);
+  }
   for (int y = 0; y < N; ++y)
     for (int x = 0; x < N; ++x) {
       bool rim = false;

@@ -46,6 +46,17 @@ bool Parse4(const std::string& s, int v[4]) {
   return true;
 }
 
+// A stored rectangle is used only when it is sane and shows on a screen
+// (screens change between runs; a window out of reach would be lost).
+bool OnSomeScreen(const int v[4]) {
+  int64_t w = int64_t(v[2]) - v[0], h = int64_t(v[3]) - v[1];
+  if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return false;
+  QRect r(v[0], v[1], int(w), int(h));
+  for (QScreen* s : QGuiApplication::screens())
+    if (s->availableGeometry().intersects(r)) return true;
+  return false;
+}
+
 QMargins FrameMargins(QWidget* w) {
   return w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
 }
@@ -55,10 +66,7 @@ QMargins FrameMargins(QWidget* w) {
 void TFormStorage::AddString(const std::string& component, const std::string& property,
                              std::function<std::string()> get,
                              std::function<void(const std::string&)> set) {
-  FProps.push_back({component + "_" + property, std::move(get), [set](const std::string& s) {
-                      set(s);
-                      return true;
-                    }});
+  FProps.push_back({component + "_" + property, std::move(get), std::move(set)});
 }
 
 void TFormStorage::AddInteger(const std::string& component, const std::string& property,
@@ -66,9 +74,7 @@ void TFormStorage::AddInteger(const std::string& component, const std::string& p
   FProps.push_back({component + "_" + property, [get] { return std::to_string(get()); },
                     [set](const std::string& s) {
                       int v;
-                      if (!TryStrToInt(s, v)) return false;
-                      set(v);
-                      return true;
+                      if (TryStrToInt(s, v)) set(v);
                     }});
 }
 
@@ -79,13 +85,12 @@ void TFormStorage::AddBoolean(const std::string& component, const std::string& p
                     [set](const std::string& s) {
                       if (SameText(s, "True")) set(true);
                       else if (SameText(s, "False")) set(false);
-                      else return false;
-                      return true;
                     }});
 }
 
 void TFormStorage::Save() {
   TIniFile ini(IniFileName);
+  ini.BeginUpdate();
   ini.WriteInteger(IniSection, "FormVersion", Version);
   if (FForm && (Options & (fpState | fpPosition))) {
     Qt::WindowStates st = FForm->windowState();
@@ -113,19 +118,21 @@ void TFormStorage::Save() {
     ini.WriteString(IniSection, "NormPos" + suffix, norm);
   }
   for (const auto& p : FProps) ini.WriteString(IniSection, p.Key, p.Get());
+  ini.EndUpdate();
 }
 
 void TFormStorage::Restore() {
   TIniFile ini(IniFileName);
+  ini.BeginUpdate();  // one read of the file
   if (FForm && (Options & (fpState | fpPosition))) {
     std::string norm = ini.ReadString(IniSection, "NormPos" + ScreenSuffix(), "");
     if (norm.empty()) norm = ini.ReadString(IniSection, "NormPos", "");
     int v[4];
-    if ((Options & fpPosition) && Parse4(norm, v) && v[2] > v[0] && v[3] > v[1]) {
+    if ((Options & fpPosition) && Parse4(norm, v) && OnSomeScreen(v)) {
       QMargins m = FrameMargins(FForm);
       FForm->move(v[0], v[1]);
-      FForm->resize(std::max(1, v[2] - v[0] - m.left() - m.right()),
-                    std::max(1, v[3] - v[1] - m.top() - m.bottom()));
+      FForm->resize(int(v[2] - int64_t(v[0])) - m.left() - m.right(),
+                    int(v[3] - int64_t(v[1])) - m.top() - m.bottom());
     }
     if (Options & fpState) {
       int showCmd = ini.ReadInteger(IniSection, "ShowCmd", SW_SHOWNORMAL);
@@ -134,9 +141,10 @@ void TFormStorage::Restore() {
       FForm->setWindowState(st);
     }
   }
-  if (ini.ReadInteger(IniSection, "FormVersion", Version) != Version) return;
-  for (const auto& p : FProps)
-    if (ini.ValueExists(IniSection, p.Key)) p.Set(ini.ReadString(IniSection, p.Key, ""));
+  if (ini.ReadInteger(IniSection, "FormVersion", Version) == Version)
+    for (const auto& p : FProps)
+      if (ini.ValueExists(IniSection, p.Key)) p.Set(ini.ReadString(IniSection, p.Key, ""));
+  ini.EndUpdate();
 }
 
 }  // namespace plat

@@ -43,7 +43,7 @@ private:
   struct TStoredProp {
     std::string Key;
     std::function<std::string()> Get;
-    std::function<bool(const std::string&)> Set;  // false when the text does not parse
+    std::function<void(const std::string&)> Set;  // ignores text that does not parse
   };
   QPointer<QWidget> FForm;
   std::vector<TStoredProp> FProps;

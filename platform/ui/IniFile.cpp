@@ -73,6 +73,7 @@ std::string OneLine(std::string s) {
 }  // namespace
 
 std::vector<std::string> TIniFile::Load() const {
+  if (FUpdating) return FBatch;
   std::vector<std::string> lines;
   std::ifstream in(FFileName, std::ios::binary);
   if (!in) return lines;
@@ -89,7 +90,12 @@ std::vector<std::string> TIniFile::Load() const {
   return lines;
 }
 
-void TIniFile::Store(const std::vector<std::string>& lines) const {
+void TIniFile::Store(const std::vector<std::string>& lines) {
+  if (FUpdating) {
+    FBatch = lines;
+    FBatchDirty = true;
+    return;
+  }
   std::string text;
   for (const auto& l : lines) {
     text += l;
@@ -191,6 +197,20 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& ident) {
   if (!k) return;
   lines.erase(lines.begin() + long(*k));
   Store(lines);
+}
+
+void TIniFile::BeginUpdate() {
+  if (FUpdating == 0) {
+    FBatch = Load();
+    FBatchDirty = false;
+  }
+  ++FUpdating;
+}
+
+void TIniFile::EndUpdate() {
+  if (FUpdating == 0 || --FUpdating > 0) return;
+  if (FBatchDirty) Store(FBatch);
+  FBatch.clear();
 }
 
 std::string SettingsFilePath(const std::string& folder, const std::string& name) {

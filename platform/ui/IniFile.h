@@ -40,10 +40,18 @@ public:
   void EraseSection(const std::string& section);
   void DeleteKey(const std::string& section, const std::string& ident);
 
+  // Between these, the calls work on one copy of the file, written once at
+  // the end (a save of many keys then costs one write). Calls nest.
+  void BeginUpdate();
+  void EndUpdate();
+
 private:
   std::vector<std::string> Load() const;
-  void Store(const std::vector<std::string>& lines) const;
+  void Store(const std::vector<std::string>& lines);
   std::string FFileName;
+  int FUpdating = 0;
+  std::vector<std::string> FBatch;
+  bool FBatchDirty = false;
 };
 
 // Where the settings file lives: folder + name while that folder (or the file

@@ -62,12 +62,14 @@ void TMRUManager::LoadFromIni(const TIniFile& ini, const std::string& section) {
 }
 
 void TMRUManager::SaveToIni(TIniFile& ini, const std::string& section) const {
+  ini.BeginUpdate();
   ini.EraseSection(section);
   for (int i = 0; i < Count(); ++i) {
     ini.WriteString(section, "Item_" + std::to_string(i), FItems[size_t(i)].Path);
     if (FItems[size_t(i)].Tag != 0)
       ini.WriteInteger(section, "User_" + std::to_string(i), FItems[size_t(i)].Tag);
   }
+  ini.EndUpdate();
 }
 
 std::string TMRUManager::Caption(int index, const std::string& path) {
