@@ -30,4 +30,9 @@ void AssignQImage(TBitmap& dest, const QImage& image) {
   dest.Changed();
 }
 
+QColor ToQColor(TColor c) {
+  TColor rgb = ColorToRGB(c);
+  return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
 }  // namespace plat

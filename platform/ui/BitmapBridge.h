@@ -1,6 +1,9 @@
 #pragma once
-// Bitmaps of the platform layer to and from Qt images.
+// Bitmaps and colours of the platform layer to and from Qt.
+#include <QColor>
 #include <QImage>
+
+#include "platform/graphics/Color.h"
 
 namespace plat {
 
@@ -10,5 +13,7 @@ class TBitmap;
 QImage ToQImage(const TBitmap& bitmap);
 // dest becomes a 32-bit copy of the image; alpha is dropped.
 void AssignQImage(TBitmap& dest, const QImage& image);
+// System colours resolved through the display service.
+QColor ToQColor(TColor c);
 
 }  // namespace plat

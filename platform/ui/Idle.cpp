@@ -64,6 +64,8 @@ void Notify(QWidget* w, bool enter) {
 
 }  // namespace
 
+void TIdle::Start() { Connect(); }
+
 int TIdle::Add(std::function<void()> handler) {
   Connect();
   int h = State().NextHandle++;

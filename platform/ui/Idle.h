@@ -23,6 +23,8 @@ public:
   // Handlers run in the order added. Returns a handle for Remove.
   static int Add(std::function<void()> handler);
   static void Remove(int handle);
+  // Hooks the work to the event loop (Add does too).
+  static void Start();
   // What the event loop does before it waits; tests call it directly.
   static void Run();
   // The mouse part of Run alone.
