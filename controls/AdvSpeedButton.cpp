@@ -466,7 +466,7 @@ void TAdvSpeedButton::ActionChange() {
   SetCaption(FAction->text());
   setEnabled(FAction->isEnabled());
   setToolTip(FAction->Hint());
-  setVisible(FAction->isVisible());
+  if (parentWidget()) setVisible(FAction->isVisible());  // never shows a window of its own
   TImageList* images = FAction->ActionList() ? FAction->ActionList()->Images : nullptr;
   if (FGlyph.Empty() && images && FAction->ImageIndex >= 0 && FAction->ImageIndex < images->Count()) {
     // The image on fuchsia, which the bottom-left pixel then makes transparent.

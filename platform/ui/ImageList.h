@@ -13,7 +13,7 @@ public:
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   int Count() const { return int(FImages.size()); }
-  // Returns the new index; the image is fitted to the list's size.
+  // Returns the new index; the image is cut or padded to the list's size.
   int Add(const QImage& image);
   // Cuts a strip into cells of the list's size; pixels of the transparent
   // colour become transparent. Returns the index of the first cell.

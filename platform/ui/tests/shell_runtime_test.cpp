@@ -100,8 +100,8 @@ TEST(ShellNamedMutex, HeldSharedWhileAlive) {
   int fd = open(first.LockFile().c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
-  { TNamedMutex gone = TNamedMutex("Other"); }
   close(fd);
+  unlink(first.LockFile().c_str());
 }
 
 TEST(ShellNamedMutex, ReleasedWithTheObject) {
@@ -114,6 +114,7 @@ TEST(ShellNamedMutex, ReleasedWithTheObject) {
   ASSERT_GE(fd, 0);
   EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
   close(fd);
+  unlink(path.c_str());
 }
 
 TEST(ShellCursors, TheEightCursorsAreMonochrome32x32) {

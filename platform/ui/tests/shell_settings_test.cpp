@@ -5,7 +5,6 @@
 #include <QScreen>
 
 #include <fstream>
-#include <iterator>
 
 #include "platform/ui/FormStorage.h"
 #include "platform/ui/IniFile.h"
@@ -16,11 +15,6 @@
 using namespace plat;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::string ScreenKey(const std::string& key) {
   QSize s = QGuiApplication::primaryScreen()->size();
