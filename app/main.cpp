@@ -1,13 +1,34 @@
-// Program entry: the application object and its main window.
-#include <QApplication>
-#include <QMainWindow>
+// Program entry: the application object, the long-lived windows, the event loop.
+#include <QFontDatabase>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "mainwindow/Main.h"
+#include "platform/system/Threading.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/QtServices.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Brixel");
-  QMainWindow window;
-  window.setWindowTitle("Brixel");
-  window.resize(800, 600);
-  window.show();
-  return app.exec();
+  // One logical pixel per device pixel in whole steps keeps the zoomed view exact.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+  // Pointer warps need X11; under XWayland prefer it.
+  if (std::getenv("DISPLAY") && std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "xcb", 0);
+  int status = 0;
+  {
+    plat::TApplication app(argc, argv);
+    plat::InstallQtServices();
+    app.SetTitle("Brixel");
+    app.SetHelpFile("BrixelHelp.hlp");
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) TMainForm::Arguments().push_back(args[i].toStdString());
+    // The other long-lived windows join here, in this order: the new-image
+    // dialog, the options dialog, the text pad, the gradient-colour window.
+    app.CreateForm<TMainForm>();
+    status = app.Run();
+    app.DestroyForms();
+  }
+  plat::TThread::WaitForAllFinished();
+  return status;
 }

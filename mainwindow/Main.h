@@ -1,0 +1,187 @@
+#pragma once
+// The main window: menus, tool bars, the navigator, the work areas, the file
+// commands, the current document and its edit buffer, and the settings file.
+#include <QComboBox>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents/WorkBitmaps.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/ui/Actions.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/FormStorage.h"
+#include "platform/ui/IniFile.h"
+#include "platform/ui/NamedMutex.h"
+#include "platform/ui/RecentFiles.h"
+#include "platform/ui/Timers.h"
+
+class QLabel;
+class TImageGroup;
+class TImageBrowseFrm;
+class TPicTreeNode;
+
+// State shared with the tools and the other windows.
+inline uint16_t SavedCursor = 9999;  // 9999: no cursor saved
+inline std::unique_ptr<TSelectBitmap> EditBuffer;
+inline uint32_t AntsPattern = 0xF0F0F0F0;
+inline bool Drawing = false;
+inline bool MovingLayer = false;
+inline bool RepaintOnScroll = true;
+inline std::unique_ptr<plat::TBitmap> ViewBitmap;
+
+class TMainForm : public QMainWindow {
+public:
+  // Runs FormCreate.
+  TMainForm();
+  ~TMainForm() override;
+
+  // ---- program state ----
+  TWorkImage* CurrentImage = nullptr;
+  TImageGroup* CurrentGroup = nullptr;
+  std::unique_ptr<plat::TIniFile> SettingsFile;
+  std::string ProgramFolder;  // with its trailing separator
+
+  // ---- components ----
+  plat::TActionList ActionList1;
+  plat::TFormStorage fsMain;
+  plat::TMRUManager MRUFiles;
+  plat::TOpenDialog OpenDlg;
+  plat::TSaveDialog SaveDlg;
+  plat::TTimer Timer1;
+  std::unique_ptr<plat::TNamedMutex> Mutex;
+
+  QMenu* FileMenu;
+  QMenu* MRUMenu;  // "&Reopen"
+  QToolBar* FileBar;
+  QToolBar* EditBar;
+  QToolBar* ViewBar;
+  QToolBar* ZoomBar;
+  QToolBar* ImageBar;
+  QToolButton* OpenBtn;
+  QComboBox* ZoomCombo;
+
+  QWidget* Panel4;     // colour column
+  QWidget* ColorGrid;
+  QWidget* Splitter3;
+  QWidget* Panel1;     // tool box
+  QWidget* Panel5;
+  QToolBar* ClosedStyleBar;
+  QToolButton* ctFillOnlyBtn;
+  QToolButton* ctOutFillBtn;
+  QToolButton* ctOutlineBtn;
+  QToolBar* SelModeBar;
+  QToolButton* PoorSelBtn;
+  QToolButton* AddSelBtn;
+  QToolButton* SubSelBtn;
+  QToolButton* XorSelBtn;
+  // The eleven tools, in tool-box order.
+  QToolButton* SelectBtn;
+  QToolButton* WandBtn;
+  QToolButton* PencilBtn;
+  QToolButton* FillBtn;
+  QToolButton* LineBtn;
+  QToolButton* RectBtn;
+  QToolButton* EllipseBtn;
+  QToolButton* CenterRectBtn;
+  QToolButton* CenterEllipseBtn;
+  QToolButton* TextBtn;
+  QToolButton* SetTransparentBtn;
+
+  QWidget* BackZoomPanel;
+  QWidget* AdvPanel3;
+  QWidget* pnlProperties;
+  QScrollBar* HScr;
+  QScrollBar* VScr;
+  QWidget* ZoomPanel;
+  QWidget* ZoomBox;
+  QWidget* pnlGroup;
+  QWidget* GroupPreview;
+  QSplitter* Splitter1;
+  QWidget* PictureGridPanel;
+  QScrollArea* ViewBox;
+  QWidget* ViewImg;
+  TImageBrowseFrm* Navigator;
+  QStatusBar* StatBar;
+  std::vector<QLabel*> StatPanels;  // widths 220, 150, 220, 50
+
+  // ---- commands ----
+  plat::TAction* NewImageAct;
+  plat::TAction* OpenAct;
+  plat::TAction* SaveAct;
+  plat::TAction* SaveAsAct;
+  plat::TAction* CloseAct;
+  plat::TAction* CloseAllAct;
+  plat::TAction* ExitAct;
+  plat::TAction* CleanupMRUAct;
+  plat::TAction* GoParentAct;
+  plat::TAction* ToggleGridAct;
+  plat::TAction* ToggleSelectAct;
+  plat::TAction* Options1;
+
+  // ---- start-up and shutdown ----
+  void FormCreate();
+  void FormShow();
+  void FormCloseQuery(bool& canClose);
+  void FormClose();
+  void ExitActExecute();
+  void OpenDlgCanClose(plat::TOpenDialog& sender, bool& canClose);
+
+  // ---- file commands ----
+  void UpdateCaption();
+  void PictureOpenGo();
+  void MRUFilesClick(const std::string& recentName);
+  void CleanupMRUActExecute();
+  void SaveActExecute();
+  void SaveActUpdate(plat::TAction& action);
+  void SaveAsActExecute();
+  void SaveAsActUpdate(plat::TAction& action);
+  void CloseActExecute();
+  void CloseAllActExecute();
+
+  // ---- current document ----
+  void NavigatorPicTreeChange(TPicTreeNode* node);
+  void SetCurrentImage(TWorkImage* image);
+  void SetCurrentGroup(TImageGroup* group);
+  void SwitchWorkArea(bool groupView, bool imageView);
+  void GoParentActExecute();
+  void GoParentActUpdate(plat::TAction& action);
+
+  // The command-line arguments after the program name.
+  static std::vector<std::string>& Arguments();
+  // Whether the options window's "Show &warning messages" box is checked.
+  bool WarningsOn() const;
+
+protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+private:
+  void BuildMenus();
+  void BuildToolBars();
+  void BuildWorkArea();
+  void BuildStorage();
+  plat::TAction* MakeAction(const char* name, const char* caption, const QKeySequence& key = {});
+  QToolButton* ToolButton(QToolBar* bar, const char* name, const char* hint, bool checkable);
+  void SaveCurrentTo(const std::string& file);
+  std::string CurrentFileName() const;
+  bool CurrentModified() const;
+  bool FShown = false;
+};
+
+inline TMainForm* MainForm = nullptr;
+// The options window, read directly; none until it is made.
+inline QWidget* OptionsForm = nullptr;
+
+// Down state of the grouped tool buttons: going down raises the others of
+// its bar.
+void SetGroupedDown(QToolButton* button, bool down);

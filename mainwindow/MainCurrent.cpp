@@ -1,0 +1,70 @@
+// The current document, the edit buffer and the two work areas.
+#include "documents/WorkBitmaps.h"
+#include "mainwindow/Main.h"
+#include "mainwindow/imageBrowseUnit.h"
+
+void TMainForm::SetCurrentImage(TWorkImage* image) {
+  if (image == CurrentImage) return;
+  CurrentImage = image;
+}
+
+void TMainForm::SetCurrentGroup(TImageGroup* group) {
+  if (group == CurrentGroup) return;
+  CurrentGroup = group;
+}
+
+void TMainForm::SwitchWorkArea(bool groupView, bool imageView) {
+  if (groupView && imageView) imageView = false;
+  pnlGroup->setVisible(groupView);
+  ZoomBox->setVisible(imageView);
+  Panel4->setVisible(imageView);
+  Splitter3->setVisible(imageView);
+  Panel1->setVisible(imageView);
+}
+
+void TMainForm::NavigatorPicTreeChange(TPicTreeNode* node) {
+  if (!node) return;
+  // Leaving the text tool merges its layer into the image that was current.
+  const bool wasText = TextBtn->isChecked();
+  if (wasText) SetGroupedDown(SelectBtn, true);
+
+  if (TWorkImage* image = node->Image()) {
+    SetCurrentImage(image);
+    SetCurrentGroup(nullptr);
+    SwitchWorkArea(false, true);
+    // Lifted pixels can only be moved or merged with the select tools.
+    if (image->Floating && !SelectBtn->isChecked() && !WandBtn->isChecked()) SetGroupedDown(SelectBtn, true);
+    if (!EditBuffer) EditBuffer = std::make_unique<TSelectBitmap>();
+    EditBuffer->Assign(*CurrentImage);
+    ViewImg->resize(EditBuffer->Width, EditBuffer->Height);
+    ViewImg->update();
+    UpdateCaption();
+    ColorGrid->update();
+    if (wasText) SetGroupedDown(TextBtn, true);
+    return;
+  }
+
+  // A group: commit what the buffer holds, then drop it.
+  if (CurrentImage && EditBuffer && CurrentImage->Modified) {
+    CurrentImage->SaveUndo();
+    CurrentImage->Assign(*EditBuffer);
+  }
+  SetCurrentImage(nullptr);
+  EditBuffer.reset();
+  SwitchWorkArea(true, false);
+  ZoomBox->resize(0, 0);
+  ColorGrid->update();
+  ViewImg->update();
+}
+
+void TMainForm::GoParentActExecute() {
+  TPicTreeNode* node = Navigator->Selected();
+  if (!node || !node->parent()) return;
+  Navigator->Select(static_cast<TPicTreeNode*>(node->parent()));
+  if (pnlGroup->isVisible()) GroupPreview->setFocus();
+}
+
+void TMainForm::GoParentActUpdate(plat::TAction& action) {
+  TPicTreeNode* node = Navigator->Selected();
+  action.setEnabled(node && node->parent());
+}

@@ -1,0 +1,154 @@
+// The file commands: open, recent files, save, save as, close, close all.
+#include <algorithm>
+#include <cctype>
+
+#include "documents/WorkBitmaps.h"
+#include "mainwindow/Main.h"
+#include "mainwindow/imageBrowseUnit.h"
+#include "platform/system/Files.h"
+#include "platform/system/Services.h"
+#include "platform/ui/Cursors.h"
+
+namespace {
+
+bool ContainsNoname(std::string name) {
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return name.find("noname") != std::string::npos;
+}
+
+}  // namespace
+
+std::string TMainForm::CurrentFileName() const {
+  if (CurrentImage) return CurrentImage->GetFileName();
+  return {};  // a group's name joins with the frame groups
+}
+
+void TMainForm::UpdateCaption() {
+  setWindowTitle(QString::fromStdString("Brixel: " + CurrentFileName()));
+}
+
+void TMainForm::PictureOpenGo() {
+  if (!OpenDlg.Execute()) return;
+  // An error ends the loop: the files before it stay open.
+  for (const std::string& file : OpenDlg.Files) {
+    Navigator->OpenImage(file);
+    MRUFiles.Add(file);
+  }
+}
+
+void TMainForm::MRUFilesClick(const std::string& recentName) {
+  Navigator->OpenImage(recentName);
+  MRUFiles.Add(recentName);
+  OpenDlg.InitialDir = plat::ExtractFilePath(recentName);
+}
+
+void TMainForm::CleanupMRUActExecute() {
+  for (int i = MRUFiles.Count() - 1; i >= 0; --i)
+    if (!plat::FileExists(MRUFiles.Item(i))) MRUFiles.Remove(i);
+  MRUFiles.SaveToIni(*SettingsFile, "MRU files");
+}
+
+void TMainForm::SaveCurrentTo(const std::string& file) {
+  plat::TBusyCursor busy;
+  if (CurrentImage) CurrentImage->SaveToFile(file);
+}
+
+void TMainForm::SaveActExecute() {
+  const std::string name = CurrentFileName();
+  if (ContainsNoname(name)) {
+    SaveAsActExecute();
+    return;
+  }
+  SaveCurrentTo(name);
+}
+
+void TMainForm::SaveActUpdate(plat::TAction& action) {
+  action.setEnabled(CurrentImage && CurrentImage->Modified);
+}
+
+void TMainForm::SaveAsActUpdate(plat::TAction& action) { action.setEnabled(CurrentImage || CurrentGroup); }
+
+void TMainForm::SaveAsActExecute() {
+  SaveDlg.Title = "Save As";
+  const std::string path = CurrentFileName();
+  SaveDlg.DefaultExt = plat::ExtractFileExt(path);
+  SaveDlg.FileName = plat::ExtractFileName(path);
+  SaveDlg.InitialDir = plat::ExtractFilePath(path);
+  if (SaveDlg.InitialDir.empty()) SaveDlg.InitialDir = OpenDlg.InitialDir;
+  // The last pattern that names the extension (case counts) picks the filter.
+  const auto pairs = plat::TOpenDialog::FilterPairs(SaveDlg.Filter);
+  for (int i = int(pairs.size()) - 1; i >= 0; --i)
+    if (pairs[size_t(i)].second.find(SaveDlg.DefaultExt) != std::string::npos) {
+      SaveDlg.FilterIndex = i + 1;
+      break;
+    }
+  if (!SaveDlg.Execute()) return;
+  // The document keeps its format, whatever extension was typed.
+  const std::string file = plat::ChangeFileExt(SaveDlg.FileName, SaveDlg.DefaultExt);
+  SaveDlg.FileName = file;
+  SaveCurrentTo(file);
+  TPicTreeNode* node = Navigator->Selected();
+  if (CurrentImage) {
+    if (EditBuffer) EditBuffer->Assign(*CurrentImage);
+    if (node && node->parent()) node = static_cast<TPicTreeNode*>(node->parent());
+  }
+  if (node) node->setText(0, QString::fromStdString(plat::ExtractFileName(file)));
+  MRUFiles.Add(file);
+  UpdateCaption();
+}
+
+void TMainForm::CloseActExecute() {
+  if (!CurrentImage && !CurrentGroup) return;
+  TPicTreeNode* node = Navigator->Selected();
+  // Closing a frame closes its whole group.
+  if (CurrentImage && node && node->parent()) {
+    Navigator->Select(static_cast<TPicTreeNode*>(node->parent()));
+    node = Navigator->Selected();
+  }
+  if (CurrentImage) {
+    if (CurrentImage->Modified) {
+      const std::string text = "Image \"" + CurrentImage->GetFileName() +
+                               "\" is not saved. Do you want to save it before close?";
+      switch (plat::MessageDlg(text, plat::mkConfirmation, plat::mbYesNoCancel)) {
+        case plat::mrCancel: return;
+        case plat::mrYes:
+          SaveActExecute();
+          if (CurrentImage->Modified) return;
+          break;
+        default: break;
+      }
+    }
+    delete CurrentImage;
+    SetCurrentImage(nullptr);
+  }
+  // Groups are closed with the frame groups.
+  if (node) {
+    node->Data = nullptr;
+    Navigator->DeleteNode(node);
+  }
+  if (!Navigator->Selected()) {
+    EditBuffer.reset();
+    CurrentImage = nullptr;
+    CurrentGroup = nullptr;
+    ZoomBox->resize(0, 0);
+    Timer1.SetEnabled(false);
+  }
+  SwitchWorkArea(CurrentGroup != nullptr, CurrentImage != nullptr);
+  UpdateCaption();
+  ViewImg->update();
+  ColorGrid->update();
+}
+
+void TMainForm::CloseAllActExecute() {
+  int i = 0;
+  while (i < Navigator->NodeCount()) {
+    Navigator->Select(Navigator->Node(i));
+    const int before = Navigator->NodeCount();
+    CloseActExecute();
+    if (Navigator->NodeCount() == before) {
+      // Kept: go on with the next document's root node.
+      ++i;
+      while (i < Navigator->NodeCount() && Navigator->Node(i)->parent()) ++i;
+    }
+  }
+}

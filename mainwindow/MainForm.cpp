@@ -1,0 +1,200 @@
+// Start-up, settings and shutdown of the main window.
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QShowEvent>
+
+#include "documents/WorkBitmaps.h"
+#include "mainwindow/Main.h"
+#include "mainwindow/imageBrowseUnit.h"
+#include "platform/system/Files.h"
+#include "platform/system/Services.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Cursors.h"
+#include "platform/ui/Guarded.h"
+#include "platform/ui/Text.h"
+
+namespace {
+const char* const MainSection = "Main form settings";
+const char* const MruSection = "MRU files";
+}  // namespace
+
+TMainForm::TMainForm() : fsMain(this), MRUFiles(16) {
+  MainForm = this;
+  setObjectName("MainForm");
+  setWindowTitle("Brixel");
+  BuildMenus();
+  BuildToolBars();
+  BuildWorkArea();
+  BuildStorage();
+  resize(632, 434);
+
+  OpenDlg.Title = "Open image";
+  OpenDlg.Filter =
+      "All files (*.*)|*.*|"
+      "All graphics files (*.bmp; *.gif; *.jpg; *.jpeg; *.ico)|*.bmp;*.gif;*.jpg;*.jpeg;*.ico|"
+      "Bitmaps (*.bmp)|*.bmp|"
+      "GIF images (*.gif)|*.gif|"
+      "JPEG images (*.jpg, *.jpeg)|*.jpg; *.jpeg|"
+      "Icons (*.ico)|*.ico";
+  OpenDlg.FilterIndex = 2;
+  OpenDlg.Options = plat::ofAllowMultiSelect | plat::ofFileMustExist | plat::ofPathMustExist | plat::ofNoChangeDir;
+  SaveDlg.Filter =
+      "All graphics files (*.gif;*.jpg;*.jpeg;*.bmp;*.ico)|*.gif;*.jpg;*.jpeg;*.bmp;*.ico|"
+      "CompuServe GIF Image (*.gif)|*.gif|"
+      "JPEG Image File (*.jpg; *.jpeg)|*.jpg;*.jpeg|"
+      "Bitmaps (*.bmp)|*.bmp|"
+      "Icons (*.ico)|*.ico";
+  SaveDlg.Options = plat::ofOverwritePrompt | plat::ofPathMustExist | plat::ofNoReadOnlyReturn | plat::ofNoChangeDir;
+  OpenDlg.OnCanClose = [this](plat::TOpenDialog& d, bool& c) { OpenDlgCanClose(d, c); };
+  SaveDlg.OnCanClose = OpenDlg.OnCanClose;
+
+  Timer1.SetEnabled(false);
+  Timer1.SetInterval(100);
+
+  // Bind the handlers of the commands built so far.
+  OpenAct->OnExecute = [this](plat::TAction&) { PictureOpenGo(); };
+  OpenAct->setEnabled(true);
+  SaveAct->OnExecute = [this](plat::TAction&) { SaveActExecute(); };
+  SaveAct->OnUpdate = [this](plat::TAction& a) { SaveActUpdate(a); };
+  SaveAsAct->OnExecute = [this](plat::TAction&) { SaveAsActExecute(); };
+  SaveAsAct->OnUpdate = [this](plat::TAction& a) { SaveAsActUpdate(a); };
+  CloseAct->OnExecute = [this](plat::TAction&) { CloseActExecute(); };
+  CloseAct->OnUpdate = SaveAsAct->OnUpdate;
+  CloseAllAct->OnExecute = [this](plat::TAction&) { CloseAllActExecute(); };
+  CloseAllAct->OnUpdate = SaveAsAct->OnUpdate;
+  ExitAct->OnExecute = [this](plat::TAction&) { ExitActExecute(); };
+  ExitAct->setEnabled(true);
+  CleanupMRUAct->OnExecute = [this](plat::TAction&) { CleanupMRUActExecute(); };
+  CleanupMRUAct->setEnabled(true);
+  GoParentAct->OnExecute = [this](plat::TAction&) { GoParentActExecute(); };
+  GoParentAct->OnUpdate = [this](plat::TAction& a) { GoParentActUpdate(a); };
+  Navigator->OnChange = [this](TPicTreeNode* node) { NavigatorPicTreeChange(node); };
+  MRUFiles.OnClick = [this](const std::string& name, const std::string&, int) { MRUFilesClick(name); };
+
+  FormCreate();
+}
+
+TMainForm::~TMainForm() {
+  EditBuffer.reset();
+  ViewBitmap.reset();
+  if (MainForm == this) MainForm = nullptr;
+}
+
+std::vector<std::string>& TMainForm::Arguments() {
+  static std::vector<std::string> args;
+  return args;
+}
+
+void TMainForm::BuildStorage() {
+  fsMain.IniSection = MainSection;
+  fsMain.AddString("OpenDlg", "InitialDir", [this] { return OpenDlg.InitialDir; },
+                   [this](const std::string& v) { OpenDlg.InitialDir = v; });
+  for (QToolButton* b : {ctFillOnlyBtn, ctOutFillBtn, ctOutlineBtn, PoorSelBtn, AddSelBtn, SubSelBtn, XorSelBtn})
+    fsMain.AddBoolean(b->objectName().toStdString(), "Down", [b] { return b->isChecked(); },
+                      [b](bool v) { SetGroupedDown(b, v); });
+}
+
+bool TMainForm::WarningsOn() const {
+  if (!OptionsForm) return false;
+  auto* box = OptionsForm->findChild<QCheckBox*>("WarnBoxes");
+  return box && box->isChecked();
+}
+
+void TMainForm::FormCreate() {
+  Mutex = std::make_unique<plat::TNamedMutex>("BrixelMutex");
+  AdvPanel3->setFixedHeight(8);
+  ProgramFolder = plat::ProgramFolder();
+  if (auto* app = plat::TApplication::Instance()) app->SetHelpFile(ProgramFolder + "BrixelHelp.hlp");
+
+  const std::string ini = plat::SettingsFilePath(ProgramFolder, "Brixel.ini");
+  fsMain.IniFileName = ini;
+  fsMain.Restore();
+  SettingsFile = std::make_unique<plat::TIniFile>(ini);
+
+  MRUFiles.LoadFromIni(*SettingsFile, MruSection);
+  CleanupMRUActExecute();
+  MRUMenu->setTitle("&Reopen");
+  FileMenu->insertMenu(FileMenu->actions().at(2), MRUMenu);
+  MRUFiles.SetRecentMenu(MRUMenu);
+
+  Navigator->cbHints->setChecked(SettingsFile->ReadString("Navigator", "ShowHint", "1") == "1");
+
+  SavedCursor = 9999;
+  SetCurrentImage(nullptr);
+  EditBuffer.reset();
+  AntsPattern = 0xF0F0F0F0;
+  Drawing = false;
+  MovingLayer = false;
+
+  ZoomBox->resize(0, 0);
+  ViewImg->resize(0, 0);
+
+  const char* cursors[] = {"CR_SELECT", "CR_PEN", "CR_FILL", "CR_PICK", "CR_CROSS", "CR_ZOOM", "CR_PICKTRANSP", "CR_WAND"};
+  const int indices[] = {1, 2, 5, 4, 3, 6, 7, 8};
+  for (int i = 0; i < 8; ++i) plat::SetScreenCursor(indices[i], plat::LoadCursorResource(cursors[i]));
+
+  ViewBitmap = std::make_unique<plat::TBitmap>(0, 0, plat::pf32bit);
+  ViewBitmap->SetHandleType(plat::bmDIB);
+
+  // Only the indices the program writes count; anything else is the default.
+  int zoom = 3;
+  if (!plat::TryStrToInt(SettingsFile->ReadString("Default zoom", "Index", "3"), zoom) || zoom < 0 || zoom > 4)
+    zoom = 3;
+  ZoomCombo->setCurrentIndex(zoom);
+
+  ToggleGridAct->setChecked(true);
+  ToggleSelectAct->setChecked(true);
+  ShowGrid = true;
+  ShowSelection = true;
+  RepaintOnScroll = true;
+
+  SetGroupedDown(SelectBtn, true);
+}
+
+void TMainForm::FormShow() {
+  const auto& args = Arguments();
+  if (args.empty()) return;
+  if (Navigator->OpenImage(args.front())) MRUFiles.Add(args.front());
+}
+
+void TMainForm::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (FShown || e->spontaneous()) return;
+  FShown = true;
+  plat::RunGuarded([this] { FormShow(); });
+}
+
+void TMainForm::FormCloseQuery(bool& canClose) {
+  CloseAllActExecute();
+  canClose = Navigator->NodeCount() == 0;
+  if (!canClose && WarningsOn())
+    plat::MessageDlg("Can't close Brixel with open images.", plat::mkInformation, plat::mbOK);
+}
+
+void TMainForm::FormClose() {
+  MRUFiles.SaveToIni(*SettingsFile, MruSection);
+  fsMain.Save();
+  SettingsFile->WriteString("Navigator", "ShowHint", Navigator->cbHints->isChecked() ? "1" : "0");
+  SettingsFile->WriteString("Default zoom", "Index", std::to_string(ZoomCombo->currentIndex()));
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+  bool canClose = false;
+  plat::RunGuarded([&] {
+    bool query = true;
+    FormCloseQuery(query);
+    canClose = query;
+  });
+  if (!canClose) {
+    e->ignore();
+    return;
+  }
+  plat::RunGuarded([this] { FormClose(); });
+  e->accept();
+}
+
+void TMainForm::ExitActExecute() { close(); }
+
+void TMainForm::OpenDlgCanClose(plat::TOpenDialog& sender, bool&) {
+  OpenDlg.InitialDir = plat::ExtractFilePath(sender.FileName);
+}

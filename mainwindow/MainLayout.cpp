@@ -1,0 +1,387 @@
+// The main window's components: menus, tool bars, work areas and status bar.
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "mainwindow/Main.h"
+#include "mainwindow/imageBrowseUnit.h"
+
+namespace {
+
+QWidget* NamedPanel(QWidget* parent, const char* name) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(name);
+  return w;
+}
+
+}  // namespace
+
+plat::TAction* TMainForm::MakeAction(const char* name, const char* caption, const QKeySequence& key) {
+  auto* a = new plat::TAction(this, &ActionList1);
+  a->setObjectName(name);
+  a->setText(caption);
+  if (!key.isEmpty()) a->setShortcut(key);
+  a->setShortcutContext(Qt::WindowShortcut);
+  // A command whose handler is not bound stays disabled.
+  a->setEnabled(false);
+  addAction(a);
+  return a;
+}
+
+void TMainForm::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  auto item = [this](QMenu* m, const char* name, const char* caption, const QKeySequence& key = {}) {
+    plat::TAction* a = MakeAction(name, caption, key);
+    m->addAction(a);
+    return a;
+  };
+
+  FileMenu = bar->addMenu("&File");
+  FileMenu->setObjectName("File1");
+  NewImageAct = item(FileMenu, "NewImageAct", "&New", QKeySequence("Ctrl+N"));
+  OpenAct = item(FileMenu, "OpenAct", "&Open", QKeySequence("Ctrl+O"));
+  SaveAct = item(FileMenu, "SaveAct", "&Save", QKeySequence("Ctrl+S"));
+  SaveAsAct = item(FileMenu, "SaveAsAct", "Save &As", QKeySequence("Ctrl+Alt+S"));
+  FileMenu->addSeparator();
+  CloseAct = item(FileMenu, "CloseAct", "&Close", QKeySequence("Ctrl+F4"));
+  CloseAllAct = item(FileMenu, "CloseAllAct", "Close All", QKeySequence("Shift+Ctrl+F4"));
+  FileMenu->addSeparator();
+  ExitAct = item(FileMenu, "ExitAct", "&Exit");
+
+  MRUMenu = new QMenu(this);
+  MRUMenu->setObjectName("MRUMenu");
+  CleanupMRUAct = MakeAction("CleanupMRUAct", "Cleanup &MRU list");
+  MRUMenu->addAction(CleanupMRUAct);
+  MRUMenu->addSeparator();
+
+  QMenu* edit = bar->addMenu("&Edit");
+  item(edit, "UndoAct", "&Undo", QKeySequence("Ctrl+Z"));
+  item(edit, "RedoAct", "&Redo", QKeySequence("Shift+Ctrl+Z"));
+  edit->addSeparator();
+  item(edit, "CutAct", "Cu&t", QKeySequence("Ctrl+X"));
+  item(edit, "CopyAct", "&Copy", QKeySequence("Ctrl+C"));
+  item(edit, "PasteAct", "&Paste", QKeySequence("Ctrl+V"));
+  edit->addSeparator();
+  item(edit, "SelectAllAct", "Select &All", QKeySequence("Ctrl+A"));
+  item(edit, "UnselectAct", "&Unselect all", QKeySequence("Shift+Ctrl+A"));
+  edit->addSeparator();
+  item(edit, "FillSelectionAct", "Fill selection", QKeySequence(Qt::Key_Insert));
+  item(edit, "DelSelctionAct", "Delete selection", QKeySequence(Qt::Key_Delete));
+
+  QMenu* view = bar->addMenu("&View");
+  item(view, "ZoomInAct", "Zoom &In", QKeySequence(Qt::Key_PageUp));
+  item(view, "ZoomOutAct", "Zoom &Out", QKeySequence(Qt::Key_PageDown));
+  view->addSeparator();
+  ToggleGridAct = item(view, "ToggleGridAct", "View/Hide &Grid", QKeySequence("Ctrl+G"));
+  ToggleSelectAct = item(view, "ToggleSelectAct", "View/Hide Selection");
+  ToggleGridAct->setCheckable(true);
+  ToggleSelectAct->setCheckable(true);
+  view->addSeparator();
+  GoParentAct = item(view, "GoParentAct", "View all frames", QKeySequence("Ctrl+Backspace"));
+
+  QMenu* image = bar->addMenu("&Image");
+  item(image, "PropEditAct", "&Properties", QKeySequence("Ctrl+Return"));
+  image->addSeparator();
+  item(image, "Rotate180Act", "Rotate by 180°");
+  item(image, "Rotate90Act", "Rotate by 90° cw");
+  item(image, "Rotate90ccwAct", "Rotate by 90° ccw");
+  item(image, "HMirrorAct", "Horizontal mirror");
+  item(image, "VMirrorAct", "Vertical mirror");
+  image->addSeparator();
+  QMenu* filters = image->addMenu("&Filters");
+  item(filters, "GrayscaleAct", "&Grayscale selection");
+  item(filters, "GrayAndBlendAct", "&Make \"disabled\"");
+
+  QMenu* colors = bar->addMenu("&Colors");
+  item(colors, "GetTranspColAct", "&Transparent color");
+  item(colors, "GetInvColorAct", "&Inverting color");
+  item(colors, "SwapColAct", "&Swap work colors", QKeySequence("Ctrl+Q"));
+  colors->addSeparator();
+  item(colors, "PaletteEditorAct", "Palette editor");
+  colors->addSeparator();
+  item(colors, "ToggleSmoothAct", "&Gradient colors", QKeySequence("Ctrl+D"));
+  item(colors, "NextColAct", "&Next", QKeySequence(Qt::Key_F12));
+  item(colors, "PrevColAct", "&Prev", QKeySequence(Qt::Key_F11));
+
+  QMenu* tools = bar->addMenu("&Tools");
+  item(tools, "Select1", "&Select", QKeySequence(Qt::Key_Escape));
+  item(tools, "Magicwand1", "Magic &wand", QKeySequence("Ctrl+W"));
+  item(tools, "Pencil1", "&Pencil", QKeySequence("Ctrl+P"));
+  item(tools, "Fill1", "&Fill", QKeySequence("Ctrl+F"));
+  item(tools, "Line1", "&Line", QKeySequence("Ctrl+L"));
+  item(tools, "Rectangle1", "&Rectangle", QKeySequence("Ctrl+R"));
+  item(tools, "Ellipse1", "&Ellipse", QKeySequence("Ctrl+E"));
+  item(tools, "CenterRectAct1", "Center rectangle", QKeySequence("Ctrl+Alt+R"));
+  item(tools, "Centerellipse1", "Center ellipse", QKeySequence("Ctrl+Alt+E"));
+  item(tools, "Text1", "&Text", QKeySequence("Ctrl+T"));
+  item(tools, "Settransparentcolor1", "Set transparent color", QKeySequence("Ctrl+B"));
+
+  QMenu* config = bar->addMenu("C&onfiguration");
+  Options1 = item(config, "Options1", "&Options");
+
+  QMenu* help = bar->addMenu("&Help");
+  item(help, "Contents1", "&Contents");
+  item(help, "Index1", "&Index");
+  help->addSeparator();
+  item(help, "WelcometoBrixel1", "&Welcome to Brixel");
+  help->addSeparator();
+  item(help, "About1", "&About Brixel");
+}
+
+QToolButton* TMainForm::ToolButton(QToolBar* bar, const char* name, const char* hint, bool checkable) {
+  auto* b = new QToolButton(bar);
+  b->setObjectName(name);
+  b->setToolTip(hint);
+  b->setText(hint);
+  b->setCheckable(checkable);
+  b->setAutoRaise(true);
+  bar->addWidget(b);
+  return b;
+}
+
+void TMainForm::BuildToolBars() {
+  auto bar = [this](const char* name) {
+    auto* b = new QToolBar(name, this);
+    b->setObjectName(name);
+    b->setMovable(false);
+    b->setIconSize(QSize(16, 16));
+    addToolBar(Qt::TopToolBarArea, b);
+    return b;
+  };
+  auto act = [this](const char* name) { return findChild<plat::TAction*>(name); };
+  QStyle* st = style();
+
+  FileBar = bar("FileBar");
+  act("NewImageAct")->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+  FileBar->addAction(act("NewImageAct"));
+  OpenBtn = new QToolButton(FileBar);
+  OpenBtn->setObjectName("OpenBtn");
+  OpenAct->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+  OpenBtn->setDefaultAction(OpenAct);
+  OpenBtn->setPopupMode(QToolButton::MenuButtonPopup);
+  OpenBtn->setMenu(MRUMenu);
+  OpenBtn->setAutoRaise(true);
+  FileBar->addWidget(OpenBtn);
+  SaveAct->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+  FileBar->addAction(SaveAct);
+
+  EditBar = bar("EditBar");
+  for (const char* n : {"UndoAct", "RedoAct", "", "CutAct", "CopyAct", "PasteAct"}) {
+    if (!*n) EditBar->addSeparator();
+    else EditBar->addAction(act(n));
+  }
+
+  ViewBar = bar("ViewBar");
+  ViewBar->addAction(ToggleGridAct);
+  ViewBar->addAction(ToggleSelectAct);
+  ViewBar->addAction(act("ToggleSmoothAct"));
+  ViewBar->addSeparator();
+  ZoomCombo = new QComboBox(ViewBar);
+  ZoomCombo->setObjectName("ZoomCombo");
+  ZoomCombo->addItems({"100%", "200%", "400%", "800%", "1600%"});
+  ZoomCombo->setCurrentIndex(2);
+  ViewBar->addWidget(ZoomCombo);
+
+  ZoomBar = bar("ZoomBar");
+  ZoomBar->addAction(act("ZoomInAct"));
+  ZoomBar->addAction(act("ZoomOutAct"));
+  ZoomBar->addAction(GoParentAct);
+
+  ImageBar = bar("ImageBar");
+  for (const char* n : {"Rotate90ccwAct", "Rotate90Act", "Rotate180Act", "", "HMirrorAct", "VMirrorAct"}) {
+    if (!*n) ImageBar->addSeparator();
+    else ImageBar->addAction(act(n));
+  }
+}
+
+void SetGroupedDown(QToolButton* button, bool down) {
+  QButtonGroup* group = button->group();
+  const bool exclusive = group && group->exclusive();
+  if (group) group->setExclusive(false);
+  if (down && group)
+    for (QAbstractButton* b : group->buttons())
+      if (b != button) b->setChecked(false);
+  button->setChecked(down);
+  if (group) group->setExclusive(exclusive);
+}
+
+void TMainForm::BuildWorkArea() {
+  auto* central = new QWidget(this);
+  central->setObjectName("Central");
+  setCentralWidget(central);
+  auto* row = new QHBoxLayout(central);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+
+  // Left: the colour column and the tool box.
+  Panel4 = NamedPanel(central, "Panel4");
+  Panel4->setFixedWidth(60);
+  auto* col = new QVBoxLayout(Panel4);
+  col->setContentsMargins(0, 0, 0, 0);
+  ColorGrid = NamedPanel(Panel4, "ColorGrid");
+  col->addWidget(ColorGrid, 1);
+  Splitter3 = NamedPanel(central, "Splitter3");
+  Splitter3->setFixedWidth(3);
+  Panel1 = NamedPanel(central, "Panel1");
+  Panel1->setFixedWidth(52);
+  auto* tools = new QVBoxLayout(Panel1);
+  tools->setContentsMargins(1, 1, 1, 1);
+  tools->setSpacing(1);
+  Panel5 = NamedPanel(Panel1, "Panel5");
+  auto* grid = new QGridLayout(Panel5);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  auto* toolGroup = new QButtonGroup(Panel5);
+  toolGroup->setExclusive(true);
+  QToolButton** buttons[] = {&SelectBtn, &WandBtn,    &PencilBtn,     &FillBtn,          &LineBtn,          &RectBtn,
+                             &EllipseBtn, &CenterRectBtn, &CenterEllipseBtn, &TextBtn, &SetTransparentBtn};
+  const char* names[] = {"SelectBtn",     "WandBtn",          "PencilBtn", "FillBtn",          "LineBtn", "RectBtn",
+                         "EllipseBtn",    "CenterRectBtn",    "CenterEllipseBtn", "TextBtn", "SetTransparentBtn"};
+  const char* hints[] = {"Select", "Magic wand", "Pencil", "Fill", "Line", "Rectangle",
+                         "Ellipse", "Center rectangle", "Center ellipse", "Text", "Set transparent color"};
+  for (int i = 0; i < 11; ++i) {
+    auto* b = new QToolButton(Panel5);
+    b->setObjectName(names[i]);
+    b->setToolTip(hints[i]);
+    b->setText(QString(hints[i]).left(2));
+    b->setCheckable(true);
+    b->setAutoRaise(true);
+    b->setFixedSize(24, 24);
+    toolGroup->addButton(b);
+    grid->addWidget(b, i / 2, i % 2);
+    *buttons[i] = b;
+  }
+  tools->addWidget(Panel5);
+
+  ClosedStyleBar = new QToolBar(Panel1);
+  ClosedStyleBar->setObjectName("ClosedStyleBar");
+  ClosedStyleBar->setOrientation(Qt::Vertical);
+  ctFillOnlyBtn = ToolButton(ClosedStyleBar, "ctFillOnlyBtn", "Fill only", true);
+  ctOutFillBtn = ToolButton(ClosedStyleBar, "ctOutFillBtn", "Fill and outline", true);
+  ctOutlineBtn = ToolButton(ClosedStyleBar, "ctOutlineBtn", "Outline only", true);
+  // All three may be up.
+  auto* closedGroup = new QButtonGroup(ClosedStyleBar);
+  closedGroup->setExclusive(false);
+  for (QToolButton* b : {ctFillOnlyBtn, ctOutFillBtn, ctOutlineBtn}) {
+    closedGroup->addButton(b);
+    connect(b, &QToolButton::toggled, this, [b](bool on) {
+      if (on) SetGroupedDown(b, true);
+    });
+  }
+  ctOutFillBtn->setChecked(true);
+  ClosedStyleBar->hide();
+  tools->addWidget(ClosedStyleBar);
+
+  SelModeBar = new QToolBar(Panel1);
+  SelModeBar->setObjectName("SelModeBar");
+  SelModeBar->setOrientation(Qt::Vertical);
+  PoorSelBtn = ToolButton(SelModeBar, "PoorSelBtn", "Normal", true);
+  AddSelBtn = ToolButton(SelModeBar, "AddSelBtn", "Additive", true);
+  SubSelBtn = ToolButton(SelModeBar, "SubSelBtn", "Subtractive", true);
+  XorSelBtn = ToolButton(SelModeBar, "XorSelBtn", "XOR", true);
+  auto* selGroup = new QButtonGroup(SelModeBar);
+  selGroup->setExclusive(true);
+  for (QToolButton* b : {PoorSelBtn, AddSelBtn, SubSelBtn, XorSelBtn}) selGroup->addButton(b);
+  PoorSelBtn->setChecked(true);
+  SelModeBar->hide();
+  tools->addWidget(SelModeBar);
+  tools->addStretch(1);
+
+  // Centre: the property strip, the canvas with its scroll bars, the frame preview.
+  Splitter1 = new QSplitter(Qt::Horizontal, central);
+  Splitter1->setObjectName("Splitter1");
+  Splitter1->setChildrenCollapsible(false);
+  BackZoomPanel = NamedPanel(Splitter1, "BackZoomPanel");
+  auto* centre = new QGridLayout(BackZoomPanel);
+  centre->setContentsMargins(0, 0, 0, 0);
+  centre->setSpacing(0);
+  AdvPanel3 = NamedPanel(BackZoomPanel, "AdvPanel3");
+  auto* strip = new QVBoxLayout(AdvPanel3);
+  strip->setContentsMargins(0, 0, 0, 0);
+  pnlProperties = NamedPanel(AdvPanel3, "pnlProperties");
+  pnlProperties->hide();
+  strip->addWidget(pnlProperties);
+  centre->addWidget(AdvPanel3, 0, 0, 1, 2);
+  ZoomPanel = NamedPanel(BackZoomPanel, "ZoomPanel");
+  ZoomPanel->setAutoFillBackground(true);
+  QPalette grey = ZoomPanel->palette();
+  grey.setColor(QPalette::Window, QColor(128, 128, 128));
+  ZoomPanel->setPalette(grey);
+  centre->addWidget(ZoomPanel, 1, 0);
+  ZoomBox = NamedPanel(ZoomPanel, "ZoomBox");
+  pnlGroup = NamedPanel(ZoomPanel, "pnlGroup");
+  auto* groupLayout = new QVBoxLayout(pnlGroup);
+  groupLayout->setContentsMargins(0, 0, 0, 0);
+  auto* groupBar = new QToolBar(pnlGroup);
+  groupBar->setObjectName("GroupBar");
+  groupBar->addAction(MakeAction("AddFrameAct", "&Add new frame"));
+  groupBar->addAction(MakeAction("InsertFrameAct", "&Insert new frame", QKeySequence("Ctrl+Ins")));
+  groupBar->addAction(MakeAction("DelFrameAct", "&Delete frame", QKeySequence("Ctrl+Del")));
+  groupBar->addSeparator();
+  groupBar->addAction(MakeAction("MovieAct", "&Play"));
+  groupLayout->addWidget(groupBar);
+  GroupPreview = NamedPanel(pnlGroup, "GroupPreview");
+  groupLayout->addWidget(GroupPreview, 1);
+  pnlGroup->hide();
+  auto* fill = new QVBoxLayout(ZoomPanel);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(pnlGroup);
+  VScr = new QScrollBar(Qt::Vertical, BackZoomPanel);
+  VScr->setObjectName("VScr");
+  VScr->hide();
+  centre->addWidget(VScr, 1, 1);
+  HScr = new QScrollBar(Qt::Horizontal, BackZoomPanel);
+  HScr->setObjectName("HScr");
+  HScr->hide();
+  centre->addWidget(HScr, 2, 0);
+  centre->setRowStretch(1, 1);
+  centre->setColumnStretch(0, 1);
+
+  // Right: the 1:1 preview above the navigator.
+  PictureGridPanel = NamedPanel(Splitter1, "PictureGridPanel");
+  auto* right = new QVBoxLayout(PictureGridPanel);
+  right->setContentsMargins(0, 0, 0, 0);
+  ViewBox = new QScrollArea(PictureGridPanel);
+  ViewBox->setObjectName("ViewBox");
+  ViewBox->setBackgroundRole(QPalette::Button);
+  ViewImg = NamedPanel(nullptr, "ViewImg");
+  ViewBox->setWidget(ViewImg);
+  ViewBox->setWidgetResizable(false);
+  right->addWidget(ViewBox, 1);
+  Navigator = new TImageBrowseFrm(PictureGridPanel);
+  right->addWidget(Navigator, 2);
+  Splitter1->addWidget(BackZoomPanel);
+  Splitter1->addWidget(PictureGridPanel);
+  Splitter1->setStretchFactor(0, 1);
+  Splitter1->setSizes({420, 150});
+
+  row->addWidget(Panel4);
+  row->addWidget(Splitter3);
+  row->addWidget(Panel1);
+  row->addWidget(Splitter1, 1);
+  Panel4->hide();
+  Splitter3->hide();
+  Panel1->hide();
+
+  // Bottom: four fixed panels in a fixed-pitch font.
+  StatBar = new QStatusBar(this);
+  StatBar->setObjectName("StatBar");
+  StatBar->setSizeGripEnabled(false);
+  QFont mono("DejaVu Sans Mono");
+  mono.setStyleHint(QFont::Monospace);
+  mono.setPointSize(8);
+  for (int w : {220, 150, 220, 50}) {
+    auto* l = new QLabel(StatBar);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setFont(mono);
+    l->setFixedWidth(w);
+    StatBar->addWidget(l);
+    StatPanels.push_back(l);
+  }
+  setStatusBar(StatBar);
+}

@@ -1,0 +1,390 @@
+#include "mainwindow/imageBrowseUnit.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+
+#include "documents/WorkBitmaps.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/system/Exceptions.h"
+#include "platform/system/Files.h"
+#include "platform/ui/Cursors.h"
+#include "platform/ui/Guarded.h"
+
+TWorkImage* TPicTreeNode::Image() const { return dynamic_cast<TWorkImage*>(Data); }
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The item's post-paint tells the navigator whether the item is hot.
+class TPicTreeDelegate : public QStyledItemDelegate {
+public:
+  TPicTreeDelegate(TImageBrowseFrm& frame, QTreeWidget* tree)
+      : QStyledItemDelegate(tree), FFrame(frame), FTree(tree) {}
+
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    auto* node = static_cast<TPicTreeNode*>(FTree->itemFromIndex(index));
+    if (!node) return;
+    int i = FFrame.PicTreeGetImageIndex(node);
+    if (i >= 0 && i < int(FFrame.PicIcons.size())) {
+      option->icon = FFrame.PicIcons[size_t(i)];
+      option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    QTreeWidgetItem* node = FTree->itemFromIndex(index);
+    bool hot = option.state & QStyle::State_MouseOver;
+    plat::RunGuarded([&] { FFrame.PicTreeAdvancedCustomDrawItem(node, hot); });
+  }
+
+private:
+  TImageBrowseFrm& FFrame;
+  QTreeWidget* FTree;
+};
+
+// A small document glyph in the kind's colour; a floating selection adds a
+// dashed frame.
+QIcon NodeIcon(QColor color, QChar letter, bool floating) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setPen(Qt::black);
+  p.setBrush(color);
+  p.drawRect(1, 1, 13, 13);
+  QFont f = p.font();
+  f.setPixelSize(10);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(QRect(1, 1, 14, 14), Qt::AlignCenter, QString(letter));
+  if (floating) {
+    QPen pen(Qt::yellow);
+    pen.setStyle(Qt::DashLine);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(0, 0, 15, 15);
+  }
+  return QIcon(pm);
+}
+
+std::vector<QIcon> MakePicIcons() {
+  struct TKind {
+    QColor Color;
+    char Letter;
+  };
+  // Other image or frame, GIF group, JPEG, image list, bitmap, GIF, icon.
+  const TKind kinds[7] = {{Qt::gray, '?'},        {QColor(0, 128, 0), 'A'}, {QColor(192, 96, 0), 'J'},
+                          {Qt::darkCyan, 'L'},     {QColor(0, 0, 160), 'B'}, {QColor(0, 160, 64), 'G'},
+                          {QColor(128, 0, 128), 'I'}};
+  std::vector<QIcon> icons;
+  for (int floating = 0; floating < 2; ++floating)
+    for (const TKind& k : kinds) icons.push_back(NodeIcon(k.Color, QChar(k.Letter), floating != 0));
+  return icons;
+}
+
+std::vector<TImageHint*>& Hints() {
+  static std::vector<TImageHint*> hints;
+  return hints;
+}
+
+}  // namespace
+
+std::unique_ptr<plat::TPersistent> CreateImageForFile(const std::string& fileName, bool isGroup) {
+  const std::string ext = Upper(plat::ExtractFileExt(fileName));
+  std::unique_ptr<TWorkImage> image;
+  if (ext == ".BMP") {
+    image = std::make_unique<TWorkBitmap>();
+  } else if (ext == ".JPG" || ext == ".JPEG" || ext == ".ICO" || ext == ".GIF") {
+    (void)isGroup;
+    throw plat::EInvalidGraphic("Files of the type " + Lower(ext) + " cannot be opened or made yet");
+  } else {
+    throw plat::EInvalidGraphic("Unknown extension type");
+  }
+  image->SetFileName(fileName);
+  return image;
+}
+
+plat::TRect ThumbnailPlacement(int w, int h, int cw, int ch) {
+  if (w <= cw && h <= ch) return plat::Rect((cw - w) / 2, (ch - h) / 2, (cw - w) / 2 + w, (ch - h) / 2 + h);
+  if (double(h) / ch >= double(w) / cw) {
+    int width = plat::MulDiv(w, ch, h);
+    int left = (cw - width) / 2;
+    return plat::Rect(left, 0, left + width, ch);
+  }
+  int height = plat::MulDiv(h, cw, w);
+  int top = (ch - height) / 2;
+  return plat::Rect(0, top, cw, top + height);
+}
+
+// ---- the hint window ----
+
+TImageHint::TImageHint(QWidget* owner)
+    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint), Image(new TImageControl(this)) {
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+  setPalette(pal);
+  setContentsMargins(1, 1, 1, 1);
+  resize(ClientWidth + 2, ClientHeight + 2);
+  Image->move(1, 1);
+  Hints().push_back(this);
+}
+
+TImageHint::~TImageHint() {
+  auto& hints = Hints();
+  hints.erase(std::remove(hints.begin(), hints.end(), this), hints.end());
+}
+
+void TImageHint::TImageControl::paintEvent(QPaintEvent*) {
+  if (Picture.isNull()) return;
+  QPainter p(this);
+  p.drawImage(rect(), Picture);
+}
+
+void TImageHint::ActivateHint(const QRect& rect) {
+  // The rectangle is the client area; the one-pixel border goes around it.
+  setGeometry(rect.adjusted(-1, -1, 1, 1));
+  show();
+}
+
+const std::vector<TImageHint*>& TImageHint::AllHints() { return Hints(); }
+
+void TImageHint::ReleaseAll() {
+  std::vector<TImageHint*> hints = Hints();
+  for (TImageHint* h : hints) delete h;
+}
+
+// ---- the navigator ----
+
+TImageBrowseFrm::TImageBrowseFrm(QWidget* owner) : QFrame(owner) {
+  setObjectName("Navigator");
+  PicIcons = MakePicIcons();
+  PicTree = new QTreeWidget(this);
+  PicTree->setObjectName("PicTree");
+  PicTree->setHeaderHidden(true);
+  PicTree->setColumnCount(1);
+  PicTree->setIndentation(19);
+  PicTree->setRootIsDecorated(false);
+  PicTree->setItemsExpandable(true);
+  PicTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  PicTree->setSelectionMode(QAbstractItemView::SingleSelection);
+  PicTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  PicTree->setMouseTracking(true);
+  PicTree->viewport()->setAttribute(Qt::WA_Hover);
+  PicTree->setItemDelegate(new TPicTreeDelegate(*this, PicTree));
+  // The selection stays visible when the tree loses the focus.
+  QPalette pal = PicTree->palette();
+  pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+  pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               pal.color(QPalette::Active, QPalette::HighlightedText));
+  PicTree->setPalette(pal);
+  connect(PicTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+    if (OnChange) plat::RunGuarded([&] { OnChange(static_cast<TPicTreeNode*>(current)); });
+  });
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName("Panel1");
+  cbHints = new QCheckBox("Thumbnail hint", Panel1);
+  cbHints->setObjectName("cbHints");
+  cbHints->setChecked(true);
+  auto* panelLayout = new QVBoxLayout(Panel1);
+  panelLayout->setContentsMargins(4, 2, 4, 2);
+  panelLayout->addWidget(cbHints);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(PicTree, 1);
+  layout->addWidget(Panel1);
+
+  PointerPos = [] { return QCursor::pos(); };
+}
+
+TImageBrowseFrm::~TImageBrowseFrm() {
+  RxTimer.SetActive(false);
+  TImageHint::ReleaseAll();
+  // Documents still open when the window goes are freed with it.
+  QSignalBlocker block(PicTree);
+  while (PicTree->topLevelItemCount() > 0) {
+    auto* node = static_cast<TPicTreeNode*>(PicTree->takeTopLevelItem(0));
+    delete node->Data;
+    delete node;
+  }
+}
+
+TPicTreeNode* TImageBrowseFrm::AddRoot(const std::string& text, plat::TPersistent* data) {
+  auto* node = new TPicTreeNode(data);
+  node->setText(0, QString::fromStdString(text));
+  PicTree->addTopLevelItem(node);
+  return node;
+}
+
+bool TImageBrowseFrm::OpenImage(const std::string& fileName) {
+  // A GIF's frame count decides between a single image and a group; the
+  // probe joins with the GIF documents.
+  const bool isGroup = false;
+  std::unique_ptr<plat::TPersistent> doc = CreateImageForFile(fileName, isGroup);
+  {
+    plat::TBusyCursor busy;
+    if (TWorkImage* image = dynamic_cast<TWorkImage*>(doc.get())) image->LoadFromFile(fileName);
+  }
+  TPicTreeNode* root = AddRoot(plat::ExtractFileName(fileName), doc.release());
+  Select(root);
+  return true;
+}
+
+plat::TPersistent* TImageBrowseFrm::NewImage(const std::string& name, int width, int height, int bits,
+                                             bool isGroup, const TWorkPalette* palette) {
+  std::unique_ptr<plat::TPersistent> doc = CreateImageForFile(name, isGroup);
+  TWorkImage* image = dynamic_cast<TWorkImage*>(doc.get());
+  if (!image) return nullptr;  // groups join with the frame groups
+  InitImage(*image, width, height, palette, uint8_t(bits));
+  plat::FillRect(*image->Image, plat::Rect(0, 0, width, height), image->GetBackColor());
+  TPicTreeNode* root = AddRoot(name, doc.release());
+  Select(root);
+  return image;
+}
+
+int TImageBrowseFrm::MaxNonameNumber() const {
+  int max = 0;
+  for (int i = 0; i < NodeCount(); ++i) {
+    TWorkImage* image = Node(i)->Image();
+    if (!image) continue;  // a group's root: its frames stand for it
+    const std::string name = image->GetFileName();
+    if (Lower(name).find("noname") == std::string::npos) continue;
+    int n = 0;
+    const size_t dot = name.find('.');
+    if (name.size() > 6 && dot != std::string::npos && dot > 6) {
+      const std::string digits = name.substr(6, dot - 6);
+      if (digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        n = std::stoi(digits);
+    }
+    max = std::max(max, n);
+  }
+  return max;
+}
+
+int TImageBrowseFrm::NodeCount() const {
+  int n = 0;
+  for (QTreeWidgetItemIterator it(PicTree); *it; ++it) ++n;
+  return n;
+}
+
+TPicTreeNode* TImageBrowseFrm::Node(int absoluteIndex) const {
+  int n = 0;
+  for (QTreeWidgetItemIterator it(PicTree); *it; ++it, ++n)
+    if (n == absoluteIndex) return static_cast<TPicTreeNode*>(*it);
+  plat::ThrowListIndex(absoluteIndex);
+}
+
+TPicTreeNode* TImageBrowseFrm::Selected() const { return static_cast<TPicTreeNode*>(PicTree->currentItem()); }
+
+void TImageBrowseFrm::Select(TPicTreeNode* node) {
+  if (node) PicTree->setCurrentItem(node);
+}
+
+void TImageBrowseFrm::DeleteNode(TPicTreeNode* node) {
+  if (!node) return;
+  // The neighbour that takes the selection: the next sibling, else the
+  // parent, else the previous sibling.
+  TPicTreeNode* next = nullptr;
+  if (node == Selected() || (Selected() && Selected()->parent() == node)) {
+    QTreeWidgetItem* parent = node->parent();
+    int index = parent ? parent->indexOfChild(node) : PicTree->indexOfTopLevelItem(node);
+    int count = parent ? parent->childCount() : PicTree->topLevelItemCount();
+    auto sibling = [&](int i) { return parent ? parent->child(i) : PicTree->topLevelItem(i); };
+    if (index + 1 < count) next = static_cast<TPicTreeNode*>(sibling(index + 1));
+    else if (parent) next = static_cast<TPicTreeNode*>(parent);
+    else if (index > 0) next = static_cast<TPicTreeNode*>(sibling(index - 1));
+  }
+  RxTimer.DeleteByTag(intptr_t(node));
+  for (int i = 0; i < node->childCount(); ++i) RxTimer.DeleteByTag(intptr_t(node->child(i)));
+  TImageHint::ReleaseAll();
+  {
+    QSignalBlocker block(PicTree);
+    delete node;
+  }
+  if (next) {
+    QSignalBlocker block(PicTree);
+    PicTree->setCurrentItem(nullptr);
+  }
+  Select(next);
+}
+
+int TImageBrowseFrm::PicTreeGetImageIndex(const TPicTreeNode* node) const {
+  if (!node || !node->Data) return 0;
+  const std::string cls = node->Data->ClassName();
+  if (TWorkImage* image = node->Image()) {
+    int index = 0;
+    if (cls == "TWorkBitmap") index = 4;
+    else if (cls == "TWorkJpeg") index = 2;
+    else if (cls == "TWorkGifImage") index = 5;
+    else if (cls == "TIconFrame") index = 6;
+    return image->Floating ? index + 7 : index;
+  }
+  if (cls == "TGifImageGroup") return 1;
+  if (cls == "TImageListGroup") return 3;
+  if (cls == "TIconGroup") return 6;
+  return 0;
+}
+
+void TImageBrowseFrm::PicTreeAdvancedCustomDrawItem(QTreeWidgetItem* node, bool hot) {
+  if (hot) {
+    if (!cbHints->isChecked()) return;
+    RxTimer.Add(750, false, intptr_t(node), [this](const plat::TTimerList::TEvent& e) { HintTimeEventTimer(e); });
+    RxTimer.SetActive(true);
+  } else {
+    RxTimer.DeleteByTag(intptr_t(node));
+    TImageHint::ReleaseAll();
+  }
+}
+
+void TImageBrowseFrm::HintTimeEventTimer(const plat::TTimerList::TEvent& event) {
+  auto* node = reinterpret_cast<QTreeWidgetItem*>(event.Tag);
+  if (!node) return;
+  auto* hint = new TImageHint(nullptr);
+  hint->Node = node;
+  ShowThumbnail(*hint, node);
+  const QPoint p = PointerPos();
+  hint->ActivateHint(QRect(p.x() + 20, p.y() + 20, TImageHint::ClientWidth, TImageHint::ClientHeight));
+}
+
+void TImageBrowseFrm::ShowThumbnail(TImageHint& hint, QTreeWidgetItem* item) {
+  auto* node = static_cast<TPicTreeNode*>(item);
+  TWorkImage* image = node->Image();
+  // A group's animated picture joins with the GIF documents.
+  if (!image) return;
+  const int w = image->Image->Width(), h = image->Image->Height();
+  plat::TBitmap white(w, h, plat::pf32bit);
+  plat::FillRect(white, plat::Rect(0, 0, w, h), plat::clWhite);
+  const plat::TRect all = plat::Rect(0, 0, w, h);
+  if (image->GetTransparent()) plat::DrawKeyed(white, all, *image->Image, all, image->GetTransparentColor());
+  else plat::BitBlt(white, all, *image->Image, all, plat::SRCCOPY);
+  QImage picture(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* src = white.Row32(y);
+    auto* dst = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+    for (int x = 0; x < w; ++x) dst[x] = src[x] | 0xFF000000u;
+  }
+  const plat::TRect r = ThumbnailPlacement(w, h, TImageHint::ClientWidth, TImageHint::ClientHeight);
+  hint.Image->setGeometry(1 + r.Left, 1 + r.Top, r.Width(), r.Height());
+  hint.Image->Picture = picture;
+  hint.Image->update();
+}

@@ -1,0 +1,125 @@
+#include "platform/ui/FileDialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+#include "platform/system/Files.h"
+#include "platform/system/Services.h"
+
+namespace plat {
+
+namespace {
+
+TFileDialogService*& Installed() {
+  static TFileDialogService* service = nullptr;
+  return service;
+}
+
+QString QtFilter(const std::string& desc, const std::string& patterns) {
+  QString pats = QString::fromStdString(patterns);
+  pats.replace(';', ' ');
+  QStringList list = pats.split(' ', Qt::SkipEmptyParts);
+  for (QString& p : list)
+    if (p == "*.*") p = "*";
+  return QString::fromStdString(desc) + " (" + list.join(' ') + ")";
+}
+
+bool IsReadOnlyFile(const QString& path) {
+  QByteArray name = path.toLocal8Bit();
+  return QFileInfo::exists(path) && access(name.constData(), W_OK) != 0;
+}
+
+// Confirmation runs the dialog's own checks and its OnCanClose first.
+class TQtFileDialog : public QFileDialog {
+public:
+  explicit TQtFileDialog(TOpenDialog& d) : FDialog(d) {}
+  void accept() override {
+    const QStringList chosen = selectedFiles();
+    if (chosen.isEmpty()) return;
+    if (FDialog.IsSaveDialog() && (FDialog.Options & ofNoReadOnlyReturn) && IsReadOnlyFile(chosen.front())) {
+      MessageDlg(chosen.front().toStdString() + " is write-protected.", mkWarning, mbOK);
+      return;
+    }
+    FDialog.FileName = chosen.front().toStdString();
+    bool canClose = true;
+    if (FDialog.OnCanClose) FDialog.OnCanClose(FDialog, canClose);
+    if (canClose) QFileDialog::accept();
+  }
+
+private:
+  TOpenDialog& FDialog;
+};
+
+bool RunQtDialog(TOpenDialog& d) {
+  TQtFileDialog dlg(d);
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setOption(QFileDialog::HideNameFilterDetails);
+  dlg.setWindowTitle(QString::fromStdString(d.Title));
+  QStringList filters;
+  for (const auto& [desc, pats] : TOpenDialog::FilterPairs(d.Filter)) filters << QtFilter(desc, pats);
+  dlg.setNameFilters(filters);
+  if (d.FilterIndex >= 1 && d.FilterIndex <= filters.size()) dlg.selectNameFilter(filters[d.FilterIndex - 1]);
+  if (d.IsSaveDialog()) {
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    if (!(d.Options & ofOverwritePrompt)) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+  } else {
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode((d.Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  }
+  std::string dir = d.InitialDir;
+  if (dir.empty()) dir = QDir::homePath().toStdString();
+  dlg.setDirectory(QString::fromStdString(dir));
+  if (!d.FileName.empty()) dlg.selectFile(QString::fromStdString(ExtractFileName(d.FileName)));
+  std::string ext = d.DefaultExt;
+  if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+  dlg.setDefaultSuffix(QString::fromStdString(ext));
+  if (dlg.exec() != QDialog::Accepted) return false;
+  d.Files.clear();
+  for (const QString& f : dlg.selectedFiles()) d.Files.push_back(f.toStdString());
+  if (!d.Files.empty()) d.FileName = d.Files.front();
+  int index = filters.indexOf(dlg.selectedNameFilter());
+  if (index >= 0) d.FilterIndex = index + 1;
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> TOpenDialog::FilterPairs(const std::string& filter) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= filter.size()) {
+    size_t bar = filter.find('|', start);
+    if (bar == std::string::npos) bar = filter.size();
+    parts.push_back(filter.substr(start, bar - start));
+    start = bar + 1;
+  }
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) pairs.emplace_back(parts[i], parts[i + 1]);
+  return pairs;
+}
+
+bool TOpenDialog::Execute() {
+  if (Installed()) return Installed()->Execute(*this);
+  return RunQtDialog(*this);
+}
+
+void InstallFileDialogService(TFileDialogService* service) { Installed() = service; }
+
+bool TScriptedFileDialogs::Execute(TOpenDialog& d) {
+  Shown.push_back({d.IsSaveDialog(), d.Title, d.InitialDir, d.FileName, d.DefaultExt, d.FilterIndex});
+  if (Answers.empty()) return false;
+  std::vector<std::string> files = std::move(Answers.front());
+  Answers.pop_front();
+  if (files.empty()) return false;
+  d.FileName = files.front();
+  bool canClose = true;
+  if (d.OnCanClose) d.OnCanClose(d, canClose);
+  if (!canClose) return false;
+  d.Files = std::move(files);
+  return true;
+}
+
+}  // namespace plat
