@@ -15,9 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "controls/AdvPanel.h"
+#include "controls/AdvSpeedButton.h"
+#include "controls/PicDrawGrid.h"
 #include "documents/WorkBitmaps.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/Actions.h"
+#include "platform/ui/DrawGrid.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/FormStorage.h"
 #include "platform/ui/IniFile.h"
@@ -71,7 +75,7 @@ public:
   QComboBox* ZoomCombo;
 
   QWidget* Panel4;     // colour column
-  QWidget* ColorGrid;
+  plat::TDrawGrid* ColorGrid;
   QWidget* Splitter3;
   QWidget* Panel1;     // tool box
   QWidget* Panel5;
@@ -85,27 +89,27 @@ public:
   QToolButton* SubSelBtn;
   QToolButton* XorSelBtn;
   // The eleven tools, in tool-box order.
-  QToolButton* SelectBtn;
-  QToolButton* WandBtn;
-  QToolButton* PencilBtn;
-  QToolButton* FillBtn;
-  QToolButton* LineBtn;
-  QToolButton* RectBtn;
-  QToolButton* EllipseBtn;
-  QToolButton* CenterRectBtn;
-  QToolButton* CenterEllipseBtn;
-  QToolButton* TextBtn;
-  QToolButton* SetTransparentBtn;
+  TAdvSpeedButton* SelectBtn;
+  TAdvSpeedButton* WandBtn;
+  TAdvSpeedButton* PencilBtn;
+  TAdvSpeedButton* FillBtn;
+  TAdvSpeedButton* LineBtn;
+  TAdvSpeedButton* RectBtn;
+  TAdvSpeedButton* EllipseBtn;
+  TAdvSpeedButton* CenterRectBtn;
+  TAdvSpeedButton* CenterEllipseBtn;
+  TAdvSpeedButton* TextBtn;
+  TAdvSpeedButton* SetTransparentBtn;
 
   QWidget* BackZoomPanel;
-  QWidget* AdvPanel3;
+  TAdvPanel* AdvPanel3;
   QWidget* pnlProperties;
   QScrollBar* HScr;
   QScrollBar* VScr;
   QWidget* ZoomPanel;
   QWidget* ZoomBox;
   QWidget* pnlGroup;
-  QWidget* GroupPreview;
+  TPicDrawGrid* GroupPreview;
   QSplitter* Splitter1;
   QWidget* PictureGridPanel;
   QScrollArea* ViewBox;
@@ -181,6 +185,9 @@ private:
 inline TMainForm* MainForm = nullptr;
 // The options window, read directly; none until it is made.
 inline QWidget* OptionsForm = nullptr;
+
+// Columns and rows of the palette grid for a palette of that many entries.
+void PaletteGridLayout(int entries, int& cols, int& rows);
 
 // Down state of the grouped tool buttons: going down raises the others of
 // its bar.

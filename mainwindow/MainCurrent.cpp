@@ -3,6 +3,11 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/imageBrowseUnit.h"
 
+void PaletteGridLayout(int entries, int& cols, int& rows) {
+  cols = entries <= 16 ? 2 : entries <= 32 ? 4 : 8;
+  rows = entries / cols + (entries % cols > 0 ? 1 : 0);
+}
+
 void TMainForm::SetCurrentImage(TWorkImage* image) {
   if (image == CurrentImage) return;
   CurrentImage = image;
@@ -25,22 +30,26 @@ void TMainForm::SwitchWorkArea(bool groupView, bool imageView) {
 void TMainForm::NavigatorPicTreeChange(TPicTreeNode* node) {
   if (!node) return;
   // Leaving the text tool merges its layer into the image that was current.
-  const bool wasText = TextBtn->isChecked();
-  if (wasText) SetGroupedDown(SelectBtn, true);
+  const bool wasText = TextBtn->Down();
+  if (wasText) SelectBtn->SetDown(true);
 
   if (TWorkImage* image = node->Image()) {
     SetCurrentImage(image);
     SetCurrentGroup(nullptr);
     SwitchWorkArea(false, true);
+    int cols, rows;
+    PaletteGridLayout(image->GetPalette()->Count, cols, rows);
+    ColorGrid->SetColCount(cols);
+    ColorGrid->SetRowCount(rows);
     // Lifted pixels can only be moved or merged with the select tools.
-    if (image->Floating && !SelectBtn->isChecked() && !WandBtn->isChecked()) SetGroupedDown(SelectBtn, true);
+    if (image->Floating && !SelectBtn->Down() && !WandBtn->Down()) SelectBtn->SetDown(true);
     if (!EditBuffer) EditBuffer = std::make_unique<TSelectBitmap>();
     EditBuffer->Assign(*CurrentImage);
     ViewImg->resize(EditBuffer->Width, EditBuffer->Height);
     ViewImg->update();
     UpdateCaption();
     ColorGrid->update();
-    if (wasText) SetGroupedDown(TextBtn, true);
+    if (wasText) TextBtn->SetDown(true);
     return;
   }
 

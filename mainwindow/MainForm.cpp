@@ -126,6 +126,8 @@ void TMainForm::FormCreate() {
   Drawing = false;
   MovingLayer = false;
 
+  GroupPreview->SetRowHeight(0, 16);
+  GroupPreview->SetColWidth(0, 16);
   ZoomBox->resize(0, 0);
   ViewImg->resize(0, 0);
 
@@ -148,7 +150,7 @@ void TMainForm::FormCreate() {
   ShowSelection = true;
   RepaintOnScroll = true;
 
-  SetGroupedDown(SelectBtn, true);
+  SelectBtn->SetDown(true);
 }
 
 void TMainForm::FormShow() {

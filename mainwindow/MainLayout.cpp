@@ -222,7 +222,8 @@ void TMainForm::BuildWorkArea() {
   Panel4->setFixedWidth(60);
   auto* col = new QVBoxLayout(Panel4);
   col->setContentsMargins(0, 0, 0, 0);
-  ColorGrid = NamedPanel(Panel4, "ColorGrid");
+  ColorGrid = new plat::TDrawGrid(Panel4);
+  ColorGrid->setObjectName("ColorGrid");
   col->addWidget(ColorGrid, 1);
   Splitter3 = NamedPanel(central, "Splitter3");
   Splitter3->setFixedWidth(3);
@@ -235,23 +236,22 @@ void TMainForm::BuildWorkArea() {
   auto* grid = new QGridLayout(Panel5);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(0);
-  auto* toolGroup = new QButtonGroup(Panel5);
-  toolGroup->setExclusive(true);
-  QToolButton** buttons[] = {&SelectBtn, &WandBtn,    &PencilBtn,     &FillBtn,          &LineBtn,          &RectBtn,
-                             &EllipseBtn, &CenterRectBtn, &CenterEllipseBtn, &TextBtn, &SetTransparentBtn};
-  const char* names[] = {"SelectBtn",     "WandBtn",          "PencilBtn", "FillBtn",          "LineBtn", "RectBtn",
-                         "EllipseBtn",    "CenterRectBtn",    "CenterEllipseBtn", "TextBtn", "SetTransparentBtn"};
-  const char* hints[] = {"Select", "Magic wand", "Pencil", "Fill", "Line", "Rectangle",
+  TAdvSpeedButton** buttons[] = {&SelectBtn,  &WandBtn,       &PencilBtn,        &FillBtn, &LineBtn,
+                                 &RectBtn,    &EllipseBtn,    &CenterRectBtn,    &CenterEllipseBtn,
+                                 &TextBtn,    &SetTransparentBtn};
+  const char* names[] = {"SelectBtn",  "WandBtn",       "PencilBtn",        "FillBtn", "LineBtn", "RectBtn",
+                         "EllipseBtn", "CenterRectBtn", "CenterEllipseBtn", "TextBtn", "SetTransparentBtn"};
+  const char* hints[] = {"Select",  "Magic wand",       "Pencil",         "Fill", "Line", "Rectangle",
                          "Ellipse", "Center rectangle", "Center ellipse", "Text", "Set transparent color"};
+  const char* captions[] = {"S", "W", "P", "F", "L", "R", "E", "CR", "CE", "T", "TC"};
   for (int i = 0; i < 11; ++i) {
-    auto* b = new QToolButton(Panel5);
+    auto* b = new TAdvSpeedButton(Panel5);
     b->setObjectName(names[i]);
     b->setToolTip(hints[i]);
-    b->setText(QString(hints[i]).left(2));
-    b->setCheckable(true);
-    b->setAutoRaise(true);
+    b->SetCaption(captions[i]);
+    b->SetShowCaption(true);
+    b->SetGroupIndex(1);
     b->setFixedSize(24, 24);
-    toolGroup->addButton(b);
     grid->addWidget(b, i / 2, i % 2);
     *buttons[i] = b;
   }
@@ -299,7 +299,8 @@ void TMainForm::BuildWorkArea() {
   auto* centre = new QGridLayout(BackZoomPanel);
   centre->setContentsMargins(0, 0, 0, 0);
   centre->setSpacing(0);
-  AdvPanel3 = NamedPanel(BackZoomPanel, "AdvPanel3");
+  AdvPanel3 = new TAdvPanel(BackZoomPanel);
+  AdvPanel3->setObjectName("AdvPanel3");
   auto* strip = new QVBoxLayout(AdvPanel3);
   strip->setContentsMargins(0, 0, 0, 0);
   pnlProperties = NamedPanel(AdvPanel3, "pnlProperties");
@@ -324,7 +325,8 @@ void TMainForm::BuildWorkArea() {
   groupBar->addSeparator();
   groupBar->addAction(MakeAction("MovieAct", "&Play"));
   groupLayout->addWidget(groupBar);
-  GroupPreview = NamedPanel(pnlGroup, "GroupPreview");
+  GroupPreview = new TPicDrawGrid(pnlGroup);
+  GroupPreview->setObjectName("GroupPreview");
   groupLayout->addWidget(GroupPreview, 1);
   pnlGroup->hide();
   auto* fill = new QVBoxLayout(ZoomPanel);

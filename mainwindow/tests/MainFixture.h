@@ -83,10 +83,16 @@ protected:
 
   TWorkImage* Doc(int absoluteIndex) const { return Form->Navigator->Node(absoluteIndex)->Image(); }
   int Nodes() const { return Form->Navigator->NodeCount(); }
+  // A command as the user gives it: updated first (as the idle loop does),
+  // then run with errors going to the error box.
+  static void Trigger(plat::TAction* a) {
+    a->Update();
+    a->trigger();
+  }
   // Opens files the way the Open command does, through its action.
   void OpenThroughDialog(std::vector<std::string> files) {
     Dialogs.Answers.push_back(std::move(files));
-    Form->OpenAct->trigger();
+    Trigger(Form->OpenAct);
   }
 
   std::string Dir;

@@ -19,7 +19,7 @@ TEST_F(StartupTest, FirstStartWithoutSettingsFile) {
   EXPECT_TRUE(f.ctOutFillBtn->isChecked());
   EXPECT_FALSE(f.ctFillOnlyBtn->isChecked() || f.ctOutlineBtn->isChecked());
   EXPECT_TRUE(f.PoorSelBtn->isChecked());
-  EXPECT_TRUE(f.SelectBtn->isChecked());
+  EXPECT_TRUE(f.SelectBtn->Down());
   EXPECT_TRUE(f.ToggleGridAct->isChecked() && f.ToggleSelectAct->isChecked());
   EXPECT_TRUE(ShowGrid && ShowSelection && RepaintOnScroll);
   EXPECT_EQ(f.AdvPanel3->maximumHeight(), 8);
@@ -162,7 +162,7 @@ TEST_F(StartupTest, RefusedShutdownKeepsWindowAndWarnsOnce) {
   Doc(0)->Modified = true;
   Doc(1)->Modified = true;
   Messages.Answers = {plat::mrNo, plat::mrCancel};
-  f.ExitAct->trigger();
+  Trigger(f.ExitAct);
   EXPECT_TRUE(f.isVisible());
   ASSERT_EQ(Nodes(), 1);
   EXPECT_EQ(Doc(0)->GetFileName(), Dir + "two.bmp");
