@@ -1,0 +1,155 @@
+#include <QTest>
+
+#include "MainFixture.h"
+#include "platform/system/Exceptions.h"
+
+TEST(DocumentFactoryTest, PicksTheClassByExtensionWithoutRegardToCase) {
+  for (const char* name : {"picture.Bmp", "/a/b.c/PIC.BMP", "x.bmp"}) {
+    auto doc = CreateImageForFile(name, true);
+    ASSERT_NE(dynamic_cast<TWorkBitmap*>(doc.get()), nullptr) << name;
+    EXPECT_EQ(static_cast<TWorkImage*>(doc.get())->GetFileName(), name);
+  }
+  for (const char* name : {"x.png", "noext", "x.bmp.txt", "x."}) {
+    try {
+      CreateImageForFile(name, false);
+      ADD_FAILURE() << name;
+    } catch (const plat::EInvalidGraphic& e) {
+      EXPECT_STREQ(e.what(), "Unknown extension type") << name;
+    }
+  }
+}
+
+TEST(ThumbnailPlacementTest, FitsAndCentresInTheHint) {
+  struct TCase {
+    int W, H;
+    plat::TRect R;
+  } cases[] = {
+      {200, 100, plat::Rect(0, 12, 96, 60)},  // wide: full width, centred vertically
+      {16, 16, plat::Rect(40, 28, 56, 44)},   // small: natural size, centred
+      {96, 72, plat::Rect(0, 0, 96, 72)},     // exact fit
+      {50, 200, plat::Rect(39, 0, 57, 72)},   // tall: full height, 18 wide
+      {192, 144, plat::Rect(0, 0, 96, 72)},   // same aspect: the height rule
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ThumbnailPlacement(c.W, c.H, 96, 72), c.R) << c.W << "x" << c.H;
+}
+
+using NavigatorTest = MainFixture;
+
+TEST_F(NavigatorTest, NonameNumbersCountTheHighestInUse) {
+  TMainForm& f = MakeForm();
+  TImageBrowseFrm& nav = *f.Navigator;
+  EXPECT_EQ(nav.MaxNonameNumber(), 0);
+  auto newOne = [&] {
+    const std::string name = "Noname" + std::to_string(nav.MaxNonameNumber() + 1) + ".bmp";
+    nav.NewImage(name, 2, 2, 8, false, nullptr);
+    return name;
+  };
+  EXPECT_EQ(newOne(), "Noname1.bmp");
+  EXPECT_EQ(newOne(), "Noname2.bmp");
+  EXPECT_EQ(newOne(), "Noname3.bmp");
+  nav.Select(nav.Node(1));
+  Trigger(f.CloseAct);  // modified: asked, answered No
+  Messages.Answers.clear();
+  EXPECT_EQ(nav.MaxNonameNumber(), 3);
+  EXPECT_EQ(newOne(), "Noname4.bmp");
+
+  // Names that do not carry a readable number count 0.
+  for (const char* name : {"/work/noname9.bmp", "Noname12", "xnoname8.bmp", "Noname1a.bmp"})
+  {
+    Doc(0)->SetFileName(name);
+    EXPECT_EQ(nav.MaxNonameNumber(), 4) << name;
+  }
+  Doc(0)->SetFileName("NONAME17.bmp");
+  EXPECT_EQ(nav.MaxNonameNumber(), 17);
+}
+
+TEST_F(NavigatorTest, NewImageIsBlankModifiedAndCurrent) {
+  TMainForm& f = MakeForm();
+  auto* doc = dynamic_cast<TWorkImage*>(f.Navigator->NewImage("Noname1.bmp", 5, 4, 24, false, nullptr));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(f.CurrentImage, doc);
+  EXPECT_TRUE(doc->Modified);
+  EXPECT_EQ(doc->GetFileName(), "Noname1.bmp");
+  EXPECT_EQ(f.Navigator->Node(0)->text(0), "Noname1.bmp");
+  EXPECT_EQ(doc->Image->PixelColor(4, 3), doc->GetBackColor());
+}
+
+TEST_F(NavigatorTest, NodeIconsFollowTheKindAndAFloatingSelection) {
+  TMainForm& f = MakeForm();
+  OpenThroughDialog({WriteBmp("a.bmp")});
+  TPicTreeNode* node = f.Navigator->Node(0);
+  EXPECT_EQ(f.Navigator->PicTreeGetImageIndex(node), 4);
+  Doc(0)->Floating = std::make_unique<plat::TBitmap>(1, 1, plat::pf32bit);
+  EXPECT_EQ(f.Navigator->PicTreeGetImageIndex(node), 11);
+  EXPECT_EQ(f.Navigator->PicTreeGetSelectedIndex(node), 11);
+  EXPECT_EQ(f.Navigator->PicIcons.size(), 14u);
+}
+
+TEST_F(NavigatorTest, HintEventsFollowTheHotItem) {
+  TMainForm& f = MakeForm();
+  OpenThroughDialog({WriteBmp("wide.bmp", 200, 100), WriteBmp("b.bmp")});
+  TImageBrowseFrm& nav = *f.Navigator;
+  TPicTreeNode* a = nav.Node(0);
+  TPicTreeNode* b = nav.Node(1);
+  nav.RxTimer.SetActive(false);
+  int pending = nav.RxTimer.Count();
+
+  nav.PicTreeAdvancedCustomDrawItem(a, true);
+  nav.PicTreeAdvancedCustomDrawItem(a, true);  // each hot paint adds one
+  nav.PicTreeAdvancedCustomDrawItem(b, true);
+  EXPECT_EQ(nav.RxTimer.Count(), pending + 3);
+  EXPECT_TRUE(nav.RxTimer.Active());
+  nav.PicTreeAdvancedCustomDrawItem(a, false);
+  EXPECT_EQ(nav.RxTimer.Count(), pending + 1);
+
+  // Firing shows the picture at the pointer + 20.
+  nav.PointerPos = [] { return QPoint(300, 200); };
+  plat::TTimerList::TEvent event{0, 750, false, intptr_t(a), nullptr, 0};
+  nav.HintTimeEventTimer(event);
+  ASSERT_EQ(TImageHint::AllHints().size(), 1u);
+  TImageHint* hint = TImageHint::AllHints()[0];
+  EXPECT_EQ(hint->Node, a);
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_EQ(hint->geometry(), QRect(319, 219, 98, 74));  // 96 x 72 inside a one-pixel border
+  EXPECT_EQ(hint->Image->geometry().translated(-1, -1), QRect(0, 12, 96, 48));
+  // The picture is the image with its transparent colour shown white.
+  EXPECT_EQ(hint->Image->Picture.pixel(0, 0), QColor(255, 0, 0).rgb());
+
+  // A non-hot paint of any item frees every hint.
+  nav.PicTreeAdvancedCustomDrawItem(b, false);
+  EXPECT_TRUE(TImageHint::AllHints().empty());
+  EXPECT_EQ(nav.RxTimer.Count(), pending);
+
+  // With hints off a hot item arms nothing.
+  nav.cbHints->setChecked(false);
+  nav.PicTreeAdvancedCustomDrawItem(a, true);
+  EXPECT_EQ(nav.RxTimer.Count(), pending);
+  event.Tag = 0;
+  nav.HintTimeEventTimer(event);
+  EXPECT_TRUE(TImageHint::AllHints().empty());
+}
+
+TEST_F(NavigatorTest, TransparentPixelsShowWhiteInTheThumbnail) {
+  TMainForm& f = MakeForm();
+  OpenThroughDialog({WriteBmp("t.bmp", 2, 1, 0x0000FF)});
+  Doc(0)->Image->SetPixelColor(1, 0, 0x00FF00);
+  Doc(0)->SetTransparent(true);
+  Doc(0)->SetTransparentColor(0x0000FF);
+  TImageHint hint;
+  f.Navigator->ShowThumbnail(hint, f.Navigator->Node(0));
+  EXPECT_EQ(hint.Image->Picture.pixel(0, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(hint.Image->Picture.pixel(1, 0), qRgb(0, 255, 0));
+  EXPECT_EQ(hint.Image->size(), QSize(2, 1));
+}
+
+TEST_F(NavigatorTest, FilesNotSupportedYetFailClearlyAndAddNothing) {
+  TMainForm& f = MakeForm();
+  for (const char* name : {"a.gif", "b.ico", "c.jpg", "d.JPEG"}) {
+    std::ofstream(Dir + name) << "x";
+    OpenThroughDialog({Dir + name});
+  }
+  EXPECT_EQ(Nodes(), 0);
+  EXPECT_EQ(f.MRUFiles.Count(), 0);
+  ASSERT_EQ(Messages.Calls.size(), 4u);
+  for (const auto& call : Messages.Calls) EXPECT_NE(call.Text.find("cannot be opened"), std::string::npos);
+}
