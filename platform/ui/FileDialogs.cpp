@@ -2,11 +2,15 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 
 #include <unistd.h>
 
+#include "platform/graphics/Bitmap.h"
 #include "platform/system/Files.h"
 #include "platform/system/Services.h"
+#include "platform/ui/BitmapBridge.h"
 
 namespace plat {
 
@@ -52,13 +56,51 @@ private:
   TOpenDialog& FDialog;
 };
 
+// The picture of a bitmap file through the program's own reader; a file it
+// cannot read shows nothing.
+QImage PreviewPicture(const QString& path) {
+  if (!path.endsWith(".bmp", Qt::CaseInsensitive) || !QFileInfo(path).isFile()) return {};
+  try {
+    TBitmap b;
+    b.LoadFromFile(path.toStdString());
+    return ToQImage(b);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void AddPreview(QFileDialog& dlg) {
+  auto* grid = qobject_cast<QGridLayout*>(dlg.layout());
+  if (!grid) return;
+  auto* preview = new QLabel(&dlg);
+  preview->setObjectName("Preview");
+  preview->setFixedSize(128, 128);
+  preview->setAlignment(Qt::AlignCenter);
+  preview->setFrameShape(QFrame::StyledPanel);
+  grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+  QObject::connect(&dlg, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+    const QImage picture = PreviewPicture(path);
+    if (picture.isNull()) {
+      preview->clear();
+      return;
+    }
+    QImage shown = picture;
+    if (shown.width() > 126 || shown.height() > 126) shown = shown.scaled(126, 126, Qt::KeepAspectRatio);
+    preview->setPixmap(QPixmap::fromImage(shown));
+  });
+}
+
 bool RunQtDialog(TOpenDialog& d) {
   TQtFileDialog dlg(d);
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setOption(QFileDialog::HideNameFilterDetails);
+  AddPreview(dlg);
   dlg.setWindowTitle(QString::fromStdString(d.Title));
-  QStringList filters;
-  for (const auto& [desc, pats] : TOpenDialog::FilterPairs(d.Filter)) filters << QtFilter(desc, pats);
+  QStringList filters, shown;  // shown: what the dialog reports, the description alone
+  for (const auto& [desc, pats] : TOpenDialog::FilterPairs(d.Filter)) {
+    filters << QtFilter(desc, pats);
+    shown << QString::fromStdString(desc);
+  }
   dlg.setNameFilters(filters);
   if (d.FilterIndex >= 1 && d.FilterIndex <= filters.size()) dlg.selectNameFilter(filters[d.FilterIndex - 1]);
   if (d.IsSaveDialog()) {
@@ -80,7 +122,9 @@ bool RunQtDialog(TOpenDialog& d) {
   d.Files.clear();
   for (const QString& f : dlg.selectedFiles()) d.Files.push_back(f.toStdString());
   if (!d.Files.empty()) d.FileName = d.Files.front();
-  int index = filters.indexOf(dlg.selectedNameFilter());
+  const QString chosen = dlg.selectedNameFilter();
+  int index = filters.indexOf(chosen);
+  if (index < 0) index = shown.indexOf(chosen);
   if (index >= 0) d.FilterIndex = index + 1;
   return true;
 }
