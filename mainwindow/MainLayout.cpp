@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -16,6 +17,22 @@ QWidget* NamedPanel(QWidget* parent, const char* name) {
   auto* w = new QWidget(parent);
   w->setObjectName(name);
   return w;
+}
+
+// A tool-bar glyph: a short symbol drawn in the button's text colour.
+QIcon Glyph(const QString& symbol) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  QFont f("DejaVu Sans");
+  f.setPixelSize(symbol.size() > 1 ? 9 : 13);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(QColor(0, 0, 96));
+  p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, symbol);
+  p.end();
+  QIcon icon(pm);
+  return icon;
 }
 
 }  // namespace
@@ -168,6 +185,15 @@ void TMainForm::BuildToolBars() {
   FileBar->addWidget(OpenBtn);
   SaveAct->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
   FileBar->addAction(SaveAct);
+
+  const std::pair<const char*, const char*> glyphs[] = {
+      {"UndoAct", "\u21B6"},        {"RedoAct", "\u21B7"},       {"CutAct", "\u2702"},
+      {"CopyAct", "C"},             {"PasteAct", "V"},            {"ToggleGridAct", "#"},
+      {"ToggleSelectAct", "\u25A1"}, {"ToggleSmoothAct", "G"},     {"ZoomInAct", "+"},
+      {"ZoomOutAct", "\u2212"},      {"GoParentAct", "\u25A6"},     {"Rotate90ccwAct", "\u21BA"},
+      {"Rotate90Act", "\u21BB"},     {"Rotate180Act", "180"},      {"HMirrorAct", "\u2194"},
+      {"VMirrorAct", "\u2195"}};
+  for (const auto& [name, symbol] : glyphs) act(name)->setIcon(Glyph(QString::fromUtf8(symbol)));
 
   EditBar = bar("EditBar");
   for (const char* n : {"UndoAct", "RedoAct", "", "CutAct", "CopyAct", "PasteAct"}) {
