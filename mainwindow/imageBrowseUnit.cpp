@@ -110,7 +110,9 @@ std::unique_ptr<plat::TPersistent> CreateImageForFile(const std::string& fileNam
   std::unique_ptr<TWorkImage> image;
   if (ext == ".BMP") {
     image = std::make_unique<TWorkBitmap>();
-  } else if (ext == ".JPG" || ext == ".JPEG" || ext == ".ICO" || ext == ".GIF") {
+  } else if (ext == ".JPG" || ext == ".JPEG") {
+    image = std::make_unique<TWorkJpeg>();
+  } else if (ext == ".ICO" || ext == ".GIF") {
     (void)isGroup;
     throw plat::EInvalidGraphic("Files of the type " + Lower(ext) + " cannot be opened or made yet");
   } else {

@@ -73,6 +73,15 @@ protected:
     return path;
   }
 
+  // A small JPEG file written by the JPEG document itself.
+  std::string JpegFile(const std::string& name) {
+    TWorkJpeg doc;
+    InitImage(doc, 8, 8, nullptr, 24);
+    const std::string path = Dir + name;
+    doc.SaveToFile(path);
+    return path;
+  }
+
   std::string Ini() const {
     std::ifstream in(Dir + "Brixel.ini");
     std::stringstream s;

@@ -105,6 +105,20 @@ TEST_F(FileCommandsTest, SaveAsKeepsTheFormatAndRenamesTheNode) {
   EXPECT_EQ(Doc(1)->Width, 3);
 }
 
+TEST_F(FileCommandsTest, SaveAsOfAJpegKeepsJpeg) {
+  TMainForm& f = MakeForm();
+  OpenThroughDialog({JpegFile("in.jpg")});
+  Dialogs.Answers.push_back({Dir + "out.bmp"});
+  Trigger(f.SaveAsAct);
+  EXPECT_EQ(Dialogs.Shown.back().FilterIndex, 3);
+  EXPECT_FALSE(plat::FileExists(Dir + "out.bmp"));
+  ASSERT_TRUE(plat::FileExists(Dir + "out.jpg"));
+  EXPECT_EQ(f.Navigator->Node(0)->text(0), "out.jpg");
+  std::ifstream in(Dir + "out.jpg", std::ios::binary);
+  EXPECT_EQ(in.get(), 0xFF);
+  EXPECT_EQ(in.get(), 0xD8);  // a JPEG stream
+}
+
 TEST_F(FileCommandsTest, SaveAsPicksTheLastFilterNamingTheExtension) {
   struct TCase {
     const char* Name;

@@ -9,6 +9,8 @@ TEST(DocumentFactoryTest, PicksTheClassByExtensionWithoutRegardToCase) {
     ASSERT_NE(dynamic_cast<TWorkBitmap*>(doc.get()), nullptr) << name;
     EXPECT_EQ(static_cast<TWorkImage*>(doc.get())->GetFileName(), name);
   }
+  for (const char* name : {"logo.JPEG", "a.jpg", "b.JpG"})
+    EXPECT_NE(dynamic_cast<TWorkJpeg*>(CreateImageForFile(name, false).get()), nullptr) << name;
   for (const char* name : {"x.png", "noext", "x.bmp.txt", "x."}) {
     try {
       CreateImageForFile(name, false);
@@ -79,6 +81,8 @@ TEST_F(NavigatorTest, NodeIconsFollowTheKindAndAFloatingSelection) {
   OpenThroughDialog({WriteBmp("a.bmp")});
   TPicTreeNode* node = f.Navigator->Node(0);
   EXPECT_EQ(f.Navigator->PicTreeGetImageIndex(node), 4);
+  OpenThroughDialog({JpegFile("j.jpg")});
+  EXPECT_EQ(f.Navigator->PicTreeGetImageIndex(f.Navigator->Node(1)), 2);
   Doc(0)->Floating = std::make_unique<plat::TBitmap>(1, 1, plat::pf32bit);
   EXPECT_EQ(f.Navigator->PicTreeGetImageIndex(node), 11);
   EXPECT_EQ(f.Navigator->PicTreeGetSelectedIndex(node), 11);
@@ -144,12 +148,12 @@ TEST_F(NavigatorTest, TransparentPixelsShowWhiteInTheThumbnail) {
 
 TEST_F(NavigatorTest, FilesNotSupportedYetFailClearlyAndAddNothing) {
   TMainForm& f = MakeForm();
-  for (const char* name : {"a.gif", "b.ico", "c.jpg", "d.JPEG"}) {
+  for (const char* name : {"a.gif", "b.ico"}) {
     std::ofstream(Dir + name) << "x";
     OpenThroughDialog({Dir + name});
   }
   EXPECT_EQ(Nodes(), 0);
   EXPECT_EQ(f.MRUFiles.Count(), 0);
-  ASSERT_EQ(Messages.Calls.size(), 4u);
+  ASSERT_EQ(Messages.Calls.size(), 2u);
   for (const auto& call : Messages.Calls) EXPECT_NE(call.Text.find("cannot be opened"), std::string::npos);
 }
