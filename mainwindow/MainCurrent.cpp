@@ -60,6 +60,7 @@ void TMainForm::NavigatorPicTreeChange(TPicTreeNode* node) {
   }
   SetCurrentImage(nullptr);
   EditBuffer.reset();
+  SetCurrentGroup(node->Group());
   SwitchWorkArea(true, false);
   ZoomBox->resize(0, 0);
   ColorGrid->update();

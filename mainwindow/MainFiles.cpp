@@ -20,7 +20,8 @@ bool ContainsNoname(std::string name) {
 
 std::string TMainForm::CurrentFileName() const {
   if (CurrentImage) return CurrentImage->GetFileName();
-  return {};  // a group's name joins with the frame groups
+  if (CurrentGroup) return CurrentGroup->FileName;
+  return {};
 }
 
 void TMainForm::UpdateCaption() {
@@ -51,6 +52,7 @@ void TMainForm::CleanupMRUActExecute() {
 void TMainForm::SaveCurrentTo(const std::string& file) {
   plat::TBusyCursor busy;
   if (CurrentImage) CurrentImage->SaveToFile(file);
+  else if (CurrentGroup) CurrentGroup->SaveToFile(file);
 }
 
 void TMainForm::SaveActExecute() {
@@ -63,7 +65,12 @@ void TMainForm::SaveActExecute() {
 }
 
 void TMainForm::SaveActUpdate(plat::TAction& action) {
-  action.setEnabled(CurrentImage && CurrentImage->Modified);
+  if (auto* frame = dynamic_cast<TWorkFrame*>(CurrentImage))
+    action.setEnabled(frame->Group && frame->Group->IsModified());
+  else if (CurrentImage)
+    action.setEnabled(CurrentImage->Modified);
+  else
+    action.setEnabled(CurrentGroup && CurrentGroup->IsModified());
 }
 
 void TMainForm::SaveAsActUpdate(plat::TAction& action) { action.setEnabled(CurrentImage || CurrentGroup); }
@@ -120,8 +127,22 @@ void TMainForm::CloseActExecute() {
     }
     delete CurrentImage;
     SetCurrentImage(nullptr);
+  } else if (CurrentGroup) {
+    if (CurrentGroup->IsModified()) {
+      const std::string text = "Multi framed Image \"" + CurrentGroup->FileName +
+                               "\" is not saved. Do you want to save it before close?";
+      switch (plat::MessageDlg(text, plat::mkConfirmation, plat::mbYesNoCancel)) {
+        case plat::mrCancel: return;
+        case plat::mrYes:
+          SaveActExecute();
+          if (CurrentGroup->IsModified()) return;
+          break;
+        default: break;
+      }
+    }
+    delete CurrentGroup;
+    SetCurrentGroup(nullptr);
   }
-  // Groups are closed with the frame groups.
   if (node) {
     node->Data = nullptr;
     Navigator->DeleteNode(node);

@@ -16,6 +16,7 @@
 #include "platform/ui/Guarded.h"
 
 TWorkImage* TPicTreeNode::Image() const { return dynamic_cast<TWorkImage*>(Data); }
+TImageGroup* TPicTreeNode::Group() const { return dynamic_cast<TImageGroup*>(Data); }
 
 namespace {
 
@@ -112,9 +113,13 @@ std::unique_ptr<plat::TPersistent> CreateImageForFile(const std::string& fileNam
     image = std::make_unique<TWorkBitmap>();
   } else if (ext == ".JPG" || ext == ".JPEG") {
     image = std::make_unique<TWorkJpeg>();
-  } else if (ext == ".ICO" || ext == ".GIF") {
+  } else if (ext == ".ICO") {
+    auto group = std::make_unique<TIconGroup>();
+    group->FileName = fileName;
+    return group;
+  } else if (ext == ".GIF") {
     (void)isGroup;
-    throw plat::EInvalidGraphic("Files of the type " + Lower(ext) + " cannot be opened or made yet");
+    throw plat::EInvalidGraphic("GIF images cannot be opened or made yet");
   } else {
     throw plat::EInvalidGraphic("Unknown extension type");
   }
@@ -245,23 +250,46 @@ bool TImageBrowseFrm::OpenImage(const std::string& fileName) {
   std::unique_ptr<plat::TPersistent> doc = CreateImageForFile(fileName, isGroup);
   {
     plat::TBusyCursor busy;
-    if (TWorkImage* image = dynamic_cast<TWorkImage*>(doc.get())) image->LoadFromFile(fileName);
+    if (auto* image = dynamic_cast<TWorkImage*>(doc.get())) image->LoadFromFile(fileName);
+    else if (auto* group = dynamic_cast<TImageGroup*>(doc.get())) group->LoadFromFile(fileName);
   }
   TPicTreeNode* root = AddRoot(plat::ExtractFileName(fileName), doc.release());
   Select(root);
+  AddFrameNodes(root);
   return true;
+}
+
+void TImageBrowseFrm::AddFrameNodes(TPicTreeNode* root) {
+  TImageGroup* group = root->Group();
+  if (!group) return;
+  for (int i = 0; i < group->Count(); ++i) {
+    auto* child = new TPicTreeNode(group->GetFrame(i));
+    child->setText(0, QString::fromStdString(group->GetFrameName() + std::to_string(i)));
+    root->addChild(child);
+  }
+  root->setExpanded(true);
 }
 
 plat::TPersistent* TImageBrowseFrm::NewImage(const std::string& name, int width, int height, int bits,
                                              bool isGroup, const TWorkPalette* palette) {
   std::unique_ptr<plat::TPersistent> doc = CreateImageForFile(name, isGroup);
-  TWorkImage* image = dynamic_cast<TWorkImage*>(doc.get());
-  if (!image) return nullptr;  // groups join with the frame groups
-  InitImage(*image, width, height, palette, uint8_t(bits));
-  plat::FillRect(*image->Image, plat::Rect(0, 0, width, height), image->GetBackColor());
+  if (auto* image = dynamic_cast<TWorkImage*>(doc.get())) {
+    InitImage(*image, width, height, palette, uint8_t(bits));
+    plat::FillRect(*image->Image, plat::Rect(0, 0, width, height), image->GetBackColor());
+    Select(AddRoot(name, doc.release()));
+    return image;
+  }
+  auto* group = static_cast<TImageGroup*>(doc.get());
+  group->SetBitsPerPixel(uint8_t(bits));
+  TWorkFrame* frame = group->AddFrame();
+  group->SetWidth(width);
+  group->SetHeight(height);
+  InitImage(*frame, width, height, palette, uint8_t(bits));
+  plat::FillRect(*frame->Image, plat::Rect(0, 0, width, height), frame->GetBackColor());
   TPicTreeNode* root = AddRoot(name, doc.release());
   Select(root);
-  return image;
+  AddFrameNodes(root);
+  return group;
 }
 
 int TImageBrowseFrm::MaxNonameNumber() const {

@@ -27,6 +27,7 @@ public:
   explicit TPicTreeNode(plat::TPersistent* data) : Data(data) {}
   plat::TPersistent* Data;
   TWorkImage* Image() const;  // the single image or frame, else nullptr
+  TImageGroup* Group() const;  // a group's root, else nullptr
 };
 
 // A new, empty document of the class the extension names (compared without
@@ -105,4 +106,5 @@ public:
 
 private:
   TPicTreeNode* AddRoot(const std::string& text, plat::TPersistent* data);
+  void AddFrameNodes(TPicTreeNode* root);
 };

@@ -146,7 +146,7 @@ TEST_F(NavigatorTest, TransparentPixelsShowWhiteInTheThumbnail) {
   EXPECT_EQ(hint.Image->size(), QSize(2, 1));
 }
 
-TEST_F(NavigatorTest, FilesNotSupportedYetFailClearlyAndAddNothing) {
+TEST_F(NavigatorTest, UnreadableOrUnsupportedFilesAddNothing) {
   TMainForm& f = MakeForm();
   for (const char* name : {"a.gif", "b.ico"}) {
     std::ofstream(Dir + name) << "x";
@@ -154,6 +154,8 @@ TEST_F(NavigatorTest, FilesNotSupportedYetFailClearlyAndAddNothing) {
   }
   EXPECT_EQ(Nodes(), 0);
   EXPECT_EQ(f.MRUFiles.Count(), 0);
+  // GIF documents are not there yet; the icon reader refuses the bytes.
   ASSERT_EQ(Messages.Calls.size(), 2u);
-  for (const auto& call : Messages.Calls) EXPECT_NE(call.Text.find("cannot be opened"), std::string::npos);
+  EXPECT_EQ(Messages.Calls[0].Text, "GIF images cannot be opened or made yet.");
+  EXPECT_EQ(Messages.Calls[1].Kind, plat::mkError);
 }
