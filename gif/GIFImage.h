@@ -9,4 +9,6 @@
 #include "gif/GIFException.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFItems.h"
+#include "gif/GIFPainter.h"
+#include "gif/GIFPicture.h"
 #include "gif/GIFReduce.h"

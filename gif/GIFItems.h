@@ -11,6 +11,7 @@
 #include "gif/GIFBase.h"
 #include "gif/GIFColorMap.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/graphics/Palette.h"
 #include "platform/system/Persistent.h"
@@ -147,6 +148,25 @@ public:
   void DiscardMask();
   void PreparePacked();
 
+  // Rendering and import.
+  // The cached rendering, made first when there is none; nullptr for an empty frame.
+  plat::TBitmap* FrameBitmap();
+  // Renders again when a mask is still to be built; true when the frame has one.
+  bool MaskReady();
+  // Another frame, a bitmap, an icon or any graphic (through a bitmap), a picture.
+  void Assign(const plat::TPersistent& source) override;
+  // Pixels whose mask sample is not 0 take a new black, transparent entry.
+  void ImportMaskBitmap(plat::TBitmap& mask);
+
+  // Drawing; the rectangle stands for the whole logical screen.
+  plat::TRect ScaledBounds(const plat::TRect& r) const;
+  void DrawFrame(plat::TCanvas& canvas, const plat::TRect& r, bool masked, bool tiled);
+  void BlitFrame(plat::TCanvas& canvas, const plat::TRect& r, bool masked, bool tiled);
+
+  // Optimisation.
+  void MaskUnchangedPixels(TGIFSubImage* previous);
+  void TrimTransparentBorders();
+
   std::unique_ptr<plat::TBitmap> CachedBitmap;
   std::unique_ptr<plat::TBitmap> MaskBitmapHandle;
   bool MaskPending = true;
@@ -160,7 +180,11 @@ public:
   bool Transparent = false;
   TGIFGraphicControlExtension* GraphicControl = nullptr;  // an item of ExtensionList
 
+protected:
+  void AssignTo(plat::TPersistent& dest) const override;
+
 private:
+  void ImportBitmap(const plat::TBitmap& source);
   void ClearContents(bool growScreen);
   void StoreBounds(int left, int top, int width, int height, bool growScreen);
 };

@@ -1,0 +1,69 @@
+#pragma once
+// The animation painter: plays a picture's frames with their delays, disposal
+// methods and loop count. A threaded painter times and renders on its own
+// thread and hands every paint step to the UI thread, blocking until it ran.
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "gif/GIFPicture.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/system/Threading.h"
+
+// Milliseconds per hundredth of a second of delay.
+constexpr int GIFDelayExp = 12;
+constexpr int GIFDefaultDelay = 10;
+constexpr int GIFMinimumDelay = 3;
+constexpr int GIFMaximumDelay = 1000;  // painters that are not threaded
+constexpr int GIFSleepSlice = 100;
+
+class TGIFPainter : public plat::TThread {
+public:
+  using TPainterEvent = TGIFImage::TPainterEvent;
+
+  TGIFPainter(TGIFPainter** ownerSlot, TGIFImage& picture, plat::TCanvas& canvas, const plat::TRect& r,
+              uint16_t options);
+  ~TGIFPainter() override;
+
+  void Begin();  // starts a threaded painter
+  // Marks the painter terminated and wakes it; does not wait.
+  void StopPainting();
+  bool Threaded() const { return (Options & dfThreaded) != 0; }
+  // Runs the playing loop; a threaded painter runs it on its own thread.
+  void Play();
+
+  TGIFImage* SourcePicture;
+  plat::TCanvas* TargetCanvas;
+  plat::TRect TargetRect;
+  uint16_t Options;
+  int Speed;
+  std::atomic<int> CurrentFrame{-1};
+  int FrameDisposal = 1;
+  int PreviousDisposal = 1;
+  std::unique_ptr<plat::TBitmap> ComposeBuffer, ScratchBuffer, BackdropSnapshot;
+  std::atomic<bool> HasPainted{false};
+  TGIFPainter** OwnerSlot;
+  std::unique_ptr<plat::TAutoResetEvent> WakeEvent;
+  std::exception_ptr PendingError;
+  TPainterEvent NotifyStart, NotifyFrame, NotifyAfterFrame, NotifyLoop, NotifyEnd;
+  plat::TColor Background;
+
+protected:
+  void Execute() override { Play(); }
+
+private:
+  friend class TGIFImage;
+  void RunSynchronised(void (TGIFPainter::*step)());
+  void Notify(const TPainterEvent& handler);
+  void CallPendingNotify();
+  void PaintPlain();
+  void PaintComposed();
+  void RestoreFrameArea();
+  void Detach();
+  void SleepUnthreaded(int ms);
+
+  TPainterEvent FPendingNotify;
+};

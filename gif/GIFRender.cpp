@@ -1,0 +1,377 @@
+// Frame rendering (indices to a bitmap plus its transparency mask) and the
+// import of bitmaps, icons and other graphics into frames.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "gif/GIFDIB.h"
+#include "gif/GIFDither.h"
+#include "gif/GIFExtensions.h"
+#include "gif/GIFItems.h"
+#include "gif/GIFPicture.h"
+#include "gif/GIFReduce.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Icon.h"
+#include "platform/system/Exceptions.h"
+
+namespace {
+
+TGIFImage* PictureOf(TGIFOwner* owner) { return dynamic_cast<TGIFImage*>(owner); }
+
+void Report(TGIFOwner* owner, plat::TProgressStage stage, int percent, bool redraw, const char* message) {
+  if (owner) owner->Progress(stage, percent, redraw, plat::TRect{}, message);
+}
+
+bool PaletteModifiedOf(TGIFOwner* owner) {
+  TGIFImage* picture = PictureOf(owner);
+  return picture && picture->PaletteModified();
+}
+
+// Mask rows of the frame's size, one bit per pixel, most significant first.
+class TMaskRows {
+public:
+  TMaskRows(int width, int height) : RowBytes((width + 7) / 8), Width(width), Height(height) {
+    Bits.assign(size_t(RowBytes) * size_t(height), 0);
+  }
+  void Set(int x, int y) {
+    Bits[size_t(y) * RowBytes + size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+    Any = true;
+  }
+  std::unique_ptr<plat::TBitmap> Make() const {
+    return plat::MonoBitmapFromRows(Width, Height, Bits.data(), RowBytes);
+  }
+  int RowBytes, Width, Height;
+  bool Any = false;
+  std::vector<uint8_t> Bits;
+};
+
+// The shared frame of both renderings; row(y, out, mask) fills one output row.
+template <class RowFill>
+std::unique_ptr<plat::TBitmap> RenderFrame(TGIFSubImage& frame, RowFill fillRow) {
+  int width = frame.BoundValue(3), height = frame.BoundValue(4);
+  auto bitmap = std::make_unique<plat::TBitmap>();
+  if (int64_t(width) * height > 500000) SetBitmapPixelFormat(*bitmap, plat::pf1bit);
+  plat::HPALETTE palette = frame.FramePalette();
+  if (frame.IsEmpty()) {
+    bitmap->SetSize(width, height);
+    bitmap->SetPalette(plat::CopyPalette(palette));
+    return bitmap;
+  }
+  TDIBWriter writer(*bitmap, plat::pf8bit, width, height, palette);
+  bool buildMask = frame.MaskPending && frame.Transparent && frame.GraphicControl;
+  frame.MaskPending = false;
+  int transparent = buildMask ? frame.GraphicControl->TransparentIndex() : -1;
+  std::unique_ptr<TMaskRows> mask;
+  if (buildMask) mask = std::make_unique<TMaskRows>(width, height);
+  for (int y = 0; y < height; ++y) {
+    if (y % 32 == 0)
+      Report(frame.Image, plat::psRunning, plat::MulDiv(y, 100, height), false, "Rendering...");
+    fillRow(frame.PixelRow(y), writer.RowPointer(y), y, transparent, mask.get());
+  }
+  writer.Close();
+  if (mask && mask->Any) frame.MaskBitmapHandle = mask->Make();
+  return bitmap;
+}
+
+std::unique_ptr<plat::TBitmap> RenderFramePlain(TGIFSubImage& frame) {
+  int width = frame.BoundValue(3);
+  return RenderFrame(frame, [width](const uint8_t* in, uint8_t* out, int y, int transparent, TMaskRows* mask) {
+    std::memcpy(out, in, size_t(width));
+    if (mask)
+      for (int x = 0; x < width; ++x)
+        if (in[x] == transparent) mask->Set(x, y);
+  });
+}
+
+std::unique_ptr<plat::TBitmap> RenderFrameDithered(TGIFSubImage& frame) {
+  int width = frame.BoundValue(3);
+  TNetscapeColorLookup lookup(frame.FramePalette());
+  TFloydSteinbergDitherer ditherer(width, lookup);
+  TGIFColorMap& map = frame.ActiveColorMap();
+  const TGIFColor* colors = map.Entries();
+  int count = map.Count();
+  // Indices beyond the table (damaged files) show black.
+  auto colorOf = [&](int index) { return index < count ? colors[index] : TGIFColor{}; };
+  uint8_t fill = 0;
+  if (frame.Transparent && frame.GraphicControl) {
+    TGIFColor c = colorOf(frame.GraphicControl->TransparentIndex());
+    uint8_t r, g, b;
+    fill = lookup.MapColor(c.Red, c.Green, c.Blue, r, g, b);
+  }
+  return RenderFrame(frame, [&](const uint8_t* in, uint8_t* out, int y, int transparent, TMaskRows* mask) {
+    if (mask) std::memset(out, fill, size_t(width));
+    for (int x = ditherer.ScanColumn(); x >= 0 && x < width; x = ditherer.ScanColumn()) {
+      if (mask && in[x] == transparent) {
+        mask->Set(x, y);
+        ditherer.AdvanceColumn();
+        continue;
+      }
+      TGIFColor c = colorOf(in[x]);
+      uint8_t r, g, b;
+      out[x] = ditherer.MapPixel(c.Red, c.Green, c.Blue, r, g, b);
+    }
+    ditherer.EndRow();
+  });
+}
+
+// Size, 24 bits, the graphic drawn at 0, 0.
+void DrawGraphicOnBitmap(plat::TBitmap& bitmap, plat::TGraphic& graphic) {
+  bitmap.SetSize(0, 0);
+  bitmap.SetPixelFormat(plat::pf24bit);
+  bitmap.SetSize(graphic.Width(), graphic.Height());
+  bitmap.Canvas().Draw(0, 0, graphic);
+}
+
+}  // namespace
+
+plat::TBitmap* TGIFSubImage::FrameBitmap() {
+  if (CachedBitmap || IsEmpty()) return CachedBitmap.get();
+  int exceptions = std::uncaught_exceptions();
+  try {
+    Report(Image, plat::psStarting, 0, false, "Rendering...");
+    struct TEnd {
+      TGIFSubImage& Frame;
+      int Exceptions;
+      ~TEnd() {
+        bool failed = std::uncaught_exceptions() > Exceptions;
+        bool redraw = PaletteModifiedOf(Frame.Image);
+        try {
+          Report(Frame.Image, plat::psEnding, failed ? 0 : 100, redraw, "Rendering...");
+          if (redraw && !failed) Frame.Image->Changed();
+        } catch (...) {
+        }
+      }
+    } end{*this, exceptions};
+    CachedBitmap = Image && Image->DitherWhenDrawing() ? RenderFrameDithered(*this) : RenderFramePlain(*this);
+  } catch (const plat::EAbort&) {
+    CachedBitmap.reset();
+  }
+  return CachedBitmap.get();
+}
+
+bool TGIFSubImage::MaskReady() {
+  if (MaskPending && Transparent) {
+    DiscardBitmap();
+    FrameBitmap();
+  }
+  return MaskBitmapHandle != nullptr;
+}
+
+void TGIFSubImage::AssignTo(plat::TPersistent& dest) const {
+  if (auto* bitmap = dynamic_cast<plat::TBitmap*>(&dest)) {
+    plat::TBitmap* rendered = const_cast<TGIFSubImage*>(this)->FrameBitmap();
+    if (rendered)
+      bitmap->Assign(*rendered);
+    else
+      bitmap->SetSize(0, 0);
+    return;
+  }
+  TGIFItem::AssignTo(dest);
+}
+
+void TGIFSubImage::Assign(const plat::TPersistent& source) {
+  if (&source == this) return;
+  if (auto* other = dynamic_cast<const TGIFSubImage*>(&source)) {
+    Clear();
+    if (other->IsEmpty()) return;
+    Descriptor = other->Descriptor;
+    Transparent = other->Transparent;
+    AllocPixels();
+    if (PixelBuffer && other->PixelBuffer)
+      std::memcpy(PixelBuffer.get(), other->PixelBuffer.get(), size_t(PixelBufferSize));
+    LocalColorMap.Assign(other->LocalColorMap);
+    if (other->ExtensionList.ItemCount() > 0) {
+      plat::TMemoryStream stream;
+      const_cast<TGIFExtensionList&>(other->ExtensionList).SaveToStream(stream);
+      stream.SetPosition(0);
+      ExtensionList.LoadFromStream(stream, this);
+    }
+    if (other->HasBitmap()) {
+      RenewBitmap();
+      CachedBitmap->Assign(*const_cast<TGIFSubImage*>(other)->FrameBitmap());
+    }
+    return;
+  }
+  if (auto* bitmap = dynamic_cast<const plat::TBitmap*>(&source)) {
+    ImportBitmap(*bitmap);
+    return;
+  }
+  if (auto* graphic = dynamic_cast<const plat::TGraphic*>(&source)) {
+    Clear();
+    if (graphic->Empty()) return;
+    auto& g = const_cast<plat::TGraphic&>(*graphic);
+    plat::TBitmap temp;
+    auto* icon = dynamic_cast<const plat::TIcon*>(graphic);
+    if (icon) {
+      try {
+        DrawGraphicOnBitmap(temp, g);
+      } catch (const plat::Exception&) {
+        temp.Assign(g);
+      }
+    } else {
+      try {
+        temp.Assign(g);
+      } catch (const plat::Exception&) {
+        DrawGraphicOnBitmap(temp, g);
+      }
+    }
+    ImportBitmap(temp);
+    if (icon) {
+      plat::TBitmap mask;
+      mask.Assign(icon->IconMask());
+      ImportMaskBitmap(mask);
+    }
+    return;
+  }
+  if (auto* picture = dynamic_cast<const plat::TPicture*>(&source)) {
+    if (picture->Graphic())
+      Assign(*picture->Graphic());
+    else
+      Clear();
+    return;
+  }
+  TGIFItem::Assign(source);
+}
+
+void TGIFSubImage::ImportBitmap(const plat::TBitmap& source) {
+  Clear();
+  if (source.Empty()) return;
+  int width = source.Width(), height = source.Height();
+  SetBoundValue(3, width);
+  SetBoundValue(4, height);
+  plat::TPixelFormat format = BitmapPixelFormat(source);
+  if (plat::IsIndexed(format)) {
+    RenewBitmap();
+    CachedBitmap->Assign(source);
+  } else {
+    // The reduction converts its source in place: work on a copy, not the caller's bitmap.
+    plat::TBitmap copy;
+    copy.Assign(source);
+    TGIFImage* picture = PictureOf(Image);
+    CachedBitmap = ReduceBitmapColors(copy, TColorReduction(picture ? picture->ColorReduction : uint8_t(rmCube216)),
+                                      TDitherMode(picture ? picture->DitherMode : uint8_t(dmNearest)),
+                                      picture ? picture->QuantizeBits : 8, nullptr);
+    if (!CachedBitmap || CachedBitmap->Empty()) {
+      CachedBitmap.reset();
+      RaiseGIFError("Invalid reduction method");
+    }
+    format = BitmapPixelFormat(*CachedBitmap);
+  }
+  AllocPixels();
+  Report(Image, plat::psStarting, 0, false, "Converting...");
+  int exceptions = std::uncaught_exceptions();
+  struct TEnd {
+    TGIFOwner* Owner;
+    int Exceptions;
+    ~TEnd() {
+      bool failed = std::uncaught_exceptions() > Exceptions;
+      try {
+        Report(Owner, plat::psEnding, failed ? 0 : 100, PaletteModifiedOf(Owner), "Converting...");
+      } catch (...) {
+      }
+    }
+  } end{Image, exceptions};
+
+  if (!plat::IsIndexed(format)) format = plat::pf24bit;
+  TDIBReader reader(*CachedBitmap, format);
+  auto progress = [&](int y) {
+    if (y % 32 == 0) Report(Image, plat::psRunning, plat::MulDiv(y, 100, height), false, "Converting...");
+  };
+  plat::HPALETTE palette = CachedBitmap->Palette();
+  if (!palette && format != plat::pf24bit) palette = plat::DefaultPaletteForBits(plat::FormatBits(format));
+  switch (format) {
+    case plat::pf1bit:
+    case plat::pf4bit: {
+      LocalColorMap.ReadPaletteHandle(palette);
+      int bits = format == plat::pf1bit ? 1 : 4;
+      for (int y = 0; y < height; ++y) {
+        progress(y);
+        const uint8_t* in = reader.RowPointer(y);
+        uint8_t* out = PixelRow(y);
+        for (int x = 0; x < width; ++x) {
+          int bit = x * bits;
+          out[x] = uint8_t((in[bit >> 3] >> (8 - bits - (bit & 7))) & ((1 << bits) - 1));
+        }
+      }
+      break;
+    }
+    case plat::pf8bit:
+      if (CachedBitmap->HandleType() == plat::bmDDB || !CachedBitmap->Palette())
+        LocalColorMap.ReadPaletteHandle(palette);
+      else
+        LocalColorMap.ReadDIBColorTable(*CachedBitmap);
+      for (int y = 0; y < height; ++y) {
+        progress(y);
+        std::memcpy(PixelRow(y), reader.RowPointer(y), size_t(width));
+      }
+      break;
+    default: {
+      // The last eight colours met, searched from the most recent one.
+      struct TEntry {
+        uint32_t Color = 0;
+        int Index = -1;
+      };
+      TEntry cache[8];
+      int cursor = 0;
+      for (int y = 0; y < height; ++y) {
+        progress(y);
+        const uint8_t* in = reader.RowPointer(y);
+        uint8_t* out = PixelRow(y);
+        for (int x = 0; x < width; ++x, in += 3) {
+          uint32_t value = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16;
+          int i = cursor, found = -1;
+          do {
+            if (cache[i].Index < 0) break;
+            if (cache[i].Color == value) {
+              found = i;
+              break;
+            }
+            i = (i + 7) & 7;
+          } while (i != cursor);
+          if (found >= 0) {
+            cursor = found;
+            out[x] = uint8_t(cache[found].Index);
+          } else {
+            int index = LocalColorMap.AddUniqueColor(value);
+            cursor = (cursor + 1) & 7;
+            cache[cursor] = {value, index};
+            out[x] = uint8_t(index);
+          }
+        }
+      }
+      TGIFColor* entries = LocalColorMap.Entries();
+      for (int i = 0; i < LocalColorMap.Count(); ++i) std::swap(entries[i].Red, entries[i].Blue);
+      break;
+    }
+  }
+  if (source.Transparent()) {
+    std::unique_ptr<plat::TBitmap> mask = source.TransparentMask();
+    if (mask) ImportMaskBitmap(*mask);
+  }
+}
+
+void TGIFSubImage::ImportMaskBitmap(plat::TBitmap& mask) {
+  LocalColorMap.Optimize();
+  if (LocalColorMap.Count() == 0 || LocalColorMap.Count() >= 256) return;
+  int candidate = LocalColorMap.AddColor(plat::clBlack);
+  TDIBReader reader(mask, plat::pf8bit);
+  int rows = std::min(BoundValue(4), mask.Height()), columns = std::min(BoundValue(3), mask.Width());
+  bool any = false;
+  for (int y = 0; y < rows; ++y) {
+    const uint8_t* in = reader.RowPointer(y);
+    uint8_t* out = PixelRow(y);
+    for (int x = 0; x < columns; ++x)
+      if (in[x] != 0) {
+        out[x] = uint8_t(candidate);
+        any = true;
+      }
+  }
+  if (!any) {
+    LocalColorMap.DeleteColor(candidate);
+    return;
+  }
+  auto* gce = new TGIFGraphicControlExtension(this);
+  gce->SetHasTransparency(true);
+  gce->SetTransparentIndex(candidate);
+  ExtensionList.Append(gce);
+}
