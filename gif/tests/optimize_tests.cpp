@@ -1,0 +1,171 @@
+// Frame optimisation: masking unchanged pixels, cropping, dropping what
+// carries nothing, sorting tables.
+#include <gtest/gtest.h>
+
+#include "gif/tests/picture_helpers.h"
+
+namespace {
+
+std::unique_ptr<TGIFImage> IdenticalFrames(int count, int tableSize) {
+  auto picture = NewPicture(10, 10, {});
+  for (int i = 0; i < tableSize; ++i) picture->ScreenHeader.ColorMap.AddColor(plat::RGB(uint8_t(40 * i + 20), 9, 9));
+  for (int i = 0; i < count; ++i) AddControl(*AddFrame(*picture, 0, 0, 10, 10, Bytes({0, 1, 2})), 0, 10 + i);
+  return picture;
+}
+
+TEST(Optimize, NoOptionsChangesNothingButReportsProgress) {
+  auto picture = IdenticalFrames(2, 3);
+  TBytes before = SavePicture(*picture);
+  std::vector<plat::TProgressStage> stages;
+  picture->OnProgress = [&](plat::TGraphic&, plat::TProgressStage s, int, bool, const plat::TRect&,
+                            const std::string& m) {
+    EXPECT_EQ(m, "Optimizing...");
+    stages.push_back(s);
+  };
+  picture->OptimizeFrames(0, 0, 0, 8);
+  picture->OnProgress = nullptr;
+  EXPECT_EQ(SavePicture(*picture), before);
+  ASSERT_GE(stages.size(), 2u);
+  EXPECT_EQ(stages.front(), plat::psStarting);
+  EXPECT_EQ(stages.back(), plat::psEnding);
+}
+
+TEST(Optimize, RepeatedFramesAreMaskedThenCroppedAway) {
+  struct TCase {
+    int Frames, TableSize;
+    int FramesLeft, TableAfter;
+  } cases[] = {
+      {2, 3, 1, 4},  // black appended as entry 3, the second frame vanishes
+      {3, 5, 1, 6},  // entry 5 appended once and reused by the second frame
+      {2, 4, 2, 4},  // a power of two: no spare slot, nothing masked
+  };
+  for (const TCase& c : cases) {
+    auto picture = IdenticalFrames(c.Frames, c.TableSize);
+    TBytes firstPixels(picture->Frames.FrameAt(0)->PixelBuffer.get(), picture->Frames.FrameAt(0)->PixelBuffer.get() + 100);
+    picture->OptimizeFrames(opMaskUnchanged | opTrimBorders, 0, 0, 8);
+    EXPECT_EQ(picture->Frames.ItemCount(), c.FramesLeft) << c.TableSize;
+    EXPECT_EQ(picture->ScreenHeader.ColorMap.Count(), c.TableAfter) << c.TableSize;
+    TGIFSubImage* first = picture->Frames.FrameAt(0);
+    EXPECT_FALSE(first->Transparent);
+    EXPECT_EQ(first->GraphicControl->FrameDelay(), 10);  // not transparent: no delay carried over
+    EXPECT_EQ(TBytes(first->PixelBuffer.get(), first->PixelBuffer.get() + 100), firstPixels);
+    if (c.FramesLeft == 2) {
+      EXPECT_FALSE(picture->Frames.FrameAt(1)->Transparent);
+    }
+  }
+}
+
+TEST(Optimize, MaskingWithoutCroppingUsesTheNewIndexEverywhere) {
+  auto picture = IdenticalFrames(2, 3);
+  picture->Frames.FrameAt(1)->PixelAt(4, 4) = 1;  // one pixel differs from frame 0's 2
+  picture->Frames.FrameAt(0)->PixelAt(4, 4) = 2;
+  picture->OptimizeFrames(opMaskUnchanged, 0, 0, 8);
+  TGIFSubImage* second = picture->Frames.FrameAt(1);
+  ASSERT_TRUE(second->Transparent);
+  EXPECT_EQ(second->GraphicControl->TransparentIndex(), 3);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(second->PixelBuffer[size_t(i)], i == 44 ? 1 : 3) << i;
+
+  picture->OptimizeFrames(opTrimBorders, 0, 0, 8);
+  EXPECT_EQ(second->BoundsRect(), plat::Rect(4, 4, 5, 5));
+  EXPECT_EQ(second->PixelAt(0, 0), 1);
+}
+
+TEST(Optimize, CroppingKeepsTheVisibleRectangleAndCarriesDelays) {
+  auto picture = NewPicture(40, 40, {plat::clRed, plat::clBlack, plat::clWhite});
+  TGIFSubImage* a = AddFrame(*picture, 20, 30, 10, 10, Bytes({1}));
+  AddControl(*a, 0, 20, 1);
+  a->PixelAt(7, 3) = 0;
+  TGIFSubImage* b = AddFrame(*picture, 0, 0, 5, 5, Bytes({1}));
+  AddControl(*b, 0, 50, 1);
+  picture->OptimizeFrames(opTrimBorders, 0, 0, 8);
+  ASSERT_EQ(picture->Frames.ItemCount(), 1);
+  EXPECT_EQ(a->BoundsRect(), plat::Rect(27, 33, 28, 34));
+  EXPECT_EQ(a->PixelAt(0, 0), 0);
+  EXPECT_EQ(a->GraphicControl->FrameDelay(), 70);
+}
+
+TEST(Optimize, PredecessorFollowsTheDisposalOfThePreviousFrame) {
+  for (int disposal : {2, 3}) {
+    auto picture = IdenticalFrames(3, 3);
+    picture->Frames.FrameAt(1)->GraphicControl->SetDisposalMethod(disposal);
+    picture->Frames.FrameAt(1)->PixelAt(0, 0) = 1;  // frame 1 differs from the others at one pixel
+    picture->OptimizeFrames(opMaskUnchanged, 0, 0, 8);
+    TGIFSubImage* third = picture->Frames.FrameAt(2);
+    if (disposal == 2) {
+      EXPECT_FALSE(third->Transparent);  // after a frame restoring to background: left alone
+    } else {
+      ASSERT_TRUE(third->Transparent);  // compared with frame 0, which it equals everywhere
+      for (int i = 0; i < 100; ++i) EXPECT_EQ(third->PixelBuffer[size_t(i)], 3);
+    }
+  }
+}
+
+TEST(Optimize, DropRedundantRemovesWhatCarriesNothing) {
+  struct TCase {
+    int Frames;
+    int Disposal;
+    bool LoopStays, ControlStays;
+  } cases[] = {
+      {2, 1, true, false},
+      {2, 2, true, true},
+      {1, 2, false, false},
+  };
+  for (const TCase& c : cases) {
+    auto picture = IdenticalFrames(c.Frames, 3);
+    TGIFSubImage* first = picture->Frames.FrameAt(0);
+    TGIFSubImage* last = picture->Frames.FrameAt(c.Frames - 1);
+    last->GraphicControl->SetFrameDelay(0);
+    last->GraphicControl->SetDisposalMethod(c.Disposal);
+    auto* loop = new TGIFAppExtNSLoop(first);
+    first->ExtensionList.Append(loop);
+    auto* comment = new TGIFCommentExtension(first);
+    comment->Lines.Add("hello");
+    first->ExtensionList.Append(comment);
+    picture->OptimizeFrames(opDropRedundant, 0, 0, 8);
+    bool hasLoop = false, hasComment = false;
+    for (int e = 0; e < first->ExtensionList.ItemCount(); ++e) {
+      hasLoop |= dynamic_cast<TGIFAppExtNSLoop*>(first->ExtensionList.ExtensionAt(e)) != nullptr;
+      hasComment |= dynamic_cast<TGIFCommentExtension*>(first->ExtensionList.ExtensionAt(e)) != nullptr;
+    }
+    EXPECT_EQ(hasLoop, c.LoopStays) << c.Frames << " " << c.Disposal;
+    EXPECT_FALSE(hasComment);
+    EXPECT_EQ(last->GraphicControl != nullptr, c.ControlStays) << c.Frames << " " << c.Disposal;
+  }
+}
+
+TEST(Optimize, DropRedundantClearsUnusedTransparencyAndNeedlessRestoring) {
+  auto picture = IdenticalFrames(2, 5);
+  TGIFSubImage *first = picture->Frames.FrameAt(0), *second = picture->Frames.FrameAt(1);
+  first->GraphicControl->SetDisposalMethod(2);
+  second->GraphicControl->SetTransparentIndex(4);
+  second->GraphicControl->SetHasTransparency(true);
+  picture->OptimizeFrames(opDropRedundant, 0, 0, 8);
+  EXPECT_FALSE(second->Transparent);
+  EXPECT_EQ(first->GraphicControl->DisposalMethod(), 0);
+}
+
+TEST(Optimize, ReduceRejectsTheCustomPaletteMethodUnlessDroppingRedundancy) {
+  auto picture = IdenticalFrames(1, 3);
+  try {
+    picture->OptimizeFrames(opReduce, 9, 0, 8);
+    FAIL();
+  } catch (const GIFException& e) {
+    EXPECT_STREQ(e.what(), "Invalid reduction method");
+  }
+  EXPECT_NO_THROW(picture->OptimizeFrames(opReduce | opDropRedundant, 9, 0, 8));
+  EXPECT_NO_THROW(picture->OptimizeFrames(opReduce, 8, 0, 8));
+}
+
+TEST(Optimize, SortingTablesKeepsTheColoursOfEveryPixel) {
+  auto picture = NewPicture(4, 1, {plat::clRed, plat::clBlue, plat::clLime});
+  TGIFSubImage* f = AddFrame(*picture, 0, 0, 4, 1, Bytes({1, 1, 1, 0}));
+  SetColors(f->LocalColorMap, {plat::clWhite, plat::clBlack});
+  TGIFSubImage* g = AddFrame(*picture, 0, 0, 4, 1, Bytes({2, 1, 2, 2}));
+  picture->OptimizeFrames(opSortColorMaps, 0, 0, 8);
+  EXPECT_TRUE(picture->ScreenHeader.ColorMap.Sorted());
+  EXPECT_EQ(picture->ScreenHeader.ColorMap.ColorAt(g->PixelAt(0, 0)), plat::clLime);
+  EXPECT_EQ(picture->ScreenHeader.ColorMap.ColorAt(g->PixelAt(1, 0)), plat::clBlue);
+  EXPECT_EQ(f->LocalColorMap.ColorAt(f->PixelAt(3, 0)), plat::clWhite);
+}
+
+}  // namespace
