@@ -140,7 +140,7 @@ void TGIFSubImage::TrimTransparentBorders() {
 void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*ditherMode*/, int /*bits*/) {
   if (Frames.ItemCount() == 0) return;
   StopAllPainters();
-  std::lock_guard<std::recursive_mutex> lock(PainterLock);
+  auto locked = PainterList.LockList();
   int exceptions = std::uncaught_exceptions();
   Progress(plat::psStarting, 0, false, plat::TRect{}, "Optimizing...");
   struct TEnd {

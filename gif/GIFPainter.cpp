@@ -9,8 +9,6 @@
 
 namespace {
 
-using TLock = std::lock_guard<std::recursive_mutex>;
-
 // Tiles of the given size from (left, top), stepping by the screen size while
 // they start inside r.
 template <class Each>
@@ -97,7 +95,7 @@ void TGIFImage::Draw(plat::TCanvas& canvas, const plat::TRect& r) {
     DrawCachedBitmap(canvas, r, *CachedBitmap);
     return;
   }
-  TLock lock(PainterLock);
+  auto locked = PainterList.LockList();
   if (DrawingPainter && DrawingPainter->TargetCanvas == &canvas && DrawingPainter->TargetRect == r) return;
   StopDrawingPainter();
   plat::TCanvas* target = &canvas;
@@ -129,8 +127,7 @@ TGIFPainter* TGIFImage::StartPainter(TGIFPainter** ownerSlot, plat::TCanvas& can
   if (Frames.ItemCount() == 1) options &= uint16_t(~(dfThreaded | dfAnimated));
   auto* painter = new TGIFPainter(ownerSlot, *this, canvas, r, options);
   {
-    TLock lock(PainterLock);
-    PainterList.push_back(painter);
+    PainterList.Add(painter);
   }
   painter->NotifyStart = OnPainterStart;
   painter->NotifyFrame = OnPainterFrame;
@@ -154,7 +151,7 @@ TGIFPainter* TGIFImage::StartPainter(TGIFPainter** ownerSlot, plat::TCanvas& can
 void TGIFImage::StopDrawingPainter() {
   for (;;) {
     {
-      TLock lock(PainterLock);
+      auto locked = PainterList.LockList();
       if (!DrawingPainter) break;
       DrawingPainter->StopPainting();
       if (!DrawingPainter->Threaded()) break;
@@ -168,8 +165,8 @@ void TGIFImage::StopAllPainters() {
   for (;;) {
     int threaded = 0;
     {
-      TLock lock(PainterLock);
-      for (auto it = PainterList.rbegin(); it != PainterList.rend(); ++it) {
+      auto list = PainterList.LockList();
+      for (auto it = list->rbegin(); it != list->rend(); ++it) {
         (*it)->StopPainting();
         if ((*it)->Threaded()) ++threaded;
       }
@@ -183,6 +180,14 @@ void TGIFImage::StopAllPainters() {
 }
 
 // --- the painter --------------------------------------------------------------
+
+int64_t GIFFrameWait(int64_t delay, int64_t elapsed, int64_t lag, int speed) {
+  // Half of the last interval's overrun comes off this wait.
+  int64_t w = (delay * GIFDelayExp - (elapsed - lag) / 2) * 100;
+  int64_t wait = w >= 0 ? (w * 2 + speed) / (2 * speed) : -((-w * 2 + speed) / (2 * speed));
+  if (wait > INT32_MAX || wait < INT32_MIN) wait = int64_t(GIFMaximumDelay) * GIFDelayExp;
+  return wait;
+}
 
 TGIFPainter::TGIFPainter(TGIFPainter** ownerSlot, TGIFImage& picture, plat::TCanvas& canvas,
                          const plat::TRect& r, uint16_t options)
@@ -298,11 +303,7 @@ void TGIFPainter::Play() {
           frame->FrameBitmap();  // rendered ahead, so the paint step only draws
           uint32_t now = plat::GetTickCount();
           if (Speed > 0) {
-            int64_t spent = int64_t(uint32_t(now - lastTime)) - lag;
-            int64_t w = (wait * GIFDelayExp - spent / 2) * 100;
-            // Rounded to the nearest, half away from zero.
-            wait = w >= 0 ? (w * 2 + Speed) / (2 * Speed) : -((-w * 2 + Speed) / (2 * Speed));
-            if (wait > INT32_MAX || wait < INT32_MIN) wait = int64_t(GIFMaximumDelay) * GIFDelayExp;
+            wait = GIFFrameWait(wait, uint32_t(now - lastTime), lag, Speed);
             lag = wait;
           } else {
             wait = Threaded() ? -1 : int64_t(GIFMaximumDelay) * GIFDelayExp;
@@ -443,10 +444,9 @@ void TGIFPainter::RestoreFrameArea() {
 
 void TGIFPainter::Detach() {
   if (TGIFImage* picture = SourcePicture) {
-    TLock lock(picture->PainterLock);
+    auto list = picture->PainterList.LockList();
     if (OwnerSlot && *OwnerSlot == this) *OwnerSlot = nullptr;
-    auto& list = picture->PainterList;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    list->erase(std::remove(list->begin(), list->end(), this), list->end());
   }
   SourcePicture = nullptr;
   ComposeBuffer.reset();

@@ -20,6 +20,10 @@ constexpr int GIFMinimumDelay = 3;
 constexpr int GIFMaximumDelay = 1000;  // painters that are not threaded
 constexpr int GIFSleepSlice = 100;
 
+// Milliseconds to wait for a delay in hundredths at a speed in percent (above
+// 0), given the time since the last wait began and what that wait asked for.
+int64_t GIFFrameWait(int64_t delay, int64_t elapsed, int64_t lag, int speed);
+
 class TGIFPainter : public plat::TThread {
 public:
   using TPainterEvent = TGIFImage::TPainterEvent;

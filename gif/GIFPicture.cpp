@@ -60,9 +60,9 @@ TGIFImage::TGIFImage() {
 TGIFImage::~TGIFImage() {
   StopAllPainters();
   {
-    std::lock_guard<std::recursive_mutex> lock(PainterLock);
-    for (TGIFPainter* painter : PainterList) painter->SourcePicture = nullptr;
-    PainterList.clear();
+    auto list = PainterList.LockList();
+    for (TGIFPainter* painter : *list) painter->SourcePicture = nullptr;
+    list->clear();
   }
   Clear();
 }
@@ -269,7 +269,7 @@ plat::TBitmap* TGIFImage::BlankBitmap() {
 
 void TGIFImage::DropBitmap() {
   {
-    std::lock_guard<std::recursive_mutex> lock(PainterLock);
+    auto locked = PainterList.LockList();
     if (DrawingPainter) DrawingPainter->StopPainting();
   }
   CachedBitmap.reset();

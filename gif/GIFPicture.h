@@ -10,6 +10,7 @@
 #include "gif/GIFItems.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphic.h"
+#include "platform/system/Containers.h"
 #include "platform/system/Threading.h"
 
 class TGIFPainter;
@@ -114,9 +115,9 @@ public:
   bool DrawBusy = false;
   mutable bool PaletteBusy = false;
   mutable plat::HPALETTE PaletteHandle;
-  // Every painter of this picture; the mutex may be taken again by its holder.
-  std::recursive_mutex PainterLock;
-  std::vector<TGIFPainter*> PainterList;
+  // Every painter of this picture; its lock may be taken again by its holder.
+  plat::TThreadList<TGIFPainter> PainterList;
+  bool HasPainters() { return !PainterList.LockList()->empty(); }
   uint16_t PaintOptions = DefaultPaintOptions;
   uint8_t ColorReduction = 6;
   int QuantizeBits = 8;

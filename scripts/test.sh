@@ -11,3 +11,11 @@ cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DBRIXEL_SANITIZE=ON -DBRIXEL_BENCH=ON >/dev/null
 cmake --build "$root/build/test" -j "$jobs"
 ctest --test-dir "$root/build/test" -j "$jobs" --output-on-failure
+
+# Threads under ThreadSanitizer: the GIF and platform tests, running only the
+# painter and threading cases.
+cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DBRIXEL_TSAN=ON -DBRIXEL_GUI=OFF -DBRIXEL_BENCH=OFF >/dev/null
+cmake --build "$root/build/tsan" -j "$jobs" --target brixel_gif_tests platform_tests
+ctest --test-dir "$root/build/tsan" -j "$jobs" --output-on-failure \
+      -R '^(Painter|UiThread|ThreadList)'
