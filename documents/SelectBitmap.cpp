@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "documents/WorkBitmaps.h"
+#include "gif/GIFImage.h"
 #include "platform/graphics/Canvas.h"
 
 using plat::TBitmap;
@@ -110,7 +111,8 @@ void TSelectBitmap::AssignGraphic(const plat::TGraphic& source) {
   picture.SetPixelFormat(plat::pf32bit);
 
   const auto* bitmap = dynamic_cast<const TBitmap*>(&source);
-  const uint8_t depth = bitmap ? DepthOfFormat(bitmap->PixelFormat()) : 24;
+  const auto* gif = dynamic_cast<const TGIFImage*>(&source);
+  const uint8_t depth = bitmap ? DepthOfFormat(bitmap->PixelFormat()) : gif ? uint8_t(gif->MaxColorDepth()) : 24;
   TWorkPalette pal = *GetPalette();
   if (depth <= 8) {
     plat::TPaletteEntry entries[256];

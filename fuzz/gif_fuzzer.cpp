@@ -25,6 +25,36 @@ bool Save(TGIFOwner& picture, plat::TMemoryStream& out) {
   }
 }
 
+// Every frame rendered plainly and dithered, drawn masked and tiled, and the
+// first frame on the logical screen.
+void Render(const uint8_t* data, size_t size) {
+  TGIFImage picture;
+  plat::TBufferStream in(data, int64_t(size));
+  try {
+    picture.LoadFromStream(in);
+  } catch (const GIFException&) {
+  }
+  plat::TBitmap target(16, 16, plat::pf24bit);
+  for (uint16_t options : {uint16_t(dfMasked), uint16_t(dfDither)}) {
+    picture.PaintOptions = options;
+    picture.DropBitmap();
+    for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+      TGIFSubImage* frame = picture.Frames.FrameAt(i);
+      frame->SetFramePalette(nullptr);
+      frame->DiscardBitmap();
+      frame->DiscardMask();
+      try {
+        frame->DrawFrame(target.Canvas(), plat::Rect(0, 0, 16, 16), true, (i & 1) != 0);
+      } catch (const plat::Exception&) {  // no colour table anywhere, say
+      }
+    }
+    try {
+      picture.WholeBitmap();
+    } catch (const plat::Exception&) {
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -35,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Load(picture, in);
   } catch (const GIFException&) {
   }
+
+  Render(data, size);
 
   plat::TMemoryStream written;
   if (Save(picture, written)) {
