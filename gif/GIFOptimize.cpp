@@ -141,19 +141,7 @@ void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*dit
   if (Frames.ItemCount() == 0) return;
   StopAllPainters();
   auto locked = PainterList.LockList();
-  int exceptions = std::uncaught_exceptions();
-  Progress(plat::psStarting, 0, false, plat::TRect{}, "Optimizing...");
-  struct TEnd {
-    TGIFImage& Picture;
-    int Exceptions;
-    ~TEnd() {
-      bool failed = std::uncaught_exceptions() > Exceptions;
-      try {
-        Picture.Progress(plat::psEnding, failed ? 0 : 100, false, plat::TRect{}, "Optimizing...");
-      } catch (...) {
-      }
-    }
-  } end{*this, exceptions};
+  TGIFProgressSpan progress(this, "Optimizing...", nullptr);
 
   int p = 0, total = 6 * Frames.ItemCount();
   auto report = [&] { Progress(plat::psRunning, plat::MulDiv(p, 100, total), false, plat::TRect{}, "Optimizing..."); };

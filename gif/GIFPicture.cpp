@@ -17,29 +17,25 @@ namespace {
 int unitStarts = 0;
 std::unique_ptr<TDummyThread> keepAliveThread;
 
-// Reports the end of a progress span on every way out: 0 % when unwinding.
-class TProgressSpan {
-public:
-  TProgressSpan(TGIFImage& picture, const char* message, bool redrawAtEnd)
-      : FPicture(picture), FMessage(message), FRedraw(redrawAtEnd), FExceptions(std::uncaught_exceptions()) {
-    FPicture.Progress(plat::psStarting, 0, false, plat::TRect{}, FMessage);
-  }
-  ~TProgressSpan() {
-    bool failed = std::uncaught_exceptions() > FExceptions;
-    try {
-      FPicture.Progress(plat::psEnding, failed ? 0 : 100, FRedraw, plat::TRect{}, FMessage);
-    } catch (...) {
-    }
-  }
-
-private:
-  TGIFImage& FPicture;
-  const char* FMessage;
-  bool FRedraw;
-  int FExceptions;
-};
-
 }  // namespace
+
+TGIFProgressSpan::TGIFProgressSpan(TGIFOwner* owner, const char* message, std::function<bool()> redrawAtEnd,
+                                   std::function<void(bool)> onEnd)
+    : FOwner(owner), FMessage(message), FRedraw(std::move(redrawAtEnd)), FOnEnd(std::move(onEnd)),
+      FExceptions(std::uncaught_exceptions()) {
+  if (FOwner) FOwner->Progress(plat::psStarting, 0, false, plat::TRect{}, FMessage);
+}
+
+TGIFProgressSpan::~TGIFProgressSpan() {
+  if (!FOwner) return;
+  bool failed = std::uncaught_exceptions() > FExceptions;
+  try {
+    bool redraw = FRedraw && FRedraw();
+    FOwner->Progress(plat::psEnding, failed ? 0 : 100, redraw, plat::TRect{}, FMessage);
+    if (FOnEnd && !failed) FOnEnd(redraw);
+  } catch (...) {  // the end report must not replace the error in flight
+  }
+}
 
 void InitializeGIFUnit() {
   if (unitStarts++ > 0) return;
@@ -157,7 +153,7 @@ int TGIFImage::AddFrame(plat::TPersistent* item) {
 }
 
 void TGIFImage::LoadFromStream(plat::TStream& stream) {
-  TProgressSpan progress(*this, "Loading...", true);
+  TGIFProgressSpan progress(this, "Loading...", [] { return true; });
   Clear();
   int64_t start = stream.Position();
   try {
@@ -172,7 +168,7 @@ void TGIFImage::LoadFromStream(plat::TStream& stream) {
 }
 
 void TGIFImage::SaveToStream(plat::TStream& stream) {
-  TProgressSpan progress(*this, "Saving...", true);
+  TGIFProgressSpan progress(this, "Saving...", [] { return true; });
   ScreenHeader.SaveToStream(stream);
   Frames.SaveToStream(stream);
   TGIFTrailer trailer(this);
@@ -192,7 +188,7 @@ void TGIFImage::Assign(const plat::TPersistent& source) {
         Picture.WarningHandler = nullptr;
       }
     } uninstall{*this};
-    TProgressSpan progress(*this, "Copying...", false);
+    TGIFProgressSpan progress(this, "Copying...", nullptr);
     ScreenHeader.Assign(other->ScreenHeader);
     PainterPriority = other->PainterPriority;
     BackdropColor = other->BackdropColor;

@@ -52,6 +52,25 @@ protected:
   void Execute() override {}
 };
 
+// Reports the start of a long operation now and its end on every way out:
+// 100 %, or 0 % while an exception unwinds. The redraw flag of the end report
+// is asked for at the end; onEnd runs after it.
+class TGIFProgressSpan {
+public:
+  TGIFProgressSpan(TGIFOwner* owner, const char* message, std::function<bool()> redrawAtEnd,
+                   std::function<void(bool redraw)> onEnd = nullptr);
+  ~TGIFProgressSpan();
+  TGIFProgressSpan(const TGIFProgressSpan&) = delete;
+  TGIFProgressSpan& operator=(const TGIFProgressSpan&) = delete;
+
+private:
+  TGIFOwner* FOwner;
+  const char* FMessage;
+  std::function<bool()> FRedraw;
+  std::function<void(bool)> FOnEnd;
+  int FExceptions;
+};
+
 // Makes the unit's once-only state (palette display test, keep-alive thread,
 // registration); repeated calls do nothing.
 void InitializeGIFUnit();

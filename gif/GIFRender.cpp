@@ -126,22 +126,13 @@ void DrawGraphicOnBitmap(plat::TBitmap& bitmap, plat::TGraphic& graphic) {
 
 plat::TBitmap* TGIFSubImage::FrameBitmap() {
   if (CachedBitmap || IsEmpty()) return CachedBitmap.get();
-  int exceptions = std::uncaught_exceptions();
   try {
-    Report(Image, plat::psStarting, 0, false, "Rendering...");
-    struct TEnd {
-      TGIFSubImage& Frame;
-      int Exceptions;
-      ~TEnd() {
-        bool failed = std::uncaught_exceptions() > Exceptions;
-        bool redraw = PaletteModifiedOf(Frame.Image);
-        try {
-          Report(Frame.Image, plat::psEnding, failed ? 0 : 100, redraw, "Rendering...");
-          if (redraw && !failed) Frame.Image->Changed();
-        } catch (...) {
-        }
-      }
-    } end{*this, exceptions};
+    TGIFOwner* owner = Image;
+    TGIFProgressSpan progress(
+        Image, "Rendering...", [owner] { return PaletteModifiedOf(owner); },
+        [owner](bool redraw) {
+          if (redraw) owner->Changed();
+        });
     CachedBitmap = Image && Image->DitherWhenDrawing() ? RenderFrameDithered(*this) : RenderFramePlain(*this);
   } catch (const plat::EAbort&) {
     CachedBitmap.reset();
@@ -258,19 +249,8 @@ void TGIFSubImage::ImportBitmap(const plat::TBitmap& source) {
     format = BitmapPixelFormat(*CachedBitmap);
   }
   AllocPixels();
-  Report(Image, plat::psStarting, 0, false, "Converting...");
-  int exceptions = std::uncaught_exceptions();
-  struct TEnd {
-    TGIFOwner* Owner;
-    int Exceptions;
-    ~TEnd() {
-      bool failed = std::uncaught_exceptions() > Exceptions;
-      try {
-        Report(Owner, plat::psEnding, failed ? 0 : 100, PaletteModifiedOf(Owner), "Converting...");
-      } catch (...) {
-      }
-    }
-  } end{Image, exceptions};
+  TGIFOwner* owner = Image;
+  TGIFProgressSpan converting(Image, "Converting...", [owner] { return PaletteModifiedOf(owner); });
 
   if (!plat::IsIndexed(format)) format = plat::pf24bit;
   TDIBReader reader(*CachedBitmap, format);
