@@ -26,6 +26,7 @@
 #include "platform/ui/FormStorage.h"
 #include "platform/ui/IniFile.h"
 #include "platform/ui/NamedMutex.h"
+#include "platform/ui/PaintBox.h"
 #include "platform/ui/RecentFiles.h"
 #include "platform/ui/Timers.h"
 
@@ -107,13 +108,13 @@ public:
   QScrollBar* HScr;
   QScrollBar* VScr;
   QWidget* ZoomPanel;
-  QWidget* ZoomBox;
+  plat::TPaintBox* ZoomBox;
   QWidget* pnlGroup;
   TPicDrawGrid* GroupPreview;
   QSplitter* Splitter1;
   QWidget* PictureGridPanel;
   QScrollArea* ViewBox;
-  QWidget* ViewImg;
+  plat::TPaintBox* ViewImg;
   TImageBrowseFrm* Navigator;
   QStatusBar* StatBar;
   std::vector<QLabel*> StatPanels;  // widths 220, 150, 220, 50
@@ -159,6 +160,29 @@ public:
   void SwitchWorkArea(bool groupView, bool imageView);
   void GoParentActExecute();
   void GoParentActUpdate(plat::TAction& action);
+
+  // ---- zoomed view ----
+  void ApplyZoom();
+  void RenderView(bool full);
+  void ZoomBoxPaint();
+
+  // ---- tool framework ----
+  bool BeginStroke(plat::TShiftState shift, plat::TColor pixel);
+  void ConstrainPoint(int& x, int& y, plat::TShiftState shift);
+  void AutoScroll(plat::TPoint& p);
+
+  // ---- painting tools ----
+
+  // ---- selection tools and the text tool ----
+
+  // ---- work colours and the palette grid ----
+  plat::TColor GetLeftColor();
+  plat::TColor GetRightColor();
+  void SetLeftColor(plat::TColor c);
+  void SetRightColor(plat::TColor c);
+  void UpdateMixColor();
+  void ShowColorInfo(plat::TColor c);
+  void PanelMouseLeave();
 
   // The command-line arguments after the program name.
   static std::vector<std::string>& Arguments();

@@ -339,7 +339,8 @@ void TMainForm::BuildWorkArea() {
   grey.setColor(QPalette::Window, QColor(128, 128, 128));
   ZoomPanel->setPalette(grey);
   centre->addWidget(ZoomPanel, 1, 0);
-  ZoomBox = NamedPanel(ZoomPanel, "ZoomBox");
+  ZoomBox = new plat::TPaintBox(ZoomPanel);
+  ZoomBox->setObjectName("ZoomBox");
   pnlGroup = NamedPanel(ZoomPanel, "pnlGroup");
   auto* groupLayout = new QVBoxLayout(pnlGroup);
   groupLayout->setContentsMargins(0, 0, 0, 0);
@@ -376,7 +377,8 @@ void TMainForm::BuildWorkArea() {
   ViewBox = new QScrollArea(PictureGridPanel);
   ViewBox->setObjectName("ViewBox");
   ViewBox->setBackgroundRole(QPalette::Button);
-  ViewImg = NamedPanel(nullptr, "ViewImg");
+  ViewImg = new plat::TPaintBox;
+  ViewImg->setObjectName("ViewImg");
   ViewBox->setWidget(ViewImg);
   ViewBox->setWidgetResizable(false);
   right->addWidget(ViewBox, 1);

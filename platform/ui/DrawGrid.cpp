@@ -281,37 +281,28 @@ void TDrawGrid::scrollContentsBy(int, int) {
 }
 
 void TDrawGrid::mousePressEvent(QMouseEvent* e) {
-  TMouseButton b;
-  if (!MouseButtonOf(*e, b)) return;
   int x = e->pos().x(), y = e->pos().y();
-  if (b == mbLeft) {
+  if (e->button() == Qt::LeftButton) {
     setFocus(Qt::MouseFocusReason);
     FClicked = true;
     int c, r;
     if (MouseToCell(x, y, c, r) && c >= FFixedCols && r >= FFixedRows)
       RunGuarded([&] { FocusCell(c, r); });
   }
-  if (OnMouseDown) RunGuarded([&] { OnMouseDown(*this, b, ShiftState(*e), x, y); });
+  SendMouseButton(OnMouseDown, *this, *e);
 }
 
 void TDrawGrid::mouseDoubleClickEvent(QMouseEvent* e) {
-  TMouseButton b;
-  if (!MouseButtonOf(*e, b)) return;
-  if (b == mbLeft && OnDblClick) RunGuarded([&] { OnDblClick(*this); });
-  if (OnMouseDown)
-    RunGuarded([&] { OnMouseDown(*this, b, ShiftState(*e), e->pos().x(), e->pos().y()); });
+  if (e->button() == Qt::LeftButton && OnDblClick) RunGuarded([&] { OnDblClick(*this); });
+  SendMouseButton(OnMouseDown, *this, *e);
 }
 
-void TDrawGrid::mouseMoveEvent(QMouseEvent* e) {
-  if (OnMouseMove) RunGuarded([&] { OnMouseMove(*this, ShiftState(*e), e->pos().x(), e->pos().y()); });
-}
+void TDrawGrid::mouseMoveEvent(QMouseEvent* e) { SendMouseMove(OnMouseMove, *this, *e); }
 
 void TDrawGrid::mouseReleaseEvent(QMouseEvent* e) {
-  TMouseButton b;
-  if (!MouseButtonOf(*e, b)) return;
   QPoint at = e->pos();
-  if (OnMouseUp) RunGuarded([&] { OnMouseUp(*this, b, ShiftState(*e), at.x(), at.y()); });
-  if (b == mbLeft && FClicked) {
+  SendMouseButton(OnMouseUp, *this, *e);
+  if (e->button() == Qt::LeftButton && FClicked) {
     FClicked = false;
     if (viewport()->rect().contains(at) && OnClick) RunGuarded([&] { OnClick(*this); });
   }

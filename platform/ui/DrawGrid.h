@@ -79,9 +79,8 @@ public:
       OnDrawCell;
   std::function<void(TDrawGrid& sender, int col, int row, bool& canSelect)> OnSelectCell;
   std::function<void(TDrawGrid& sender)> OnClick, OnDblClick;
-  std::function<void(TDrawGrid& sender, TMouseButton button, TShiftState shift, int x, int y)>
-      OnMouseDown, OnMouseUp;
-  std::function<void(TDrawGrid& sender, TShiftState shift, int x, int y)> OnMouseMove;
+  TMouseButtonEvent<TDrawGrid> OnMouseDown, OnMouseUp;
+  TMouseMoveEvent<TDrawGrid> OnMouseMove;
 
 protected:
   // Draws one cell; fills it by default and hands it to OnDrawCell.

@@ -65,29 +65,21 @@ void TPanel::paintEvent(QPaintEvent*) {
 }
 
 void TPanel::mousePressEvent(QMouseEvent* e) {
-  TMouseButton b;
-  if (!MouseButtonOf(*e, b)) return;
-  if (b == mbLeft) FClicked = true;
-  if (OnMouseDown) RunGuarded([&] { OnMouseDown(*this, b, ShiftState(*e), e->pos().x(), e->pos().y()); });
+  if (e->button() == Qt::LeftButton) FClicked = true;
+  SendMouseButton(OnMouseDown, *this, *e);
 }
 
 void TPanel::mouseDoubleClickEvent(QMouseEvent* e) {
-  TMouseButton b;
-  if (!MouseButtonOf(*e, b)) return;
-  if (b == mbLeft && OnDblClick) RunGuarded([&] { OnDblClick(*this); });
-  if (OnMouseDown) RunGuarded([&] { OnMouseDown(*this, b, ShiftState(*e), e->pos().x(), e->pos().y()); });
+  if (e->button() == Qt::LeftButton && OnDblClick) RunGuarded([&] { OnDblClick(*this); });
+  SendMouseButton(OnMouseDown, *this, *e);
 }
 
-void TPanel::mouseMoveEvent(QMouseEvent* e) {
-  if (OnMouseMove) RunGuarded([&] { OnMouseMove(*this, ShiftState(*e), e->pos().x(), e->pos().y()); });
-}
+void TPanel::mouseMoveEvent(QMouseEvent* e) { SendMouseMove(OnMouseMove, *this, *e); }
 
 void TPanel::mouseReleaseEvent(QMouseEvent* e) {
-  TMouseButton b;
-  if (!MouseButtonOf(*e, b)) return;
   QPoint at = e->pos();
-  if (OnMouseUp) RunGuarded([&] { OnMouseUp(*this, b, ShiftState(*e), at.x(), at.y()); });
-  if (b == mbLeft && FClicked) {
+  SendMouseButton(OnMouseUp, *this, *e);
+  if (e->button() == Qt::LeftButton && FClicked) {
     FClicked = false;
     if (rect().contains(at) && OnClick) RunGuarded([&] { OnClick(*this); });
   }

@@ -28,11 +28,11 @@ public:
   void SetCaption(const QString& c);
 
   using TNotify = std::function<void(TPanel& sender)>;
-  using TMouse = std::function<void(TPanel& sender, TMouseButton button, TShiftState shift, int x, int y)>;
+  using TMouse = TMouseButtonEvent<TPanel>;
   // The second press of a double click gives OnDblClick, not a second OnClick.
   TNotify OnClick, OnDblClick, OnResize;
   TMouse OnMouseDown, OnMouseUp;
-  std::function<void(TPanel& sender, TShiftState shift, int x, int y)> OnMouseMove;
+  TMouseMoveEvent<TPanel> OnMouseMove;
 
 protected:
   // The colour changed: repaints.

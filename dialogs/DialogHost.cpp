@@ -1,0 +1,3 @@
+#include "dialogs/DialogHost.h"
+
+TDialogHost::~TDialogHost() = default;
