@@ -7,6 +7,7 @@
 
 #include "platform/system/Services.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/Help.h"
 
 namespace plat {
 
@@ -21,6 +22,7 @@ std::string& FolderOverride() {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   TheApplication = this;
   SetUiExceptionHandler([this](const std::exception& e) { ShowException(e); });
+  installEventFilter(new THelpKeyFilter([this] { return FHelpFile; }, this));
 }
 
 TApplication::~TApplication() {
@@ -34,6 +36,12 @@ TApplication* TApplication::Instance() { return TheApplication; }
 void TApplication::SetTitle(const std::string& title) {
   FTitle = title;
   setApplicationName(QString::fromStdString(title));
+}
+
+bool TApplication::HelpCommand(unsigned command, uintptr_t data) { return ShowHelp(FHelpFile, command, data); }
+
+bool TApplication::HelpContext(int context) {
+  return HelpCommand(HELP_CONTEXT, static_cast<uintptr_t>(context));
 }
 
 void TApplication::AddForm(std::unique_ptr<QWidget> form) { FForms.push_back(std::move(form)); }

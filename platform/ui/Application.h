@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -24,6 +25,10 @@ public:
   void SetTitle(const std::string& title);
   const std::string& HelpFile() const { return FHelpFile; }
   void SetHelpFile(const std::string& file) { FHelpFile = file; }
+  // Help commands on the help file (platform/ui/Help.h); F1 opens the topic
+  // of the focused control. False when the help could not be shown.
+  bool HelpCommand(unsigned command, uintptr_t data);
+  bool HelpContext(int context);
 
   // Makes a long-lived window, owned by the application until DestroyForms.
   template <class TForm>

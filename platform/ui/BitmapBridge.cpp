@@ -19,7 +19,8 @@ QImage ToQImage(const TBitmap& bitmap) {
 }
 
 void AssignQImage(TBitmap& dest, const QImage& image) {
-  QImage src = image.convertToFormat(QImage::Format_RGB32);
+  // Straight (not premultiplied) colours; the alpha is then dropped.
+  QImage src = image.convertToFormat(QImage::Format_ARGB32);
   dest.SetPixelFormat(pf32bit);
   dest.SetSize(src.width(), src.height());
   for (int y = 0; y < src.height(); ++y) {

@@ -19,6 +19,7 @@ struct TCursorArt {
   const char* Name;
   int HotX, HotY;
   std::vector<const char*> Rows;
+  const char* Base = nullptr;  // drawn first, under Rows
 };
 
 const std::vector<TCursorArt>& Art() {
@@ -191,38 +192,15 @@ const std::vector<TCursorArt>& Art() {
           "                    #####",
           "                     #####",
           "                      ###"}},
+      // The pipette with a checker mark beside it.
       {"CR_PICKTRANSP", 1, 30, {
-          "",
-          "",
-          "                       ###",
-          "                      #####",
-          "                     #######",
-          "                     #######",
-          "                   #########",
-          "                  #########",
-          "                   #######",
-          "                  # #####",
-          "                 ###  #",
-          "                ### #",
-          "               ###  #",
-          "              ###",
-          "             ###",
-          "            ###",
-          "           ###",
-          "          ###      ## ## ##",
-          "         ###       ## ## ##",
-          "        ###          ##  ##",
-          "       ###         ## ## ##",
-          "      ###          ##  ##",
-          "     ###           ## ## ##",
-          "    ###",
-          "   ###",
-          "  ###",
-          "  ##",
-          "  #",
-          " #",
-          " #",
-          " #"}},
+          "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+          "                   ## ## ##",
+          "                   ## ## ##",
+          "                     ##  ##",
+          "                   ## ## ##",
+          "                   ##  ##",
+          "                   ## ## ##"}, "CR_PICK"},
       {"CR_WAND", 6, 6, {
           "",
           "      #",
@@ -254,11 +232,24 @@ const std::vector<TCursorArt>& Art() {
   return art;
 }
 
-QCursor MakeCursor(const TCursorArt& a) {
-  constexpr int N = 32;
-  bool black[N][N] = {};
+constexpr int N = 32;
+
+const TCursorArt* FindArt(const std::string& name) {
+  for (const auto& a : Art())
+    if (name == a.Name) return &a;
+  return nullptr;
+}
+
+void DrawArt(const TCursorArt& a, bool (&black)[N][N]) {
+  if (a.Base) DrawArt(*FindArt(a.Base), black);
   for (int y = 0; y < N && y < int(a.Rows.size()); ++y)
-    for (int x = 0; x < N && a.Rows[size_t(y)][x]; ++x) black[y][x] = a.Rows[size_t(y)][x] == '#';
+    for (int x = 0; x < N && a.Rows[size_t(y)][x]; ++x)
+      if (a.Rows[size_t(y)][x] == '#') black[y][x] = true;
+}
+
+QCursor MakeCursor(const TCursorArt& a) {
+  bool black[N][N] = {};
+  DrawArt(a, black);
   QImage bits(N, N, QImage::Format_Mono), mask(N, N, QImage::Format_Mono);
   // As bitmaps, black pixels are the set bits.
   for (QImage* img : {&bits, &mask}) {
@@ -301,8 +292,7 @@ Qt::CursorShape StockShape(TCursor index) {
 }  // namespace
 
 QCursor LoadCursorResource(const std::string& name) {
-  for (const auto& a : Art())
-    if (name == a.Name) return MakeCursor(a);
+  if (const TCursorArt* a = FindArt(name)) return MakeCursor(*a);
   throw Exception("Resource " + name + " not found");
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/system/Exceptions.h"
+#include "platform/ui/BitmapBridge.h"
 #include "platform/ui/QtServices.h"
 
 namespace plat {
@@ -36,14 +37,7 @@ bool TQtClipboard::HasBitmap() {
 }
 
 void TQtClipboard::SetBitmap(const TBitmap& bitmap) {
-  std::unique_ptr<TBitmap> rgb = ClipboardCopy(bitmap);
-  QImage image(rgb->Width(), rgb->Height(), QImage::Format_RGB32);
-  for (int y = 0; y < rgb->Height(); ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
-    const uint32_t* from = rgb->Row32(y);
-    for (int x = 0; x < rgb->Width(); ++x) row[x] = from[x] | 0xFF000000u;
-  }
-  Board().setImage(image);
+  Board().setImage(ToQImage(*ClipboardCopy(bitmap)));
 }
 
 std::unique_ptr<TBitmap> TQtClipboard::GetBitmap() {
@@ -51,14 +45,8 @@ std::unique_ptr<TBitmap> TQtClipboard::GetBitmap() {
   if (!data || !data->hasImage()) return nullptr;
   QImage image = qvariant_cast<QImage>(data->imageData());
   if (image.isNull()) return nullptr;
-  // Straight (not premultiplied) colours; the alpha is then dropped.
-  image = image.convertToFormat(QImage::Format_ARGB32);
-  auto bitmap = std::make_unique<TBitmap>(image.width(), image.height(), pf32bit);
-  for (int y = 0; y < image.height(); ++y) {
-    auto* from = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-    uint32_t* row = bitmap->Row32(y);
-    for (int x = 0; x < image.width(); ++x) row[x] = from[x] & 0xFFFFFF;
-  }
+  auto bitmap = std::make_unique<TBitmap>();
+  AssignQImage(*bitmap, image);
   return bitmap;
 }
 

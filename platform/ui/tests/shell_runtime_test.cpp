@@ -140,6 +140,18 @@ TEST(ShellCursors, TheEightCursorsAreMonochrome32x32) {
     EXPECT_TRUE(hot.x() >= 0 && hot.x() < 32 && hot.y() >= 0 && hot.y() < 32) << n;
   }
   EXPECT_THROW(LoadCursorResource("CR_NONE"), plat::Exception);
+
+  // The transparent-colour pipette is the pipette plus its mark.
+  QImage pick = LoadCursorResource("CR_PICK").bitmap().toImage();
+  QImage transp = LoadCursorResource("CR_PICKTRANSP").bitmap().toImage();
+  int extra = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      bool p = qGray(pick.pixel(x, y)) < 128, t = qGray(transp.pixel(x, y)) < 128;
+      EXPECT_TRUE(!p || t) << x << "," << y;
+      extra += t && !p;
+    }
+  EXPECT_GT(extra, 10);
 }
 
 TEST(ShellCursors, TableHoldsOwnCursorsAndStockShapes) {
