@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dialogs/SmoothColorUnit.h"
 #include "mainwindow/Main.h"
 #include "platform/system/Threading.h"
 #include "platform/ui/Application.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     // The other long-lived windows join here, in this order: the new-image
     // dialog, the options dialog, the text pad, the gradient-colour window.
     app.CreateForm<TMainForm>();
+    SmoothColorForm = app.CreateForm<TSmoothColorForm>();
     status = app.Run();
     app.DestroyForms();
   }
