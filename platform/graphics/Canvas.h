@@ -14,10 +14,22 @@ class TGraphic;
 
 enum TRasterOp { SRCCOPY, SRCPAINT, SRCAND, MERGEPAINT, DSTINVERT, SRCINVERT, NOTSRCCOPY };
 enum TBrushStyle { bsSolid, bsClear };
+enum TFillStyle { fsSurface };  // the one flood-fill style the editor uses
+enum TFillDirection { fdTopToBottom, fdLeftToRight };
 
 struct TBrush {
   TColor Color = clWhite;
   TBrushStyle Style = bsSolid;
+  // Giving the brush a colour makes it solid.
+  void SetColor(TColor c) {
+    Color = c;
+    Style = bsSolid;
+  }
+};
+
+// One pixel wide, solid, plain copy.
+struct TPen {
+  TColor Color = clBlack;
 };
 
 class TCanvas {
@@ -27,6 +39,7 @@ public:
   bool Valid() const { return FTarget != nullptr; }
 
   TBrush Brush;
+  TPen Pen;
   TRasterOp CopyMode = SRCCOPY;
 
   TRect ClipRect() const;
@@ -41,10 +54,39 @@ public:
   void SetPixel(int x, int y, TColor c);      // nothing outside
   void Changed();
 
+  // Shapes and lines clip to the bitmap and fire one change event each.
+  TPoint PenPos() const { return FPenPos; }
+  void SetPenPos(TPoint p) { FPenPos = p; }
+  void MoveTo(int x, int y) { FPenPos = TPoint{x, y}; }
+  // From the pen position to (x, y) in the pen colour, leaving out the end
+  // pixel; the pen moves to (x, y). Apart from the end left out, a line has
+  // the same pixels in either direction.
+  void LineTo(int x, int y);
+  // Corners in any order, right and bottom exclusive: a one-pixel outline in
+  // the pen colour on the rectangle's edge pixels, the inside in the brush
+  // colour unless the brush is clear. Shapes one or two pixels thin are all outline.
+  void Rectangle(int x1, int y1, int x2, int y2);
+  void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
+  // The ellipse touching all four edges of the rectangle (same rules).
+  void Ellipse(int x1, int y1, int x2, int y2);
+  void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
+  // Fills with the brush every pixel of exactly the given colour that is
+  // 4-connected to (x, y) through such pixels; nothing when (x, y) has another colour.
+  void FloodFill(int x, int y, TColor color, TFillStyle style);
+
 private:
   friend class TBitmap;
   TBitmap* FTarget;
+  TPoint FPenPos;
 };
+
+// Bands of solid colour from startColor to endColor along the direction.
+// Fewer than 2 colours: all startColor. Otherwise N = max(2, min(colors, L))
+// bands of L div N lines each (L the extent along the direction), band i
+// taking start + MulDiv(i, end - start, N - 1) per channel; the lines left
+// over at the far edge take endColor. Ignores the canvas brush.
+void FillBandedGradient(TCanvas& canvas, const TRect& r, TColor startColor, TColor endColor,
+                        TFillDirection direction, uint8_t colors);
 
 // Pixel-moving operations between bitmaps of any formats. Colours combine on
 // 24 bits; only the overlap is touched; offsets may be negative; a different
