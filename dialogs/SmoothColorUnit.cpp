@@ -106,13 +106,14 @@ TSmoothColorForm::TSmoothColorForm()
   MakeLabel(pixel, "Next color:", 6, 65);
   NextColor = new TAdvPanel(pixel);
   NextColor->setObjectName("NextColor");
-  NextColor->setGeometry(62, 63, 70, 18);
+  NextColor->setGeometry(84, 63, 48, 18);
   NextColor->SetBevelOuter(bvLowered);
   NextColor->SetColor(clBlue);
   auto button = [pixel](const char* name, TAction* a, int x) {
     auto* b = new TAdvSpeedButton(pixel);
     b->setObjectName(name);
     b->setGeometry(x, 84, 42, 20);
+    b->SetShowCaption(true);  // no glyphs of their own
     b->SetAction(a);
     return b;
   };
