@@ -18,6 +18,7 @@
 #include "controls/AdvPanel.h"
 #include "controls/AdvSpeedButton.h"
 #include "controls/PicDrawGrid.h"
+#include "dialogs/DialogHost.h"
 #include "documents/WorkBitmaps.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/Actions.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/Timers.h"
 
 class QLabel;
+class QPainter;
 class TImageGroup;
 class TImageBrowseFrm;
 class TPicTreeNode;
@@ -75,7 +77,7 @@ public:
   QToolButton* OpenBtn;
   QComboBox* ZoomCombo;
 
-  QWidget* Panel4;     // colour column
+  TAdvPanel* Panel4;   // colour column
   plat::TDrawGrid* ColorGrid;
   QWidget* Splitter3;
   QWidget* Panel1;     // tool box
@@ -183,6 +185,38 @@ public:
   void UpdateMixColor();
   void ShowColorInfo(plat::TColor c);
   void PanelMouseLeave();
+  void ColorPanelMouseEnter(TAdvPanel& sender);
+  void ColorGridDrawCell(int col, int row, const QRect& rect, QPainter& painter);
+  void ColorGridMouseMove(int x, int y);
+  void ColorGridMouseUp(plat::TMouseButton button, int x, int y);
+  void Panel4Resize();
+  void MColorMouseDown(plat::TMouseButton button);
+  void SwapColActGo();
+  void GetTranspColActExecute();
+  void GetTranspColActUpdate(plat::TAction& action);
+  void GetInvColorActExecute();
+  void GetInvColorActUpdate(plat::TAction& action);
+  // Binds the colour commands and the swatch and grid events.
+  void BindColorHandlers();
+  // The main window as the dialogs see it; installed by FormCreate.
+  void InstallDialogHost();
+  void RemoveDialogHost();
+
+  TAdvPanel* LeftColPanel;
+  TAdvPanel* RightColPanel;
+  TAdvPanel* MColor;
+  TAdvPanel* PreviewCol;
+  TAdvSpeedButton* SwapColBtn;
+  TAdvSpeedButton* ChangePalBtn;
+  QToolBar* ColorBar;  // Transparent color, Inverting color
+  plat::TAction* SwapColors;
+  plat::TAction* GetTranspColAct;
+  plat::TAction* GetInvColorAct;
+  plat::TAction* PaletteEditorAct;
+  plat::TAction* ToggleSmoothAct;
+  plat::TAction* NextColAct;
+  plat::TAction* PrevColAct;
+  std::unique_ptr<TDialogHost> FDialogHost;
 
   // The command-line arguments after the program name.
   static std::vector<std::string>& Arguments();

@@ -41,6 +41,7 @@ void TMainForm::NavigatorPicTreeChange(TPicTreeNode* node) {
     PaletteGridLayout(image->GetPalette()->Count, cols, rows);
     ColorGrid->SetColCount(cols);
     ColorGrid->SetRowCount(rows);
+    Panel4Resize();
     // Lifted pixels can only be moved or merged with the select tools.
     if (image->Floating && !SelectBtn->Down() && !WandBtn->Down()) SelectBtn->SetDown(true);
     if (!EditBuffer) EditBuffer = std::make_unique<TSelectBitmap>();
@@ -48,6 +49,9 @@ void TMainForm::NavigatorPicTreeChange(TPicTreeNode* node) {
     ViewImg->resize(EditBuffer->Width, EditBuffer->Height);
     ViewImg->update();
     UpdateCaption();
+    SetLeftColor(image->GetForeColor());
+    SetRightColor(image->GetBackColor());
+    UpdateMixColor();
     ColorGrid->update();
     if (wasText) TextBtn->SetDown(true);
     return;
@@ -63,6 +67,9 @@ void TMainForm::NavigatorPicTreeChange(TPicTreeNode* node) {
   SetCurrentGroup(node->Group());
   SwitchWorkArea(true, false);
   ZoomBox->resize(0, 0);
+  SetLeftColor(plat::clSilver);
+  SetRightColor(plat::clSilver);
+  UpdateMixColor();
   ColorGrid->update();
   ViewImg->update();
 }

@@ -70,6 +70,7 @@ TMainForm::TMainForm() : fsMain(this), MRUFiles(16) {
   GoParentAct->OnUpdate = [this](plat::TAction& a) { GoParentActUpdate(a); };
   Navigator->OnChange = [this](TPicTreeNode* node) { NavigatorPicTreeChange(node); };
   MRUFiles.OnClick = [this](const std::string& name, const std::string&, int) { MRUFilesClick(name); };
+  BindColorHandlers();
 
   FormCreate();
 }

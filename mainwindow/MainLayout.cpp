@@ -10,6 +10,7 @@
 
 #include "mainwindow/Main.h"
 #include "mainwindow/imageBrowseUnit.h"
+#include "platform/ui/BitmapBridge.h"
 
 namespace {
 
@@ -244,13 +245,75 @@ void TMainForm::BuildWorkArea() {
   row->setSpacing(0);
 
   // Left: the colour column and the tool box.
-  Panel4 = NamedPanel(central, "Panel4");
+  Panel4 = new TAdvPanel(central);
+  Panel4->setObjectName("Panel4");
+  Panel4->SetBevelOuter(plat::bvNone);
   Panel4->setFixedWidth(60);
   auto* col = new QVBoxLayout(Panel4);
   col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(2);
   ColorGrid = new plat::TDrawGrid(Panel4);
   ColorGrid->setObjectName("ColorGrid");
+  ColorGrid->SetFixedCols(0);
+  ColorGrid->SetFixedRows(0);
+  ColorGrid->SetLeftCol(0);
+  ColorGrid->SetTopRow(0);
+  ColorGrid->SetOptions(0);  // the cells draw their own shared lines
+  ColorGrid->SetScrollBars(plat::ssNone);
+  ColorGrid->setFocusPolicy(Qt::NoFocus);
   col->addWidget(ColorGrid, 1);
+  ColorBar = new QToolBar(Panel4);
+  ColorBar->setObjectName("ColorBar");
+  ColorBar->setMovable(false);
+  ColorBar->setIconSize(QSize(16, 16));
+  for (auto [name, symbol] : {std::pair{"GetTranspColAct", "Tr"}, std::pair{"GetInvColorAct", "Inv"}}) {
+    plat::TAction* a = findChild<plat::TAction*>(name);
+    a->setIcon(Glyph(symbol));
+    ColorBar->addAction(a);
+  }
+  col->addWidget(ColorBar);
+  auto* swatches = NamedPanel(Panel4, "SwatchPanel");
+  auto* sw = new QGridLayout(swatches);
+  sw->setContentsMargins(2, 0, 2, 2);
+  sw->setSpacing(2);
+  auto swatch = [swatches](const char* name, const char* hint) {
+    auto* p = new TAdvPanel(swatches);
+    p->setObjectName(name);
+    p->setToolTip(hint);
+    p->SetBevelOuter(plat::bvLowered);
+    p->SetColor(plat::clSilver);
+    p->setFixedHeight(20);
+    return p;
+  };
+  LeftColPanel = swatch("LeftColPanel", "Left color");
+  RightColPanel = swatch("RightColPanel", "Right color");
+  MColor = swatch("MColor", "Mix color");
+  PreviewCol = swatch("PreviewCol", "Color under the pointer");
+  // Glyph on the button face, whose colour the bottom-left pixel makes transparent.
+  auto button = [swatches](const char* name, const char* symbol, plat::TAction* action) {
+    auto* b = new TAdvSpeedButton(swatches);
+    b->setObjectName(name);
+    QImage face(16, 16, QImage::Format_RGB32);
+    face.fill(plat::ToQColor(plat::clBtnFace));
+    QPainter p(&face);
+    p.drawPixmap(0, 0, Glyph(QString::fromUtf8(symbol)).pixmap(16, 16));
+    p.end();
+    plat::TBitmap glyph;
+    plat::AssignQImage(glyph, face);
+    b->SetGlyph(glyph);
+    b->SetAction(action);
+    b->setFixedHeight(20);
+    return b;
+  };
+  SwapColBtn = button("SwapColBtn", "\u21C4", findChild<plat::TAction*>("SwapColAct"));
+  ChangePalBtn = button("ChangePalBtn", "Pal", findChild<plat::TAction*>("PaletteEditorAct"));
+  sw->addWidget(LeftColPanel, 0, 0);
+  sw->addWidget(RightColPanel, 0, 1);
+  sw->addWidget(MColor, 1, 0);
+  sw->addWidget(SwapColBtn, 1, 1);
+  sw->addWidget(PreviewCol, 2, 0);
+  sw->addWidget(ChangePalBtn, 2, 1);
+  col->addWidget(swatches);
   Splitter3 = NamedPanel(central, "Splitter3");
   Splitter3->setFixedWidth(3);
   Panel1 = NamedPanel(central, "Panel1");

@@ -1,0 +1,185 @@
+// The work colours, their swatches, the palette grid and the Colors menu.
+#include <QLabel>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "documents/WorkBitmaps.h"
+// After WorkBitmaps.h, which it builds on.
+#include "documents/FrameGroups.h"
+#include "mainwindow/Main.h"
+#include "platform/system/Exceptions.h"
+#include "platform/ui/BitmapBridge.h"
+
+namespace {
+
+// The colour of a grid cell's palette entry; silver beyond the palette or
+// without an image.
+plat::TColor CellColor(const TSelectBitmap* image, int index) {
+  try {
+    return GetPaletteColor(image, index);
+  } catch (const plat::ERangeError&) {
+    return plat::clSilver;
+  }
+}
+
+// Mean of two channels, a half going to the even neighbour.
+int MixChannel(int a, int b) {
+  const int sum = a + b, half = sum / 2;
+  return (sum & 1) && (half & 1) ? half + 1 : half;
+}
+
+}  // namespace
+
+void TMainForm::BindColorHandlers() {
+  SwapColors = findChild<plat::TAction*>("SwapColAct");
+  GetTranspColAct = findChild<plat::TAction*>("GetTranspColAct");
+  GetInvColorAct = findChild<plat::TAction*>("GetInvColorAct");
+  PaletteEditorAct = findChild<plat::TAction*>("PaletteEditorAct");
+  ToggleSmoothAct = findChild<plat::TAction*>("ToggleSmoothAct");
+  NextColAct = findChild<plat::TAction*>("NextColAct");
+  PrevColAct = findChild<plat::TAction*>("PrevColAct");
+
+  ToggleSmoothAct->setCheckable(true);
+  SwapColors->OnExecute = [this](plat::TAction&) { SwapColActGo(); };
+  SwapColors->setEnabled(true);
+  GetTranspColAct->OnExecute = [this](plat::TAction&) { GetTranspColActExecute(); };
+  GetTranspColAct->OnUpdate = [this](plat::TAction& a) { GetTranspColActUpdate(a); };
+  GetInvColorAct->OnExecute = [this](plat::TAction&) { GetInvColorActExecute(); };
+  GetInvColorAct->OnUpdate = [this](plat::TAction& a) { GetInvColorActUpdate(a); };
+
+  ColorGrid->DefaultDrawing = false;
+  ColorGrid->OnDrawCell = [this](plat::TDrawGrid&, int c, int r, const QRect& rect, plat::TGridDrawState,
+                                 QPainter& p) { ColorGridDrawCell(c, r, rect, p); };
+  ColorGrid->OnMouseMove = [this](plat::TDrawGrid&, plat::TShiftState, int x, int y) { ColorGridMouseMove(x, y); };
+  ColorGrid->OnMouseUp = [this](plat::TDrawGrid&, plat::TMouseButton b, plat::TShiftState, int x, int y) {
+    ColorGridMouseUp(b, x, y);
+  };
+  Panel4->OnResize = [this](plat::TPanel&) { Panel4Resize(); };
+  Panel4->OnMouseLeave = [this](TAdvPanel&) { PanelMouseLeave(); };
+  for (TAdvPanel* p : {LeftColPanel, RightColPanel, MColor}) {
+    p->OnMouseEnter = [this](TAdvPanel& sender) { ColorPanelMouseEnter(sender); };
+    p->OnMouseLeave = Panel4->OnMouseLeave;
+  }
+  MColor->OnMouseDown = [this](plat::TPanel&, plat::TMouseButton b, plat::TShiftState, int, int) {
+    MColorMouseDown(b);
+  };
+}
+
+plat::TColor TMainForm::GetLeftColor() { return CurrentImage ? CurrentImage->GetForeColor() : plat::clSilver; }
+
+plat::TColor TMainForm::GetRightColor() { return CurrentImage ? CurrentImage->GetBackColor() : plat::clSilver; }
+
+void TMainForm::SetLeftColor(plat::TColor c) {
+  if (CurrentImage) CurrentImage->SetForeColor(c);
+  // The image may have snapped it to its palette.
+  LeftColPanel->SetColor(GetLeftColor());
+}
+
+void TMainForm::SetRightColor(plat::TColor c) {
+  if (CurrentImage) CurrentImage->SetBackColor(c);
+  RightColPanel->SetColor(GetRightColor());
+}
+
+void TMainForm::UpdateMixColor() {
+  const plat::TColor l = GetLeftColor(), r = GetRightColor();
+  MColor->SetColor(plat::RGB(uint8_t(MixChannel(plat::GetRValue(l), plat::GetRValue(r))),
+                             uint8_t(MixChannel(plat::GetGValue(l), plat::GetGValue(r))),
+                             uint8_t(MixChannel(plat::GetBValue(l), plat::GetBValue(r)))));
+}
+
+void TMainForm::ShowColorInfo(plat::TColor c) {
+  PreviewCol->SetColor(c);
+  const int r = plat::GetRValue(c), g = plat::GetGValue(c), b = plat::GetBValue(c);
+  char text[40];
+  std::snprintf(text, sizeof text, "RGB: %3d,%3d,%3d <#%02X%02X%02X>", r, g, b, r, g, b);
+  StatPanels[0]->setText(text);
+}
+
+void TMainForm::PanelMouseLeave() {
+  StatPanels[0]->clear();
+  StatPanels[1]->clear();
+  PreviewCol->SetColor(plat::clSilver);
+}
+
+void TMainForm::ColorPanelMouseEnter(TAdvPanel& sender) { ShowColorInfo(sender.Color()); }
+
+void TMainForm::ColorGridDrawCell(int col, int row, const QRect& rect, QPainter& painter) {
+  const plat::TColor fill = CellColor(CurrentImage, ColorGrid->ColCount() * row + col);
+  // One pixel wider and higher than the cell, so that neighbours share their
+  // grey lines; the last column and row keep their own closing line.
+  QRect r = rect;
+  if (col < ColorGrid->ColCount() - 1) r.adjust(0, 0, 1, 0);
+  if (row < ColorGrid->RowCount() - 1) r.adjust(0, 0, 0, 1);
+  painter.fillRect(r, plat::ToQColor(fill));
+  painter.setPen(QColor(96, 96, 96));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+void TMainForm::ColorGridMouseMove(int x, int y) {
+  int c, r;
+  if (!ColorGrid->MouseToCell(x, y, c, r)) return;
+  try {
+    ShowColorInfo(GetPaletteColor(CurrentImage, ColorGrid->ColCount() * r + c));
+  } catch (const plat::ERangeError&) {
+    PanelMouseLeave();
+  }
+}
+
+void TMainForm::ColorGridMouseUp(plat::TMouseButton button, int x, int y) {
+  int c, r;
+  if (!ColorGrid->MouseToCell(x, y, c, r)) return;
+  const plat::TColor color = CellColor(CurrentImage, ColorGrid->ColCount() * r + c);
+  if (button == plat::mbLeft) SetLeftColor(color);
+  else if (button == plat::mbRight) SetRightColor(color);
+  UpdateMixColor();
+}
+
+void TMainForm::Panel4Resize() {
+  const int cols = ColorGrid->ColCount(), rows = ColorGrid->RowCount();
+  const int width = ColorGrid->viewport()->width(), height = ColorGrid->viewport()->height();
+  const int h = std::min(height / rows, 20), w = std::min(width / cols, 20);
+  ColorGrid->SetDefaultRowHeight(h);
+  ColorGrid->SetDefaultColWidth(w);
+  // Below the limit the leftover pixels go one each to the first cells, so
+  // that the cells fill the grid exactly.
+  if (w < 20)
+    for (int i = 0; i < width % cols; ++i) ColorGrid->SetColWidth(i, w + 1);
+  if (h < 20)
+    for (int i = 0; i < height % rows; ++i) ColorGrid->SetRowHeight(i, h + 1);
+}
+
+void TMainForm::MColorMouseDown(plat::TMouseButton button) {
+  if (button == plat::mbLeft) SetLeftColor(MColor->Color());
+  else SetRightColor(MColor->Color());
+  UpdateMixColor();
+}
+
+void TMainForm::SwapColActGo() {
+  const plat::TColor left = GetLeftColor();
+  SetLeftColor(GetRightColor());
+  SetRightColor(left);
+}
+
+void TMainForm::GetTranspColActExecute() {
+  if (!CurrentImage) return;
+  SetRightColor(CurrentImage->GetTransparentColor());
+  UpdateMixColor();
+}
+
+void TMainForm::GetTranspColActUpdate(plat::TAction& action) {
+  action.setEnabled(CurrentImage && CurrentImage->GetTransparent());
+}
+
+void TMainForm::GetInvColorActExecute() {
+  auto* frame = dynamic_cast<TIconFrame*>(CurrentImage);
+  if (!frame) return;
+  SetLeftColor(frame->GetInvColor());
+  UpdateMixColor();
+}
+
+void TMainForm::GetInvColorActUpdate(plat::TAction& action) {
+  action.setEnabled(dynamic_cast<TIconFrame*>(CurrentImage) != nullptr);
+}

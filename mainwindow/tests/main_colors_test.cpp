@@ -1,0 +1,306 @@
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include "MainFixture.h"
+#include "documents/FrameGroups.h"
+
+namespace {
+
+// Entry i is (10 i, 255 - 10 i, 7): distinct and far from silver.
+TWorkPalette Ramp(int n) {
+  TWorkPalette pal;
+  pal.Count = uint16_t(n);
+  for (int i = 0; i < n; ++i) pal.Entries[i] = ColorEntry(plat::RGB(uint8_t(10 * i), uint8_t(255 - 10 * i), 7));
+  return pal;
+}
+
+plat::TColor Pixel(const QImage& img, int x, int y) {
+  const QRgb p = img.pixel(x, y);
+  return plat::RGB(uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)));
+}
+
+constexpr plat::TColor Grey96 = plat::RGB(96, 96, 96);
+
+}  // namespace
+
+class ColorsTest : public MainFixture {
+protected:
+  // A shown window with a new 8-bit image of that many palette entries.
+  TMainForm& WithPalette(int entries) {
+    TMainForm& f = MakeForm();
+    f.show();
+    TWorkPalette pal = Ramp(entries);
+    f.Navigator->NewImage("Noname1.bmp", 4, 4, 8, false, &pal);
+    return f;
+  }
+  static QPoint CellCentre(TMainForm& f, int col, int row) { return f.ColorGrid->CellRect(col, row).center(); }
+  // Straight to the grid, whatever covers it in the window.
+  static void SendToGrid(TMainForm& f, QEvent::Type type, Qt::MouseButton button, QPoint at) {
+    QWidget* w = f.ColorGrid->viewport();
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+  }
+  static void ClickGrid(TMainForm& f, Qt::MouseButton button, QPoint at) {
+    SendToGrid(f, QEvent::MouseButtonPress, button, at);
+    SendToGrid(f, QEvent::MouseButtonRelease, button, at);
+  }
+  static void HoverGrid(TMainForm& f, QPoint at) { SendToGrid(f, QEvent::MouseMove, Qt::NoButton, at); }
+};
+
+TEST_F(ColorsTest, GridCellsShowThePaletteWithSharedGreyLines) {
+  TMainForm& f = WithPalette(17);
+  ASSERT_EQ(f.ColorGrid->ColCount(), 4);
+  ASSERT_EQ(f.ColorGrid->RowCount(), 5);
+  const TWorkPalette pal = Ramp(17);
+  struct TCase {
+    int Col, Row;
+    plat::TColor Fill;
+  } cases[] = {{0, 0, EntryColor(pal.Entries[0])},
+               {3, 3, EntryColor(pal.Entries[15])},
+               {0, 4, EntryColor(pal.Entries[16])},
+               {1, 4, plat::clSilver},
+               {3, 4, plat::clSilver}};
+  for (const TCase& c : cases) {
+    QImage img(30, 30, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    f.ColorGridDrawCell(c.Col, c.Row, QRect(10, 10, 10, 10), p);
+    p.end();
+    EXPECT_EQ(Pixel(img, 15, 15), c.Fill) << c.Col << "," << c.Row;
+    EXPECT_EQ(Pixel(img, 10, 10), Grey96);
+    // Inner cells reach one pixel into their right and lower neighbours.
+    const bool lastCol = c.Col == 3, lastRow = c.Row == 4;
+    EXPECT_EQ(Pixel(img, 20, 15), lastCol ? plat::clWhite : Grey96) << c.Col;
+    EXPECT_EQ(Pixel(img, 19, 15), lastCol ? Grey96 : c.Fill) << c.Col;
+    EXPECT_EQ(Pixel(img, 15, 20), lastRow ? plat::clWhite : Grey96) << c.Row;
+    EXPECT_EQ(Pixel(img, 15, 19), lastRow ? Grey96 : c.Fill) << c.Row;
+  }
+
+  // A group is current: no palette, every cell silver.
+  f.Navigator->NewImage("Noname2.ico", 16, 16, 4, true, nullptr);
+  ASSERT_EQ(f.CurrentImage, nullptr);
+  QImage img(10, 10, QImage::Format_RGB32);
+  QPainter p(&img);
+  f.ColorGridDrawCell(0, 0, QRect(0, 0, 10, 10), p);
+  p.end();
+  EXPECT_EQ(Pixel(img, 5, 5), plat::clSilver);
+}
+
+TEST_F(ColorsTest, Panel4ResizeSpreadsTheLeftoverPixels) {
+  struct TCase {
+    int Entries, Width, Height;
+    std::vector<int> Cols, Rows;
+  } cases[] = {
+      // 150 = 8 * 18 + 6; columns are capped at 20, so nothing spreads across.
+      {16, 97, 150, {20, 20}, {19, 19, 19, 19, 19, 19, 18, 18}},
+      // 60 = 8 * 7 + 4 across, 200 = 32 * 6 + 8 down.
+      {256, 60, 200, {8, 8, 8, 8, 7, 7, 7, 7}, {7, 7, 7, 7, 7, 7, 7, 7, 6, 6, 6, 6, 6, 6, 6, 6,
+                                                6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}},
+      // Room to spare both ways: 20 x 20 cells.
+      {2, 100, 100, {20, 20}, {20}},
+  };
+  TMainForm& f = MakeForm();
+  f.show();
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Entries);
+    TWorkPalette pal = Ramp(c.Entries);
+    f.Navigator->NewImage("Noname" + std::to_string(++n) + ".bmp", 4, 4, 8, false, &pal);
+    f.ColorGrid->resize(c.Width, c.Height);
+    ASSERT_EQ(f.ColorGrid->viewport()->size(), QSize(c.Width, c.Height));
+    f.Panel4Resize();
+    ASSERT_EQ(f.ColorGrid->ColCount(), int(c.Cols.size()));
+    ASSERT_EQ(f.ColorGrid->RowCount(), int(c.Rows.size()));
+    for (int i = 0; i < int(c.Cols.size()); ++i) EXPECT_EQ(f.ColorGrid->ColWidth(i), c.Cols[size_t(i)]) << i;
+    for (int i = 0; i < int(c.Rows.size()); ++i) EXPECT_EQ(f.ColorGrid->RowHeight(i), c.Rows[size_t(i)]) << i;
+  }
+}
+
+TEST_F(ColorsTest, MixColourRoundsHalvesToEven) {
+  TMainForm& f = MakeForm();
+  OpenThroughDialog({WriteBmp("a.bmp")});  // 24 bits: no snapping
+  struct TCase {
+    plat::TColor Left, Right, Mix;
+  } cases[] = {{plat::clBlack, plat::clWhite, plat::RGB(128, 128, 128)},
+               {plat::RGB(1, 1, 1), plat::RGB(2, 2, 2), plat::RGB(2, 2, 2)},
+               {plat::RGB(2, 2, 2), plat::RGB(3, 3, 3), plat::RGB(2, 2, 2)},
+               {plat::RGB(10, 0, 200), plat::RGB(20, 5, 100), plat::RGB(15, 2, 150)}};
+  for (const TCase& c : cases) {
+    f.SetLeftColor(c.Left);
+    f.SetRightColor(c.Right);
+    EXPECT_EQ(f.LeftColPanel->Color(), c.Left);
+    EXPECT_EQ(f.RightColPanel->Color(), c.Right);
+    f.UpdateMixColor();
+    EXPECT_EQ(f.MColor->Color(), c.Mix) << std::hex << c.Left << " " << c.Right;
+  }
+
+  // Pressing the mix swatch takes its colour: left button left, others right.
+  f.SetLeftColor(plat::clBlack);
+  f.SetRightColor(plat::clWhite);
+  f.UpdateMixColor();
+  QTest::mousePress(f.MColor, Qt::LeftButton);
+  EXPECT_EQ(f.GetLeftColor(), plat::RGB(128, 128, 128));
+  EXPECT_EQ(f.MColor->Color(), plat::RGB(192, 192, 192));
+  QTest::mouseRelease(f.MColor, Qt::LeftButton);
+  QTest::mousePress(f.MColor, Qt::MiddleButton);
+  EXPECT_EQ(f.GetRightColor(), plat::RGB(192, 192, 192));
+  EXPECT_EQ(f.GetLeftColor(), plat::RGB(128, 128, 128));
+  QTest::mouseRelease(f.MColor, Qt::MiddleButton);
+}
+
+TEST_F(ColorsTest, ColourInformationInTheStatusBar) {
+  TMainForm& f = MakeForm();
+  struct TCase {
+    plat::TColor Color;
+    const char* Text;
+  } cases[] = {{plat::RGB(5, 128, 255), "RGB:   5,128,255 <#0580FF>"},
+               {plat::clBlack, "RGB:   0,  0,  0 <#000000>"},
+               {plat::RGB(171, 18, 99), "RGB: 171, 18, 99 <#AB1263>"}};
+  for (const TCase& c : cases) {
+    f.ShowColorInfo(c.Color);
+    EXPECT_EQ(f.StatPanels[0]->text().toStdString(), c.Text);
+    EXPECT_EQ(f.PreviewCol->Color(), c.Color);
+  }
+
+  f.StatPanels[1]->setText("1, 2");
+  f.RightColPanel->MouseLeave();
+  EXPECT_EQ(f.StatPanels[0]->text(), "");
+  EXPECT_EQ(f.StatPanels[1]->text(), "");
+  EXPECT_EQ(f.PreviewCol->Color(), plat::clSilver);
+
+  // Entering a swatch shows its colour.
+  OpenThroughDialog({WriteBmp("a.bmp")});
+  f.SetLeftColor(plat::RGB(5, 128, 255));
+  f.LeftColPanel->MouseEnter();
+  EXPECT_EQ(f.StatPanels[0]->text().toStdString(), "RGB:   5,128,255 <#0580FF>");
+  EXPECT_EQ(f.PreviewCol->Color(), plat::RGB(5, 128, 255));
+}
+
+TEST_F(ColorsTest, SwappingTwiceRestoresBothColours) {
+  TMainForm& f = MakeForm();
+  OpenThroughDialog({WriteBmp("a.bmp")});
+  f.SetLeftColor(plat::clRed);
+  f.SetRightColor(plat::clBlue);
+  f.UpdateMixColor();
+  const plat::TColor mix = f.MColor->Color();
+  Trigger(f.SwapColors);
+  EXPECT_EQ(f.GetLeftColor(), plat::clBlue);
+  EXPECT_EQ(f.GetRightColor(), plat::clRed);
+  EXPECT_EQ(f.LeftColPanel->Color(), plat::clBlue);
+  EXPECT_EQ(f.RightColPanel->Color(), plat::clRed);
+  EXPECT_EQ(f.MColor->Color(), mix);
+  Trigger(f.SwapColors);
+  EXPECT_EQ(f.CurrentImage->GetForeColor(), plat::clRed);
+  EXPECT_EQ(f.CurrentImage->GetBackColor(), plat::clBlue);
+  EXPECT_EQ(f.SwapColors->shortcut(), QKeySequence("Ctrl+Q"));
+}
+
+TEST_F(ColorsTest, GridClickPicksWithLeftAndRightButtons) {
+  TMainForm& f = WithPalette(17);
+  f.ColorGrid->resize(60, 200);  // cells 15 x 20, room below the last row
+  f.Panel4Resize();
+  const TWorkPalette pal = Ramp(17);
+  const plat::TColor snappedSilver = f.CurrentImage->NearestColor(plat::clSilver);
+  ASSERT_NE(snappedSilver, plat::clSilver);
+  f.SetLeftColor(EntryColor(pal.Entries[1]));
+  f.SetRightColor(EntryColor(pal.Entries[2]));
+  struct TCase {
+    Qt::MouseButton Button;
+    int Col, Row;
+    plat::TColor Left, Right;
+  } cases[] = {{Qt::LeftButton, 1, 1, EntryColor(pal.Entries[5]), EntryColor(pal.Entries[2])},
+               {Qt::RightButton, 0, 4, EntryColor(pal.Entries[5]), EntryColor(pal.Entries[16])},
+               {Qt::MiddleButton, 2, 0, EntryColor(pal.Entries[5]), EntryColor(pal.Entries[16])},
+               // Beyond the last entry: silver, snapped to the palette.
+               {Qt::LeftButton, 3, 4, snappedSilver, EntryColor(pal.Entries[16])}};
+  for (const TCase& c : cases) {
+    ClickGrid(f, c.Button, CellCentre(f, c.Col, c.Row));
+    EXPECT_EQ(f.GetLeftColor(), c.Left) << c.Col << "," << c.Row;
+    EXPECT_EQ(f.GetRightColor(), c.Right) << c.Col << "," << c.Row;
+    EXPECT_EQ(f.LeftColPanel->Color(), c.Left);
+  }
+  f.UpdateMixColor();
+  const plat::TColor mix = f.MColor->Color();
+
+  // Hovering shows the entry, or clears the information beyond the palette.
+  HoverGrid(f, CellCentre(f, 0, 4));
+  EXPECT_EQ(f.PreviewCol->Color(), EntryColor(pal.Entries[16]));
+  HoverGrid(f, CellCentre(f, 1, 4));
+  EXPECT_EQ(f.StatPanels[0]->text(), "");
+  EXPECT_EQ(f.PreviewCol->Color(), plat::clSilver);
+
+  // Below the last row nothing changes.
+  const QRect last = f.ColorGrid->CellRect(0, 4);
+  ASSERT_LT(last.bottom() + 3, f.ColorGrid->viewport()->height());
+  f.ShowColorInfo(plat::clRed);
+  HoverGrid(f, QPoint(last.center().x(), last.bottom() + 3));
+  EXPECT_EQ(f.PreviewCol->Color(), plat::clRed);
+  ClickGrid(f, Qt::LeftButton, QPoint(last.center().x(), last.bottom() + 3));
+  EXPECT_EQ(f.GetLeftColor(), snappedSilver);
+  EXPECT_EQ(f.MColor->Color(), mix);
+}
+
+TEST_F(ColorsTest, SwatchesFollowTheCurrentImage) {
+  TMainForm& f = MakeForm();
+  OpenThroughDialog({WriteBmp("a.bmp"), WriteBmp("b.bmp")});
+  Doc(0)->SetForeColor(plat::clRed);
+  Doc(0)->SetBackColor(plat::clBlue);
+  Doc(1)->SetForeColor(plat::clLime);
+  Doc(1)->SetBackColor(plat::clWhite);
+  struct TCase {
+    int Node;
+    plat::TColor Left, Right, Mix;
+  } cases[] = {{0, plat::clRed, plat::clBlue, plat::RGB(128, 0, 128)},
+               {1, plat::clLime, plat::clWhite, plat::RGB(128, 255, 128)}};
+  for (const TCase& c : cases) {
+    f.Navigator->Select(f.Navigator->Node(c.Node));
+    EXPECT_EQ(f.LeftColPanel->Color(), c.Left) << c.Node;
+    EXPECT_EQ(f.RightColPanel->Color(), c.Right) << c.Node;
+    EXPECT_EQ(f.MColor->Color(), c.Mix) << c.Node;
+  }
+
+  // A group: both read as silver, and setting them does nothing.
+  f.Navigator->NewImage("Noname1.ico", 16, 16, 4, true, nullptr);
+  ASSERT_NE(f.CurrentGroup, nullptr);
+  for (TAdvPanel* p : {f.LeftColPanel, f.RightColPanel, f.MColor}) EXPECT_EQ(p->Color(), plat::clSilver);
+  f.SetLeftColor(plat::clRed);
+  EXPECT_EQ(f.GetLeftColor(), plat::clSilver);
+  EXPECT_EQ(f.LeftColPanel->Color(), plat::clSilver);
+  EXPECT_EQ(Doc(1)->GetForeColor(), plat::clLime);
+}
+
+TEST_F(ColorsTest, TransparentAndInvertingColourCommands) {
+  TMainForm& f = MakeForm();
+  f.GetTranspColAct->Update();
+  f.GetInvColorAct->Update();
+  EXPECT_FALSE(f.GetTranspColAct->isEnabled());
+  EXPECT_FALSE(f.GetInvColorAct->isEnabled());
+
+  OpenThroughDialog({WriteBmp("a.bmp")});
+  f.GetTranspColAct->Update();
+  f.GetInvColorAct->Update();
+  EXPECT_FALSE(f.GetTranspColAct->isEnabled());
+  EXPECT_FALSE(f.GetInvColorAct->isEnabled());
+  f.CurrentImage->SetTransparent(true);
+  f.CurrentImage->SetTransparentColor(plat::clFuchsia);
+  Trigger(f.GetTranspColAct);
+  EXPECT_EQ(f.GetRightColor(), plat::clFuchsia);
+  EXPECT_EQ(f.RightColPanel->Color(), plat::clFuchsia);
+
+  // An icon frame: always transparent, and it has an inverting colour.
+  f.Navigator->NewImage("Noname1.ico", 16, 16, 4, true, nullptr);
+  f.Navigator->Select(f.Navigator->Node(Nodes() - 1));
+  ASSERT_NE(dynamic_cast<TIconFrame*>(f.CurrentImage), nullptr);
+  f.SetLeftColor(plat::clBlack);
+  Trigger(f.GetInvColorAct);
+  ASSERT_TRUE(f.GetInvColorAct->isEnabled());
+  EXPECT_EQ(f.GetLeftColor(), clMarkInverting);
+  Trigger(f.GetTranspColAct);
+  ASSERT_TRUE(f.GetTranspColAct->isEnabled());
+  EXPECT_EQ(f.GetRightColor(), clMarkTransparent);
+  f.UpdateMixColor();
+  EXPECT_EQ(f.MColor->Color(), plat::RGB(0x7F, 0x7F, 0x7F));
+}
