@@ -196,8 +196,17 @@ public:
   void GetTranspColActUpdate(plat::TAction& action);
   void GetInvColorActExecute();
   void GetInvColorActUpdate(plat::TAction& action);
+  void LeftColPanelClick();
+  void RightColPanelClick();
+  void ToggleSmoothActExecute();
+  void NextColActExecute();
+  void PrevColActExecute();
+  // Next and Prev are shown exactly while the gradient window is.
+  void SmoothActUpdate(plat::TAction& action);
   // Binds the colour commands and the swatch and grid events.
   void BindColorHandlers();
+  // The colour picker for the left or right work colour.
+  void PickWorkColor(bool left);
   // The main window as the dialogs see it; installed by FormCreate.
   void InstallDialogHost();
   void RemoveDialogHost();

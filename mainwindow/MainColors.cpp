@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dialogs/ColorChoiceUnit.h"
+#include "dialogs/SmoothColorUnit.h"
 #include "documents/WorkBitmaps.h"
 // After WorkBitmaps.h, which it builds on.
 #include "documents/FrameGroups.h"
@@ -48,6 +50,14 @@ void TMainForm::BindColorHandlers() {
   GetTranspColAct->OnUpdate = [this](plat::TAction& a) { GetTranspColActUpdate(a); };
   GetInvColorAct->OnExecute = [this](plat::TAction&) { GetInvColorActExecute(); };
   GetInvColorAct->OnUpdate = [this](plat::TAction& a) { GetInvColorActUpdate(a); };
+  ToggleSmoothAct->OnExecute = [this](plat::TAction&) { ToggleSmoothActExecute(); };
+  ToggleSmoothAct->OnUpdate = [this](plat::TAction& a) { SmoothActUpdate(a); };
+  NextColAct->OnExecute = [this](plat::TAction&) { NextColActExecute(); };
+  PrevColAct->OnExecute = [this](plat::TAction&) { PrevColActExecute(); };
+  for (plat::TAction* a : {NextColAct, PrevColAct}) {
+    a->setEnabled(true);
+    a->setVisible(false);
+  }
 
   ColorGrid->DefaultDrawing = false;
   ColorGrid->OnDrawCell = [this](plat::TDrawGrid&, int c, int r, const QRect& rect, plat::TGridDrawState,
@@ -62,6 +72,8 @@ void TMainForm::BindColorHandlers() {
     p->OnMouseEnter = [this](TAdvPanel& sender) { ColorPanelMouseEnter(sender); };
     p->OnMouseLeave = Panel4->OnMouseLeave;
   }
+  LeftColPanel->OnClick = [this](plat::TPanel&) { LeftColPanelClick(); };
+  RightColPanel->OnClick = [this](plat::TPanel&) { RightColPanelClick(); };
   MColor->OnMouseDown = [this](plat::TPanel&, plat::TMouseButton b, plat::TShiftState, int, int) {
     MColorMouseDown(b);
   };
@@ -135,6 +147,7 @@ void TMainForm::ColorGridMouseUp(plat::TMouseButton button, int x, int y) {
   if (button == plat::mbLeft) SetLeftColor(color);
   else if (button == plat::mbRight) SetRightColor(color);
   UpdateMixColor();
+  if (SmoothColorForm) SmoothColorForm->CurentStepEditChange();
 }
 
 void TMainForm::Panel4Resize() {
@@ -161,7 +174,22 @@ void TMainForm::SwapColActGo() {
   const plat::TColor left = GetLeftColor();
   SetLeftColor(GetRightColor());
   SetRightColor(left);
+  if (SmoothColorForm) SmoothColorForm->CurentStepEditChange();
 }
+
+void TMainForm::PickWorkColor(bool left) {
+  if (!CurrentImage) return;
+  const plat::TColor c = ChoosePaletteColor(CurrentImage->GetPalette(), left ? GetLeftColor() : GetRightColor(),
+                                            CurrentImage->GetBitsPerPixel() > 8);
+  if (c == NoChosenColor) return;
+  if (left) SetLeftColor(c);
+  else SetRightColor(c);
+  UpdateMixColor();
+}
+
+void TMainForm::LeftColPanelClick() { PickWorkColor(true); }
+
+void TMainForm::RightColPanelClick() { PickWorkColor(false); }
 
 void TMainForm::GetTranspColActExecute() {
   if (!CurrentImage) return;
@@ -182,4 +210,27 @@ void TMainForm::GetInvColorActExecute() {
 
 void TMainForm::GetInvColorActUpdate(plat::TAction& action) {
   action.setEnabled(dynamic_cast<TIconFrame*>(CurrentImage) != nullptr);
+}
+
+void TMainForm::ToggleSmoothActExecute() {
+  const bool on = !ToggleSmoothAct->isChecked();
+  ToggleSmoothAct->setChecked(on);
+  if (!SmoothColorForm) return;
+  SmoothColorForm->setVisible(on);
+  if (on) SmoothColorForm->CurentStepEditChange();
+}
+
+void TMainForm::NextColActExecute() {
+  if (SmoothColorForm) SmoothColorForm->IncColorAct->Execute();
+}
+
+void TMainForm::PrevColActExecute() {
+  if (SmoothColorForm) SmoothColorForm->DecColorAct->Execute();
+}
+
+void TMainForm::SmoothActUpdate(plat::TAction& action) {
+  action.setEnabled(CurrentImage != nullptr);
+  const bool shown = SmoothColorForm && SmoothColorForm->isVisible();
+  NextColAct->setVisible(shown);
+  PrevColAct->setVisible(shown);
 }

@@ -1,9 +1,15 @@
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include "MainFixture.h"
+#include "dialogs/ColorChoiceUnit.h"
+#include "dialogs/SmoothColorUnit.h"
 #include "documents/FrameGroups.h"
 
 namespace {
@@ -303,4 +309,76 @@ TEST_F(ColorsTest, TransparentAndInvertingColourCommands) {
   EXPECT_EQ(f.GetRightColor(), clMarkTransparent);
   f.UpdateMixColor();
   EXPECT_EQ(f.MColor->Color(), plat::RGB(0x7F, 0x7F, 0x7F));
+}
+
+TEST_F(ColorsTest, SwatchClickPicksFromTheImagePalette) {
+  TMainForm& f = WithPalette(17);
+  OpenThroughDialog({WriteBmp("deep.bmp")});  // 24 bits
+  const TWorkPalette pal = Ramp(17);
+  const plat::TColor chosen = EntryColor(pal.Entries[9]);
+  struct TCase {
+    int Node;
+    bool Left, Accept, More;
+  } cases[] = {{0, true, true, false}, {0, false, false, false}, {0, false, true, false}, {1, true, true, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Node << c.Left << c.Accept);
+    f.Navigator->Select(f.Navigator->Node(c.Node));
+    f.SetLeftColor(plat::clBlack);
+    f.SetRightColor(plat::clWhite);
+    const plat::TColor left = f.GetLeftColor(), right = f.GetRightColor();
+    bool more = !c.More, opened = false;
+    plat::TColor start = 0;
+    QTimer::singleShot(0, [&] {
+      auto* d = dynamic_cast<TfrmColorChoice*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      opened = true;
+      more = d->btnMore->isEnabled();
+      start = d->ChosenColor;
+      EXPECT_EQ(d->Palette, f.CurrentImage->GetPalette());
+      d->ChosenColor = chosen;
+      if (c.Accept) d->accept();
+      else d->reject();
+    });
+    QTest::mouseClick(c.Left ? f.LeftColPanel : f.RightColPanel, Qt::LeftButton);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(more, c.More);
+    EXPECT_EQ(start, c.Left ? left : right);
+    const plat::TColor picked = c.Accept ? chosen : c.Left ? left : right;
+    EXPECT_EQ(c.Left ? f.GetLeftColor() : f.GetRightColor(), picked);
+    EXPECT_EQ(c.Left ? f.GetRightColor() : f.GetLeftColor(), c.Left ? right : left);
+    EXPECT_EQ((c.Left ? f.LeftColPanel : f.RightColPanel)->Color(), picked);
+  }
+}
+
+TEST_F(ColorsTest, GradientWindowCommands) {
+  TSmoothColorForm smooth;
+  SmoothColorForm = &smooth;
+  TMainForm& f = MakeForm();
+  f.show();
+  f.ToggleSmoothAct->Update();
+  EXPECT_FALSE(f.ToggleSmoothAct->isEnabled());
+  EXPECT_FALSE(f.NextColAct->isVisible());
+
+  OpenThroughDialog({WriteBmp("a.bmp")});
+  Trigger(f.ToggleSmoothAct);
+  EXPECT_TRUE(f.ToggleSmoothAct->isChecked());
+  EXPECT_TRUE(smooth.isVisible());
+  f.ToggleSmoothAct->Update();
+  EXPECT_TRUE(f.NextColAct->isVisible());
+  EXPECT_TRUE(f.PrevColAct->isVisible());
+
+  smooth.CurentStepEdit->setValue(3);
+  Trigger(f.NextColAct);
+  EXPECT_EQ(smooth.CurentStepEdit->value(), 4);
+  Trigger(f.PrevColAct);
+  Trigger(f.PrevColAct);
+  EXPECT_EQ(smooth.CurentStepEdit->value(), 2);
+
+  Trigger(f.ToggleSmoothAct);
+  EXPECT_FALSE(f.ToggleSmoothAct->isChecked());
+  EXPECT_FALSE(smooth.isVisible());
+  f.ToggleSmoothAct->Update();
+  EXPECT_FALSE(f.NextColAct->isVisible());
+  EXPECT_FALSE(f.PrevColAct->isVisible());
+  SmoothColorForm = nullptr;
 }
