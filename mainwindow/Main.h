@@ -166,7 +166,25 @@ public:
   // ---- zoomed view ----
   void ApplyZoom();
   void RenderView(bool full);
+  // Shows ViewBitmap on the canvas.
   void ZoomBoxPaint();
+  void ViewImgPaint(QPainter& painter);
+  void ScrollerChange();
+  void ZoomPanelResize();
+  void ZoomComboChange();
+  void Timer1Timer();
+  void ZoomInActExecute();
+  void ZoomInActUpdate(plat::TAction& action);
+  void ZoomOutActExecute();
+  void ZoomOutActUpdate(plat::TAction& action);
+  void ToggleGridActExecute();
+  void ToggleSelectActExecute();
+  // Shared by the commands that need an image.
+  void ToggleGridActUpdate(plat::TAction& action);
+  plat::TAction* ZoomInAct;
+  plat::TAction* ZoomOutAct;
+  void BindView();  // connects the handlers above
+  QIcon FSelectIcons[3];  // "View/Hide Selection" images 13 to 15
 
   // ---- tool framework ----
   bool BeginStroke(plat::TShiftState shift, plat::TColor pixel);
@@ -252,6 +270,12 @@ private:
 inline TMainForm* MainForm = nullptr;
 // The options window, read directly; none until it is made.
 inline QWidget* OptionsForm = nullptr;
+
+// Traces the selection mask of buffer (displaced by its floating offset)
+// inside visible, in image pixels, and draws the dashed boundary into view
+// with the current zoom; true when any boundary lies there, drawn or not.
+bool DrawSelectionOutline(TSelectBitmap& buffer, plat::TBitmap& view, const plat::TRect& visible,
+                          plat::TColor onColour, plat::TColor offColour);
 
 // Columns and rows of the palette grid for a palette of that many entries.
 void PaletteGridLayout(int entries, int& cols, int& rows);

@@ -52,6 +52,8 @@ void TMainForm::NavigatorPicTreeChange(TPicTreeNode* node) {
     SetLeftColor(image->GetForeColor());
     SetRightColor(image->GetBackColor());
     UpdateMixColor();
+    ApplyZoom();
+    ZoomBoxPaint();
     ColorGrid->update();
     if (wasText) TextBtn->SetDown(true);
     return;
@@ -70,6 +72,7 @@ void TMainForm::NavigatorPicTreeChange(TPicTreeNode* node) {
   SetLeftColor(plat::clSilver);
   SetRightColor(plat::clSilver);
   UpdateMixColor();
+  ApplyZoom();
   ColorGrid->update();
   ViewImg->update();
 }

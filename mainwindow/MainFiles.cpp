@@ -156,6 +156,8 @@ void TMainForm::CloseActExecute() {
   }
   SwitchWorkArea(CurrentGroup != nullptr, CurrentImage != nullptr);
   UpdateCaption();
+  ApplyZoom();
+  ZoomBoxPaint();
   ViewImg->update();
   ColorGrid->update();
 }

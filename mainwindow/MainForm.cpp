@@ -71,6 +71,7 @@ TMainForm::TMainForm() : fsMain(this), MRUFiles(16) {
   Navigator->OnChange = [this](TPicTreeNode* node) { NavigatorPicTreeChange(node); };
   MRUFiles.OnClick = [this](const std::string& name, const std::string&, int) { MRUFilesClick(name); };
   BindColorHandlers();
+  BindView();
 
   FormCreate();
 }
@@ -150,6 +151,7 @@ void TMainForm::FormCreate() {
   ShowGrid = true;
   ShowSelection = true;
   RepaintOnScroll = true;
+  ApplyZoom();
 
   SelectBtn->SetDown(true);
 }

@@ -1,0 +1,341 @@
+// The zoomed view: zoom, layout of canvas and scroll bars, rendering of the
+// edit buffer into ViewBitmap, the marching-ants outline and the 1:1 preview.
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+#include "documents/GraphUtils.h"
+#include "documents/PixelRows.h"
+#include "documents/WorkBitmaps.h"
+#include "mainwindow/Main.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/ui/BitmapBridge.h"
+
+using plat::TBitmap;
+using plat::TRect;
+
+namespace {
+
+// The options window is not there: its default colours.
+constexpr plat::TColor ViewBackground = plat::clSilver;
+constexpr plat::TColor ViewGridColor = plat::clGray;
+constexpr int ScrollLargeStep = 16;
+
+// Images of "View/Hide Selection": shown, and the two blink phases.
+constexpr int SelectShownImage = 13, SelectLastImage = 15;
+
+// Runs a handler whenever the watched widget changes size.
+class TResizeHook : public QObject {
+public:
+  TResizeHook(QObject* watched, std::function<void()> handler)
+      : QObject(watched), FHandler(std::move(handler)) {
+    watched->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize) plat::RunGuarded(FHandler);
+    return false;
+  }
+
+private:
+  std::function<void()> FHandler;
+};
+
+// size image pixels in a client of that many screen pixels, page of them
+// visible; the position never passes maxPos, so the view stays inside the image.
+void LayOutBar(QScrollBar* bar, int size, int client, int page, int maxPos) {
+  if ((size << ZoomShift) < client) {
+    // Nothing to scroll, not even by code.
+    bar->setRange(0, 0);
+    bar->hide();
+    return;
+  }
+  bar->setRange(0, std::max(0, maxPos));
+  bar->setPageStep(std::max(1, std::min(size - 1, page)));
+  bar->show();
+}
+
+// A trough click moves by the large step, not by a page.
+void UseLargeStep(QScrollBar* bar) {
+  QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [bar](int action) {
+    if (action == QAbstractSlider::SliderPageStepAdd)
+      bar->setSliderPosition(std::min(bar->maximum(), bar->value() + ScrollLargeStep));
+    else if (action == QAbstractSlider::SliderPageStepSub)
+      bar->setSliderPosition(std::max(bar->minimum(), bar->value() - ScrollLargeStep));
+  });
+}
+
+// The part of the unmoved selection that shows in visible (image pixels) once
+// moved by the floating offset, and where it lands in the view.
+void FloatingRects(const TSelectBitmap& b, const TRect& visible, TRect& source, TRect& dest) {
+  source = plat::IntersectRect(plat::Rect(visible.Left - b.FloatX, visible.Top - b.FloatY,
+                                          visible.Right - b.FloatX, visible.Bottom - b.FloatY),
+                               plat::Rect(0, 0, b.Width, b.Height));
+  const int dx = b.FloatX - visible.Left, dy = b.FloatY - visible.Top;
+  dest = plat::Rect((source.Left + dx) << ZoomShift, (source.Top + dy) << ZoomShift,
+                    (source.Right + dx) << ZoomShift, (source.Bottom + dy) << ZoomShift);
+}
+
+// The floating pixels replace the target exactly where the mask is selected:
+// white there first, then the layer (white where unselected) anded in.
+void CompositeFloating(TBitmap& target, const TRect& dest, const TSelectBitmap& b, const TRect& source) {
+  if (source.IsEmpty()) return;
+  plat::BitBlt(target, dest, *b.Mask, source, plat::MERGEPAINT);
+  plat::BitBlt(target, dest, *b.Floating, source, plat::SRCAND);
+}
+
+QImage ViewImage(const TBitmap& bitmap) {
+  return QImage(bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.Stride(), QImage::Format_RGB32);
+}
+
+}  // namespace
+
+bool DrawSelectionOutline(TSelectBitmap& buffer, TBitmap& view, const TRect& visible,
+                          plat::TColor onColour, plat::TColor offColour) {
+  if (!buffer.Mask) return false;
+  const TBitmap& mask = *buffer.Mask;
+  const uint32_t on = SwapRedBlue(onColour), off = SwapRedBlue(offColour);
+  // Only a lifted selection has moved away from its mask.
+  const int fx = buffer.Floating ? buffer.FloatX : 0, fy = buffer.Floating ? buffer.FloatY : 0;
+  const int mw = mask.Width(), mh = mask.Height();
+  const TRect s = plat::IntersectRect(
+      plat::Rect(visible.Left - fx, visible.Top - fy, visible.Right - fx, visible.Bottom - fy),
+      plat::Rect(0, 0, mw, mh));
+  if (s.IsEmpty()) return false;
+
+  const int z = ZoomFactor, sh = ZoomShift;
+  const bool bits = mask.PixelFormat() == plat::pf1bit;
+  const bool draw = ShowSelection;
+  auto selected = [&mask](const uint8_t* row, int x, int y) { return row && MaskSelected(mask, row, x, y); };
+  auto hline = [&](int x, int y) {
+    if (draw) DrawPatternHLine(view, x, z, y, off, on, AntsPattern);
+  };
+  auto vline = [&](int x, int y) {
+    if (draw) DrawPatternVLine(view, x, y, z, off, on, AntsPattern);
+  };
+
+  bool any = false;
+  const uint8_t* above = s.Top >= 1 ? mask.ScanLine(s.Top - 1) : nullptr;
+  for (int y = s.Top; y < s.Bottom; ++y) {
+    const uint8_t* row = mask.ScanLine(y);
+    const int vy = (y + fy - visible.Top) << sh;
+    const bool lastRow = y == mh - 1;
+    bool left = s.Left > 0 && selected(row, s.Left - 1, y);
+    for (int x = s.Left; x < s.Right; ++x) {
+      if (bits && (x & 7) == 0 && x + 8 <= s.Right) {
+        // Eight pixels in the state of their left neighbour and of the row
+        // above have no boundary (unless selected on the image's last row).
+        const uint8_t cur = row[x >> 3], up = above ? above[x >> 3] : 0xFF;
+        if (cur == up && ((cur == 0xFF && !left) || (cur == 0x00 && left && !lastRow))) {
+          x += 7;
+          continue;
+        }
+      }
+      const bool cur = selected(row, x, y);
+      const int vx = (x + fx - visible.Left) << sh;
+      if (cur != left) {
+        any = true;
+        vline(vx, vy);
+      }
+      if (cur != selected(above, x, y - 1)) {
+        any = true;
+        hline(vx, vy);
+      }
+      if (lastRow && cur) {
+        any = true;
+        hline(vx, vy + z);
+      }
+      left = cur;
+    }
+    if (s.Right == mw && left) {
+      any = true;
+      vline((mw + fx - visible.Left) << sh, vy);
+    }
+    above = row;
+  }
+  return any;
+}
+
+void TMainForm::BindView() {
+  ZoomInAct = findChild<plat::TAction*>("ZoomInAct");
+  ZoomOutAct = findChild<plat::TAction*>("ZoomOutAct");
+  ZoomInAct->OnExecute = [this](plat::TAction&) { ZoomInActExecute(); };
+  ZoomInAct->OnUpdate = [this](plat::TAction& a) { ZoomInActUpdate(a); };
+  ZoomOutAct->OnExecute = [this](plat::TAction&) { ZoomOutActExecute(); };
+  ZoomOutAct->OnUpdate = [this](plat::TAction& a) { ZoomOutActUpdate(a); };
+  ToggleGridAct->OnExecute = [this](plat::TAction&) { ToggleGridActExecute(); };
+  ToggleSelectAct->OnExecute = [this](plat::TAction&) { ToggleSelectActExecute(); };
+  ToggleSelectAct->ImageIndex = SelectShownImage;
+  // The other commands of the shared handler get their own execute handlers
+  // elsewhere; until then the handler keeps them disabled.
+  for (const char* name : {"ToggleGridAct", "ToggleSelectAct", "ToggleSmoothAct", "Rotate180Act", "Rotate90Act",
+                           "Rotate90ccwAct", "HMirrorAct", "VMirrorAct"})
+    findChild<plat::TAction*>(name)->OnUpdate = [this](plat::TAction& a) { ToggleGridActUpdate(a); };
+
+  ZoomBox->OnPaint = [](plat::TPaintBox&, QPainter& p) {
+    if (ViewBitmap && !ViewBitmap->Empty()) p.drawImage(0, 0, ViewImage(*ViewBitmap));
+  };
+  ViewImg->OnPaint = [this](plat::TPaintBox&, QPainter& p) { ViewImgPaint(p); };
+  for (QScrollBar* bar : {HScr, VScr}) {
+    UseLargeStep(bar);
+    connect(bar, &QScrollBar::valueChanged, this, [this] { plat::RunGuarded([this] { ScrollerChange(); }); });
+  }
+  // Only the user's choice: programmatic index changes render through ApplyZoom.
+  connect(ZoomCombo, &QComboBox::activated, this, [this] { plat::RunGuarded([this] { ZoomComboChange(); }); });
+  new TResizeHook(ZoomPanel, [this] { ZoomPanelResize(); });
+  Timer1.OnTimer = [this](plat::TTimer&) { Timer1Timer(); };
+}
+
+void TMainForm::ApplyZoom() {
+  ZoomShift = uint8_t(std::clamp(ZoomCombo->currentIndex(), 0, 4));
+  ZoomMask = ZoomShift > 0 ? int32_t(~0u << ZoomShift) : -1;
+  ZoomFactor = 1 << ZoomShift;
+  if (!EditBuffer) {
+    HScr->hide();
+    VScr->hide();
+    return;
+  }
+  const int w = EditBuffer->Width, h = EditBuffer->Height;
+  const int cw = ZoomPanel->width(), ch = ZoomPanel->height();
+  const int vw = std::min(cw, w << ZoomShift) & ZoomMask;
+  const int vh = std::min(ch, h << ZoomShift) & ZoomMask;
+  ViewBitmap->SetSize(vw + 1, vh + 1);
+  const int px = vw >> ZoomShift, py = vh >> ZoomShift;
+  {
+    // The bars' changes must not render on their own.
+    const QSignalBlocker holdH(HScr), holdV(VScr);
+    LayOutBar(HScr, w, cw, px, w - px);
+    LayOutBar(VScr, h, ch, py, h - py);
+  }
+  RenderView(true);
+  ZoomBox->setGeometry(HScr->isHidden() ? (cw - vw) / 2 : 0, VScr->isHidden() ? (ch - vh) / 2 : 0, vw + 1,
+                       vh + 1);
+}
+
+void TMainForm::RenderView(bool full) {
+  if (!EditBuffer) return;
+  TSelectBitmap& b = *EditBuffer;
+  TBitmap& view = *ViewBitmap;
+  const int ox = HScr->value(), oy = VScr->value();
+  const TRect visible = plat::Rect(ox, oy, ox + ((view.Width() - 1) >> ZoomShift),
+                                   oy + ((view.Height() - 1) >> ZoomShift));
+  if (full) {
+    DrawZoomed(*b.Image, view, plat::Point(ox, oy), plat::Rect(0, 0, view.Width() - 1, view.Height() - 1),
+               ZoomFactor, b.GetTransparent(), b.GetTransparentColor(), true, ViewBackground, ShowGrid,
+               ViewGridColor);
+    if (b.Floating) {
+      TRect source, dest;
+      FloatingRects(b, visible, source, dest);
+      CompositeFloating(view, dest, b, source);
+    }
+  }
+  const bool outline = b.Floating ? DrawSelectionOutline(b, view, visible, plat::clYellow, plat::clRed)
+                                  : DrawSelectionOutline(b, view, visible, plat::clWhite, plat::clBlack);
+  Timer1.SetEnabled(outline);
+}
+
+void TMainForm::ZoomBoxPaint() { ZoomBox->update(); }
+
+void TMainForm::ViewImgPaint(QPainter& painter) {
+  painter.fillRect(ViewImg->rect(), plat::ToQColor(ViewBackground));
+  if (!EditBuffer) return;
+  TSelectBitmap& b = *EditBuffer;
+  const TRect all = plat::Rect(0, 0, b.Width, b.Height);
+  TBitmap preview(b.Width, b.Height, plat::pf32bit);
+  plat::FillRect(preview, all, ViewBackground);
+  if (b.GetTransparent())
+    plat::DrawKeyed(preview, all, *b.Image, all, b.GetTransparentColor());
+  else
+    plat::BitBlt(preview, all, *b.Image, all, plat::SRCCOPY);
+  if (b.Floating)
+    CompositeFloating(preview, plat::Rect(b.FloatX, b.FloatY, b.FloatX + b.Width, b.FloatY + b.Height), b, all);
+  painter.drawImage(0, 0, plat::ToQImage(preview));
+}
+
+void TMainForm::ScrollerChange() {
+  // The bars' ranges already stop at the last position that keeps the view
+  // inside the image.
+  if (!RepaintOnScroll) return;
+  RenderView(true);
+  ZoomBoxPaint();
+}
+
+void TMainForm::ZoomPanelResize() {
+  if (!ZoomBox->isHidden()) ApplyZoom();
+}
+
+void TMainForm::ZoomComboChange() {
+  ZoomPanel->setFocus();
+  ApplyZoom();
+  ZoomBoxPaint();
+}
+
+void TMainForm::Timer1Timer() {
+  AntsPattern = (AntsPattern << 1) | (AntsPattern >> 31);
+  int image = ToggleSelectAct->ImageIndex;
+  if (ShowSelection) {
+    if (!Drawing && !MovingLayer) {
+      RenderView(false);
+      ZoomBoxPaint();
+    }
+    image = SelectShownImage;
+  } else {
+    // A hidden selection makes its button blink.
+    image = image >= SelectShownImage && image < SelectLastImage ? image + 1 : SelectShownImage;
+  }
+  if (image == ToggleSelectAct->ImageIndex) return;
+  if (FSelectIcons[0].isNull()) {
+    // The design glyph, a dimmed one and none.
+    FSelectIcons[0] = ToggleSelectAct->icon();
+    FSelectIcons[1] = QIcon(FSelectIcons[0].pixmap(16, 16, QIcon::Disabled));
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    FSelectIcons[2] = QIcon(blank);
+  }
+  ToggleSelectAct->setIcon(FSelectIcons[image - SelectShownImage]);
+  ToggleSelectAct->ImageIndex = image;
+}
+
+void TMainForm::ZoomInActExecute() {
+  if (ZoomCombo->currentIndex() >= 4) return;
+  ZoomCombo->setCurrentIndex(ZoomCombo->currentIndex() + 1);
+  ZoomComboChange();
+}
+
+void TMainForm::ZoomInActUpdate(plat::TAction& action) {
+  action.setEnabled(ZoomCombo->currentIndex() < 4 && CurrentImage);
+  ZoomCombo->setEnabled(CurrentImage != nullptr);
+}
+
+void TMainForm::ZoomOutActExecute() {
+  if (ZoomCombo->currentIndex() <= 0) return;
+  ZoomCombo->setCurrentIndex(ZoomCombo->currentIndex() - 1);
+  ZoomComboChange();
+}
+
+void TMainForm::ZoomOutActUpdate(plat::TAction& action) {
+  action.setEnabled(ZoomCombo->currentIndex() > 0 && CurrentImage);
+}
+
+void TMainForm::ToggleGridActExecute() {
+  ToggleGridAct->setChecked(!ToggleGridAct->isChecked());
+  ShowGrid = ToggleGridAct->isChecked();
+  RenderView(true);
+  ZoomBoxPaint();
+}
+
+void TMainForm::ToggleSelectActExecute() {
+  ToggleSelectAct->setChecked(!ToggleSelectAct->isChecked());
+  ShowSelection = ToggleSelectAct->isChecked();
+  RenderView(true);
+  ZoomBoxPaint();
+}
+
+void TMainForm::ToggleGridActUpdate(plat::TAction& action) {
+  action.setEnabled(CurrentImage && action.OnExecute);
+}
