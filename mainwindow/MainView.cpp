@@ -171,11 +171,14 @@ void TMainForm::BindView() {
   ToggleGridAct->OnExecute = [this](plat::TAction&) { ToggleGridActExecute(); };
   ToggleSelectAct->OnExecute = [this](plat::TAction&) { ToggleSelectActExecute(); };
   ToggleSelectAct->ImageIndex = SelectShownImage;
-  // The other commands of the shared handler get their own execute handlers
-  // elsewhere; until then the handler keeps them disabled.
-  for (const char* name : {"ToggleGridAct", "ToggleSelectAct", "ToggleSmoothAct", "Rotate180Act", "Rotate90Act",
-                           "Rotate90ccwAct", "HMirrorAct", "VMirrorAct"})
-    findChild<plat::TAction*>(name)->OnUpdate = [this](plat::TAction& a) { ToggleGridActUpdate(a); };
+  // The rotations and mirrors get their execute handlers elsewhere; until
+  // then the shared handler keeps them disabled. "Gradient colors" has its
+  // own update handler, which also shows its Next and Prev commands.
+  for (const char* name : {"ToggleGridAct", "ToggleSelectAct", "Rotate180Act", "Rotate90Act", "Rotate90ccwAct",
+                           "HMirrorAct", "VMirrorAct"}) {
+    plat::TAction* a = findChild<plat::TAction*>(name);
+    if (!a->OnUpdate) a->OnUpdate = [this](plat::TAction& sender) { ToggleGridActUpdate(sender); };
+  }
 
   ZoomBox->OnPaint = [](plat::TPaintBox&, QPainter& p) {
     if (ViewBitmap && !ViewBitmap->Empty()) p.drawImage(0, 0, ViewImage(*ViewBitmap));
