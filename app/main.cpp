@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "dialogs/SmoothColorUnit.h"
+#include "dialogs/TextPadUnit.h"
 #include "mainwindow/Main.h"
 #include "platform/system/Threading.h"
 #include "platform/ui/Application.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     // The other long-lived windows join here, in this order: the new-image
     // dialog, the options dialog, the text pad, the gradient-colour window.
     app.CreateForm<TMainForm>();
+    TextPadForm = app.CreateForm<TTextPadForm>();
     SmoothColorForm = app.CreateForm<TSmoothColorForm>();
     status = app.Run();
     app.DestroyForms();
