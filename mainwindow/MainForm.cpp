@@ -77,6 +77,7 @@ TMainForm::TMainForm() : fsMain(this), MRUFiles(16) {
 }
 
 TMainForm::~TMainForm() {
+  RemoveDialogHost();
   EditBuffer.reset();
   ViewBitmap.reset();
   if (MainForm == this) MainForm = nullptr;
@@ -104,6 +105,7 @@ bool TMainForm::WarningsOn() const {
 
 void TMainForm::FormCreate() {
   Mutex = std::make_unique<plat::TNamedMutex>("BrixelMutex");
+  InstallDialogHost();
   AdvPanel3->setFixedHeight(8);
   ProgramFolder = plat::ProgramFolder();
   if (auto* app = plat::TApplication::Instance()) app->SetHelpFile(ProgramFolder + "BrixelHelp.hlp");

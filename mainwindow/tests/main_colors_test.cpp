@@ -382,3 +382,92 @@ TEST_F(ColorsTest, GradientWindowCommands) {
   EXPECT_FALSE(f.PrevColAct->isVisible());
   SmoothColorForm = nullptr;
 }
+
+TEST_F(ColorsTest, DialogHostReachesTheMainWindow) {
+  TMainForm& f = MakeForm();
+  ASSERT_NE(DialogHost, nullptr);
+  EXPECT_EQ(DialogHost->GetLeftColor(), plat::clSilver);
+  EXPECT_EQ(DialogHost->GetRightColor(), plat::clSilver);
+  EXPECT_EQ(DialogHost->HostImage(), nullptr);
+  EXPECT_EQ(DialogHost->HostEditBuffer(), nullptr);
+
+  f.show();
+  OpenThroughDialog({WriteBmp("a.bmp", 200, 200, plat::clBlue)});
+  f.SetLeftColor(plat::clRed);
+  f.SetRightColor(plat::clLime);
+  EXPECT_EQ(DialogHost->GetLeftColor(), plat::clRed);
+  EXPECT_EQ(DialogHost->GetRightColor(), plat::clLime);
+  EXPECT_EQ(DialogHost->HostImage(), f.CurrentImage);
+  EXPECT_EQ(DialogHost->HostEditBuffer(), EditBuffer.get());
+
+  f.HScr->setRange(0, 100);
+  f.VScr->setRange(0, 100);
+  f.HScr->setValue(7);
+  f.VScr->setValue(4);
+  const plat::TPoint origin = DialogHost->ViewOrigin();
+  EXPECT_EQ(origin.X, 7);
+  EXPECT_EQ(origin.Y, 4);
+  EXPECT_EQ(DialogHost->ZoomPanelScreenRect(), QRect(f.ZoomPanel->mapToGlobal(QPoint(0, 0)), f.ZoomPanel->size()));
+
+  // A pixel drawn into the buffer reaches the zoomed view.
+  f.HScr->setValue(0);
+  f.VScr->setValue(0);
+  EditBuffer->Image->SetPixelColor(0, 0, plat::clYellow);
+  DialogHost->RefreshView();
+  EXPECT_EQ(ViewBitmap->PixelColor(ZoomFactor / 2, ZoomFactor / 2), plat::clYellow);
+
+  DialogHost->SwatchEnter(plat::RGB(5, 128, 255));
+  EXPECT_EQ(f.StatPanels[0]->text().toStdString(), "RGB:   5,128,255 <#0580FF>");
+  DialogHost->SwatchLeave();
+  EXPECT_EQ(f.StatPanels[0]->text(), "");
+
+  Form.reset();
+  EXPECT_EQ(DialogHost, nullptr);
+}
+
+TEST_F(ColorsTest, GradientNextColourFollowsTheWorkColours) {
+  TSmoothColorForm smooth;
+  SmoothColorForm = &smooth;
+  TMainForm& f = WithPalette(17);
+  f.ColorGrid->resize(60, 200);
+  f.Panel4Resize();
+  f.SetLeftColor(plat::clBlack);
+  f.SetRightColor(plat::clWhite);
+  smooth.StepCountEdit->setValue(4);
+  smooth.CurentStepEdit->setValue(1);
+  // The next colour as the window computes it from the colours now.
+  auto fresh = [&] {
+    const plat::TColor shown = smooth.NextColor->Color();
+    smooth.CurentStepEditChange();
+    const plat::TColor now = smooth.NextColor->Color();
+    smooth.NextColor->SetColor(shown);
+    return now;
+  };
+
+  // Showing the window recomputes it.
+  const plat::TColor stale = smooth.NextColor->Color();
+  f.SetLeftColor(EntryColor(Ramp(17).Entries[16]));
+  ASSERT_NE(fresh(), stale);
+  Trigger(f.ToggleSmoothAct);
+  EXPECT_EQ(smooth.NextColor->Color(), fresh());
+
+  // A grid click does.
+  const plat::TColor before = smooth.NextColor->Color();
+  ClickGrid(f, Qt::LeftButton, CellCentre(f, 0, 0));
+  EXPECT_NE(smooth.NextColor->Color(), before);
+  EXPECT_EQ(smooth.NextColor->Color(), fresh());
+
+  // Swapping does, and swapping back restores it.
+  const plat::TColor unswapped = smooth.NextColor->Color();
+  Trigger(f.SwapColors);
+  EXPECT_NE(smooth.NextColor->Color(), unswapped);
+  EXPECT_EQ(smooth.NextColor->Color(), fresh());
+  Trigger(f.SwapColors);
+  EXPECT_EQ(smooth.NextColor->Color(), unswapped);
+
+  // Closing the window itself takes the check mark off.
+  ASSERT_TRUE(f.ToggleSmoothAct->isChecked());
+  smooth.close();
+  EXPECT_FALSE(f.ToggleSmoothAct->isChecked());
+  SmoothColorForm = nullptr;
+}
