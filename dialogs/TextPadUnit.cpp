@@ -147,6 +147,10 @@ TTextPadForm::TTextPadForm() {
     return c;
   };
   cbFontSelect = combo("cbFontSelect");
+  // Sized by a few characters, not by the longest font name, so that the
+  // size box stays in view on the narrow pad.
+  cbFontSelect->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cbFontSelect->setMinimumContentsLength(12);
   cbFontSelect->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   cbFontSize = combo("cbFontSize");
   cbFontSize->addItems({"8", "10", "11", "12", "13", "14", "15", "16", "18", "20", "22", "24"});
