@@ -38,13 +38,26 @@ class TImageBrowseFrm;
 class TPicTreeNode;
 
 // State shared with the tools and the other windows.
-inline uint16_t SavedCursor = 9999;  // 9999: no cursor saved
+inline int16_t SavedCursor = 9999;  // 9999: no cursor saved
 inline std::unique_ptr<TSelectBitmap> EditBuffer;
 inline uint32_t AntsPattern = 0xF0F0F0F0;
 inline bool Drawing = false;
 inline bool MovingLayer = false;
 inline bool RepaintOnScroll = true;
 inline std::unique_ptr<plat::TBitmap> ViewBitmap;
+
+// ---- tool framework: the drag in progress ----
+class TMainForm;
+// Draws one step of a pixel tool at image point (x, y) and returns the
+// measurement text of status panel 2.
+using TDrawStep = void (TMainForm::*)(plat::TCanvas& canvas, int x, int y, std::string& text);
+inline plat::TPoint StartPoint;  // image pixels
+inline plat::TPoint LastPoint;
+// 0 edge rectangle, 1 edge ellipse, 2 centre rectangle, 3 centre ellipse.
+inline uint8_t ClosedShapeKind = 0;
+inline TDrawStep DrawStep = nullptr;
+inline plat::TColor DrawColor = plat::clBlack;
+inline plat::TColor SecondColor = plat::clBlack;
 
 class TMainForm : public QMainWindow {
 public:
@@ -190,8 +203,60 @@ public:
   bool BeginStroke(plat::TShiftState shift, plat::TColor pixel);
   void ConstrainPoint(int& x, int& y, plat::TShiftState shift);
   void AutoScroll(plat::TPoint& p);
+  // Keeps the pointer inside BackZoomPanel while a button is held.
+  void ConfinePointer();
+  void ReleasePointer();
+  // The image pixel under a canvas point of a press.
+  plat::TPoint CanvasToImage(int x, int y) const;
+  // Re-renders the whole view, repaints the canvas and the 1:1 preview.
+  void RedrawView();
+  using TCanvasButton = void (TMainForm::*)(plat::TPaintBox& sender, plat::TMouseButton button,
+                                            plat::TShiftState shift, int x, int y);
+  using TCanvasMove = void (TMainForm::*)(plat::TPaintBox& sender, plat::TShiftState shift, int x, int y);
+  // The canvas cursor and the three mouse handlers of a tool.
+  void InstallTool(plat::TCursor cursor, TCanvasButton down, TCanvasMove move, TCanvasButton up);
+  void CommonMouseMove(plat::TPaintBox& sender, plat::TShiftState shift, int x, int y);
+  void CommonMouseUp(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift,
+                     int x, int y);
+  // Qt key codes; the main window sees every key of its widgets first.
+  void FormKeyDown(int& key, plat::TShiftState shift);
+  void FormKeyUp(int& key, plat::TShiftState shift);
+  void PencilBtnDown(TAdvSpeedButton& sender);
+  void FillBtnDown(TAdvSpeedButton& sender);
+  void LineBtnDown(TAdvSpeedButton& sender);
+  void RectBtnDown(TAdvSpeedButton& sender);
+  void EllipseBtnDown(TAdvSpeedButton& sender);
+  void CenterRectBtnDown(TAdvSpeedButton& sender);
+  void CenterEllipseBtnDown(TAdvSpeedButton& sender);
+  void SetTransparentBtnDown(TAdvSpeedButton& sender);
+  void RectBtnUp(TAdvSpeedButton& sender);
+  void Select1Click();
+  void Magicwand1Click();
+  void Pencil1Click();
+  void Fill1Click();
+  void Line1Click();
+  void Rectangle1Click();
+  void Ellipse1Click();
+  void CenterRectAct1Click();
+  void Centerellipse1Click();
+  void Text1Click();
+  void Settransparentcolor1Click();
+  // Binds the tool buttons, the Tools menu and the key preview.
+  void BindTools();
+  void InstallClosedShape(uint8_t kind);
 
   // ---- painting tools ----
+  // Maps a press to the image pixel (P) and starts the stroke there.
+  bool PressTool(plat::TShiftState shift, int x, int y, plat::TPoint& p);
+  void PencilMouseDown(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);
+  void FillMouseDown(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);
+  void LineMouseDown(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);
+  void ClosedMouseDown(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);
+  void SetTranspMouseDown(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x,
+                          int y);
+  void PencilStep(plat::TCanvas& canvas, int x, int y, std::string& text);
+  void LineStep(plat::TCanvas& canvas, int x, int y, std::string& text);
+  void ClosedShapeStep(plat::TCanvas& canvas, int x, int y, std::string& text);
 
   // ---- selection tools and the text tool ----
 
@@ -276,6 +341,17 @@ inline QWidget* OptionsForm = nullptr;
 // with the current zoom; true when any boundary lies there, drawn or not.
 bool DrawSelectionOutline(TSelectBitmap& buffer, plat::TBitmap& view, const plat::TRect& visible,
                           plat::TColor onColour, plat::TColor offColour);
+
+// A number filled with blanks on the right to five characters.
+std::string PaddedNumber(int value);
+
+// Whether the gradient-colour window is shown, and on that page.
+bool GradientVisible();
+bool GradientPage(const char* page);
+void SetGradientPage(const char* page);
+
+// The shape rectangle of a closed-shape kind for the pointer at p.
+plat::TRect ShapeRect(uint8_t kind, plat::TPoint start, plat::TPoint p);
 
 // Columns and rows of the palette grid for a palette of that many entries.
 void PaletteGridLayout(int entries, int& cols, int& rows);

@@ -330,8 +330,17 @@ void TMainForm::BuildWorkArea() {
                                  &TextBtn,    &SetTransparentBtn};
   const char* names[] = {"SelectBtn",  "WandBtn",       "PencilBtn",        "FillBtn", "LineBtn", "RectBtn",
                          "EllipseBtn", "CenterRectBtn", "CenterEllipseBtn", "TextBtn", "SetTransparentBtn"};
-  const char* hints[] = {"Select",  "Magic wand",       "Pencil",         "Fill", "Line", "Rectangle",
-                         "Ellipse", "Center rectangle", "Center ellipse", "Text", "Set transparent color"};
+  const char* hints[] = {"Select/Move tool\nLeft button - select\nRight button - move\n<ESC>",
+                         "Color select.",
+                         "Pencil tool <Ctrl+P>",
+                         "Flood fill tool <Ctrl+F>",
+                         "Line tool <Ctrl+L>",
+                         "Edge based Rectangle <Ctrl+R>",
+                         "Edge based ellipse <Ctrl+E>",
+                         "Center based rectangle <Ctrl+Alt+R>",
+                         "Center based ellipse <Ctrl+Alt+E>",
+                         "Text <Ctrl+T>",
+                         "Set transparent color"};
   const char* captions[] = {"S", "W", "P", "F", "L", "R", "E", "CR", "CE", "T", "TC"};
   for (int i = 0; i < 11; ++i) {
     auto* b = new TAdvSpeedButton(Panel5);
