@@ -388,6 +388,7 @@ void TMainForm::BuildWorkArea() {
   SelModeBar->hide();
   tools->addWidget(SelModeBar);
   tools->addStretch(1);
+  BindTools();
 
   // Centre: the property strip, the canvas with its scroll bars, the frame preview.
   Splitter1 = new QSplitter(Qt::Horizontal, central);

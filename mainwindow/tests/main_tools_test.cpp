@@ -38,6 +38,45 @@ protected:
 
 }  // namespace
 
+TEST_F(ToolsTest, EachButtonInstallsItsTool) {
+  TMainForm& f = FormWithImage(4, 4);
+  struct TCase {
+    TAdvSpeedButton* Button;
+    const char* MenuItem;
+    plat::TCursor Cursor;
+    TDrawStep Step;
+    int Kind;  // -1: no shape
+  } cases[] = {
+      {f.PencilBtn, "Pencil1", 2, &TMainForm::PencilStep, -1},
+      {f.FillBtn, "Fill1", 5, nullptr, -1},
+      {f.LineBtn, "Line1", 3, &TMainForm::LineStep, -1},
+      {f.RectBtn, "Rectangle1", 3, &TMainForm::ClosedShapeStep, 0},
+      {f.EllipseBtn, "Ellipse1", 3, &TMainForm::ClosedShapeStep, 1},
+      {f.CenterRectBtn, "CenterRectAct1", 3, &TMainForm::ClosedShapeStep, 2},
+      {f.CenterEllipseBtn, "Centerellipse1", 3, &TMainForm::ClosedShapeStep, 3},
+      {f.SetTransparentBtn, "Settransparentcolor1", 7, nullptr, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.MenuItem);
+    // From a shape tool, so that its bar has to go.
+    f.RectBtn->SetDown(true);
+    f.SelectBtn->SetDown(true);
+    EXPECT_FALSE(f.ClosedStyleBar->isVisible());
+    Trigger(f.findChild<plat::TAction*>(c.MenuItem));
+    EXPECT_TRUE(c.Button->Down());
+    EXPECT_EQ(f.ZoomBox->Cursor(), c.Cursor);
+    EXPECT_TRUE(DrawStep == c.Step);
+    EXPECT_EQ(f.ClosedStyleBar->isVisible(), c.Kind >= 0);
+    if (c.Kind >= 0) {
+      EXPECT_EQ(ClosedShapeKind, c.Kind);
+    }
+    EXPECT_TRUE(f.ZoomBox->OnMouseDown && f.ZoomBox->OnMouseMove && f.ZoomBox->OnMouseUp);
+  }
+  // The menu item of a tool that is already down leaves it down.
+  Trigger(f.findChild<plat::TAction*>("Settransparentcolor1"));
+  EXPECT_TRUE(f.SetTransparentBtn->Down());
+}
+
 TEST_F(ToolsTest, ShiftConstraint) {
   FormWithImage(40, 40);
   TMainForm& f = *Form;
@@ -96,4 +135,107 @@ TEST_F(ToolsTest, AutoScrollKeepsThePointerOnItsPixel) {
       EXPECT_EQ(Mouse.Moves[0], plat::Point(g.x(), g.y()));
     }
   }
+}
+
+TEST_F(ToolsTest, CtrlPressPicksTheColourAndDrawsNothing) {
+  TMainForm& f = FormWithImage(4, 4);
+  f.PencilBtn->SetDown(true);
+  f.ZoomBox->resize(33, 33);
+  EditBuffer->Image->SetPixelColor(1, 2, 0x123456);
+  const plat::TColor right = f.GetRightColor();
+  struct TCase {
+    Qt::MouseButton Button;
+    bool Left, Right;
+  } cases[] = {{Qt::LeftButton, true, false}, {Qt::RightButton, false, true}, {Qt::MiddleButton, false, false}};
+  for (const TCase& c : cases) {
+    f.SetLeftColor(0);
+    f.SetRightColor(right);
+    QTest::mousePress(f.ZoomBox, c.Button, Qt::ControlModifier, QPoint(8 + 3, 16 + 3));
+    EXPECT_FALSE(Drawing);
+    EXPECT_EQ(Mouse.Confines, 0);
+    EXPECT_EQ(f.GetLeftColor(), c.Left ? 0x123456u : 0u);
+    EXPECT_EQ(f.GetRightColor(), c.Right ? 0x123456u : right);
+    QTest::mouseRelease(f.ZoomBox, c.Button, Qt::ControlModifier, QPoint(8 + 3, 16 + 3));
+    EXPECT_EQ(Doc(0)->UndoStack.Count(), 0);
+  }
+  EXPECT_EQ(Mouse.Releases, 3);
+}
+
+TEST_F(ToolsTest, PointerStaysInTheCanvasPanelWhileAButtonIsHeld) {
+  TMainForm& f = FormWithImage(4, 4);
+  f.PencilBtn->SetDown(true);
+  f.ZoomBox->resize(33, 33);
+  QTest::mousePress(f.ZoomBox, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+  ASSERT_TRUE(Drawing);
+  const QPoint o = f.BackZoomPanel->mapToGlobal(QPoint(0, 0));
+  ASSERT_NE(Mouse.Confinement(), nullptr);
+  EXPECT_EQ(*Mouse.Confinement(),
+            plat::Rect(o.x(), o.y(), o.x() + f.BackZoomPanel->width(), o.y() + f.BackZoomPanel->height()));
+  QTest::mouseRelease(f.ZoomBox, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+  EXPECT_EQ(Mouse.Confinement(), nullptr);
+  EXPECT_FALSE(Drawing);
+}
+
+TEST_F(ToolsTest, CoordinatesArePaddedToFiveCharacters) {
+  TMainForm& f = FormWithImage(20, 20);
+  f.PencilBtn->SetDown(true);
+  f.ZoomBox->resize(161, 161);
+  PointAt(f, 7 * 8 + 3, 12 * 8 + 5);
+  QTest::mouseMove(f.ZoomBox, QPoint(7 * 8 + 3, 12 * 8 + 5));
+  EXPECT_EQ(Panel(f, 1), "X: 7      Y: 12");
+  PointAt(f, 19 * 8, 0);
+  QTest::mouseMove(f.ZoomBox, QPoint(19 * 8, 0));
+  EXPECT_EQ(Panel(f, 1), "X: 19     Y: 0");
+}
+
+TEST_F(ToolsTest, CtrlShowsThePickCursorUntilReleased) {
+  TMainForm& f = FormWithImage(4, 4);
+  f.LineBtn->SetDown(true);
+  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &f;
+  QTest::keyPress(target, Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_EQ(f.ZoomBox->Cursor(), 4);
+  EXPECT_EQ(SavedCursor, 3);
+  // Held down, the key repeats: the saved cursor stays the tool's.
+  QTest::keyPress(target, Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_EQ(SavedCursor, 3);
+  QTest::keyRelease(target, Qt::Key_Control);
+  EXPECT_EQ(f.ZoomBox->Cursor(), 3);
+  EXPECT_EQ(SavedCursor, 9999);
+
+  // A tool chosen while Ctrl is held keeps its own cursor.
+  QTest::keyPress(target, Qt::Key_Control, Qt::ControlModifier);
+  f.PencilBtn->SetDown(true);
+  QTest::keyRelease(target, Qt::Key_Control);
+  EXPECT_EQ(f.ZoomBox->Cursor(), 2);
+  EXPECT_EQ(SavedCursor, 9999);
+}
+
+TEST_F(ToolsTest, StrokeLeavingTheCanvasScrollsAndKeepsThePointerIn) {
+  TMainForm& f = MakeForm();
+  f.resize(700, 500);
+  f.show();
+  OpenThroughDialog({WriteBmp("a.bmp", 300, 20, 0xFFFFFF)});
+  f.ZoomCombo->setCurrentIndex(2);
+  f.ApplyZoom();
+  ASSERT_FALSE(f.HScr->isHidden());
+  f.PencilBtn->SetDown(true);
+  PointAt(f, 10, 10);
+  QTest::mousePress(f.ZoomBox, Qt::LeftButton, {}, QPoint(10, 10));
+  // Far to the right: the confinement holds the pointer at the panel's edge.
+  const int w = f.ZoomBox->width();
+  PointAt(f, w + 500, 10);
+  const QPoint held = f.ZoomBox->mapFromGlobal(QPoint(Mouse.Pos().X, Mouse.Pos().Y));
+  ASSERT_GE(held.x(), w);
+  ASSERT_LT(held.x(), w + 500);
+  QTest::mouseMove(f.ZoomBox, QPoint(w + 500, 10));
+  const int scrolled = (held.x() - (w - w / 4)) / 4;
+  EXPECT_EQ(f.HScr->value(), scrolled);
+  ASSERT_FALSE(Mouse.Moves.empty());
+  EXPECT_EQ(Mouse.Moves.back(), plat::Point(f.ZoomBox->mapToGlobal(QPoint(held.x() - 4 * scrolled, 10)).x(),
+                                            f.ZoomBox->mapToGlobal(QPoint(0, 10)).y()));
+  // The segment went to the pixel under the held pointer, clamped to the image.
+  EXPECT_EQ(LastPoint, plat::Point(std::min(held.x() / 4, 299), 2));
+  QTest::mouseRelease(f.ZoomBox, Qt::LeftButton, {}, QPoint(w + 500, 10));
+  EXPECT_EQ(Mouse.Confinement(), nullptr);
+  EXPECT_EQ(Doc(0)->Image->PixelColor(LastPoint.X, 2), f.GetLeftColor());
 }
