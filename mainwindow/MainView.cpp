@@ -25,6 +25,10 @@ constexpr plat::TColor ViewBackground = plat::clSilver;
 constexpr plat::TColor ViewGridColor = plat::clGray;
 constexpr int ScrollLargeStep = 16;
 
+// Counts layouts: showing or hiding a bar can resize the panel at once, and
+// the layout run from that resize is the one that counts.
+int ZoomLayouts = 0;
+
 // Images of "View/Hide Selection": shown, and the two blink phases.
 constexpr int SelectShownImage = 13, SelectLastImage = 15;
 
@@ -209,12 +213,14 @@ void TMainForm::ApplyZoom() {
   const int vh = std::min(ch, h << ZoomShift) & ZoomMask;
   ViewBitmap->SetSize(vw + 1, vh + 1);
   const int px = vw >> ZoomShift, py = vh >> ZoomShift;
+  const int layout = ++ZoomLayouts;
   {
     // The bars' changes must not render on their own.
     const QSignalBlocker holdH(HScr), holdV(VScr);
     LayOutBar(HScr, w, cw, px, w - px);
     LayOutBar(VScr, h, ch, py, h - py);
   }
+  if (layout != ZoomLayouts) return;
   RenderView(true);
   ZoomBox->setGeometry(HScr->isHidden() ? (cw - vw) / 2 : 0, VScr->isHidden() ? (ch - vh) / 2 : 0, vw + 1,
                        vh + 1);

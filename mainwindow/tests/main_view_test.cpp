@@ -363,3 +363,19 @@ TEST_F(ViewTest, ClosingTheLastImageEmptiesTheView) {
   EXPECT_TRUE(f.HScr->isHidden());
   EXPECT_TRUE(f.VScr->isHidden());
 }
+
+TEST_F(ViewTest, ShownWindowKeepsCanvasAndViewInStep) {
+  // Showing the bars shrinks the panel while the view is being laid out.
+  TMainForm& f = MakeForm();
+  f.resize(660, 434);
+  f.show();
+  OpenThroughDialog({WriteBmp("a.bmp", 200, 120, 0x00FFFF)});
+  for (QSize window : {QSize(660, 434), QSize(900, 700), QSize(640, 420)}) {
+    f.resize(window);
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    SCOPED_TRACE(testing::Message() << window.width() << "x" << window.height());
+    ASSERT_TRUE(f.HScr->isVisible() && f.VScr->isVisible());
+    EXPECT_EQ(f.ZoomBox->geometry(), QRect(0, 0, (f.ZoomPanel->width() & ~7) + 1, (f.ZoomPanel->height() & ~7) + 1));
+    EXPECT_EQ(f.ZoomBox->size(), QSize(ViewBitmap->Width(), ViewBitmap->Height()));
+  }
+}
