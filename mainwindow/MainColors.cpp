@@ -7,6 +7,7 @@
 
 #include "dialogs/ColorChoiceUnit.h"
 #include "dialogs/SmoothColorUnit.h"
+#include "dialogs/TextPadUnit.h"
 #include "documents/WorkBitmaps.h"
 // After WorkBitmaps.h, which it builds on.
 #include "documents/FrameGroups.h"
@@ -87,6 +88,8 @@ void TMainForm::SetLeftColor(plat::TColor c) {
   if (CurrentImage) CurrentImage->SetForeColor(c);
   // The image may have snapped it to its palette.
   LeftColPanel->SetColor(GetLeftColor());
+  // The text tool writes in the left colour.
+  if (CurrentImage && TextPadForm) TextPadForm->SetTextColor(GetLeftColor());
 }
 
 void TMainForm::SetRightColor(plat::TColor c) {

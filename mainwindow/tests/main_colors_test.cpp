@@ -10,6 +10,7 @@
 #include "MainFixture.h"
 #include "dialogs/ColorChoiceUnit.h"
 #include "dialogs/SmoothColorUnit.h"
+#include "dialogs/TextPadUnit.h"
 #include "documents/FrameGroups.h"
 
 namespace {
@@ -470,4 +471,19 @@ TEST_F(ColorsTest, GradientNextColourFollowsTheWorkColours) {
   smooth.close();
   EXPECT_FALSE(f.ToggleSmoothAct->isChecked());
   SmoothColorForm = nullptr;
+}
+
+TEST_F(ColorsTest, TextPadWritesInTheLeftColour) {
+  TMainForm& f = WithPalette(17);
+  TTextPadForm pad;
+  TextPadForm = &pad;
+  f.SetLeftColor(plat::clRed);
+  EXPECT_EQ(pad.TextColor, f.CurrentImage->NearestColor(plat::clRed));
+  f.SetRightColor(plat::clBlue);
+  EXPECT_EQ(pad.TextColor, f.CurrentImage->NearestColor(plat::clRed));
+  // Another image brings its own left colour.
+  OpenThroughDialog({WriteBmp("b.bmp")});
+  ASSERT_NE(f.GetLeftColor(), f.CurrentImage->NearestColor(plat::clRed));
+  EXPECT_EQ(pad.TextColor, f.GetLeftColor());
+  TextPadForm = nullptr;
 }
