@@ -259,6 +259,29 @@ public:
   void ClosedShapeStep(plat::TCanvas& canvas, int x, int y, std::string& text);
 
   // ---- selection tools and the text tool ----
+  // Binds the three tools' buttons and menu items; before the start-up
+  // state presses the select tool.
+  void BindSelectionTools();
+  void SelectBtnDown();
+  void WandBtnDown();
+  void SelectBtnUp();
+  void TextBtnDown();
+  void TextBtnUp();
+  void Select1Click();
+  void Magicwand1Click();
+  void Text1Click();
+  void SelectMouseDown(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);
+  void SelectMouseMove(plat::TPaintBox& sender, plat::TShiftState shift, int x, int y);
+  void SelectMouseUp(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);
+  void WandMouseDown(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);
+  void WandMouseMove(plat::TPaintBox& sender, plat::TShiftState shift, int x, int y);
+  void WandMouseUp(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);
+  // What the rubber band does to the pixels it covers, fixed at its press.
+  enum TSelRule { srSelect, srUnselect, srToggle };
+  TSelRule SelRule = srSelect;
+  // The outline timer runs exactly while a selection shows in the view.
+  bool SelectionExists() const { return Timer1.Enabled(); }
+
 
   // ---- work colours and the palette grid ----
   plat::TColor GetLeftColor();

@@ -72,6 +72,7 @@ TMainForm::TMainForm() : fsMain(this), MRUFiles(16) {
   MRUFiles.OnClick = [this](const std::string& name, const std::string&, int) { MRUFilesClick(name); };
   BindColorHandlers();
   BindView();
+  BindSelectionTools();
 
   FormCreate();
 }

@@ -1,0 +1,297 @@
+#include <QCheckBox>
+#include <QCursor>
+#include <QLabel>
+
+#include "MainFixture.h"
+#include "dialogs/TextPadUnit.h"
+
+namespace {
+
+// '#' selected, '.' not, one row per line.
+std::string MaskText(const plat::TBitmap& mask) {
+  std::string s;
+  for (int y = 0; y < mask.Height(); ++y) {
+    for (int x = 0; x < mask.Width(); ++x) s += mask.PixelColor(x, y) == plat::clBlack ? '#' : '.';
+    s += '\n';
+  }
+  return s;
+}
+
+std::string Rows(std::initializer_list<const char*> rows) {
+  std::string s;
+  for (const char* r : rows) s += std::string(r) + '\n';
+  return s;
+}
+
+constexpr plat::TColor Red = 0x0000FF, Blue = 0xFF0000;
+
+class SelectToolTest : public MainFixture {
+protected:
+  // One character per pixel: '.' white, 'r' red, 'b' blue.
+  TMainForm& OpenPicture(std::initializer_list<const char*> rows) {
+    const int h = int(rows.size()), w = int(std::string(*rows.begin()).size());
+    plat::TBitmap b(w, h, plat::pf24bit);
+    int y = 0;
+    for (const char* r : rows) {
+      for (int x = 0; x < w; ++x) b.SetPixelColor(x, y, r[x] == 'r' ? Red : r[x] == 'b' ? Blue : plat::clWhite);
+      ++y;
+    }
+    b.SaveToFile(Dir + "pic.bmp");
+    TMainForm& f = MakeForm();
+    f.resize(600, 400);
+    f.show();
+    OpenThroughDialog({Dir + "pic.bmp"});
+    return f;
+  }
+  TMainForm& OpenPlain() {
+    return OpenPicture({"........", "........", "........", "........", "........", "........"});
+  }
+
+  // The canvas point at the middle of an image pixel.
+  QPoint Canvas(int x, int y) const {
+    return QPoint(((x - Form->HScr->value()) << ZoomShift) + ZoomFactor / 2,
+                  ((y - Form->VScr->value()) << ZoomShift) + ZoomFactor / 2);
+  }
+  static plat::TShiftState Held(plat::TMouseButton b) {
+    return b == plat::mbLeft ? plat::ssLeft : b == plat::mbRight ? plat::ssRight : plat::ssMiddle;
+  }
+  // Through the handlers the tool installed on the canvas.
+  void Press(int x, int y, plat::TMouseButton b = plat::mbLeft, plat::TShiftState shift = 0) {
+    const QPoint c = Canvas(x, y);
+    Form->ZoomBox->OnMouseDown(*Form->ZoomBox, b, shift | Held(b), c.x(), c.y());
+  }
+  void Move(int x, int y, plat::TShiftState shift = 0) {
+    const QPoint c = Canvas(x, y);
+    QCursor::setPos(Form->ZoomBox->mapToGlobal(c));
+    Form->ZoomBox->OnMouseMove(*Form->ZoomBox, shift, c.x(), c.y());
+  }
+  void Release(int x, int y, plat::TMouseButton b = plat::mbLeft) {
+    const QPoint c = Canvas(x, y);
+    Form->ZoomBox->OnMouseUp(*Form->ZoomBox, b, 0, c.x(), c.y());
+  }
+  void Drag(int x0, int y0, int x1, int y1, plat::TMouseButton b = plat::mbLeft, plat::TShiftState shift = 0) {
+    Press(x0, y0, b, shift);
+    Move(x1, y1, shift | Held(b));
+    Release(x1, y1, b);
+  }
+  std::string Status(int panel) const { return Form->StatPanels[size_t(panel)]->text().toStdString(); }
+  void Mode(QToolButton* b) const { SetGroupedDown(b, true); }
+};
+
+TEST_F(SelectToolTest, StartsWithTheSelectToolInstalled) {
+  TMainForm& f = MakeForm();
+  EXPECT_TRUE(f.SelectBtn->Down());
+  EXPECT_EQ(f.ZoomBox->Cursor(), 1);
+  EXPECT_TRUE(f.ZoomBox->OnMouseDown && f.ZoomBox->OnMouseMove && f.ZoomBox->OnMouseUp);
+  EXPECT_TRUE(f.SelModeBar->isVisibleTo(f.Panel1));
+
+  struct TCase {
+    const char* Item;
+    TAdvSpeedButton* Button;
+    plat::TCursor Cursor;
+    bool ModeBar;
+  } cases[] = {{"Magicwand1", f.WandBtn, 8, true}, {"Text1", f.TextBtn, plat::crSizeAll, false},
+               {"Select1", f.SelectBtn, 1, true}};
+  for (const TCase& c : cases) {
+    Trigger(f.findChild<plat::TAction*>(c.Item));
+    EXPECT_TRUE(c.Button->Down()) << c.Item;
+    EXPECT_EQ(f.ZoomBox->Cursor(), c.Cursor) << c.Item;
+    EXPECT_EQ(f.SelModeBar->isVisibleTo(f.Panel1), c.ModeBar) << c.Item;
+  }
+  // The text item on a down text tool leaves it down.
+  f.TextBtn->SetDown(true);
+  Trigger(f.findChild<plat::TAction*>("Text1"));
+  EXPECT_TRUE(f.TextBtn->Down());
+}
+
+// Two overlapping rectangles: the first selected in Normal mode, the second in
+// the mode of the case.
+TEST_F(SelectToolTest, RubberBandModes) {
+  const std::string first = Rows({"........", ".####...", ".####...", ".####...", "........", "........"});
+  struct TCase {
+    const char* Name;
+    QToolButton* TMainForm::*Mode;
+    plat::TShiftState Shift;
+    int Times;
+    std::string Mask;
+  } cases[] = {
+      {"normal", &TMainForm::PoorSelBtn, 0, 1,
+       Rows({"........", "........", "...####.", "...####.", "...####.", "........"})},
+      {"normal+shift", &TMainForm::PoorSelBtn, plat::ssShift, 1,
+       Rows({"........", ".####...", ".######.", ".######.", "...####.", "........"})},
+      {"additive", &TMainForm::AddSelBtn, 0, 1,
+       Rows({"........", ".####...", ".######.", ".######.", "...####.", "........"})},
+      {"subtractive", &TMainForm::SubSelBtn, plat::ssShift, 1,
+       Rows({"........", ".####...", ".##.....", ".##.....", "........", "........"})},
+      {"xor", &TMainForm::XorSelBtn, plat::ssShift, 1,
+       Rows({"........", ".####...", ".##..##.", ".##..##.", "...####.", "........"})},
+      {"xor twice", &TMainForm::XorSelBtn, 0, 2, first},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMainForm& f = OpenPlain();
+    TWorkImage* doc = f.CurrentImage;
+    Drag(1, 1, 4, 3);
+    ASSERT_EQ(MaskText(*EditBuffer->Mask), first);
+    Mode(f.*c.Mode);
+    for (int i = 0; i < c.Times; ++i) {
+      // Dragged from the far corner: the band spans both points either way.
+      Press(6, 4, plat::mbLeft, c.Shift);
+      Move(3, 2);
+      EXPECT_EQ(Status(2), "W: 4      H: 3");
+      EXPECT_EQ(Status(1), "X: 3  Y: 2");
+      Move(3, 2);  // the same point again changes nothing
+      Release(3, 2);
+    }
+    EXPECT_EQ(MaskText(*EditBuffer->Mask), c.Mask);
+    EXPECT_EQ(MaskText(*doc->Mask), c.Mask);
+    EXPECT_EQ(Status(2), "");
+    // A pure selection change: undo steps, but the document stays clean.
+    EXPECT_FALSE(doc->Modified);
+    EXPECT_EQ(doc->UndoStack.Count(), 1 + c.Times);
+    EXPECT_FALSE(Drawing);
+    Form.reset();
+  }
+}
+
+TEST_F(SelectToolTest, RubberBandKeepsUnsavedChangesMarked) {
+  TMainForm& f = OpenPlain();
+  f.CurrentImage->Modified = true;
+  Drag(0, 0, 2, 2);
+  EXPECT_TRUE(f.CurrentImage->Modified);
+  EXPECT_EQ(MaskText(*f.CurrentImage->Mask).substr(0, 9), "###.....\n");
+}
+
+TEST_F(SelectToolTest, MagicWandRegionInEachMode) {
+  // The red blob at the left; the red pixel at the right is not connected to it.
+  const auto picture = {"rr......", "rr....r.", ".r......", "........"};
+  const std::string start = Rows({"........", ".###....", ".###....", "........"});
+  struct TCase {
+    const char* Name;
+    QToolButton* TMainForm::*Mode;
+    plat::TShiftState Shift;
+    std::string Mask;
+  } cases[] = {
+      {"normal", &TMainForm::PoorSelBtn, 0, Rows({"##......", "##......", ".#......", "........"})},
+      {"normal+shift", &TMainForm::PoorSelBtn, plat::ssShift, Rows({"##......", "####....", ".###....", "........"})},
+      {"additive", &TMainForm::AddSelBtn, 0, Rows({"##......", "####....", ".###....", "........"})},
+      {"subtractive", &TMainForm::SubSelBtn, 0, Rows({"........", "..##....", "..##....", "........"})},
+      {"subtractive+shift", &TMainForm::SubSelBtn, plat::ssShift,
+       Rows({"##......", "####....", ".###....", "........"})},
+      {"xor", &TMainForm::XorSelBtn, 0, Rows({"##......", "#.##....", "..##....", "........"})},
+      {"xor+shift", &TMainForm::XorSelBtn, plat::ssShift, Rows({"##......", "####....", ".###....", "........"})},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMainForm& f = OpenPicture(picture);
+    Drag(1, 1, 3, 2);
+    ASSERT_EQ(MaskText(*EditBuffer->Mask), start);
+    f.WandBtn->SetDown(true);
+    Mode(f.*c.Mode);
+    Press(0, 1, plat::mbLeft, c.Shift);
+    Release(0, 1);
+    EXPECT_EQ(MaskText(*EditBuffer->Mask), c.Mask);
+    EXPECT_EQ(MaskText(*f.CurrentImage->Mask), c.Mask);
+    EXPECT_FALSE(f.CurrentImage->Modified);
+    EXPECT_EQ(EditBuffer->Image->PixelColor(0, 0), Red);  // the picture is left alone
+    Form.reset();
+  }
+}
+
+TEST_F(SelectToolTest, MovingAndDroppingTheLayer) {
+  TMainForm& f = OpenPicture({"rr......", "rr......", "........", "........"});
+  TWorkImage* doc = f.CurrentImage;
+  Drag(0, 0, 1, 1);
+  ASSERT_TRUE(f.SelectionExists());
+  const int steps = doc->UndoStack.Count();
+
+  // The right button lifts the selection and drags it; without the option
+  // to clear, the image under it stays red.
+  Press(1, 1, plat::mbRight);
+  ASSERT_TRUE(MovingLayer);
+  ASSERT_NE(EditBuffer->Floating, nullptr);
+  Move(2, 1, plat::ssRight);
+  // Shift does not constrain the select tool (it would make this a diagonal).
+  Move(4, 3, plat::ssRight | plat::ssShift);
+  EXPECT_EQ(EditBuffer->FloatX, 3);
+  EXPECT_EQ(EditBuffer->FloatY, 2);
+  Release(4, 3, plat::mbRight);
+  EXPECT_FALSE(MovingLayer);
+  ASSERT_NE(doc->Floating, nullptr);
+  EXPECT_EQ(doc->FloatX, 3);
+  EXPECT_EQ(doc->UndoStack.Count(), steps + 1);
+
+  // Another tool merges the layer as one more undo step.
+  f.PencilBtn->SetDown(true);
+  EXPECT_EQ(EditBuffer->Floating, nullptr);
+  EXPECT_EQ(doc->Floating, nullptr);
+  EXPECT_EQ(doc->UndoStack.Count(), steps + 2);
+  EXPECT_TRUE(doc->Modified);
+  EXPECT_EQ(doc->Image->PixelColor(3, 2), Red);
+  EXPECT_EQ(doc->Image->PixelColor(4, 3), Red);
+  EXPECT_EQ(doc->Image->PixelColor(0, 0), Red);
+  EXPECT_EQ(MaskText(*doc->Mask), Rows({"........", "........", "...##...", "...##..."}));
+
+  doc->Undo();
+  EXPECT_EQ(doc->Image->PixelColor(3, 2), plat::clWhite);
+  ASSERT_NE(doc->Floating, nullptr);
+  doc->Undo();
+  EXPECT_EQ(doc->Floating, nullptr);
+  EXPECT_EQ(MaskText(*doc->Mask), Rows({"##......", "##......", "........", "........"}));
+}
+
+TEST_F(SelectToolTest, LiftingWithClearLeavesTheRightColour) {
+  TMainForm& f = OpenPicture({"rr......", "rr......", "........", "........"});
+  QWidget options;
+  auto* cut = new QCheckBox(&options);
+  cut->setObjectName("LayerCutCheck");
+  cut->setChecked(true);
+  OptionsForm = &options;
+  f.SetRightColor(Blue);
+  f.CurrentImage->Modified = true;
+  Drag(0, 0, 1, 1);
+  Drag(0, 0, 0, 2, plat::mbMiddle);
+  EXPECT_EQ(EditBuffer->Image->PixelColor(0, 0), Blue);
+  EXPECT_EQ(EditBuffer->FloatY, 2);
+  EXPECT_TRUE(f.CurrentImage->Modified);
+  OptionsForm = nullptr;
+}
+
+TEST_F(SelectToolTest, PressWithoutSelectionOnlyPushesAnUndoStep) {
+  TMainForm& f = OpenPlain();
+  TWorkImage* doc = f.CurrentImage;
+  ASSERT_FALSE(f.SelectionExists());
+  Drag(1, 1, 3, 3, plat::mbRight);
+  EXPECT_EQ(doc->UndoStack.Count(), 1);
+  EXPECT_EQ(doc->Floating, nullptr);
+  EXPECT_FALSE(doc->Modified);
+  EXPECT_FALSE(MovingLayer);
+}
+
+TEST_F(SelectToolTest, WandMoveFollowsTheShiftConstraint) {
+  TMainForm& f = OpenPicture({"r.........", "..........", "..........", "..........", ".........."});
+  f.WandBtn->SetDown(true);
+  Press(0, 0);
+  Release(0, 0);
+  ASSERT_TRUE(f.SelectionExists());
+  Press(0, 0, plat::mbRight);
+  Move(6, 2, plat::ssRight | plat::ssShift);  // ratio 3: a 2:1 slope
+  EXPECT_EQ(EditBuffer->FloatX, 6);
+  EXPECT_EQ(EditBuffer->FloatY, 3);
+  Release(6, 2, plat::mbRight);
+  EXPECT_EQ(f.CurrentImage->FloatY, 3);
+}
+
+TEST_F(SelectToolTest, CtrlPicksAWorkColour) {
+  TMainForm& f = OpenPicture({"rb......", "........"});
+  Press(0, 0, plat::mbLeft, plat::ssCtrl);
+  Release(0, 0);
+  Press(1, 0, plat::mbRight, plat::ssCtrl);
+  Release(1, 0, plat::mbRight);
+  EXPECT_EQ(f.GetLeftColor(), Red);
+  EXPECT_EQ(f.GetRightColor(), Blue);
+  EXPECT_FALSE(Drawing);
+  EXPECT_EQ(f.CurrentImage->UndoStack.Count(), 0);
+}
+
+}  // namespace
