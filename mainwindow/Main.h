@@ -259,17 +259,14 @@ public:
   void ClosedShapeStep(plat::TCanvas& canvas, int x, int y, std::string& text);
 
   // ---- selection tools and the text tool ----
-  // Binds the three tools' buttons and menu items; before the start-up
-  // state presses the select tool.
+  // Binds the three tools' buttons; before the start-up state presses the
+  // select tool.
   void BindSelectionTools();
-  void SelectBtnDown();
-  void WandBtnDown();
-  void SelectBtnUp();
-  void TextBtnDown();
-  void TextBtnUp();
-  void Select1Click();
-  void Magicwand1Click();
-  void Text1Click();
+  void SelectBtnDown(TAdvSpeedButton& sender);
+  void WandBtnDown(TAdvSpeedButton& sender);
+  void SelectBtnUp(TAdvSpeedButton& sender);
+  void TextBtnDown(TAdvSpeedButton& sender);
+  void TextBtnUp(TAdvSpeedButton& sender);
   void SelectMouseDown(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);
   void SelectMouseMove(plat::TPaintBox& sender, plat::TShiftState shift, int x, int y);
   void SelectMouseUp(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);

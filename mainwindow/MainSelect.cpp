@@ -16,10 +16,6 @@
 
 namespace {
 
-plat::TPoint ImagePoint(const TMainForm& f, int x, int y) {
-  return plat::Point(int(unsigned(x) >> ZoomShift) + f.HScr->value(), int(unsigned(y) >> ZoomShift) + f.VScr->value());
-}
-
 void SetStatus(TMainForm& f, int panel, const std::string& text) {
   f.StatPanels[size_t(panel)]->setText(QString::fromStdString(text));
 }
@@ -33,11 +29,6 @@ void CommitBuffer(TMainForm& f) {
 
 void RepaintNavigator(TMainForm& f) { f.Navigator->PicTree->viewport()->update(); }
 
-void Refresh(TMainForm& f) {
-  f.RenderView(true);
-  f.ZoomBoxPaint();
-}
-
 // A press pushes one snapshot before anything reaches the document; a pure
 // selection change hands over the mask alone, so the document stays clean.
 void CommitPress(TMainForm& f) {
@@ -48,7 +39,7 @@ void CommitPress(TMainForm& f) {
   } else {
     f.CurrentImage->Mask->Assign(*EditBuffer->Mask);
   }
-  Refresh(f);
+  f.RedrawView();
 }
 
 // The press steps shared by both tools: the Ctrl colour pick, confinement and
@@ -81,7 +72,8 @@ void StartLayerMove(TMainForm& f, plat::TPoint p) {
 // The pointer's image point during a drag: it is read from the pointer itself,
 // not from the event, because auto-scrolling moves it under the canvas.
 plat::TPoint PointerImagePoint(TMainForm& f, plat::TShiftState shift, plat::TPoint& canvas) {
-  const QPoint c = f.ZoomBox->mapFromGlobal(plat::CursorPos());
+  const plat::TPoint g = plat::Pointer().Pos();
+  const QPoint c = f.ZoomBox->mapFromGlobal(QPoint(g.X, g.Y));
   canvas = plat::Point(c.x(), c.y());
   int x = canvas.X / ZoomFactor + f.HScr->value();
   int y = canvas.Y / ZoomFactor + f.VScr->value();
@@ -107,7 +99,7 @@ void EndDrag(TMainForm& f) {
   else CommitBuffer(f);
   SetStatus(f, 2, "");
   RepaintNavigator(f);
-  Refresh(f);
+  f.RedrawView();
   Drawing = false;
   MovingLayer = false;
 }
@@ -121,19 +113,8 @@ void MergeLayer(TMainForm& f) {
   RepaintNavigator(f);
 }
 
-using TButtonHandler = void (TMainForm::*)(plat::TPaintBox&, plat::TMouseButton, plat::TShiftState, int, int);
-using TMoveHandler = void (TMainForm::*)(plat::TPaintBox&, plat::TShiftState, int, int);
-
-void InstallTool(TMainForm& f, plat::TCursor cursor, TButtonHandler down, TMoveHandler move, TButtonHandler up) {
-  f.ZoomBox->SetCursor(cursor);
-  f.ZoomBox->OnMouseDown = [&f, down](plat::TPaintBox& s, plat::TMouseButton b, plat::TShiftState sh, int x, int y) {
-    (f.*down)(s, b, sh, x, y);
-  };
-  f.ZoomBox->OnMouseMove = [&f, move](plat::TPaintBox& s, plat::TShiftState sh, int x, int y) { (f.*move)(s, sh, x, y); };
-  f.ZoomBox->OnMouseUp = [&f, up](plat::TPaintBox& s, plat::TMouseButton b, plat::TShiftState sh, int x, int y) {
-    (f.*up)(s, b, sh, x, y);
-  };
-  // The gradient window has no page of its own for these tools.
+// The gradient window has no page of its own for these tools.
+void ShowNonePage() {
   if (SmoothColorForm) SmoothColorForm->Notebook1->SetActivePage("None");
 }
 
@@ -155,37 +136,32 @@ std::unique_ptr<plat::TBitmap> ColorRegion(plat::TBitmap& image, plat::TPoint p)
 }  // namespace
 
 void TMainForm::BindSelectionTools() {
-  SelectBtn->OnDown = [this](TAdvSpeedButton&) { SelectBtnDown(); };
-  SelectBtn->OnUp = [this](TAdvSpeedButton&) { SelectBtnUp(); };
-  WandBtn->OnDown = [this](TAdvSpeedButton&) { WandBtnDown(); };
+  SelectBtn->OnDown = [this](TAdvSpeedButton& s) { SelectBtnDown(s); };
+  SelectBtn->OnUp = [this](TAdvSpeedButton& s) { SelectBtnUp(s); };
+  WandBtn->OnDown = [this](TAdvSpeedButton& s) { WandBtnDown(s); };
   WandBtn->OnUp = SelectBtn->OnUp;
-  TextBtn->OnDown = [this](TAdvSpeedButton&) { TextBtnDown(); };
-  TextBtn->OnUp = [this](TAdvSpeedButton&) { TextBtnUp(); };
-  const std::pair<const char*, void (TMainForm::*)()> items[] = {
-      {"Select1", &TMainForm::Select1Click}, {"Magicwand1", &TMainForm::Magicwand1Click}, {"Text1", &TMainForm::Text1Click}};
-  for (const auto& [name, handler] : items) {
-    auto* a = findChild<plat::TAction*>(name);
-    a->OnExecute = [this, h = handler](plat::TAction&) { (this->*h)(); };
-    a->setEnabled(true);
-  }
+  TextBtn->OnDown = [this](TAdvSpeedButton& s) { TextBtnDown(s); };
+  TextBtn->OnUp = [this](TAdvSpeedButton& s) { TextBtnUp(s); };
 }
 
-void TMainForm::SelectBtnDown() {
-  InstallTool(*this, 1, &TMainForm::SelectMouseDown, &TMainForm::SelectMouseMove, &TMainForm::SelectMouseUp);
+void TMainForm::SelectBtnDown(TAdvSpeedButton&) {
+  InstallTool(1, &TMainForm::SelectMouseDown, &TMainForm::SelectMouseMove, &TMainForm::SelectMouseUp);
+  ShowNonePage();
   SelModeBar->show();
 }
 
-void TMainForm::WandBtnDown() {
-  InstallTool(*this, 8, &TMainForm::WandMouseDown, &TMainForm::WandMouseMove, &TMainForm::WandMouseUp);
+void TMainForm::WandBtnDown(TAdvSpeedButton&) {
+  InstallTool(8, &TMainForm::WandMouseDown, &TMainForm::WandMouseMove, &TMainForm::WandMouseUp);
+  ShowNonePage();
   SelModeBar->show();
 }
 
-void TMainForm::SelectBtnUp() {
+void TMainForm::SelectBtnUp(TAdvSpeedButton&) {
   SelModeBar->hide();
   MergeLayer(*this);
 }
 
-void TMainForm::TextBtnDown() {
+void TMainForm::TextBtnDown(TAdvSpeedButton&) {
   if (TextPadForm) TextPadForm->show();
   if (EditBuffer) {
     // Lifting replaces the layer, so one left by a failed merge goes in first.
@@ -195,26 +171,21 @@ void TMainForm::TextBtnDown() {
     EditBuffer->FloatX = HScr->value();
     EditBuffer->FloatY = VScr->value();
     if (TextPadForm) TextPadForm->TextPadChange();
-    Refresh(*this);
+    RedrawView();
     RepaintNavigator(*this);
   }
-  InstallTool(*this, plat::crSizeAll, &TMainForm::SelectMouseDown, &TMainForm::SelectMouseMove,
-              &TMainForm::SelectMouseUp);
+  InstallTool(plat::crSizeAll, &TMainForm::SelectMouseDown, &TMainForm::SelectMouseMove, &TMainForm::SelectMouseUp);
+  ShowNonePage();
 }
 
-void TMainForm::TextBtnUp() {
+void TMainForm::TextBtnUp(TAdvSpeedButton&) {
   if (TextPadForm) TextPadForm->hide();
   MergeLayer(*this);
 }
 
-void TMainForm::Select1Click() { SelectBtn->SetDown(true); }
-void TMainForm::Magicwand1Click() { WandBtn->SetDown(true); }
-// Pressing a down button of the group again changes nothing.
-void TMainForm::Text1Click() { TextBtn->SetDown(!TextBtn->Down()); }
-
 void TMainForm::SelectMouseDown(plat::TPaintBox&, plat::TMouseButton button, plat::TShiftState shift, int x, int y) {
   if (!EditBuffer || !CurrentImage) return;
-  const plat::TPoint p = ImagePoint(*this, x, y);
+  const plat::TPoint p = CanvasToImage(x, y);
   if (!BeginSelectionPress(*this, shift, p)) return;
   if (Drawing || MovingLayer) return;
   EditBuffer->Modified = false;
@@ -262,7 +233,7 @@ void TMainForm::SelectMouseMove(plat::TPaintBox&, plat::TShiftState shift, int, 
   } else if (!FollowLayer(*this, p)) {
     return;
   }
-  Refresh(*this);
+  RedrawView();
 }
 
 void TMainForm::SelectMouseUp(plat::TPaintBox&, plat::TMouseButton, plat::TShiftState, int, int) {
@@ -272,7 +243,7 @@ void TMainForm::SelectMouseUp(plat::TPaintBox&, plat::TMouseButton, plat::TShift
 
 void TMainForm::WandMouseDown(plat::TPaintBox&, plat::TMouseButton button, plat::TShiftState shift, int x, int y) {
   if (!EditBuffer || !CurrentImage) return;
-  const plat::TPoint p = ImagePoint(*this, x, y);
+  const plat::TPoint p = CanvasToImage(x, y);
   if (!BeginSelectionPress(*this, shift, p)) return;
   if (MovingLayer) return;
   EditBuffer->Modified = false;
@@ -308,7 +279,7 @@ void TMainForm::WandMouseMove(plat::TPaintBox&, plat::TShiftState shift, int, in
     return;
   }
   AutoScroll(canvas);
-  if (FollowLayer(*this, p)) Refresh(*this);
+  if (FollowLayer(*this, p)) RedrawView();
 }
 
 void TMainForm::WandMouseUp(plat::TPaintBox&, plat::TMouseButton, plat::TShiftState, int, int) {

@@ -1,9 +1,9 @@
 #include <QCheckBox>
-#include <QCursor>
 #include <QLabel>
 
 #include "MainFixture.h"
 #include "dialogs/TextPadUnit.h"
+#include "platform/ui/Pointer.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ protected:
   }
   void Move(int x, int y, plat::TShiftState shift = 0) {
     const QPoint c = Canvas(x, y);
-    QCursor::setPos(Form->ZoomBox->mapToGlobal(c));
+    const QPoint g = Form->ZoomBox->mapToGlobal(c);
+    Pointer.Position = plat::Point(g.x(), g.y());
     Form->ZoomBox->OnMouseMove(*Form->ZoomBox, shift, c.x(), c.y());
   }
   void Release(int x, int y, plat::TMouseButton b = plat::mbLeft) {
@@ -74,6 +75,15 @@ protected:
     Move(x1, y1, shift | Held(b));
     Release(x1, y1, b);
   }
+  void SetUp() override {
+    MainFixture::SetUp();
+    plat::InstallPointer(&Pointer);
+  }
+  void TearDown() override {
+    MainFixture::TearDown();
+    plat::InstallPointer(nullptr);
+  }
+  plat::TScriptedPointer Pointer;
   std::string Status(int panel) const { return Form->StatPanels[size_t(panel)]->text().toStdString(); }
   void Mode(QToolButton* b) const { SetGroupedDown(b, true); }
 };
