@@ -2,6 +2,7 @@
 #include <QLabel>
 
 #include "MainFixture.h"
+#include "dialogs/SmoothColorUnit.h"
 #include "dialogs/TextPadUnit.h"
 #include "platform/ui/Pointer.h"
 
@@ -90,6 +91,8 @@ protected:
 
 TEST_F(SelectToolTest, StartsWithTheSelectToolInstalled) {
   TMainForm& f = MakeForm();
+  TSmoothColorForm gradient;
+  SmoothColorForm = &gradient;
   EXPECT_TRUE(f.SelectBtn->Down());
   EXPECT_EQ(f.ZoomBox->Cursor(), 1);
   EXPECT_TRUE(f.ZoomBox->OnMouseDown && f.ZoomBox->OnMouseMove && f.ZoomBox->OnMouseUp);
@@ -107,11 +110,14 @@ TEST_F(SelectToolTest, StartsWithTheSelectToolInstalled) {
     EXPECT_TRUE(c.Button->Down()) << c.Item;
     EXPECT_EQ(f.ZoomBox->Cursor(), c.Cursor) << c.Item;
     EXPECT_EQ(f.SelModeBar->isVisibleTo(f.Panel1), c.ModeBar) << c.Item;
+    EXPECT_EQ(gradient.Notebook1->ActivePage().toStdString(), "None") << c.Item;
+    gradient.Notebook1->SetActivePage("Pixel");
   }
   // The text item on a down text tool leaves it down.
   f.TextBtn->SetDown(true);
   Trigger(f.findChild<plat::TAction*>("Text1"));
   EXPECT_TRUE(f.TextBtn->Down());
+  SmoothColorForm = nullptr;
 }
 
 // Two overlapping rectangles: the first selected in Normal mode, the second in
@@ -302,6 +308,54 @@ TEST_F(SelectToolTest, CtrlPicksAWorkColour) {
   EXPECT_EQ(f.GetRightColor(), Blue);
   EXPECT_FALSE(Drawing);
   EXPECT_EQ(f.CurrentImage->UndoStack.Count(), 0);
+}
+
+TEST_F(SelectToolTest, TextLayerFloatsAndMergesAsOneUndoStep) {
+  TMainForm& f = OpenPicture({"................", "................", "................", "................",
+                              "................", "................", "................", "................",
+                              "................", "................", "................", "................"});
+  TWorkImage* doc = f.CurrentImage;
+  TTextPadForm pad;
+  TextPadForm = &pad;
+  pad.TextColor = Red;
+  pad.TextPad->setPlainText("Hi");
+  f.HScr->setValue(2);
+  f.VScr->setValue(1);
+  f.TextBtn->SetDown(true);
+  EXPECT_TRUE(pad.isVisible());
+  ASSERT_NE(EditBuffer->Floating, nullptr);
+  // The layer starts at the top-left corner of the visible part.
+  EXPECT_EQ(EditBuffer->FloatX, 2);
+  EXPECT_EQ(EditBuffer->FloatY, 1);
+  ASSERT_TRUE(f.SelectionExists());
+  EXPECT_EQ(doc->UndoStack.Count(), 0);
+
+  // Any button drags the text; the rectangle needs the select tool.
+  Drag(3, 2, 4, 4, plat::mbLeft);
+  EXPECT_EQ(EditBuffer->FloatX, 3);
+  EXPECT_EQ(EditBuffer->FloatY, 3);
+  const int steps = doc->UndoStack.Count();
+
+  f.SelectBtn->SetDown(true);
+  EXPECT_FALSE(pad.isVisible());
+  EXPECT_EQ(doc->Floating, nullptr);
+  EXPECT_EQ(doc->UndoStack.Count(), steps + 1);
+  EXPECT_TRUE(doc->Modified);
+  // The text's pixels are exactly the selected ones, now at the layer's place.
+  int selected = 0;
+  for (int y = 0; y < doc->Height; ++y)
+    for (int x = 0; x < doc->Width; ++x) {
+      const bool in = doc->Mask->PixelColor(x, y) == plat::clBlack;
+      selected += in;
+      EXPECT_EQ(doc->Image->PixelColor(x, y), in ? Red : plat::clWhite) << x << "," << y;
+      if (in) EXPECT_TRUE(x >= 3 && y >= 3) << x << "," << y;
+    }
+  EXPECT_GT(selected, 0);
+
+  doc->Undo();
+  ASSERT_NE(doc->Floating, nullptr);
+  EXPECT_EQ(doc->Image->PixelColor(4, 4), plat::clWhite);
+  TextPadForm = nullptr;
 }
 
 }  // namespace
