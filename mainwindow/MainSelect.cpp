@@ -126,7 +126,7 @@ std::unique_ptr<plat::TBitmap> ColorRegion(plat::TBitmap& image, plat::TPoint p)
   const plat::TColor seed = image.PixelColor(p.X, p.Y);
   // Any other colour shows what the fill reached: exactly white after the xor.
   plat::TCanvas& c = region->Canvas();
-  c.Brush.Color = seed ^ 0xFFFFFF;
+  c.Brush.SetColor(seed ^ 0xFFFFFF);
   c.FloodFill(p.X, p.Y, seed, plat::fsSurface);
   const plat::TRect all = plat::Rect(0, 0, image.Width(), image.Height());
   plat::BitBlt(*region, all, image, all, plat::SRCINVERT);
