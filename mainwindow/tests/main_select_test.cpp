@@ -38,10 +38,13 @@ protected:
       ++y;
     }
     b.SaveToFile(Dir + "pic.bmp");
+    return OpenFile(Dir + "pic.bmp");
+  }
+  TMainForm& OpenFile(const std::string& path) {
     TMainForm& f = MakeForm();
     f.resize(600, 400);
     f.show();
-    OpenThroughDialog({Dir + "pic.bmp"});
+    OpenThroughDialog({path});
     return f;
   }
   TMainForm& OpenPlain() {
@@ -311,10 +314,10 @@ TEST_F(SelectToolTest, CtrlPicksAWorkColour) {
 }
 
 TEST_F(SelectToolTest, TextLayerFloatsAndMergesAsOneUndoStep) {
-  TMainForm& f = OpenPicture({"................", "................", "................", "................",
-                              "................", "................", "................", "................",
-                              "................", "................", "................", "................"});
+  // Larger than the view, so that it scrolls.
+  TMainForm& f = OpenFile(WriteBmp("big.bmp", 80, 60, plat::clWhite));
   TWorkImage* doc = f.CurrentImage;
+  ASSERT_TRUE(f.HScr->isVisible() && f.VScr->isVisible());
   TTextPadForm pad;
   TextPadForm = &pad;
   pad.TextColor = Red;
@@ -342,15 +345,15 @@ TEST_F(SelectToolTest, TextLayerFloatsAndMergesAsOneUndoStep) {
   EXPECT_EQ(doc->UndoStack.Count(), steps + 1);
   EXPECT_TRUE(doc->Modified);
   // The text's pixels are exactly the selected ones, now at the layer's place.
-  int selected = 0;
+  int selected = 0, wrong = 0;
   for (int y = 0; y < doc->Height; ++y)
     for (int x = 0; x < doc->Width; ++x) {
       const bool in = doc->Mask->PixelColor(x, y) == plat::clBlack;
       selected += in;
-      EXPECT_EQ(doc->Image->PixelColor(x, y), in ? Red : plat::clWhite) << x << "," << y;
-      if (in) EXPECT_TRUE(x >= 3 && y >= 3) << x << "," << y;
+      wrong += doc->Image->PixelColor(x, y) != (in ? Red : plat::clWhite) || (in && (x < 3 || y < 3));
     }
   EXPECT_GT(selected, 0);
+  EXPECT_EQ(wrong, 0);
 
   doc->Undo();
   ASSERT_NE(doc->Floating, nullptr);
