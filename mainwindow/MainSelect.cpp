@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "dialogs/SmoothColorUnit.h"
 #include "dialogs/TextPadUnit.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
@@ -113,11 +112,6 @@ void MergeLayer(TMainForm& f) {
   RepaintNavigator(f);
 }
 
-// The gradient window has no page of its own for these tools.
-void ShowNonePage() {
-  if (SmoothColorForm) SmoothColorForm->Notebook1->SetActivePage("None");
-}
-
 // Pixels of the region that a surface fill from p reaches: white in the result,
 // everything else black.
 std::unique_ptr<plat::TBitmap> ColorRegion(plat::TBitmap& image, plat::TPoint p) {
@@ -146,13 +140,13 @@ void TMainForm::BindSelectionTools() {
 
 void TMainForm::SelectBtnDown(TAdvSpeedButton&) {
   InstallTool(1, &TMainForm::SelectMouseDown, &TMainForm::SelectMouseMove, &TMainForm::SelectMouseUp);
-  ShowNonePage();
+  SetGradientPage("None");
   SelModeBar->show();
 }
 
 void TMainForm::WandBtnDown(TAdvSpeedButton&) {
   InstallTool(8, &TMainForm::WandMouseDown, &TMainForm::WandMouseMove, &TMainForm::WandMouseUp);
-  ShowNonePage();
+  SetGradientPage("None");
   SelModeBar->show();
 }
 
@@ -175,7 +169,7 @@ void TMainForm::TextBtnDown(TAdvSpeedButton&) {
     RepaintNavigator(*this);
   }
   InstallTool(plat::crSizeAll, &TMainForm::SelectMouseDown, &TMainForm::SelectMouseMove, &TMainForm::SelectMouseUp);
-  ShowNonePage();
+  SetGradientPage("None");
 }
 
 void TMainForm::TextBtnUp(TAdvSpeedButton&) {
@@ -207,9 +201,8 @@ void TMainForm::SelectMouseMove(plat::TPaintBox&, plat::TShiftState shift, int, 
   plat::TPoint canvas;
   const plat::TPoint p = PointerImagePoint(*this, shift & ~plat::ssShift, canvas);
   if (Drawing) {
-    char w[16];
-    std::snprintf(w, sizeof w, "%-5d", std::abs(p.X - StartPoint.X) + 1);
-    SetStatus(*this, 2, "W: " + std::string(w) + "  H: " + std::to_string(std::abs(p.Y - StartPoint.Y) + 1));
+    SetStatus(*this, 2,
+              "W: " + PaddedNumber(std::abs(p.X - StartPoint.X) + 1) + "  H: " + std::to_string(std::abs(p.Y - StartPoint.Y) + 1));
   } else {
     SetStatus(*this, 2, "");
   }
