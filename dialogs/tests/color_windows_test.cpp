@@ -15,49 +15,13 @@
 #include <vector>
 
 #include "dialogs/ColorChoiceUnit.h"
-#include "dialogs/DialogHost.h"
 #include "dialogs/SmoothColorUnit.h"
+#include "dialogs/tests/FakeHost.h"
 #include "documents/WorkBitmaps.h"
 
 using namespace plat;
 
-// fontconfig keeps caches for the life of the process. Weak, so another test
-// file of this folder may bring its own.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "dialogs_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (!app) app = new QApplication(argc, argv);
-  return *app;
-}
-
-class TFakeHost : public TDialogHost {
-public:
-  TFakeHost() { DialogHost = this; }
-  ~TFakeHost() override { DialogHost = nullptr; }
-  TColor Left = clSilver, Right = clSilver;
-  TWorkImage* Image = nullptr;
-  QRect ZoomPanel{0, 0, 200, 100};
-  std::vector<std::string> Log;
-
-  TColor GetLeftColor() override { return Left; }
-  TColor GetRightColor() override { return Right; }
-  TWorkImage* HostImage() override { return Image; }
-  TSelectBitmap* HostEditBuffer() override { return nullptr; }
-  TPoint ViewOrigin() override { return Point(0, 0); }
-  void RefreshView() override {}
-  QRect ZoomPanelScreenRect() override { return ZoomPanel; }
-  void SmoothColorFormClosed() override { Log.push_back("closed"); }
-  void SwatchEnter(TColor color) override { Log.push_back("enter " + std::to_string(color)); }
-  void SwatchLeave() override { Log.push_back("leave"); }
-};
 
 TWorkPalette Ramp(int count) {
   TWorkPalette pal;
@@ -84,7 +48,7 @@ void ClickCell(TfrmColorChoice& d, int col, int row) {
 }  // namespace
 
 TEST(ColorGridLayout, ColumnsByEntryCountAndCellsFillTheClientArea) {
-  App();
+  TestApp();
   struct Case {
     int count, width, height, cols, rows;
     std::vector<int> firstWidths;
@@ -122,7 +86,7 @@ TEST(ColorGridLayout, ColumnsByEntryCountAndCellsFillTheClientArea) {
 }
 
 TEST(ColorChoice, LabelsAndContrastOutline) {
-  App();
+  TestApp();
   TfrmColorChoice d;
   d.SetColor(RGB(10, 20, 255));
   EXPECT_EQ(d.lblRGBL->text(), "10, 20, 255");
@@ -152,7 +116,7 @@ TEST(ColorChoice, LabelsAndContrastOutline) {
 }
 
 TEST(ColorChoice, CancelGivesMinusOneEvenAfterACellWasChosen) {
-  App();
+  TestApp();
   const TWorkPalette pal = Ramp(16);
   const TColor result = RunPicker(pal, clRed, false, [](TfrmColorChoice& d) {
     EXPECT_FALSE(d.btnMore->isEnabled());
@@ -166,7 +130,7 @@ TEST(ColorChoice, CancelGivesMinusOneEvenAfterACellWasChosen) {
 }
 
 TEST(ColorChoice, OkGivesTheClickedEntryAndSilverCellsAreRefused) {
-  App();
+  TestApp();
   const TWorkPalette pal = Ramp(17);
   const TColor result = RunPicker(pal, clRed, true, [](TfrmColorChoice& d) {
     EXPECT_TRUE(d.btnMore->isEnabled());
@@ -180,7 +144,7 @@ TEST(ColorChoice, OkGivesTheClickedEntryAndSilverCellsAreRefused) {
 }
 
 TEST(ColorChoice, MoreStartsAtTheChosenColourAndTakesTheConfirmedOne) {
-  App();
+  TestApp();
   const TWorkPalette pal = Ramp(2);
   QColor seen;
   const TColor result = RunPicker(pal, RGB(1, 2, 3), true, [&seen](TfrmColorChoice& d) {
@@ -200,7 +164,7 @@ TEST(ColorChoice, MoreStartsAtTheChosenColourAndTakesTheConfirmedOne) {
 }
 
 TEST(SmoothColor, NextColourStepsFromLeftToRight) {
-  App();
+  TestApp();
   TFakeHost host;
   TSmoothColorForm form;
   struct Case {
@@ -235,7 +199,7 @@ TEST(SmoothColor, NextColourStepsFromLeftToRight) {
 }
 
 TEST(SmoothColor, FourBitImageSnapsEveryStepToItsPalette) {
-  App();
+  TestApp();
   TFakeHost host;
   TWorkBitmap image;
   InitImage(image, 4, 4, nullptr, 4);
@@ -257,7 +221,7 @@ TEST(SmoothColor, FourBitImageSnapsEveryStepToItsPalette) {
 }
 
 TEST(SmoothColor, NextAndPrevKeysStepWithinTheBox) {
-  App();
+  TestApp();
   TFakeHost host;
   host.Left = clBlack;
   host.Right = clWhite;
@@ -288,7 +252,7 @@ TEST(SmoothColor, NextAndPrevKeysStepWithinTheBox) {
 }
 
 TEST(SmoothColor, PlacedInTheZoomPanelsCornerAndReportsToTheHost) {
-  App();
+  TestApp();
   TFakeHost host;
   host.ZoomPanel = QRect(300, 200, 400, 300);
   TSmoothColorForm form;

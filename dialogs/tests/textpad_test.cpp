@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "dialogs/DialogHost.h"
 #include "dialogs/TextPadUnit.h"
+#include "dialogs/tests/FakeHost.h"
 #include "documents/WorkBitmaps.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
@@ -19,35 +19,6 @@
 using namespace plat;
 
 namespace {
-
-QApplication& TextPadApp() {
-  static int argc = 1;
-  static char name[] = "dialogs_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (!app) app = new QApplication(argc, argv);
-  return *app;
-}
-
-class FakeHost : public TDialogHost {
-public:
-  TSelectBitmap Buffer;
-  bool HasBuffer = true;
-  TPoint Origin;
-  TColor Left = clBlack;
-  int Refreshes = 0;
-
-  TColor GetLeftColor() override { return Left; }
-  TColor GetRightColor() override { return clWhite; }
-  TWorkImage* HostImage() override { return nullptr; }
-  TSelectBitmap* HostEditBuffer() override { return HasBuffer ? &Buffer : nullptr; }
-  TPoint ViewOrigin() override { return Origin; }
-  void RefreshView() override { ++Refreshes; }
-  QRect ZoomPanelScreenRect() override { return {}; }
-  void SmoothColorFormClosed() override {}
-  void SwatchEnter(TColor) override {}
-  void SwatchLeave() override {}
-};
 
 bool Selected(const TSelectBitmap& b, int x, int y) { return b.Mask->PixelColor(x, y) == clBlack; }
 
@@ -72,7 +43,9 @@ Box SelectedBox(const TSelectBitmap& b, int top = 0, int bottom = 1 << 30) {
 class TextPadTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    TextPadApp();
+    TestApp();
+    Host.HasBuffer = true;
+    Host.Right = clWhite;
     Host.Buffer.SetWidth(160);
     Host.Buffer.SetHeight(90);
     FillRect(*Host.Buffer.Image, Rect(0, 0, 160, 90), clGray);
@@ -101,12 +74,12 @@ protected:
   }
   int Advance(const QString& s) { return QFontMetrics(Pad->TextFont()).horizontalAdvance(s); }
 
-  FakeHost Host;
+  TFakeHost Host;
   std::unique_ptr<TTextPadForm> Pad;
 };
 
 TEST_F(TextPadTest, StartsWithFirstFontSizeEightAndLeftColour) {
-  FakeHost host;
+  TFakeHost host;
   host.Left = clBlue;
   DialogHost = &host;
   TTextPadForm pad;
