@@ -25,9 +25,15 @@ TColor ChoosePaletteColor(const TWorkPalette* palette, TColor color, bool moreEn
   return dialog.ChosenColor;
 }
 
+void PaletteGridLayout(int entries, int& cols, int& rows) {
+  cols = entries <= 16 ? 2 : entries <= 32 ? 4 : 8;
+  rows = entries / cols + (entries % cols > 0 ? 1 : 0);
+}
+
 void LayoutColorGrid(TDrawGrid& grid, int count) {
-  const int cols = count <= 16 ? 2 : count > 32 ? 8 : 4;
-  const int rows = std::max(1, (count + cols - 1) / cols);
+  int cols, rows;
+  PaletteGridLayout(count, cols, rows);
+  rows = std::max(1, rows);
   grid.SetColCount(cols);
   grid.SetRowCount(rows);
   // Without frame and scroll bars the client area is the whole control.

@@ -20,8 +20,11 @@ constexpr plat::TColor NoChosenColor = plat::TColor(-1);
 // only read; null counts as empty.
 plat::TColor ChoosePaletteColor(const TWorkPalette* palette, plat::TColor color, bool moreEnabled);
 
-// 2 columns up to 16 entries, 4 up to 32, 8 above; the cells fill the grid's
-// client area exactly, the leftover pixels going to the first columns and rows.
+// Columns and rows of a palette grid: 2 columns up to 16 entries, 4 up to 32,
+// 8 above; as many rows as the entries need.
+void PaletteGridLayout(int entries, int& cols, int& rows);
+// Lays the grid out by PaletteGridLayout (at least one row); the cells fill the
+// grid's client area exactly, the leftover pixels going to the first columns and rows.
 void LayoutColorGrid(plat::TDrawGrid& grid, int count);
 // Each channel below 128 becomes 255, the others 0.
 plat::TColor ContrastColor(plat::TColor color);

@@ -122,7 +122,7 @@ public:
   QWidget* pnlProperties;
   QScrollBar* HScr;
   QScrollBar* VScr;
-  QWidget* ZoomPanel;
+  TAdvPanel* ZoomPanel;
   plat::TPaintBox* ZoomBox;
   QWidget* pnlGroup;
   TPicDrawGrid* GroupPreview;
@@ -372,9 +372,6 @@ void SetGradientPage(const char* page);
 
 // The shape rectangle of a closed-shape kind for the pointer at p.
 plat::TRect ShapeRect(uint8_t kind, plat::TPoint start, plat::TPoint p);
-
-// Columns and rows of the palette grid for a palette of that many entries.
-void PaletteGridLayout(int entries, int& cols, int& rows);
 
 // Down state of the grouped tool buttons: going down raises the others of
 // its bar.

@@ -69,6 +69,7 @@ void TMainForm::BindColorHandlers() {
   };
   Panel4->OnResize = [this](plat::TPanel&) { Panel4Resize(); };
   Panel4->OnMouseLeave = [this](TAdvPanel&) { PanelMouseLeave(); };
+  ZoomPanel->OnMouseLeave = Panel4->OnMouseLeave;
   for (TAdvPanel* p : {LeftColPanel, RightColPanel, MColor}) {
     p->OnMouseEnter = [this](TAdvPanel& sender) { ColorPanelMouseEnter(sender); };
     p->OnMouseLeave = Panel4->OnMouseLeave;

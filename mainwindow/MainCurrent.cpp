@@ -1,12 +1,8 @@
 // The current document, the edit buffer and the two work areas.
+#include "dialogs/ColorChoiceUnit.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/imageBrowseUnit.h"
-
-void PaletteGridLayout(int entries, int& cols, int& rows) {
-  cols = entries <= 16 ? 2 : entries <= 32 ? 4 : 8;
-  rows = entries / cols + (entries % cols > 0 ? 1 : 0);
-}
 
 void TMainForm::SetCurrentImage(TWorkImage* image) {
   if (image == CurrentImage) return;

@@ -406,11 +406,10 @@ void TMainForm::BuildWorkArea() {
   pnlProperties->hide();
   strip->addWidget(pnlProperties);
   centre->addWidget(AdvPanel3, 0, 0, 1, 2);
-  ZoomPanel = NamedPanel(BackZoomPanel, "ZoomPanel");
-  ZoomPanel->setAutoFillBackground(true);
-  QPalette grey = ZoomPanel->palette();
-  grey.setColor(QPalette::Window, QColor(128, 128, 128));
-  ZoomPanel->setPalette(grey);
+  ZoomPanel = new TAdvPanel(BackZoomPanel);
+  ZoomPanel->setObjectName("ZoomPanel");
+  ZoomPanel->SetColor(plat::clGray);
+  ZoomPanel->SetBevelOuter(plat::bvNone);
   centre->addWidget(ZoomPanel, 1, 0);
   ZoomBox = new plat::TPaintBox(ZoomPanel);
   ZoomBox->setObjectName("ZoomBox");

@@ -1,4 +1,5 @@
 #include "MainFixture.h"
+#include "dialogs/ColorChoiceUnit.h"
 
 using CurrentDocumentTest = MainFixture;
 
