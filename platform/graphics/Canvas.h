@@ -67,7 +67,8 @@ public:
   // colour unless the brush is clear. Shapes one or two pixels thin are all outline.
   void Rectangle(int x1, int y1, int x2, int y2);
   void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
-  // The ellipse touching all four edges of the rectangle (same rules).
+  // The ellipse touching all four edges of the rectangle (same rules); boxes
+  // wider or taller than 2^30 pixels draw nothing.
   void Ellipse(int x1, int y1, int x2, int y2);
   void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
   // Fills with the brush every pixel of exactly the given colour that is
