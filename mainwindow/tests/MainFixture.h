@@ -19,6 +19,7 @@
 #include "platform/system/Services.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FileDialogs.h"
+#include "platform/ui/Pointer.h"
 
 inline plat::TApplication& MainTestApp() {
   static int argc = 1;
@@ -42,6 +43,8 @@ protected:
     plat::SetProgramFolderForTest(Dir);
     plat::Services::Install(&Messages);
     plat::InstallFileDialogService(&Dialogs);
+    // The real pointer would follow whatever the desktop does meanwhile.
+    plat::InstallPointer(&Mouse);
     TMainForm::Arguments().clear();
   }
   void TearDown() override {
@@ -52,6 +55,7 @@ protected:
       Form.reset();
     }
     OptionsForm = nullptr;
+    plat::InstallPointer(nullptr);
     plat::InstallFileDialogService(nullptr);
     plat::Services::Install(static_cast<plat::TMessageService*>(nullptr));
     plat::SetProgramFolderForTest("");
@@ -107,5 +111,6 @@ protected:
   std::string Dir;
   plat::TScriptedMessages Messages;
   plat::TScriptedFileDialogs Dialogs;
+  plat::TScriptedPointer Mouse;
   std::unique_ptr<TMainForm> Form;
 };

@@ -11,12 +11,7 @@ constexpr plat::TColor White = 0xFFFFFF, Ink = 0x0000FF, Paper = 0x00FF00;
 
 class PaintTest : public MainFixture {
 protected:
-  void SetUp() override {
-    MainFixture::SetUp();
-    plat::InstallPointer(&Mouse);
-  }
   void TearDown() override {
-    plat::InstallPointer(nullptr);
     if (Smooth) {
       SmoothColorForm = nullptr;
       Smooth.reset();
@@ -80,7 +75,6 @@ protected:
   }
   static std::string Panel(int i) { return MainForm->StatPanels[i]->text().toStdString(); }
 
-  plat::TScriptedPointer Mouse;
   std::unique_ptr<TSmoothColorForm> Smooth;
 };
 

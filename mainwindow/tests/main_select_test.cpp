@@ -67,7 +67,7 @@ protected:
   void Move(int x, int y, plat::TShiftState shift = 0) {
     const QPoint c = Canvas(x, y);
     const QPoint g = Form->ZoomBox->mapToGlobal(c);
-    Pointer.Position = plat::Point(g.x(), g.y());
+    Mouse.Position = plat::Point(g.x(), g.y());
     Form->ZoomBox->OnMouseMove(*Form->ZoomBox, shift, c.x(), c.y());
   }
   void Release(int x, int y, plat::TMouseButton b = plat::mbLeft) {
@@ -79,15 +79,6 @@ protected:
     Move(x1, y1, shift | Held(b));
     Release(x1, y1, b);
   }
-  void SetUp() override {
-    MainFixture::SetUp();
-    plat::InstallPointer(&Pointer);
-  }
-  void TearDown() override {
-    MainFixture::TearDown();
-    plat::InstallPointer(nullptr);
-  }
-  plat::TScriptedPointer Pointer;
   std::string Status(int panel) const { return Form->StatPanels[size_t(panel)]->text().toStdString(); }
   void Mode(QToolButton* b) const { SetGroupedDown(b, true); }
 };

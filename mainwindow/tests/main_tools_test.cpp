@@ -8,15 +8,6 @@ namespace {
 
 class ToolsTest : public MainFixture {
 protected:
-  void SetUp() override {
-    MainFixture::SetUp();
-    plat::InstallPointer(&Mouse);
-  }
-  void TearDown() override {
-    plat::InstallPointer(nullptr);
-    MainFixture::TearDown();
-  }
-
   // A shown window with one w x h image at the zoom of that shift.
   TMainForm& FormWithImage(int w, int h, int shift = 3) {
     TMainForm& f = MakeForm();
@@ -32,8 +23,6 @@ protected:
     Mouse.Position = plat::Point(g.x(), g.y());
   }
   static std::string Panel(TMainForm& f, int i) { return f.StatPanels[i]->text().toStdString(); }
-
-  plat::TScriptedPointer Mouse;
 };
 
 }  // namespace
