@@ -201,6 +201,10 @@ public:
 
   // ---- tool framework ----
   bool BeginStroke(plat::TShiftState shift, plat::TColor pixel);
+  // The start every tool's press shares: with Ctrl it only picks the pixel's
+  // colour and gives false; otherwise it confines the pointer and clears the
+  // colour information.
+  bool BeginPress(plat::TShiftState shift, plat::TColor pixel);
   void ConstrainPoint(int& x, int& y, plat::TShiftState shift);
   void AutoScroll(plat::TPoint& p);
   // Keeps the pointer inside BackZoomPanel while a button is held.

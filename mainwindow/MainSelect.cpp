@@ -41,21 +41,6 @@ void CommitPress(TMainForm& f) {
   f.RedrawView();
 }
 
-// The press steps shared by both tools: the Ctrl colour pick, confinement and
-// clearing the colour information. False when the press goes no further.
-bool BeginSelectionPress(TMainForm& f, plat::TShiftState shift, plat::TPoint p) {
-  if (shift & plat::ssCtrl) {
-    const plat::TColor c = EditBuffer->Image->PixelColor(p.X, p.Y);
-    if (shift & plat::ssLeft) f.SetLeftColor(c);
-    else if (shift & plat::ssRight) f.SetRightColor(c);
-    f.UpdateMixColor();
-    return false;
-  }
-  f.ConfinePointer();
-  f.PanelMouseLeave();
-  return true;
-}
-
 bool LayerCutOn() {
   auto* box = OptionsForm ? OptionsForm->findChild<QCheckBox*>("LayerCutCheck") : nullptr;
   return box && box->isChecked();
@@ -180,7 +165,7 @@ void TMainForm::TextBtnUp(TAdvSpeedButton&) {
 void TMainForm::SelectMouseDown(plat::TPaintBox&, plat::TMouseButton button, plat::TShiftState shift, int x, int y) {
   if (!EditBuffer || !CurrentImage) return;
   const plat::TPoint p = CanvasToImage(x, y);
-  if (!BeginSelectionPress(*this, shift, p)) return;
+  if (!BeginPress(shift, EditBuffer->Image->PixelColor(p.X, p.Y))) return;
   if (Drawing || MovingLayer) return;
   EditBuffer->Modified = false;
   if (button == plat::mbLeft && SelectBtn->Down()) {
@@ -237,7 +222,7 @@ void TMainForm::SelectMouseUp(plat::TPaintBox&, plat::TMouseButton, plat::TShift
 void TMainForm::WandMouseDown(plat::TPaintBox&, plat::TMouseButton button, plat::TShiftState shift, int x, int y) {
   if (!EditBuffer || !CurrentImage) return;
   const plat::TPoint p = CanvasToImage(x, y);
-  if (!BeginSelectionPress(*this, shift, p)) return;
+  if (!BeginPress(shift, EditBuffer->Image->PixelColor(p.X, p.Y))) return;
   if (MovingLayer) return;
   EditBuffer->Modified = false;
   if (button == plat::mbLeft) {

@@ -203,7 +203,7 @@ void TMainForm::ConfinePointer() {
 // The capture ends by itself with the last button.
 void TMainForm::ReleasePointer() { plat::Pointer().Release(); }
 
-bool TMainForm::BeginStroke(plat::TShiftState shift, plat::TColor pixel) {
+bool TMainForm::BeginPress(plat::TShiftState shift, plat::TColor pixel) {
   if (shift & plat::ssCtrl) {
     if (shift & plat::ssLeft) SetLeftColor(pixel);
     else if (shift & plat::ssRight) SetRightColor(pixel);
@@ -212,6 +212,11 @@ bool TMainForm::BeginStroke(plat::TShiftState shift, plat::TColor pixel) {
   }
   ConfinePointer();
   PanelMouseLeave();
+  return true;
+}
+
+bool TMainForm::BeginStroke(plat::TShiftState shift, plat::TColor pixel) {
+  if (!BeginPress(shift, pixel)) return false;
   if (GradientVisible()) {
     const plat::TColor next = SmoothColorForm->NextColor->Color();
     DrawColor = shift & plat::ssLeft ? next : GetRightColor();
