@@ -30,29 +30,50 @@ void PaletteFromTable(TWorkPalette& palette, int count, const TGIFColorMap& tabl
                                            : plat::TPaletteEntry{};
 }
 
+namespace {
+
+int NearestIndex(const TGIFColorMap& table, uint32_t color) {
+  const int r = plat::GetRValue(color), g = plat::GetGValue(color), b = plat::GetBValue(color);
+  int best = 0, bestDistance = 1 << 30;
+  for (int i = 0; i < table.Count(); ++i) {
+    const TGIFColor& e = table.Entries()[i];
+    const int d = (e.Red - r) * (e.Red - r) + (e.Green - g) * (e.Green - g) + (e.Blue - b) * (e.Blue - b);
+    if (d < bestDistance) best = i, bestDistance = d;
+  }
+  return best;
+}
+
+}  // namespace
+
 std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBitmap& image,
                                              const TWorkPalette* localPalette) {
   auto frame = std::make_unique<TGIFSubImage>(&picture);
   if (localPalette) LoadColorTable(frame->LocalColorMap, *localPalette);
-  const TGIFColorMap& table = localPalette ? frame->LocalColorMap : picture.HeaderColorMap();
+  TGIFColorMap& table = localPalette ? frame->LocalColorMap : picture.HeaderColorMap();
   // The index the table's own exact search answers: the first match of a
   // sorted table, the last of an unsorted one.
   std::unordered_map<uint32_t, uint8_t> index;
-  const TGIFColor* colors = table.Entries();
   const int count = std::min(table.Count(), 256);
   for (int k = 0; k < count; ++k) {
     const int i = table.Sorted() ? k : count - 1 - k;
-    index.emplace(plat::RGB(colors[i].Red, colors[i].Green, colors[i].Blue), uint8_t(i));
+    const TGIFColor& e = table.Entries()[i];
+    index.emplace(plat::RGB(e.Red, e.Green, e.Blue), uint8_t(i));
   }
+  // A frame composited from a file shows colours of earlier frames that its
+  // table may lack: they join the table while it has room, else the nearest is taken.
+  auto indexOf = [&](uint32_t color) {
+    auto found = index.find(color);
+    if (found != index.end()) return found->second;
+    const uint8_t i = uint8_t(table.Count() < 256 ? table.AddColor(color) : NearestIndex(table, color));
+    index.emplace(color, i);
+    return i;
+  };
   const int w = image.Width(), h = image.Height();
   frame->SetBounds(0, 0, w, h);
   for (int y = 0; y < h; ++y) {
     const uint32_t* in = image.Row32(y);
     uint8_t* out = frame->PixelRow(y);
-    for (int x = 0; x < w; ++x) {
-      auto found = index.find(SwapRedBlue(in[x] & 0xFFFFFF));
-      out[x] = found == index.end() ? 0 : found->second;
-    }
+    for (int x = 0; x < w; ++x) out[x] = indexOf(SwapRedBlue(in[x] & 0xFFFFFF));
   }
   return frame;
 }

@@ -21,8 +21,9 @@ void PaletteFromTable(TWorkPalette& palette, int count, const TGIFColorMap& tabl
 
 // A new frame of the image's size whose pixels are the exact matches of the
 // image's colours in its table: a local one loaded from localPalette, else
-// the picture's global table. Colours not there become index 0. The caller
-// adds the frame to the picture.
+// the picture's global table. Colours not there are added to that table
+// while it has room, else take its nearest colour. The caller adds the frame
+// to the picture.
 std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBitmap& image,
                                              const TWorkPalette* localPalette);
 

@@ -106,6 +106,16 @@ TEST(GifGroupFile, RoundTripKeepsTimingCommentsPalettesAndLoopCount) {
   EXPECT_EQ(back->LoopCount, 3);
 }
 
+TEST(GifGroupFile, SavedFramesKeepEarlierFramesColoursTheirTablesLack) {
+  TempDir dir;
+  auto picture = GifPicture(3, 1, ".k", {{0, 0, 3, 1, "..k", 1}, {1, 0, 1, 1, "r", 1, 0, 0, "rg"}});
+  auto group = LoadGroup(WriteGif(dir, "l.gif", *picture));
+  const std::vector<Rows> expected = {{"..k"}, {".rk"}};
+  ASSERT_EQ(FrameRows(*group), expected);
+  group->SaveToFile(dir.File("l2.gif"));
+  EXPECT_EQ(FrameRows(*LoadGroup(dir.File("l2.gif"))), expected);
+}
+
 TEST(GifGroupFile, LoopingExtensionOnlyWhereThereWasOne) {
   TempDir dir;
   auto once = GifPicture(1, 1, ".k", {{0, 0, 1, 1, ".", 0}, {0, 0, 1, 1, "k", 0}});
