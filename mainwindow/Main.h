@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,6 +195,13 @@ public:
   // Next and Prev are shown exactly while the gradient window is.
   void SmoothActUpdate(plat::TAction& action);
 
+  // ---- undoable commands ----
+  // The one way an edit command changes the current image: one undo
+  // snapshot, then act on the document, which is marked modified; the edit
+  // buffer, the view and the navigator then show it. Nothing runs (false)
+  // without an image or when the snapshot cannot be made.
+  bool RunUndoable(const std::function<void(TWorkImage& doc)>& act);
+
   // The command-line arguments after the program name.
   static std::vector<std::string>& Arguments();
   // Whether the options window's "Show &warning messages" box is checked.
@@ -339,6 +347,8 @@ private:
   // Re-renders the whole view, repaints the canvas and the 1:1 preview.
   void RedrawView();
   void RepaintNavigator();
+  // The edit buffer takes the current image again; the view follows its size.
+  void ShowCurrentImage();
   // The end of a selection drag: the document takes it, the view shows it.
   void EndStroke();
   // The image pixel under a canvas point of a press.
