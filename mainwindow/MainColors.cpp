@@ -8,9 +8,8 @@
 #include "dialogs/ColorChoiceUnit.h"
 #include "dialogs/SmoothColorUnit.h"
 #include "dialogs/TextPadUnit.h"
-#include "documents/WorkBitmaps.h"
-// After WorkBitmaps.h, which it builds on.
 #include "documents/FrameGroups.h"
+#include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "platform/system/Exceptions.h"
 #include "platform/ui/BitmapBridge.h"

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/imageBrowseUnit.h"
