@@ -168,6 +168,37 @@ public:
   // The outline timer runs exactly while a selection shows in the view.
   bool SelectionExists() const { return Timer1.Enabled(); }
 
+  // ---- edit commands ----
+  void UndoActExecute();
+  void RedoActExecute();
+  void CutActExecute();
+  void CopyActExecute();
+  void PasteActExecute();
+  void SelectAllActExecute();
+  void UnselectActExecute();
+  void FillSelectionActExecute();
+  void DelSelctionActExecute();
+  void Rotate180ActExecute();
+  void Rotate90ActExecute();
+  void Rotate90ccwActExecute();
+  void HMirrorActExecute();
+  void VMirrorActExecute();
+  void GrayscaleActExecute();
+  void GrayAndBlendActExecute();
+  void UndoActUpdate(plat::TAction& action);
+  void RedoActUpdate(plat::TAction& action);
+  // Cut, Copy, Fill selection and Delete selection.
+  void CopyActUpdate(plat::TAction& action);
+  void PasteActUpdate(plat::TAction& action);
+  // Select all and Unselect all.
+  void SelectAllActUpdate(plat::TAction& action);
+  // Both filters.
+  void GrayscaleActUpdate(plat::TAction& action);
+  // Both quarter turns: not for a frame of a group that is not square.
+  void Rotate90ActUpdate(plat::TAction& action);
+  // A click on the grey area around the canvas.
+  void ZoomPanelClick();
+
   // ---- work colours and the palette grid ----
   plat::TColor GetLeftColor();
   plat::TColor GetRightColor();
@@ -194,13 +225,6 @@ public:
   void PrevColActExecute();
   // Next and Prev are shown exactly while the gradient window is.
   void SmoothActUpdate(plat::TAction& action);
-
-  // ---- undoable commands ----
-  // The one way an edit command changes the current image: one undo
-  // snapshot, then act on the document, which is marked modified; the edit
-  // buffer, the view and the navigator then show it. Nothing runs (false)
-  // without an image or when the snapshot cannot be made.
-  bool RunUndoable(const std::function<void(TWorkImage& doc)>& act);
 
   // The command-line arguments after the program name.
   static std::vector<std::string>& Arguments();
@@ -339,6 +363,7 @@ private:
   void BindSelectionTools();
   void InstallDialogHost();
   void RemoveDialogHost();
+  void BindEditCommands();
 
   // ---- helpers of the handlers ----
   void SaveCurrentTo(const std::string& file);
@@ -347,11 +372,9 @@ private:
   // Re-renders the whole view, repaints the canvas and the 1:1 preview.
   void RedrawView();
   void RepaintNavigator();
-  // The edit buffer takes the current image again; the view follows its size.
-  void ShowCurrentImage();
   // The end of a selection drag: the document takes it, the view shows it.
   void EndStroke();
-  // The image pixel under a canvas point of a press.
+  // The image pixel under a canvas point of a press, kept inside the image.
   plat::TPoint CanvasToImage(int x, int y) const;
   // The image point under the pointer during a drag (auto-scrolling moves the
   // pointer under the canvas); canvas gets its canvas point.
@@ -375,6 +398,20 @@ private:
   bool PressTool(plat::TShiftState shift, int x, int y, plat::TPoint& p);
   // The colour picker for the left or right work colour.
   void PickWorkColor(bool left);
+  // The one entry point of a command that changes the document: one undo
+  // snapshot first, then act, which tells whether it changed the document;
+  // the document is then marked modified (never cleared). With mustUndo a
+  // failed snapshot stops the command, with a warning while warnings are on.
+  // False when the command stopped or act changed nothing.
+  bool EditDocument(const std::function<bool(TWorkImage& doc)>& act, bool mustUndo = false);
+  // After a command on the document: the buffer takes it and the view shows it.
+  void ShowEditedDocument();
+  // After Undo and Redo: the buffer, the tool and the window follow the restored state.
+  void ShowRestoredDocument();
+  // Select all (true) or Unselect all (false).
+  void SelectWholeImage(bool selected);
+  // The rotate and mirror commands.
+  void TransformDocument(void (*transform)(TSelectBitmap&), bool quarterTurn);
 };
 
 inline TMainForm* MainForm = nullptr;
