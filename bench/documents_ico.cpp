@@ -2,6 +2,7 @@
 // 4096 x 4096 picture to a palette.
 #include <benchmark/benchmark.h>
 
+#include "documents/FrameGroups.h"
 #include "documents/IcoFormat.h"
 
 namespace {

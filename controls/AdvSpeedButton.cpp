@@ -138,29 +138,17 @@ void TAdvSpeedButton::SetUseAdvColors(bool v) {
   update();
 }
 
-void TAdvSpeedButton::SetAdvColorFocused(int percent) {
+void TAdvSpeedButton::SetPercent(int& field, int percent) {
   percent = std::clamp(percent, 0, 100);
-  if (percent == FAdvColorFocused) return;
-  FAdvColorFocused = percent;
+  if (percent == field) return;
+  field = percent;
   CalcAdvColors();
   update();
 }
 
-void TAdvSpeedButton::SetAdvColorDown(int percent) {
-  percent = std::clamp(percent, 0, 100);
-  if (percent == FAdvColorDown) return;
-  FAdvColorDown = percent;
-  CalcAdvColors();
-  update();
-}
-
-void TAdvSpeedButton::SetAdvColorBorder(int percent) {
-  percent = std::clamp(percent, 0, 100);
-  if (percent == FAdvColorBorder) return;
-  FAdvColorBorder = percent;
-  CalcAdvColors();
-  update();
-}
+void TAdvSpeedButton::SetAdvColorFocused(int percent) { SetPercent(FAdvColorFocused, percent); }
+void TAdvSpeedButton::SetAdvColorDown(int percent) { SetPercent(FAdvColorDown, percent); }
+void TAdvSpeedButton::SetAdvColorBorder(int percent) { SetPercent(FAdvColorBorder, percent); }
 
 void TAdvSpeedButton::CalcAdvColors() {
   if (!FUseAdvColors) return;

@@ -126,6 +126,8 @@ private:
   void UpdateTracking();
   bool UnderCursor() const;
   void CalcAdvColors();
+  // One of the three percentages, clamped to 0..100.
+  void SetPercent(int& field, int percent);
   void ActionChange();
   void UpdateMnemonic();
   void DrawGlyph(QPainter& p);

@@ -1,5 +1,6 @@
 #include "documents/EditSteps.h"
 
+#include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "platform/graphics/Canvas.h"
 

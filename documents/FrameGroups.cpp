@@ -1,6 +1,7 @@
 // Frames, uniform frames and the frame groups with their list operations.
 #include <algorithm>
 
+#include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 
 // ---------------------------------------------------------------------------

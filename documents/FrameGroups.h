@@ -1,10 +1,11 @@
 #pragma once
 // Multi-image documents: a group owns an ordered list of frames; each frame is
-// a work image that knows its group. Included by WorkBitmaps.h.
+// a work image that knows its group.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "documents/WorkBitmaps.h"
 #include "platform/system/Containers.h"
 
 class TImageGroup;

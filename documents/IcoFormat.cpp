@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "documents/DocumentFiles.h"
+#include "documents/FrameGroups.h"
 #include "platform/graphics/PixelRules.h"
 
 namespace {

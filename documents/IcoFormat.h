@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 
 // Appends one sub-icon per directory entry, only once the whole file has been

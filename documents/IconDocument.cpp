@@ -1,5 +1,6 @@
 // Icon documents: sub-icons with marker colours, and the group's file access.
 #include "documents/DocumentFiles.h"
+#include "documents/FrameGroups.h"
 #include "documents/IcoFormat.h"
 
 void TIconFrame::SetForeColor(plat::TColor color) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "gif/GIFImage.h"
 #include "platform/graphics/Canvas.h"

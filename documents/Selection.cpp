@@ -1,6 +1,7 @@
 // Selection operations: whole-bitmap block transfers of the mask, the image and
 // the floating selection, and the clipboard transfer of a selection.
 #include "documents/PixelRows.h"
+#include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/system/Services.h"

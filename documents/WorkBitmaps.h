@@ -144,6 +144,3 @@ public:
 
   uint8_t Quality = 0;
 };
-
-// Frames and frame groups: GIF groups, icons and image lists.
-#include "documents/FrameGroups.h"

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "documents/FrameGroups.h"
 #include "documents/IcoFormat.h"
 #include "platform/system/Exceptions.h"
 

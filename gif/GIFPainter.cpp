@@ -96,7 +96,9 @@ void TGIFImage::Draw(plat::TCanvas& canvas, const plat::TRect& r) {
     return;
   }
   auto locked = PainterList.LockList();
-  if (DrawingPainter && DrawingPainter->TargetCanvas == &canvas && DrawingPainter->TargetRect == r) return;
+  // The picture's links are all painters.
+  auto drawing = [this] { return static_cast<TGIFPainter*>(DrawingPainter); };
+  if (DrawingPainter && drawing()->TargetCanvas == &canvas && drawing()->TargetRect == r) return;
   StopDrawingPainter();
   plat::TCanvas* target = &canvas;
   plat::TRect area = r;
@@ -109,16 +111,16 @@ void TGIFImage::Draw(plat::TCanvas& canvas, const plat::TRect& r) {
   }
   StartPainter(&DrawingPainter, *target, PaintOptions, area);
   if (!DrawingPainter) return;
-  DrawingPainter->Begin();
+  drawing()->Begin();
   if (PaintOptions & dfDirect) return;
-  while (DrawingPainter && !DrawingPainter->Terminated() && !DrawingPainter->HasPainted) {
+  while (DrawingPainter && !drawing()->Terminated() && !drawing()->HasPainted) {
     if (plat::Services::Dispatcher().QuitRequested()) return;
     PumpOnce();
   }
   if (plat::TBitmap* whole = WholeBitmap()) DrawCachedBitmap(canvas, r, *whole);
 }
 
-TGIFPainter* TGIFImage::StartPainter(TGIFPainter** ownerSlot, plat::TCanvas& canvas, uint16_t options,
+TGIFPainter* TGIFImage::StartPainter(TGIFPainterLink** ownerSlot, plat::TCanvas& canvas, uint16_t options,
                                      const plat::TRect& r) {
   if (Empty() || r.Left >= r.Right || r.Top >= r.Bottom) {
     if (ownerSlot) *ownerSlot = nullptr;
@@ -189,7 +191,7 @@ int64_t GIFFrameWait(int64_t delay, int64_t elapsed, int64_t lag, int speed) {
   return wait;
 }
 
-TGIFPainter::TGIFPainter(TGIFPainter** ownerSlot, TGIFImage& picture, plat::TCanvas& canvas,
+TGIFPainter::TGIFPainter(TGIFPainterLink** ownerSlot, TGIFImage& picture, plat::TCanvas& canvas,
                          const plat::TRect& r, uint16_t options)
     : SourcePicture(&picture), TargetCanvas(&canvas), TargetRect(r), Options(options),
       Speed(picture.SpeedPercent), OwnerSlot(ownerSlot) {

@@ -24,18 +24,18 @@ constexpr int GIFSleepSlice = 100;
 // 0), given the time since the last wait began and what that wait asked for.
 int64_t GIFFrameWait(int64_t delay, int64_t elapsed, int64_t lag, int speed);
 
-class TGIFPainter : public plat::TThread {
+class TGIFPainter : public plat::TThread, public TGIFPainterLink {
 public:
   using TPainterEvent = TGIFImage::TPainterEvent;
 
-  TGIFPainter(TGIFPainter** ownerSlot, TGIFImage& picture, plat::TCanvas& canvas, const plat::TRect& r,
+  TGIFPainter(TGIFPainterLink** ownerSlot, TGIFImage& picture, plat::TCanvas& canvas, const plat::TRect& r,
               uint16_t options);
   ~TGIFPainter() override;
 
   void Begin();  // starts a threaded painter
-  // Marks the painter terminated and wakes it; does not wait.
-  void StopPainting();
-  bool Threaded() const { return (Options & dfThreaded) != 0; }
+  void StopPainting() override;
+  bool Threaded() const override { return (Options & dfThreaded) != 0; }
+  void Unhook() override { SourcePicture = nullptr; }
   // Runs the playing loop; a threaded painter runs it on its own thread.
   void Play();
 
@@ -49,7 +49,7 @@ public:
   int PreviousDisposal = 1;
   std::unique_ptr<plat::TBitmap> ComposeBuffer, ScratchBuffer, BackdropSnapshot;
   std::atomic<bool> HasPainted{false};
-  TGIFPainter** OwnerSlot;
+  TGIFPainterLink** OwnerSlot;
   std::unique_ptr<plat::TAutoResetEvent> WakeEvent;
   std::exception_ptr PendingError;
   TPainterEvent NotifyStart, NotifyFrame, NotifyAfterFrame, NotifyLoop, NotifyEnd;

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "gif/GIFExtensions.h"
-#include "gif/GIFPainter.h"
 #include "gif/GIFReduce.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/system/Services.h"
@@ -57,7 +56,7 @@ TGIFImage::~TGIFImage() {
   StopAllPainters();
   {
     auto list = PainterList.LockList();
-    for (TGIFPainter* painter : *list) painter->SourcePicture = nullptr;
+    for (TGIFPainterLink* painter : *list) painter->Unhook();
     list->clear();
   }
   Clear();

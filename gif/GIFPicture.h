@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gif/GIFItems.h"
+#include "gif/GIFPainterRegistry.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/system/Containers.h"
@@ -126,7 +127,7 @@ public:
   void OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t ditherMode, int bits);
 
   // Painters.
-  TGIFPainter* StartPainter(TGIFPainter** ownerSlot, plat::TCanvas& canvas, uint16_t options,
+  TGIFPainter* StartPainter(TGIFPainterLink** ownerSlot, plat::TCanvas& canvas, uint16_t options,
                             const plat::TRect& r);
   void StopDrawingPainter();
   void StopAllPainters();
@@ -134,15 +135,14 @@ public:
   bool DrawBusy = false;
   mutable bool PaletteBusy = false;
   mutable plat::HPALETTE PaletteHandle;
-  // Every painter of this picture; its lock may be taken again by its holder.
-  plat::TThreadList<TGIFPainter> PainterList;
+  TGIFPainterRegistry PainterList;
   bool HasPainters() { return !PainterList.LockList()->empty(); }
   uint16_t PaintOptions = DefaultPaintOptions;
   uint8_t ColorReduction = 6;
   int QuantizeBits = 8;
   uint8_t DitherMode = 0;
   std::unique_ptr<plat::TBitmap> CachedBitmap;
-  TGIFPainter* DrawingPainter = nullptr;
+  TGIFPainterLink* DrawingPainter = nullptr;
   int PainterPriority = 3;
   int SpeedPercent = 100;
   plat::TColor BackdropColor = plat::clNone;

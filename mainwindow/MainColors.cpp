@@ -9,9 +9,8 @@
 #include "dialogs/PaletteEditorUnit.h"
 #include "dialogs/SmoothColorUnit.h"
 #include "dialogs/TextPadUnit.h"
-#include "documents/WorkBitmaps.h"
-// After WorkBitmaps.h, which it builds on.
 #include "documents/FrameGroups.h"
+#include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/system/Exceptions.h"

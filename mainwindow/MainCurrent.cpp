@@ -1,5 +1,6 @@
 // The current document, the edit buffer and the two work areas.
 #include "dialogs/ColorChoiceUnit.h"
+#include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/imageBrowseUnit.h"

@@ -3,9 +3,8 @@
 #include <cctype>
 
 #include "dialogs/NewImageDialog.h"
-#include "documents/WorkBitmaps.h"
-// After WorkBitmaps.h, which it builds on.
 #include "documents/FrameGroups.h"
+#include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/system/Files.h"

@@ -20,7 +20,7 @@ const char* const MainSection = "Main form settings";
 const char* const MruSection = "MRU files";
 }  // namespace
 
-TMainForm::TMainForm() : fsMain(this), MRUFiles(16) {
+TMainForm::TMainForm() : MRUFiles(16), fsMain(this) {
   MainForm = this;
   setObjectName("MainForm");
   setWindowTitle("Brixel");

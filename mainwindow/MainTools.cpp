@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "dialogs/SmoothColorUnit.h"
+#include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/ToolState.h"

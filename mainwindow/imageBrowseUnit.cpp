@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/system/Exceptions.h"

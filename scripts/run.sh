@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Brixel and starts it: run.sh [image-file]
+# The program has its own build folder and options, so running it never
+# reconfigures a developer's build.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 arg=()
 [ $# -gt 0 ] && arg=("$(realpath -m "$1")")
 bash "$root/scripts/deps.sh" build
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIXEL_TESTS=OFF >/dev/null
-cmake --build "$root/build/release" --target brixel
-exec "$root/build/release/app/brixel" "${arg[@]}"
+out="$root/build/run"
+cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DBRIXEL_GUI=ON -DBRIXEL_TESTS=OFF -DBRIXEL_BENCH=OFF -DBRIXEL_SANITIZE=OFF -DBRIXEL_TSAN=OFF -DBRIXEL_FUZZ=OFF >/dev/null
+cmake --build "$out" --target brixel --parallel "$(nproc)"
+exec "$out/app/brixel" "${arg[@]}"

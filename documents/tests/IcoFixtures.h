@@ -2,6 +2,7 @@
 // Icon groups and hand-made ICO bytes for the icon tests.
 #include <cstring>
 
+#include "documents/FrameGroups.h"
 #include "documents/IcoFormat.h"
 #include "documents/tests/Fixtures.h"
 

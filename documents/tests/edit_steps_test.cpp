@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "documents/EditSteps.h"
+#include "documents/FrameGroups.h"
 #include "documents/tests/Fixtures.h"
 
 using namespace fixtures;

@@ -1,6 +1,7 @@
 // Frame groups: list operations, shared size and depth, shared and local palettes.
 #include <gtest/gtest.h>
 
+#include "documents/FrameGroups.h"
 #include "documents/tests/Fixtures.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "documents/FrameGroups.h"
 #include "documents/tests/IcoFixtures.h"
 
 using namespace fixtures;

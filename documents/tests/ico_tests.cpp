@@ -1,6 +1,7 @@
 // Icon documents: sub-icon rules, the ICO bytes, round trips and bad files.
 #include <gtest/gtest.h>
 
+#include "documents/FrameGroups.h"
 #include "documents/tests/IcoFixtures.h"
 
 using namespace fixtures;

@@ -1,6 +1,7 @@
 // Remapping to a palette: markers and the transparent colour survive exactly.
 #include <gtest/gtest.h>
 
+#include "documents/FrameGroups.h"
 #include "documents/tests/IcoFixtures.h"
 #include "platform/system/Services.h"
 

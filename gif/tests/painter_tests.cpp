@@ -150,7 +150,7 @@ TEST_F(PainterTest, EndlessThreadedPainterStopsWhenTold) {
     ASSERT_NE(picture->DrawingPainter, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return log == "S0"; }));
     // Drawing again on the same canvas and rectangle leaves the painter alone.
-    TGIFPainter* running = picture->DrawingPainter;
+    TGIFPainterLink* running = picture->DrawingPainter;
     picture->Draw(target.Canvas(), plat::Rect(0, 0, 4, 4));
     EXPECT_EQ(picture->DrawingPainter, running);
     picture->StopAllPainters();  // wakes the waiting painter and waits for it

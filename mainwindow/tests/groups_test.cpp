@@ -1,4 +1,5 @@
 #include "MainFixture.h"
+#include "documents/FrameGroups.h"
 #include "platform/system/Files.h"
 
 using GroupDocumentTest = MainFixture;
