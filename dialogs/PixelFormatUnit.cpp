@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "dialogs/DialogHost.h"
 #include "documents/WorkBitmaps.h"
@@ -17,13 +19,29 @@ using namespace plat;
 
 namespace {
 
-// The first `entries` colours of the octree palette of the image's pixels.
-void OptimalPalette(const TSelectBitmap& image, int bits, int ditherMode, TWorkPalette& palette) {
-  // The reduction turns its source into 24 bits; the image stays as it is.
-  TBitmap source;
-  source.Assign(*image.Image);
-  std::unique_ptr<TBitmap> reduced =
-      ReduceBitmapColors(source, rmQuantize, TDitherMode(ditherMode), bits, nullptr);
+// The first 2^bits colours of the octree palette of the pictures' pixels.
+void OptimalPalette(const std::vector<const plat::TBitmap*>& pictures, int bits, int ditherMode,
+                    TWorkPalette& palette) {
+  // The reduction turns its source into 24 bits: it works on a copy, all
+  // pictures one below the other.
+  int width = 0, height = 0;
+  for (const TBitmap* p : pictures) {
+    width = std::max(width, p->Width());
+    height += p->Height();
+  }
+  TBitmap source(width, height, pf32bit);
+  int top = 0;
+  for (const TBitmap* p : pictures) {
+    for (int y = 0; y < p->Height(); ++y)
+      std::memcpy(source.ScanLine(top + y), p->ScanLine(y), size_t(p->Width()) * 4);
+    // Rows shorter than the widest repeat their last pixel, which adds no colour.
+    for (int y = 0; y < p->Height() && p->Width() > 0; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(source.ScanLine(top + y));
+      std::fill(row + p->Width(), row + width, row[p->Width() - 1]);
+    }
+    top += p->Height();
+  }
+  std::unique_ptr<TBitmap> reduced = ReduceBitmapColors(source, rmQuantize, TDitherMode(ditherMode), bits, nullptr);
   const int entries = 1 << bits;
   TPaletteEntry found[256] = {};
   // Entries the quantiser could not fill stay black.
@@ -32,23 +50,56 @@ void OptimalPalette(const TSelectBitmap& image, int bits, int ditherMode, TWorkP
   palette.Count = uint16_t(entries);
 }
 
+// Asks for the palette and the dither mode of a change to bits (8 or less);
+// false when cancelled.
+bool AskReduction(uint8_t bits, const std::vector<const TBitmap*>& pictures, TWorkPalette& palette,
+                  int& dither) {
+  QWidget* owner = TApplication::Instance() ? TApplication::Instance()->MainForm() : nullptr;
+  TfrmPixelFormat dialog(owner);
+  dialog.ListPalettes(1 << bits);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  dither = std::max(0, dialog.rgDitherMode->ItemIndex());
+  if (dialog.rgColorReduction->ItemIndex() == 0) OptimalPalette(pictures, bits, dither, dialog.Palette());
+  palette = dialog.Palette();
+  return true;
+}
+
+void LoadDefaultPalette(TWorkPalette& palette) {
+  LoadPalette(DialogHost ? DialogHost->DefaultPaletteFile() : std::string(), palette);
+}
+
 }  // namespace
 
 bool ChangePixelFormat(TSelectBitmap& image, uint8_t bits) {
   if (image.GetBitsPerPixel() == bits) return true;
   if (bits > 8) {
     image.SetBitsPerPixel(bits);
-    LoadPalette(DialogHost ? DialogHost->DefaultPaletteFile() : std::string(), *image.GetPalette());
+    LoadDefaultPalette(*image.GetPalette());
     return true;
   }
-  QWidget* owner = TApplication::Instance() ? TApplication::Instance()->MainForm() : nullptr;
-  TfrmPixelFormat dialog(owner);
-  dialog.ListPalettes(1 << bits);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  const int dither = std::max(0, dialog.rgDitherMode->ItemIndex());
-  if (dialog.rgColorReduction->ItemIndex() == 0) OptimalPalette(image, bits, dither, dialog.Palette());
+  TWorkPalette palette;
+  int dither = 0;
+  if (!AskReduction(bits, {image.Image.get()}, palette, dither)) return false;
   image.SetBitsPerPixel(bits);
-  ApplyPalette(image, dialog.Palette(), dither);
+  ApplyPalette(image, palette, dither);
+  return true;
+}
+
+bool ChangeGroupPixelFormat(TImageGroup& group, uint8_t bits) {
+  if (group.BitsPerPixel == bits) return true;
+  TWorkPalette palette;
+  int dither = 0;
+  if (bits > 8) {
+    LoadDefaultPalette(palette);
+  } else {
+    std::vector<const TBitmap*> pictures;
+    for (int i = 0; i < group.Count(); ++i) pictures.push_back(group.GetFrame(i)->Image.get());
+    if (!AskReduction(bits, pictures, palette, dither)) return false;
+  }
+  group.SetBitsPerPixel(bits);
+  // Frames that share the group's palette write it; every frame is remapped.
+  for (int i = 0; i < group.Count(); ++i) ApplyPalette(*group.GetFrame(i), palette, dither);
+  if (bits > 8) *group.Palette = palette;
   return true;
 }
 

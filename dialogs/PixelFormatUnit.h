@@ -14,6 +14,7 @@
 
 class QBoxLayout;
 class QPushButton;
+class TImageGroup;
 class TSelectBitmap;
 struct TWorkPalette;
 
@@ -21,6 +22,9 @@ struct TWorkPalette;
 // when the user cancelled, and the image is then unchanged. Above 8 bits the
 // depth is set and the default palette file of the palettes folder loaded.
 bool ChangePixelFormat(TSelectBitmap& image, uint8_t bits);
+// The same for every frame of a group at once: one choice, one palette (the
+// optimal one is computed from all frames), every frame remapped to it.
+bool ChangeGroupPixelFormat(TImageGroup& group, uint8_t bits);
 
 class TfrmPixelFormat : public QDialog {
 public:

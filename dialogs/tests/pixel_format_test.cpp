@@ -178,3 +178,38 @@ TEST(ChangePixelFormat, CustomWithoutStoredPalettesIsRefused) {
   }
   Services::Install(static_cast<TMessageService*>(nullptr));
 }
+
+TEST(ChangeGroupPixelFormat, OneChoiceRemapsEveryFrameToTheGroupsNewPalette) {
+  TestApp();
+  TFakeHost host;
+  TImageListGroup group;
+  group.SetBitsPerPixel(24);
+  group.SetWidth(24);
+  group.SetHeight(16);
+  for (int f = 0; f < 2; ++f) {
+    auto* frame = static_cast<TUniformFrame*>(group.AddFrame());
+    for (int y = 0; y < 16; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(frame->Image->ScanLine(y));
+      for (int x = 0; x < 24; ++x) row[x] = SwapRedBlue(RGB(uint8_t(x * 10 + f * 7), uint8_t(y * 16), uint8_t(f * 120)));
+    }
+  }
+  int dialogs = 0;
+  QTimer::singleShot(0, [&] {
+    auto* d = dynamic_cast<TfrmPixelFormat*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    ++dialogs;
+    d->rgColorReduction->SetItemIndex(0);
+    d->btnOK->click();
+  });
+  EXPECT_TRUE(ChangeGroupPixelFormat(group, 4));
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(group.BitsPerPixel, 4);
+  ASSERT_EQ(group.Palette->Count, 16);
+  std::set<TColor> palette;
+  for (int i = 0; i < 16; ++i) palette.insert(EntryColor(group.Palette->Entries[i]));
+  for (int f = 0; f < 2; ++f) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(group.GetFrame(f)->GetBitsPerPixel(), 4);
+    for (TColor c : Colors(*group.GetFrame(f)->Image)) EXPECT_TRUE(palette.count(c)) << std::hex << c;
+  }
+}
