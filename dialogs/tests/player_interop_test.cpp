@@ -39,7 +39,7 @@ TEST(GIFAnimatorInterop, FramesMatchImageMagicksCoalescedFrames) {
   // frame's transparent pixel shows what lies below.
   std::system(("convert -dispose none -delay 10 -size 6x4 xc:red "
                "-dispose previous -page +1+1 -size 2x2 xc:blue "
-               "-dispose background -page +3+2 -size 2x2 xc:lime -fill none -draw 'point 0,0' "
+               "-dispose background -page +3+2 \\( -size 2x2 xc:lime -alpha set -fill none -draw 'color 0,0 point' \\) "
                "-dispose none -page +0+0 -size 1x1 xc:yellow -loop 0 '" + gif + "'")
                   .c_str());
   const std::string rgba = Output("convert '" + gif + "' -coalesce rgba:-");
