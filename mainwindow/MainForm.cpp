@@ -58,6 +58,8 @@ TMainForm::TMainForm() : fsMain(this), MRUFiles(16) {
   BindColorHandlers();
   BindView();
   BindSelectionTools();
+  BindFrames();
+  BindProperties();
 
   FormCreate();
 }
