@@ -60,6 +60,7 @@ TMainForm::TMainForm() : fsMain(this), MRUFiles(16) {
   BindSelectionTools();
   BindFrames();
   BindProperties();
+  BindEditCommands();
 
   FormCreate();
 }
