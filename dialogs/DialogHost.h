@@ -3,6 +3,8 @@
 // installs itself as DialogHost; the dialogs never include the main window.
 #include <QRect>
 
+#include <string>
+
 #include "platform/graphics/Color.h"
 #include "platform/system/Types.h"
 
@@ -30,6 +32,12 @@ public:
   // The mouse entered or left a colour swatch of a dialog.
   virtual void SwatchEnter(plat::TColor color) = 0;
   virtual void SwatchLeave() = 0;
+  // The settings file that the windows keep their choices in.
+  virtual std::string SettingsFileName() = 0;
+  // The options window's "Show &warning messages".
+  virtual bool WarningsOn() = 0;
+  // The full path of "Default.plt" in the palettes folder.
+  virtual std::string DefaultPaletteFile() = 0;
 };
 
 inline TDialogHost* DialogHost = nullptr;

@@ -33,6 +33,10 @@
 #include "platform/ui/Timers.h"
 
 class QBoxLayout;
+class QCheckBox;
+class QPlainTextEdit;
+class QStackedWidget;
+class TIntegerEdit;
 class QLabel;
 class QPainter;
 class TImageGroup;
@@ -229,12 +233,43 @@ public:
   void SmoothActUpdate(plat::TAction& action);
   void PaletteEditorActExecute();
 
+  // ---- frames and the group preview ----
+  void LayoutGroupPreview();
+  // Tag 0 inserts at the preview's current cell, any other tag appends.
+  void InsertFrameActExecute(plat::TAction& sender);
+  void InsertFrameActUpdate(plat::TAction& action);
+  void DelFrameActExecute();
+  void DelFrameActUpdate(plat::TAction& action);
+  void MovieActExecute();
+  void MovieActUpdate(plat::TAction& action);
+  void GroupPreviewDblClick();
+  // Enter opens the current cell's frame; key becomes 0 when consumed.
+  void GroupPreviewKeyPress(int& key);
+  void GroupPreviewSelectCell(int col, int row, bool& canSelect);
+  // handled: no menu (a fixed cell was clicked).
+  void GroupPreviewContextPopup(const QPoint& pos, bool& handled);
+
+  // ---- property panel ----
+  void PropEditActGo();
+  void PropEditActUpdate(plat::TAction& action);
+  void ShowGroupProperties();
+  void ShowImageProperties();
+  void CancelActExecute();
+  void ApplyActExecute();
+  void ChgTranspActExecute();
+  void ChgTranspActUpdate(plat::TAction& action);
+  void PropertyChange();
+  void GifFrameCommentClick(QPlainTextEdit& memo);
+  void TranspColClick();
+  void AdvPanel3Resize();
+
   // The command-line arguments after the program name.
   static std::vector<std::string>& Arguments();
   // Whether the options window's "Show &warning messages" box is checked.
   bool WarningsOn() const;
 
 protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
@@ -306,6 +341,29 @@ private:
   // group area
   QWidget* pnlGroup;
   TPicDrawGrid* GroupPreview;
+  QMenu* pmPreview;
+  // The preview's thumbnails, rebuilt by every layout.
+  std::vector<std::unique_ptr<plat::TBitmap>> FPreviewPictures;
+  // property panel
+  QWidget* Panel6;
+  QWidget* pnlStandart;
+  TIntegerEdit* eXSize;
+  TIntegerEdit* eYSize;
+  TAdvSpeedButton* chbTransparent;
+  TAdvPanel* TranspCol;
+  QComboBox* cbColorMode;
+  QStackedWidget* TypePages;
+  QPlainTextEdit* GifComment;
+  QCheckBox* chbInterlaced;
+  QComboBox* cbImageCommpress;
+  TIntegerEdit* QEdit;
+  TIntegerEdit* PlayCntEdit;
+  QComboBox* cbCompression;
+  QPlainTextEdit* GifFrameComment;
+  QCheckBox* chbInterlacedAni;
+  TIntegerEdit* IntervalEdit;
+  QComboBox* cbDisposeMethod;
+  QCheckBox* chbLocalPalette;
   // preview and navigator
   QWidget* PictureGridPanel;
   QScrollArea* ViewBox;
@@ -338,6 +396,14 @@ private:
   plat::TAction* ToggleSmoothAct;
   plat::TAction* NextColAct;
   plat::TAction* PrevColAct;
+  plat::TAction* AddFrameAct;
+  plat::TAction* InsertFrameAct;
+  plat::TAction* DelFrameAct;
+  plat::TAction* MovieAct;
+  plat::TAction* PropEditAct;
+  plat::TAction* ApplyAct;
+  plat::TAction* CancelAct;
+  plat::TAction* ChgTranspAct;
 
   // ---- building the window (MainLayout*.cpp, MainMenus.cpp) ----
   void BuildMenus();
@@ -349,6 +415,9 @@ private:
   void BuildStyleBars(QWidget* parent, QBoxLayout& layout);
   QWidget* BuildZoomArea(QWidget* parent);
   QWidget* BuildGroupArea(QWidget* parent);
+  QWidget* BuildPropertyPanel(QWidget* parent);
+  QWidget* BuildStandardFields(QWidget* parent);
+  QWidget* BuildTypePages(QWidget* parent);
   QWidget* BuildPreviewArea(QWidget* parent);
   void BuildStatusBar();
   void BuildStorage();
@@ -364,6 +433,8 @@ private:
   void BindTools();
   // Before the start-up state presses the select tool.
   void BindSelectionTools();
+  void BindFrames();
+  void BindProperties();
   void InstallDialogHost();
   void RemoveDialogHost();
   void BindEditCommands();
@@ -401,6 +472,18 @@ private:
   bool PressTool(plat::TShiftState shift, int x, int y, plat::TPoint& p);
   // The colour picker for the left or right work colour.
   void PickWorkColor(bool left);
+  // The picture index of the preview's current cell.
+  int PreviewIndex() const;
+  void FocusPreviewCell(int col, int row);
+  bool CanAddFrames(const TImageGroup& group) const;
+  // Runs the selection hub again with the selected node.
+  void RefreshSelected();
+  void ShowPage(const char* className);
+  QString ShownPage() const;
+  void SizePropertyStrip();
+  // A field's value limited to what the document can hold; a value out of
+  // range is written back and listed in notes.
+  int ClampedField(TIntegerEdit* edit, int low, int high, const char* what, std::vector<std::string>& notes);
   // The one entry point of a command that changes the document: one undo
   // snapshot first, then act, which tells whether it changed the document;
   // the document is then marked modified (never cleared). With mustUndo a
@@ -434,6 +517,15 @@ std::string PaddedNumber(int value);
 bool GradientVisible();
 bool GradientPage(const char* page);
 void SetGradientPage(const char* page);
+
+// The thumbnail cells of the frame preview for frames of width x height in a
+// grid whose client area is clientWidth wide; the fixed row and column count.
+struct TGroupPreviewGeometry {
+  int CellWidth = 0, CellHeight = 0, Cols = 0, Rows = 0;
+};
+TGroupPreviewGeometry GroupPreviewGeometry(int width, int height, int frames, int clientWidth);
+// The depth a colour-depth name names ("8 bit (256colors)" gives 8), -1 for none.
+int ParseColorModeBits(const std::string& text);
 
 // The shape rectangle of a closed-shape kind for the pointer at p.
 plat::TRect ShapeRect(uint8_t kind, plat::TPoint start, plat::TPoint p);

@@ -14,11 +14,13 @@ void TMainForm::BindCurrentDocument() {
 void TMainForm::SetCurrentImage(TWorkImage* image) {
   if (image == CurrentImage) return;
   CurrentImage = image;
+  if (pnlProperties->isVisible()) CancelActExecute();
 }
 
 void TMainForm::SetCurrentGroup(TImageGroup* group) {
   if (group == CurrentGroup) return;
   CurrentGroup = group;
+  if (pnlProperties->isVisible()) ShowGroupProperties();
 }
 
 void TMainForm::SwitchWorkArea(bool groupView, bool imageView) {
@@ -71,6 +73,7 @@ void TMainForm::NavigatorPicTreeChange(TPicTreeNode* node) {
   EditBuffer.reset();
   SetCurrentGroup(node->Group());
   SwitchWorkArea(true, false);
+  LayoutGroupPreview();
   ZoomBox->resize(0, 0);
   SetLeftColor(plat::clSilver);
   SetRightColor(plat::clSilver);

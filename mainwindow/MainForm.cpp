@@ -59,6 +59,8 @@ TMainForm::TMainForm() : MRUFiles(16), fsMain(this) {
   BindColorHandlers();
   BindView();
   BindSelectionTools();
+  BindFrames();
+  BindProperties();
   BindEditCommands();
 
   FormCreate();

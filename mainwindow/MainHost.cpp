@@ -1,5 +1,6 @@
 // The main window as the dialogs reach it.
 #include "dialogs/DialogHost.h"
+#include "documents/PaletteFolder.h"
 #include "mainwindow/Main.h"
 
 class TMainForm::THost : public TDialogHost {
@@ -18,6 +19,9 @@ public:
   void SmoothColorFormClosed() override { F.ToggleSmoothAct->setChecked(false); }
   void SwatchEnter(plat::TColor color) override { F.ShowColorInfo(color); }
   void SwatchLeave() override { F.PanelMouseLeave(); }
+  std::string SettingsFileName() override { return F.SettingsFile->FileName(); }
+  bool WarningsOn() override { return F.WarningsOn(); }
+  std::string DefaultPaletteFile() override { return PalettesFolderFor(F.ProgramFolder) + "Default.plt"; }
 
 private:
   TMainForm& F;

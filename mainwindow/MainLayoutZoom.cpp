@@ -10,10 +10,9 @@ QWidget* TMainForm::BuildZoomArea(QWidget* parent) {
   BackZoomPanel = Named<QWidget>(parent, "BackZoomPanel");
   auto* centre = BareLayout<QGridLayout>(BackZoomPanel, 0);
   AdvPanel3 = Named<TAdvPanel>(BackZoomPanel, "AdvPanel3");
-  auto* strip = BareLayout<QVBoxLayout>(AdvPanel3);
-  pnlProperties = Named<QWidget>(AdvPanel3, "pnlProperties");
-  pnlProperties->hide();
-  strip->addWidget(pnlProperties);
+  // The panel is placed by hand: centred, and the strip as high as it.
+  BuildPropertyPanel(AdvPanel3);
+  AdvPanel3->setFixedHeight(8);
   centre->addWidget(AdvPanel3, 0, 0, 1, 2);
   ZoomPanel = Named<TAdvPanel>(BackZoomPanel, "ZoomPanel");
   ZoomPanel->SetColor(plat::clGray);

@@ -76,6 +76,7 @@ void TMainForm::SetTranspMouseDown(plat::TPaintBox&, plat::TMouseButton, plat::T
     CurrentImage->SetTransparent(true);
     CurrentImage->SetTransparentColor(c);
   }
+  if (PropEditAct->isChecked()) CancelActExecute();
   EditBuffer->Assign(*CurrentImage);
   RedrawView();
 }

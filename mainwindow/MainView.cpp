@@ -274,6 +274,7 @@ void TMainForm::ScrollerChange() {
 
 void TMainForm::ZoomPanelResize() {
   if (!ZoomBox->isHidden()) ApplyZoom();
+  if (!pnlGroup->isHidden()) LayoutGroupPreview();
 }
 
 void TMainForm::ZoomComboChange() {

@@ -25,6 +25,9 @@ public:
   plat::TPoint Origin{0, 0};
   QRect ZoomPanel{0, 0, 200, 100};
   int Refreshes = 0;
+  std::string IniName;  // none: the windows store nothing
+  bool Warnings = false;
+  std::string DefaultPalette;
   std::vector<std::string> Log;
 
   plat::TColor GetLeftColor() override { return Left; }
@@ -37,4 +40,7 @@ public:
   void SmoothColorFormClosed() override { Log.push_back("closed"); }
   void SwatchEnter(plat::TColor color) override { Log.push_back("enter " + std::to_string(color)); }
   void SwatchLeave() override { Log.push_back("leave"); }
+  std::string SettingsFileName() override { return IniName; }
+  bool WarningsOn() override { return Warnings; }
+  std::string DefaultPaletteFile() override { return DefaultPalette; }
 };

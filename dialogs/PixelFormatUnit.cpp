@@ -1,0 +1,196 @@
+#include "dialogs/PixelFormatUnit.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "dialogs/DialogHost.h"
+#include "documents/WorkBitmaps.h"
+#include "gif/GIFReduce.h"
+#include "platform/system/Services.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BitmapBridge.h"
+
+using namespace plat;
+
+namespace {
+
+// The first 2^bits colours of the octree palette of the pictures' pixels.
+void OptimalPalette(const std::vector<const plat::TBitmap*>& pictures, int bits, int ditherMode,
+                    TWorkPalette& palette) {
+  // The reduction turns its source into 24 bits: it works on a copy, all
+  // pictures one below the other.
+  int width = 0, height = 0;
+  for (const TBitmap* p : pictures) {
+    width = std::max(width, p->Width());
+    height += p->Height();
+  }
+  TBitmap source(width, height, pf32bit);
+  int top = 0;
+  for (const TBitmap* p : pictures) {
+    for (int y = 0; y < p->Height(); ++y)
+      std::memcpy(source.ScanLine(top + y), p->ScanLine(y), size_t(p->Width()) * 4);
+    // Rows shorter than the widest repeat their last pixel, which adds no colour.
+    for (int y = 0; y < p->Height() && p->Width() > 0; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(source.ScanLine(top + y));
+      std::fill(row + p->Width(), row + width, row[p->Width() - 1]);
+    }
+    top += p->Height();
+  }
+  std::unique_ptr<TBitmap> reduced = ReduceBitmapColors(source, rmQuantize, TDitherMode(ditherMode), bits, nullptr);
+  const int entries = 1 << bits;
+  TPaletteEntry found[256] = {};
+  // Entries the quantiser could not fill stay black.
+  if (reduced) GetPaletteEntries(reduced->Palette(), 0, entries, found);
+  for (int i = 0; i < entries; ++i) palette.Entries[i] = {found[i].peRed, found[i].peGreen, found[i].peBlue, 0};
+  palette.Count = uint16_t(entries);
+}
+
+// Asks for the palette and the dither mode of a change to bits (8 or less);
+// false when cancelled.
+bool AskReduction(uint8_t bits, const std::vector<const TBitmap*>& pictures, TWorkPalette& palette,
+                  int& dither) {
+  QWidget* owner = TApplication::Instance() ? TApplication::Instance()->MainForm() : nullptr;
+  TfrmPixelFormat dialog(owner);
+  dialog.ListPalettes(1 << bits);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  dither = std::max(0, dialog.rgDitherMode->ItemIndex());
+  if (dialog.rgColorReduction->ItemIndex() == 0) OptimalPalette(pictures, bits, dither, dialog.Palette());
+  palette = dialog.Palette();
+  return true;
+}
+
+void LoadDefaultPalette(TWorkPalette& palette) {
+  LoadPalette(DialogHost ? DialogHost->DefaultPaletteFile() : std::string(), palette);
+}
+
+}  // namespace
+
+bool ChangePixelFormat(TSelectBitmap& image, uint8_t bits) {
+  if (image.GetBitsPerPixel() == bits) return true;
+  if (bits > 8) {
+    image.SetBitsPerPixel(bits);
+    LoadDefaultPalette(*image.GetPalette());
+    return true;
+  }
+  TWorkPalette palette;
+  int dither = 0;
+  if (!AskReduction(bits, {image.Image.get()}, palette, dither)) return false;
+  image.SetBitsPerPixel(bits);
+  ApplyPalette(image, palette, dither);
+  return true;
+}
+
+bool ChangeGroupPixelFormat(TImageGroup& group, uint8_t bits) {
+  if (group.BitsPerPixel == bits) return true;
+  TWorkPalette palette;
+  int dither = 0;
+  if (bits > 8) {
+    LoadDefaultPalette(palette);
+  } else {
+    std::vector<const TBitmap*> pictures;
+    for (int i = 0; i < group.Count(); ++i) pictures.push_back(group.GetFrame(i)->Image.get());
+    if (!AskReduction(bits, pictures, palette, dither)) return false;
+  }
+  group.SetBitsPerPixel(bits);
+  // Frames that share the group's palette write it; every frame is remapped.
+  for (int i = 0; i < group.Count(); ++i) ApplyPalette(*group.GetFrame(i), palette, dither);
+  if (bits > 8) *group.Palette = palette;
+  return true;
+}
+
+TfrmPixelFormat::TfrmPixelFormat(QWidget* owner) : QDialog(owner), fsPixelFormat(this) {
+  setObjectName("frmPixelFormat");
+  setWindowTitle("Color reduction method");
+  setFixedSize(354, 224);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, ToQColor(clSilver));
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(6, 6, 6, 6);
+  BuildPalChoice(row);
+  auto* right = new QVBoxLayout;
+  rgColorReduction = new TRadioGroup("Color palette", {"Optimal", "Custom"}, this);
+  rgColorReduction->setObjectName("rgColorReduction");
+  right->addWidget(rgColorReduction);
+  // "&&" shows one ampersand on a radio button.
+  rgDitherMode = new TRadioGroup("Dither mode",
+                                 {"Nearest color", "Floyd Steinberg", "Stucki", "Sierra",
+                                  "Jarvis, Judice && Ninke", "Stevenson && Arche", "Burkes"},
+                                 this);
+  rgDitherMode->setObjectName("rgDitherMode");
+  right->addWidget(rgDitherMode, 1);
+  auto* buttons = new QHBoxLayout;
+  btnOK = new QPushButton("OK", this);
+  btnOK->setObjectName("btnOK");
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton("Cancel", this);
+  btnCancel->setObjectName("btnCancel");
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  right->addLayout(buttons);
+  row->addLayout(right);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  // The form's own choices, before the stored ones are restored.
+  rgColorReduction->SetItemIndex(1);
+  rgDitherMode->SetItemIndex(0);
+  rgColorReduction->OnClick = [this](TRadioGroup& sender) { rgColorReductionClick(sender); };
+  FormCreate();
+}
+
+TfrmPixelFormat::~TfrmPixelFormat() = default;
+
+void TfrmPixelFormat::FormCreate() {
+  fsPixelFormat.IniFileName = DialogHost ? DialogHost->SettingsFileName() : std::string();
+  fsPixelFormat.IniSection = "Pixel format";
+  fsPixelFormat.Options = 0;
+  fsPixelFormat.AddInteger(
+      "rgColorReduction", "ItemIndex", [this] { return rgColorReduction->ItemIndex(); },
+      [this](int v) { rgColorReduction->SetItemIndex(v); });
+  fsPixelFormat.AddInteger(
+      "rgDitherMode", "ItemIndex", [this] { return rgDitherMode->ItemIndex(); },
+      [this](int v) { rgDitherMode->SetItemIndex(v); });
+  if (!fsPixelFormat.IniFileName.empty()) fsPixelFormat.Restore();
+  UpdateOK();
+}
+
+void TfrmPixelFormat::FormClose() {
+  if (!fsPixelFormat.IniFileName.empty()) fsPixelFormat.Save();
+}
+
+void TfrmPixelFormat::done(int result) {
+  // Closing by any way stores the choices, Cancel too.
+  FormClose();
+  QDialog::done(result);
+}
+
+void TfrmPixelFormat::rgColorReductionClick(TRadioGroup& sender) {
+  if (HasPalettes()) {
+    ShowPalChoice(rgColorReduction->ItemIndex() != 0);
+  } else if (sender.ItemIndex() == 1) {
+    if (DialogHost && DialogHost->WarningsOn())
+      MessageDlg("There is no palettes with required pixel format.", mkInformation, mbOK);
+    sender.SetItemIndex(0);
+  }
+  UpdateOK();
+}
+
+// ---- the stored palettes (the palette chooser joins here) ----
+
+void TfrmPixelFormat::BuildPalChoice(QBoxLayout*) { FPalette = std::make_unique<TWorkPalette>(); }
+void TfrmPixelFormat::ShowPalChoice(bool) {}
+TWorkPalette& TfrmPixelFormat::Palette() { return *FPalette; }
+void TfrmPixelFormat::ListPalettes(int) { UpdateOK(); }
+bool TfrmPixelFormat::HasPalettes() const { return false; }
+
+void TfrmPixelFormat::UpdateOK() {
+  btnOK->setEnabled(rgColorReduction->ItemIndex() == 0 || (HasPalettes() && FPalette->Count > 0));
+}

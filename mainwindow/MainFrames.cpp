@@ -1,0 +1,209 @@
+// The frame preview of a group: thumbnails, adding, inserting and deleting
+// frames, opening one, and playing the group.
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+
+#include "documents/WorkBitmaps.h"
+#include "mainwindow/Main.h"
+#include "mainwindow/imageBrowseUnit.h"
+#include "platform/system/Services.h"
+#include "platform/ui/Guarded.h"
+
+TGroupPreviewGeometry GroupPreviewGeometry(int width, int height, int frames, int clientWidth) {
+  TGroupPreviewGeometry g;
+  g.CellWidth = std::min(width, 256) + 16;
+  g.CellHeight = std::min(height, 192) + 16;
+  g.Cols = std::max(2, (clientWidth - 16) / g.CellWidth + 1);
+  g.Cols = std::max(2, std::min(g.Cols, frames + 1));
+  const int perRow = g.Cols - 1;
+  g.Rows = frames / perRow + (frames % perRow ? 1 : 0) + 1;
+  return g;
+}
+
+namespace {
+
+// The size the thumbnails are laid out for: sub-icons have sizes of their own.
+void GroupExtent(const TImageGroup& group, int& w, int& h) {
+  w = group.Width;
+  h = group.Height;
+  if (!dynamic_cast<const TIconGroup*>(&group)) return;
+  w = h = 0;
+  for (int i = 0; i < group.Count(); ++i) {
+    w = std::max(w, group.GetFrame(i)->Width);
+    h = std::max(h, group.GetFrame(i)->Height);
+  }
+}
+
+void NameFrameNodes(TPicTreeNode* root, const TImageGroup& group, int from) {
+  for (int i = std::max(0, from); i < root->childCount(); ++i)
+    root->child(i)->setText(0, QString::fromStdString(group.GetFrameName() + std::to_string(i)));
+}
+
+}  // namespace
+
+void TMainForm::LayoutGroupPreview() {
+  if (!CurrentGroup) return;
+  int w, h;
+  GroupExtent(*CurrentGroup, w, h);
+  const int count = CurrentGroup->Count();
+  const TGroupPreviewGeometry g = GroupPreviewGeometry(w, h, count, GroupPreview->viewport()->width());
+  GroupPreview->SetFixedCols(1);
+  GroupPreview->SetFixedRows(1);
+  GroupPreview->SetColCount(g.Cols);
+  GroupPreview->SetRowCount(g.Rows);
+  GroupPreview->SetDefaultColWidth(g.CellWidth);
+  GroupPreview->SetDefaultRowHeight(g.CellHeight);
+  GroupPreview->SetColWidth(0, 16);
+  GroupPreview->SetRowHeight(0, 16);
+
+  std::vector<plat::TGraphic*>& list = GroupPreview->PictureList();
+  list.clear();
+  FPreviewPictures.clear();
+  FPreviewPictures.reserve(size_t(count));
+  // Thumbnails show what would be saved: the floating selection merged.
+  TWorkFrame scratch;
+  for (int i = 0; i < count; ++i) {
+    TWorkFrame* frame = CurrentGroup->GetFrame(i);
+    scratch.Assign(*frame);
+    scratch.DropSelection();
+    auto picture = std::make_unique<plat::TBitmap>();
+    picture->Assign(*scratch.Image);
+    picture->SetTransparent(frame->GetTransparent());
+    picture->SetTransparentColor(frame->GetTransparentColor());
+    list.push_back(picture.get());
+    FPreviewPictures.push_back(std::move(picture));
+  }
+  // After the pictures: only cells with a picture can become current.
+  FocusPreviewCell(1, 1);
+  GroupPreview->viewport()->update();
+}
+
+int TMainForm::PreviewIndex() const { return GroupPreview->GetCellIndex(GroupPreview->Col(), GroupPreview->Row()); }
+
+void TMainForm::RefreshSelected() { NavigatorPicTreeChange(Navigator->Selected()); }
+
+void TMainForm::InsertFrameActExecute(plat::TAction& sender) {
+  TImageGroup* group = CurrentGroup;
+  TPicTreeNode* root = Navigator->Selected();
+  if (!group || !root || !CanAddFrames(*group)) return;
+  const bool add = sender.Tag != 0;
+  int index = add ? group->Count() : std::clamp(PreviewIndex(), 0, group->Count());
+  TWorkFrame* frame = add ? group->AddFrame() : group->InsertFrame(index);
+  if (add) index = group->Count() - 1;
+  root->insertChild(std::min(index, root->childCount()), new TPicTreeNode(frame));
+  NameFrameNodes(root, *group, index);
+  RefreshSelected();
+}
+
+// A new sub-icon takes its size and depth from the new-image dialog, which
+// joins with the palette windows; until then icons get no new frames.
+bool TMainForm::CanAddFrames(const TImageGroup& group) const { return !dynamic_cast<const TIconGroup*>(&group); }
+
+void TMainForm::InsertFrameActUpdate(plat::TAction& action) {
+  action.setEnabled(pnlGroup->isVisible() && CurrentGroup && CanAddFrames(*CurrentGroup));
+}
+
+void TMainForm::DelFrameActExecute() {
+  TImageGroup* group = CurrentGroup;
+  TPicTreeNode* root = Navigator->Selected();
+  if (!group || !root || group->Count() == 0) return;
+  if (WarningsOn() && plat::MessageDlg("Do you really want to delete the frame?", plat::mkConfirmation,
+                                       plat::mbYesNo) != plat::mrYes)
+    return;
+  const int index = std::clamp(PreviewIndex(), 0, group->Count() - 1);
+  if (index < root->childCount()) delete root->takeChild(index);
+  NameFrameNodes(root, *group, index);
+  group->DeleteFrame(index);
+  RefreshSelected();
+}
+
+void TMainForm::DelFrameActUpdate(plat::TAction& action) {
+  action.setEnabled(pnlGroup->isVisible() && GroupPreview->PictureList().size() > 1);
+}
+
+void TMainForm::MovieActUpdate(plat::TAction& action) { action.setEnabled(pnlGroup->isVisible()); }
+
+void TMainForm::GroupPreviewSelectCell(int col, int row, bool& canSelect) {
+  const int index = GroupPreview->GetCellIndex(col, row);
+  canSelect = index >= 0 && index < int(GroupPreview->PictureList().size());
+}
+
+void TMainForm::GroupPreviewDblClick() {
+  TPicTreeNode* root = Navigator->Selected();
+  const int index = PreviewIndex();
+  if (root && index >= 0 && index < root->childCount())
+    Navigator->Select(static_cast<TPicTreeNode*>(root->child(index)));
+}
+
+void TMainForm::GroupPreviewKeyPress(int& key) {
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+  key = 0;
+  GroupPreviewDblClick();
+}
+
+void TMainForm::GroupPreviewContextPopup(const QPoint& pos, bool& handled) {
+  int col, row;
+  handled = true;
+  if (!GroupPreview->MouseToCell(pos.x(), pos.y(), col, row)) return;
+  if (col < GroupPreview->FixedCols() || row < GroupPreview->FixedRows()) return;
+  // Cells without a picture refuse to become current; the menu opens anyway.
+  FocusPreviewCell(col, row);
+  handled = false;
+}
+
+void TMainForm::FocusPreviewCell(int col, int row) {
+  // Through a neighbour that has a picture: rows above the last are full.
+  GroupPreview->SetRow(row);
+  GroupPreview->SetCol(col);
+  if (GroupPreview->Col() == col && GroupPreview->Row() == row) return;
+  GroupPreview->SetCol(col);
+  GroupPreview->SetRow(row);
+}
+
+void TMainForm::BindFrames() {
+  AddFrameAct = findChild<plat::TAction*>("AddFrameAct");
+  InsertFrameAct = findChild<plat::TAction*>("InsertFrameAct");
+  DelFrameAct = findChild<plat::TAction*>("DelFrameAct");
+  MovieAct = findChild<plat::TAction*>("MovieAct");
+  AddFrameAct->Tag = 1;
+  InsertFrameAct->Tag = 0;
+  for (plat::TAction* a : {AddFrameAct, InsertFrameAct}) {
+    a->OnExecute = [this](plat::TAction& sender) { InsertFrameActExecute(sender); };
+    a->OnUpdate = [this](plat::TAction& action) { InsertFrameActUpdate(action); };
+  }
+  DelFrameAct->OnExecute = [this](plat::TAction&) { DelFrameActExecute(); };
+  DelFrameAct->OnUpdate = [this](plat::TAction& action) { DelFrameActUpdate(action); };
+  MovieAct->OnUpdate = [this](plat::TAction& action) { MovieActUpdate(action); };
+
+  GroupPreview->SetMarkColor(plat::clRed);
+  GroupPreview->OnSelectCell = [this](plat::TDrawGrid&, int col, int row, bool& can) {
+    GroupPreviewSelectCell(col, row, can);
+  };
+  GroupPreview->OnDblClick = [this](plat::TDrawGrid&) { GroupPreviewDblClick(); };
+  GroupPreview->installEventFilter(this);
+
+  pmPreview = new QMenu(GroupPreview);
+  pmPreview->setObjectName("pmPreview");
+  for (const char* name : {"CutAct", "CopyAct", "PasteAct"}) pmPreview->addAction(findChild<plat::TAction*>(name));
+  pmPreview->addSeparator();
+  pmPreview->addActions({AddFrameAct, InsertFrameAct, DelFrameAct});
+  GroupPreview->viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(GroupPreview->viewport(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    bool handled = false;
+    GroupPreviewContextPopup(pos, handled);
+    if (!handled) pmPreview->popup(GroupPreview->viewport()->mapToGlobal(pos));
+  });
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == GroupPreview && e->type() == QEvent::KeyPress) {
+    int key = static_cast<QKeyEvent*>(e)->key();
+    GroupPreviewKeyPress(key);
+    if (key == 0) return true;  // consumed
+  }
+  return QMainWindow::eventFilter(watched, e);
+}

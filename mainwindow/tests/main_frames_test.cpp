@@ -1,0 +1,135 @@
+// The frame preview, headless: its layout and thumbnails, opening a frame,
+// deleting frames with and without the question, and what the frame
+// commands allow.
+#include <QCheckBox>
+#include <QTest>
+
+#include "MainFixture.h"
+#include "controls/PicDrawGrid.h"
+
+namespace {
+
+plat::TAction* Act(QObject& f, const char* name) { return Child<plat::TAction>(f, name); }
+TPicDrawGrid* Preview(QObject& f) { return Child<TPicDrawGrid>(f, "GroupPreview"); }
+
+std::vector<std::string> NodeTexts(TImageBrowseFrm& nav) {
+  std::vector<std::string> out;
+  for (int i = 0; i < nav.NodeCount(); ++i) out.push_back(nav.Node(i)->text(0).toStdString());
+  return out;
+}
+
+// The options window as the main window reads it: only its warning box.
+struct TWarnings {
+  explicit TWarnings(bool on) {
+    box = new QCheckBox(&form);
+    box->setObjectName("WarnBoxes");
+    box->setChecked(on);
+    OptionsForm = &form;
+  }
+  ~TWarnings() { OptionsForm = nullptr; }
+  QWidget form;
+  QCheckBox* box;
+};
+
+}  // namespace
+
+TEST(GroupPreviewGeometry, CellsColumnsAndRows) {
+  struct Case {
+    int w, h, frames, client;
+    TGroupPreviewGeometry want;
+  } cases[] = {
+      {40, 30, 5, 200, {56, 46, 4, 3}},
+      {40, 30, 1, 200, {56, 46, 2, 2}},     // never more picture columns than frames
+      {300, 250, 3, 100, {272, 208, 2, 4}},  // at least one picture column
+      {16, 16, 0, 200, {32, 32, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    const TGroupPreviewGeometry g = GroupPreviewGeometry(c.w, c.h, c.frames, c.client);
+    EXPECT_EQ(g.CellWidth, c.want.CellWidth);
+    EXPECT_EQ(g.CellHeight, c.want.CellHeight);
+    EXPECT_EQ(g.Cols, c.want.Cols);
+    EXPECT_EQ(g.Rows, c.want.Rows);
+  }
+}
+
+class FramesTest : public MainFixture {
+protected:
+  // An icon file of three sub-icons of 16, 32 and 24 pixels, opened.
+  TMainForm& OpenIcons() {
+    TIconGroup icons;
+    for (int side : {16, 32, 24}) InitImage(*icons.AddFrame(), side, side, nullptr, 8);
+    icons.SaveToFile(Dir + "three.ico");
+    TMainForm& f = MakeForm();
+    f.resize(700, 500);
+    f.show();
+    OpenThroughDialog({Dir + "three.ico"});
+    return f;
+  }
+};
+
+TEST_F(FramesTest, AnIconGroupShowsOneThumbnailPerSubIcon) {
+  TMainForm& f = OpenIcons();
+  ASSERT_NE(f.CurrentGroup, nullptr);
+  EXPECT_TRUE(pnlGroup(f)->isVisible());
+  TPicDrawGrid* grid = Preview(f);
+  ASSERT_EQ(grid->PictureList().size(), 3u);
+  // Laid out for the largest sub-icon.
+  EXPECT_EQ(grid->DefaultColWidth(), 48);
+  EXPECT_EQ(grid->ColWidth(0), 16);
+  EXPECT_EQ(grid->RowHeight(0), 16);
+  EXPECT_EQ(grid->PictureList()[1]->Width(), 32);
+  EXPECT_EQ(grid->Col(), 1);
+  EXPECT_EQ(grid->Row(), 1);
+
+  // Only cells with a picture can become current; Enter opens the frame.
+  if (grid->ColCount() > 4) {
+    grid->SetCol(4);
+    EXPECT_EQ(grid->Col(), 1);
+  }
+  grid->SetCol(2);
+  ASSERT_EQ(grid->GetCellIndex(grid->Col(), grid->Row()), 1);
+  QTest::keyClick(grid, Qt::Key_Return);
+  EXPECT_EQ(f.CurrentImage, Navigator(f)->Node(2)->Image());
+  EXPECT_EQ(f.CurrentImage->Width, 32);
+}
+
+TEST_F(FramesTest, DeleteAsksWhileWarningsAreOnAndRenumbers) {
+  TMainForm& f = OpenIcons();
+  Preview(f)->SetCol(2);
+  TWarnings warnings(true);
+  Messages.Answers = {plat::mrNo};
+  Trigger(Act(f, "DelFrameAct"));
+  ASSERT_EQ(Messages.Calls.size(), 1u);
+  EXPECT_EQ(Messages.Calls[0].Text, "Do you really want to delete the frame?");
+  EXPECT_EQ(f.CurrentGroup->Count(), 3);
+
+  TWorkImage* last = f.CurrentGroup->GetFrame(2);
+  Messages.Answers = {plat::mrYes};
+  Trigger(Act(f, "DelFrameAct"));
+  ASSERT_EQ(f.CurrentGroup->Count(), 2);
+  EXPECT_EQ(NodeTexts(*Navigator(f)), (std::vector<std::string>{"three.ico", "SubIcon0", "SubIcon1"}));
+  EXPECT_EQ(Navigator(f)->Node(2)->Image(), last);
+  EXPECT_EQ(Preview(f)->PictureList().size(), 2u);
+  EXPECT_TRUE(f.CurrentGroup->IsModified());
+
+  // Without warnings nothing is asked; one frame is never deleted.
+  warnings.box->setChecked(false);
+  Messages.Calls.clear();
+  Trigger(Act(f, "DelFrameAct"));
+  EXPECT_TRUE(Messages.Calls.empty());
+  EXPECT_EQ(f.CurrentGroup->Count(), 1);
+  Act(f, "DelFrameAct")->Update();
+  EXPECT_FALSE(Act(f, "DelFrameAct")->isEnabled());
+}
+
+TEST_F(FramesTest, FrameCommandsNeedThePreview) {
+  TMainForm& f = MakeForm();
+  f.show();
+  OpenThroughDialog({WriteBmp("a.bmp")});
+  for (const char* name : {"AddFrameAct", "InsertFrameAct", "DelFrameAct", "MovieAct"}) {
+    SCOPED_TRACE(name);
+    Act(f, name)->Update();
+    EXPECT_FALSE(Act(f, name)->isEnabled());
+  }
+}
