@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogs/DialogHost.h"
+#include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "gif/GIFReduce.h"
 #include "platform/system/Services.h"

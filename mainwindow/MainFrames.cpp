@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/imageBrowseUnit.h"

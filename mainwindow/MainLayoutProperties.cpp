@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include "documents/FrameGroups.h"
 #include "controls/IntegerEdit.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/MainBuild.h"

@@ -13,6 +13,7 @@
 #include "controls/IntegerEdit.h"
 #include "dialogs/ColorChoiceUnit.h"
 #include "dialogs/PixelFormatUnit.h"
+#include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/imageBrowseUnit.h"

@@ -14,6 +14,7 @@
 
 #include "dialogs/PixelFormatUnit.h"
 #include "dialogs/tests/FakeHost.h"
+#include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "gif/GIFReduce.h"
 #include "platform/system/Services.h"

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QTest>
 
+#include "documents/FrameGroups.h"
 #include "MainFixture.h"
 #include "controls/PicDrawGrid.h"
 

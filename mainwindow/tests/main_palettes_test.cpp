@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "documents/FrameGroups.h"
 #include "dialogs/NewImageDialog.h"
 #include "dialogs/PaletteEditorUnit.h"
 #include "dialogs/PaletteSizeUnit.h"

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <set>
 
+#include "documents/FrameGroups.h"
 #include "controls/IntegerEdit.h"
 #include "dialogs/PixelFormatUnit.h"
 #include "MainFixture.h"
