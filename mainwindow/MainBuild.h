@@ -2,11 +2,11 @@
 // Helpers of the files that build the main window; private to mainwindow/.
 #include <QBoxLayout>
 #include <QGridLayout>
-#include <QIcon>
-#include <QString>
 #include <QWidget>
 
 #include <utility>
+
+#include "platform/graphics/Bitmap.h"
 
 // A new widget with its object name, the name outside code finds it by;
 // args go before the parent, as Qt's constructors take them.
@@ -26,5 +26,6 @@ TLayout* BareLayout(QWidget* w, int spacing = -1) {
   return l;
 }
 
-// A tool-bar glyph: a short symbol drawn in the button's text colour.
-QIcon Glyph(const QString& symbol);
+// A glyph of resources/glyphs for a speed button, which keys out its
+// bottom-left pixel's colour itself.
+plat::TBitmap ToolGlyph(const char* name);
