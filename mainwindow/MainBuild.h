@@ -6,7 +6,6 @@
 
 #include <utility>
 
-#include "platform/graphics/Bitmap.h"
 
 // A new widget with its object name, the name outside code finds it by;
 // args go before the parent, as Qt's constructors take them.
@@ -26,6 +25,7 @@ TLayout* BareLayout(QWidget* w, int spacing = -1) {
   return l;
 }
 
-// A glyph of resources/glyphs for a speed button, which keys out its
+class TAdvSpeedButton;
+// Gives the button a glyph of resources/glyphs; the button keys out its
 // bottom-left pixel's colour itself.
-plat::TBitmap ToolGlyph(const char* name);
+void SetToolGlyph(TAdvSpeedButton& button, const char* name);

@@ -12,10 +12,10 @@
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/ui/Resources.h"
 
-plat::TBitmap ToolGlyph(const char* name) {
+void SetToolGlyph(TAdvSpeedButton& button, const char* name) {
   plat::TBitmap glyph;
   plat::LoadResourceBitmap(std::string("glyphs/") + name, glyph);
-  return glyph;
+  button.SetGlyph(glyph);
 }
 
 void SetGroupedDown(QToolButton* button, bool down) {

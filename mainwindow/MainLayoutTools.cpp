@@ -2,8 +2,6 @@
 #include <QButtonGroup>
 #include <QToolBar>
 
-#include <algorithm>
-
 #include "mainwindow/Main.h"
 #include "mainwindow/MainBuild.h"
 #include "platform/ui/Resources.h"
@@ -56,7 +54,7 @@ QWidget* TMainForm::BuildSwatches(QWidget* parent) {
   PreviewCol = swatch("PreviewCol", "Color under the pointer");
   auto button = [swatches](const char* name, const char* glyph, plat::TAction* action) {
     auto* b = Named<TAdvSpeedButton>(swatches, name);
-    b->SetGlyph(ToolGlyph(glyph));
+    SetToolGlyph(*b, glyph);
     b->SetAction(action);
     b->setFixedHeight(20);
     return b;
@@ -74,6 +72,7 @@ QWidget* TMainForm::BuildSwatches(QWidget* parent) {
 
 QWidget* TMainForm::BuildToolBox(QWidget* parent) {
   Panel1 = Named<QWidget>(parent, "Panel1");
+  Panel1->setFixedWidth(52);
   auto* tools = new QVBoxLayout(Panel1);
   tools->setContentsMargins(1, 1, 1, 1);
   tools->setSpacing(1);
@@ -101,7 +100,7 @@ QWidget* TMainForm::BuildToolBox(QWidget* parent) {
   for (const auto& d : buttons) {
     auto* b = Named<TAdvSpeedButton>(Panel5, d.Name);
     b->setToolTip(d.Hint);
-    b->SetGlyph(ToolGlyph(d.Glyph));
+    SetToolGlyph(*b, d.Glyph);
     b->SetGroupIndex(1);
     b->setFixedSize(24, 24);
     grid->addWidget(b, i / 2, i % 2);
@@ -111,10 +110,6 @@ QWidget* TMainForm::BuildToolBox(QWidget* parent) {
   tools->addWidget(Panel5);
   BuildStyleBars(Panel1, *tools);
   tools->addStretch(1);
-  // As wide as the style bars' captions need at the default font.
-  int width = 52;
-  for (QToolBar* bar : {ClosedStyleBar, SelModeBar}) width = std::max(width, bar->sizeHint().width() + 2);
-  Panel1->setFixedWidth(width);
   return Panel1;
 }
 

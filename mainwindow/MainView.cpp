@@ -227,7 +227,8 @@ void TMainForm::BindView() {
   // Only the user's choice: programmatic index changes render through ApplyZoom.
   connect(ZoomCombo, &QComboBox::activated, this, [this] { plat::RunGuarded([this] { ZoomComboChange(); }); });
   new TResizeHook(ZoomPanel, [this] { ZoomPanelResize(); });
-  new TWheelScroll(ZoomPanel, HScr, VScr);
+  // Over the canvas and over the grey area around it.
+  for (QWidget* w : {static_cast<QWidget*>(ZoomPanel), static_cast<QWidget*>(ZoomBox)}) new TWheelScroll(w, HScr, VScr);
   Timer1.OnTimer = [this](plat::TTimer&) { Timer1Timer(); };
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/system/Exceptions.h"
 #include "platform/system/Stream.h"
 #include "platform/ui/BitmapBridge.h"
