@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "platform/system/Containers.h"
 #include "platform/system/Stream.h"

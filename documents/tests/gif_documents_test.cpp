@@ -2,6 +2,7 @@
 // keeps of its file, and the way back into a GIF picture.
 #include <gtest/gtest.h>
 
+#include "documents/FrameGroups.h"
 #include "documents/tests/GifFixtures.h"
 
 using namespace fixtures;
