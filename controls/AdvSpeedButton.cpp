@@ -12,6 +12,7 @@
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Panel.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/Timers.h"
 
 using namespace plat;
@@ -79,23 +80,6 @@ void CalcLayout(const QRect& client, QPoint offset, QSize text, QSize glyph, TBu
   (across ? t.rx() : t.ry()) = tp;
   glyphPos = g + offset + client.topLeft();
   textBounds = QRect(t + offset + client.topLeft(), text);
-}
-
-// Embossed grey: ink is every pixel that is not the transparent colour.
-void MakeDisabled(TBitmap& cell, TColor transparent) {
-  int w = cell.Width(), h = cell.Height();
-  std::vector<bool> ink(size_t(w * h));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) ink[size_t(y * w + x)] = cell.PixelColor(x, y) != transparent;
-  TColor face = ColorToRGB(clBtnFace), light = ColorToRGB(clBtnHighlight),
-         shadow = ColorToRGB(clBtnShadow);
-  FillRect(cell, Rect(0, 0, w, h), face);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (ink[size_t(y * w + x)] && x + 1 < w && y + 1 < h) cell.SetPixelColor(x + 1, y + 1, light);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (ink[size_t(y * w + x)]) cell.SetPixelColor(x, y, shadow);
 }
 
 }  // namespace
@@ -499,14 +483,7 @@ void TAdvSpeedButton::DrawGlyph(QPainter& p) {
     MakeDisabled(part, transparent);
     transparent = part.PixelColor(0, h - 1);
   }
-  QImage img = ToQImage(part).convertToFormat(QImage::Format_ARGB32);
-  QRgb key = 0xFF000000u | SwapRB(transparent);
-  for (int y = 0; y < img.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < img.width(); ++x)
-      if (row[x] == key) row[x] = 0;
-  }
-  p.drawImage(FGlyphPos, img);
+  p.drawImage(FGlyphPos, KeyedImage(part, transparent));
 }
 
 void TAdvSpeedButton::paintEvent(QPaintEvent*) {

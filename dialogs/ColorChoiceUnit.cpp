@@ -12,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BitmapBridge.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/Modal.h"
 
 using namespace plat;
 
@@ -21,7 +22,7 @@ TColor ChoosePaletteColor(const TWorkPalette* palette, TColor color, bool moreEn
   dialog.SetPalette(palette);
   dialog.btnMore->setEnabled(moreEnabled);
   dialog.SetColor(color);
-  if (dialog.exec() != QDialog::Accepted) return NoChosenColor;
+  if (plat::ExecModal(dialog) != QDialog::Accepted) return NoChosenColor;
   return dialog.ChosenColor;
 }
 
@@ -174,7 +175,7 @@ void TfrmColorChoice::ColorGridSelectCell(int col, int row, bool& canSelect) {
 
 void TfrmColorChoice::btnMoreClick() {
   ColorModal->setCurrentColor(ToQColor(ChosenColor));
-  if (ColorModal->exec() != QDialog::Accepted) return;
+  if (plat::ExecModal(*ColorModal) != QDialog::Accepted) return;
   const QColor c = ColorModal->selectedColor();
   SetColor(RGB(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())));
 }

@@ -1,5 +1,6 @@
 // A frame group as a GIF picture: for saving, for the thumbnail hint and for
 // the animation player.
+#include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
 #include "documents/GifParts.h"
 

@@ -2,6 +2,7 @@
 // onto its logical screen, the way a browser shows them.
 #include <algorithm>
 
+#include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
 #include "documents/GifParts.h"
 #include "platform/graphics/Canvas.h"

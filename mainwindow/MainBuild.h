@@ -2,11 +2,10 @@
 // Helpers of the files that build the main window; private to mainwindow/.
 #include <QBoxLayout>
 #include <QGridLayout>
-#include <QIcon>
-#include <QString>
 #include <QWidget>
 
 #include <utility>
+
 
 // A new widget with its object name, the name outside code finds it by;
 // args go before the parent, as Qt's constructors take them.
@@ -26,5 +25,7 @@ TLayout* BareLayout(QWidget* w, int spacing = -1) {
   return l;
 }
 
-// A tool-bar glyph: a short symbol drawn in the button's text colour.
-QIcon Glyph(const QString& symbol);
+class TAdvSpeedButton;
+// Gives the button a glyph of resources/glyphs; the button keys out its
+// bottom-left pixel's colour itself.
+void SetToolGlyph(TAdvSpeedButton& button, const char* name);

@@ -51,6 +51,9 @@ void TMainForm::UpdateCaption() {
 }
 
 void TMainForm::PictureOpenGo() {
+  // Start where the current document lives; a new one has no folder yet.
+  const std::string folder = plat::ExtractFilePath(CurrentFileName());
+  if (!folder.empty()) OpenDlg.InitialDir = folder;
   if (!OpenDlg.Execute()) return;
   // An error ends the loop: the files before it stay open.
   for (const std::string& file : OpenDlg.Files) {

@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
+#include <filesystem>
+
 #include "documents/PaletteFolder.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
@@ -153,7 +155,10 @@ void TMainForm::FormCreate() {
 void TMainForm::FormShow() {
   const auto& args = Arguments();
   if (args.empty()) return;
-  if (Navigator->OpenImage(args.front())) MRUFiles.Add(args.front());
+  // A full path, as the open dialog gives it: the title and the recent files
+  // show the same name for the same file.
+  const std::string file = std::filesystem::absolute(args.front()).lexically_normal().string();
+  if (Navigator->OpenImage(file)) MRUFiles.Add(file);
 }
 
 void TMainForm::showEvent(QShowEvent* e) {

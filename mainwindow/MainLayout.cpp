@@ -3,7 +3,6 @@
 // status bar. One builder per region, each returning its root widget.
 #include <QButtonGroup>
 #include <QLabel>
-#include <QPainter>
 #include <QSplitter>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -11,20 +10,12 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/MainBuild.h"
 #include "mainwindow/imageBrowseUnit.h"
+#include "platform/ui/Resources.h"
 
-QIcon Glyph(const QString& symbol) {
-  QPixmap pm(16, 16);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  QFont f("DejaVu Sans");
-  f.setPixelSize(symbol.size() > 1 ? 9 : 13);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(QColor(0, 0, 96));
-  p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, symbol);
-  p.end();
-  QIcon icon(pm);
-  return icon;
+void SetToolGlyph(TAdvSpeedButton& button, const char* name) {
+  plat::TBitmap glyph;
+  plat::LoadResourceBitmap(std::string("glyphs/") + name, glyph);
+  button.SetGlyph(glyph);
 }
 
 void SetGroupedDown(QToolButton* button, bool down) {

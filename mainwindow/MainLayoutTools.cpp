@@ -1,11 +1,10 @@
 // The left of the work area: the colour column and the tool box.
 #include <QButtonGroup>
-#include <QPainter>
 #include <QToolBar>
 
 #include "mainwindow/Main.h"
 #include "mainwindow/MainBuild.h"
-#include "platform/ui/BitmapBridge.h"
+#include "platform/ui/Resources.h"
 
 QWidget* TMainForm::BuildColorColumn(QWidget* parent) {
   Panel4 = Named<TAdvPanel>(parent, "Panel4");
@@ -24,9 +23,10 @@ QWidget* TMainForm::BuildColorColumn(QWidget* parent) {
   ColorBar = Named<QToolBar>(Panel4, "ColorBar");
   ColorBar->setMovable(false);
   ColorBar->setIconSize(QSize(16, 16));
-  for (auto [name, symbol] : {std::pair{"GetTranspColAct", "Tr"}, std::pair{"GetInvColorAct", "Inv"}}) {
+  for (auto [name, glyph] : {std::pair{"GetTranspColAct", "transparentcolor"},
+                             std::pair{"GetInvColorAct", "invertingcolor"}}) {
     plat::TAction* a = findChild<plat::TAction*>(name);
-    a->setIcon(Glyph(symbol));
+    a->setIcon(plat::GlyphIcon(glyph));
     ColorBar->addAction(a);
   }
   col->addWidget(ColorBar);
@@ -52,23 +52,15 @@ QWidget* TMainForm::BuildSwatches(QWidget* parent) {
   RightColPanel = swatch("RightColPanel", "Right color");
   MColor = swatch("MColor", "Mix color");
   PreviewCol = swatch("PreviewCol", "Color under the pointer");
-  // Glyph on the button face, whose colour the bottom-left pixel makes transparent.
-  auto button = [swatches](const char* name, const char* symbol, plat::TAction* action) {
+  auto button = [swatches](const char* name, const char* glyph, plat::TAction* action) {
     auto* b = Named<TAdvSpeedButton>(swatches, name);
-    QImage face(16, 16, QImage::Format_RGB32);
-    face.fill(plat::ToQColor(plat::clBtnFace));
-    QPainter p(&face);
-    p.drawPixmap(0, 0, Glyph(QString::fromUtf8(symbol)).pixmap(16, 16));
-    p.end();
-    plat::TBitmap glyph;
-    plat::AssignQImage(glyph, face);
-    b->SetGlyph(glyph);
+    SetToolGlyph(*b, glyph);
     b->SetAction(action);
     b->setFixedHeight(20);
     return b;
   };
-  SwapColBtn = button("SwapColBtn", "\u21C4", findChild<plat::TAction*>("SwapColAct"));
-  ChangePalBtn = button("ChangePalBtn", "Pal", findChild<plat::TAction*>("PaletteEditorAct"));
+  SwapColBtn = button("SwapColBtn", "swapcolors", findChild<plat::TAction*>("SwapColAct"));
+  ChangePalBtn = button("ChangePalBtn", "palette", findChild<plat::TAction*>("PaletteEditorAct"));
   sw->addWidget(LeftColPanel, 0, 0);
   sw->addWidget(RightColPanel, 0, 1);
   sw->addWidget(MColor, 1, 0);
@@ -90,26 +82,25 @@ QWidget* TMainForm::BuildToolBox(QWidget* parent) {
     TAdvSpeedButton** Field;
     const char* Name;
     const char* Hint;
-    const char* Caption;
+    const char* Glyph;
   } buttons[] = {
-      {&SelectBtn, "SelectBtn", "Select/Move tool\nLeft button - select\nRight button - move\n<ESC>", "S"},
-      {&WandBtn, "WandBtn", "Color select.", "W"},
-      {&PencilBtn, "PencilBtn", "Pencil tool <Ctrl+P>", "P"},
-      {&FillBtn, "FillBtn", "Flood fill tool <Ctrl+F>", "F"},
-      {&LineBtn, "LineBtn", "Line tool <Ctrl+L>", "L"},
-      {&RectBtn, "RectBtn", "Edge based Rectangle <Ctrl+R>", "R"},
-      {&EllipseBtn, "EllipseBtn", "Edge based ellipse <Ctrl+E>", "E"},
-      {&CenterRectBtn, "CenterRectBtn", "Center based rectangle <Ctrl+Alt+R>", "CR"},
-      {&CenterEllipseBtn, "CenterEllipseBtn", "Center based ellipse <Ctrl+Alt+E>", "CE"},
-      {&TextBtn, "TextBtn", "Text <Ctrl+T>", "T"},
-      {&SetTransparentBtn, "SetTransparentBtn", "Set transparent color", "TC"},
+      {&SelectBtn, "SelectBtn", "Select/Move tool\nLeft button - select\nRight button - move\n<ESC>", "select"},
+      {&WandBtn, "WandBtn", "Color select.", "wand"},
+      {&PencilBtn, "PencilBtn", "Pencil tool <Ctrl+P>", "pencil"},
+      {&FillBtn, "FillBtn", "Flood fill tool <Ctrl+F>", "fill"},
+      {&LineBtn, "LineBtn", "Line tool <Ctrl+L>", "line"},
+      {&RectBtn, "RectBtn", "Edge based Rectangle <Ctrl+R>", "rect"},
+      {&EllipseBtn, "EllipseBtn", "Edge based ellipse <Ctrl+E>", "ellipse"},
+      {&CenterRectBtn, "CenterRectBtn", "Center based rectangle <Ctrl+Alt+R>", "centerrect"},
+      {&CenterEllipseBtn, "CenterEllipseBtn", "Center based ellipse <Ctrl+Alt+E>", "centerellipse"},
+      {&TextBtn, "TextBtn", "Text <Ctrl+T>", "text"},
+      {&SetTransparentBtn, "SetTransparentBtn", "Set transparent color", "settransparent"},
   };
   int i = 0;
   for (const auto& d : buttons) {
     auto* b = Named<TAdvSpeedButton>(Panel5, d.Name);
     b->setToolTip(d.Hint);
-    b->SetCaption(d.Caption);
-    b->SetShowCaption(true);
+    SetToolGlyph(*b, d.Glyph);
     b->SetGroupIndex(1);
     b->setFixedSize(24, 24);
     grid->addWidget(b, i / 2, i % 2);

@@ -5,6 +5,7 @@
 
 #include "mainwindow/Main.h"
 #include "mainwindow/MainBuild.h"
+#include "platform/ui/Resources.h"
 
 QWidget* TMainForm::BuildZoomArea(QWidget* parent) {
   BackZoomPanel = Named<QWidget>(parent, "BackZoomPanel");
@@ -36,11 +37,19 @@ QWidget* TMainForm::BuildGroupArea(QWidget* parent) {
   pnlGroup = Named<QWidget>(parent, "pnlGroup");
   auto* groupLayout = BareLayout<QVBoxLayout>(pnlGroup);
   auto* groupBar = Named<QToolBar>(pnlGroup, "GroupBar");
-  groupBar->addAction(MakeAction("AddFrameAct", "&Add new frame"));
-  groupBar->addAction(MakeAction("InsertFrameAct", "&Insert new frame", QKeySequence("Ctrl+Ins")));
-  groupBar->addAction(MakeAction("DelFrameAct", "&Delete frame", QKeySequence("Ctrl+Del")));
-  groupBar->addSeparator();
-  groupBar->addAction(MakeAction("MovieAct", "&Play"));
+  const struct {
+    const char *Name, *Caption, *Key, *Glyph;
+    bool Separated;
+  } commands[] = {{"AddFrameAct", "&Add new frame", "", "frameadd", false},
+                  {"InsertFrameAct", "&Insert new frame", "Ctrl+Ins", "frameinsert", false},
+                  {"DelFrameAct", "&Delete frame", "Ctrl+Del", "framedelete", false},
+                  {"MovieAct", "&Play", "", "player_play", true}};
+  for (const auto& c : commands) {
+    if (c.Separated) groupBar->addSeparator();
+    plat::TAction* a = MakeAction(c.Name, c.Caption, QKeySequence(c.Key));
+    a->setIcon(plat::GlyphIcon(c.Glyph));
+    groupBar->addAction(a);
+  }
   groupLayout->addWidget(groupBar);
   GroupPreview = Named<TPicDrawGrid>(pnlGroup, "GroupPreview");
   groupLayout->addWidget(GroupPreview, 1);

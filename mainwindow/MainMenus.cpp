@@ -5,6 +5,7 @@
 
 #include "mainwindow/Main.h"
 #include "mainwindow/MainBuild.h"
+#include "platform/ui/Resources.h"
 
 plat::TAction* TMainForm::MakeAction(const char* name, const char* caption, const QKeySequence& key) {
   auto* a = new plat::TAction(this, &ActionList1);
@@ -152,13 +153,13 @@ void TMainForm::BuildToolBars() {
   FileBar->addAction(SaveAct);
 
   const std::pair<const char*, const char*> glyphs[] = {
-      {"UndoAct", "\u21B6"},        {"RedoAct", "\u21B7"},       {"CutAct", "\u2702"},
-      {"CopyAct", "C"},             {"PasteAct", "V"},            {"ToggleGridAct", "#"},
-      {"ToggleSelectAct", "\u25A1"}, {"ToggleSmoothAct", "G"},     {"ZoomInAct", "+"},
-      {"ZoomOutAct", "\u2212"},      {"GoParentAct", "\u25A6"},     {"Rotate90ccwAct", "\u21BA"},
-      {"Rotate90Act", "\u21BB"},     {"Rotate180Act", "180"},      {"HMirrorAct", "\u2194"},
-      {"VMirrorAct", "\u2195"}};
-  for (const auto& [name, symbol] : glyphs) act(name)->setIcon(Glyph(QString::fromUtf8(symbol)));
+      {"UndoAct", "undo"},           {"RedoAct", "redo"},           {"CutAct", "cut"},
+      {"CopyAct", "copy"},           {"PasteAct", "paste"},         {"ToggleGridAct", "grid"},
+      {"ToggleSelectAct", "selection"}, {"ToggleSmoothAct", "gradient"}, {"ZoomInAct", "zoomin"},
+      {"ZoomOutAct", "zoomout"},     {"GoParentAct", "allframes"},  {"Rotate90ccwAct", "rotate90ccw"},
+      {"Rotate90Act", "rotate90cw"}, {"Rotate180Act", "rotate180"}, {"HMirrorAct", "hmirror"},
+      {"VMirrorAct", "vmirror"}};
+  for (const auto& [name, glyph] : glyphs) act(name)->setIcon(plat::GlyphIcon(glyph));
 
   EditBar = bar("EditBar");
   for (const char* n : {"UndoAct", "RedoAct", "", "CutAct", "CopyAct", "PasteAct"}) {

@@ -1,10 +1,12 @@
 // The zoomed view: zoom, layout of canvas and scroll bars, rendering of the
 // edit buffer into ViewBitmap, the marching-ants outline and the 1:1 preview.
+#include <QApplication>
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -49,6 +51,38 @@ protected:
 
 private:
   std::function<void()> FHandler;
+};
+
+// The wheel over the watched widget (or a child that leaves it the wheel)
+// scrolls the view as the platform's scroll bars do: the system's lines per
+// notch, sideways with Shift.
+class TWheelScroll : public QObject {
+public:
+  TWheelScroll(QObject* watched, QScrollBar* across, QScrollBar* down)
+      : QObject(watched), FAcross(across), FDown(down) {
+    watched->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::Wheel) return false;
+    auto* w = static_cast<QWheelEvent*>(e);
+    const QPoint d = w->angleDelta();
+    const bool sideways = w->modifiers() & Qt::ShiftModifier;
+    Scroll(FAcross, sideways ? d.y() + d.x() : d.x());
+    Scroll(FDown, sideways ? 0 : d.y());
+    return true;
+  }
+
+private:
+  static void Scroll(QScrollBar* bar, int delta) {
+    if (delta == 0 || bar->isHidden()) return;
+    int steps = delta * QApplication::wheelScrollLines() / 120;
+    if (steps == 0) steps = delta > 0 ? 1 : -1;
+    bar->setValue(bar->value() - steps * bar->singleStep());
+  }
+
+  QScrollBar *FAcross, *FDown;
 };
 
 // size image pixels in a client of that many screen pixels, page of them
@@ -193,6 +227,8 @@ void TMainForm::BindView() {
   // Only the user's choice: programmatic index changes render through ApplyZoom.
   connect(ZoomCombo, &QComboBox::activated, this, [this] { plat::RunGuarded([this] { ZoomComboChange(); }); });
   new TResizeHook(ZoomPanel, [this] { ZoomPanelResize(); });
+  // Over the canvas and over the grey area around it.
+  for (QWidget* w : {static_cast<QWidget*>(ZoomPanel), static_cast<QWidget*>(ZoomBox)}) new TWheelScroll(w, HScr, VScr);
   Timer1.OnTimer = [this](plat::TTimer&) { Timer1Timer(); };
 }
 
@@ -279,6 +315,8 @@ void TMainForm::ZoomPanelResize() {
 
 void TMainForm::ZoomComboChange() {
   ZoomPanel->setFocus();
+  // The pointer's pixel and colour were those of the old zoom.
+  PanelMouseLeave();
   ApplyZoom();
   ZoomBoxPaint();
 }

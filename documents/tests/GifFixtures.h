@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
 #include "documents/tests/Fixtures.h"
 #include "gif/GIFImage.h"

@@ -13,6 +13,7 @@
 #include "dialogs/NewImageDialog.h"
 #include "dialogs/PaletteEditorUnit.h"
 #include "dialogs/PaletteSizeUnit.h"
+#include "documents/FrameGroups.h"
 #include "documents/PaletteFolder.h"
 #include "mainwindow/tests/MainFixture.h"
 

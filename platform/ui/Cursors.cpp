@@ -5,251 +5,31 @@
 #include <QImage>
 
 #include <map>
-#include <vector>
 
+#include "platform/graphics/Bitmap.h"
 #include "platform/system/Exceptions.h"
+#include "platform/ui/Resources.h"
 
 namespace plat {
 
 namespace {
 
-// The cursor images: '#' is black; a white rim is added around the black
-// pixels so every cursor shows on any background; the rest is transparent.
-struct TCursorArt {
+// The hot spots of the cursor pictures in resources/cursors.
+struct TCursorSpot {
   const char* Name;
   int HotX, HotY;
-  std::vector<const char*> Rows;
-  const char* Base = nullptr;  // drawn first, under Rows
 };
-
-const std::vector<TCursorArt>& Art() {
-  static const std::vector<TCursorArt> art = {
-      {"CR_SELECT", 1, 1, {
-          "",
-          " #",
-          " ##",
-          " ###",
-          " ####",
-          " #####",
-          " ######",
-          " #######",
-          " ####",
-          " ## ##",
-          " #   ##",
-          "     ##",
-          "",
-          "           ## ## ## ## ##",
-          "           #           #",
-          "",
-          "           #           #",
-          "           #           #",
-          "",
-          "           #           #",
-          "           #           #",
-          "",
-          "           ## ## ## ## ##"}},
-      {"CR_PEN", 1, 30, {
-          "",
-          "",
-          "                     ###",
-          "                    #####",
-          "                   #######",
-          "                  ### ####",
-          "                 ###   ##",
-          "                ###   ##",
-          "               ###   ##",
-          "              ###   ##",
-          "             ###   ##",
-          "            ###   ##",
-          "           ###   ##",
-          "          ###   ##",
-          "         ###   ##",
-          "        ###   ##",
-          "       ###   ##",
-          "      ###   ##",
-          "     ###   ##",
-          "    ###   ##",
-          "   ###   ##",
-          "   ##   ##",
-          "   ### ##",
-          "  ######",
-          "  #####",
-          "  ####",
-          "  ###",
-          "  ##",
-          " ##",
-          " #",
-          " #"}},
-      {"CR_CROSS", 15, 15, {
-          "",
-          "               #",
-          "               #",
-          "               #",
-          "               #",
-          "               #",
-          "               #",
-          "               #",
-          "               #",
-          "               #",
-          "               #",
-          "               #",
-          "",
-          "",
-          "",
-          " ###########   #   ###########",
-          "",
-          "",
-          "",
-          "               #",
-          "               #",
-          "               #",
-          "               #",
-          "               #",
-          "               #",
-          "               #",
-          "               #",
-          "               #",
-          "               #",
-          "               #"}},
-      {"CR_PICK", 1, 30, {
-          "",
-          "",
-          "                       ###",
-          "                      #####",
-          "                     #######",
-          "                     #######",
-          "                   #########",
-          "                  #########",
-          "                   #######",
-          "                  # #####",
-          "                 ###  #",
-          "                ### #",
-          "               ###  #",
-          "              ###",
-          "             ###",
-          "            ###",
-          "           ###",
-          "          ###",
-          "         ###",
-          "        ###",
-          "       ###",
-          "      ###",
-          "     ###",
-          "    ###",
-          "   ###",
-          "  ###",
-          "  ##",
-          "  #",
-          " #",
-          " #",
-          " #"}},
-      {"CR_FILL", 2, 21, {
-          "",
-          "",
-          "            #",
-          "           # #",
-          "          #   #",
-          "         #  #  #",
-          "        #   #   #",
-          "       #    #    #",
-          "      #     #     #",
-          "     #     ###     #",
-          "    ##      #       #",
-          "   ###              #",
-          "  ####             #",
-          "  #####           #",
-          "  ##### #        #",
-          "  #####  #      #",
-          "  #####   #    #",
-          "   ###     #  #",
-          "   ###      ##",
-          "   ##",
-          "   ##",
-          "   #",
-          "   #"}},
-      {"CR_ZOOM", 11, 11, {
-          "",
-          "",
-          "",
-          "         #####",
-          "       ##     ##",
-          "      #         #",
-          "     #           #",
-          "     #           #",
-          "    #             #",
-          "    #             #",
-          "    #             #",
-          "    #             #",
-          "    #             #",
-          "     #           #",
-          "     #           #",
-          "      #         ###",
-          "       ##     ######",
-          "         #####  #####",
-          "                 #####",
-          "                  #####",
-          "                   #####",
-          "                    #####",
-          "                     #####",
-          "                      ###"}},
-      // The pipette with a checker mark beside it.
-      {"CR_PICKTRANSP", 1, 30, {
-          "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-          "                   ## ## ##",
-          "                   ## ## ##",
-          "                     ##  ##",
-          "                   ## ## ##",
-          "                   ##  ##",
-          "                   ## ## ##"}, "CR_PICK"},
-      {"CR_WAND", 6, 6, {
-          "",
-          "      #",
-          "      #",
-          "   #  #  #",
-          "    # # #",
-          "     ###",
-          " ##### #####",
-          "     ###",
-          "    # # ##",
-          "   #  #  ##",
-          "      #   ##",
-          "           ##",
-          "            ##",
-          "             ###",
-          "              ###",
-          "               ###",
-          "                ###",
-          "                 ###",
-          "                  ###",
-          "                   ###",
-          "                    ###",
-          "                     ###",
-          "                      ###",
-          "                       ###",
-          "                        ###",
-          "                         ##"}},
-  };
-  return art;
-}
+constexpr TCursorSpot Spots[] = {{"CR_SELECT", 1, 1}, {"CR_PEN", 1, 30},  {"CR_CROSS", 15, 15},     {"CR_PICK", 1, 30},
+                                 {"CR_FILL", 2, 21},  {"CR_ZOOM", 11, 11}, {"CR_PICKTRANSP", 1, 30}, {"CR_WAND", 6, 6}};
 
 constexpr int N = 32;
 
-const TCursorArt* FindArt(const std::string& name) {
-  for (const auto& a : Art())
-    if (name == a.Name) return &a;
-  return nullptr;
-}
-
-void DrawArt(const TCursorArt& a, bool (&black)[N][N]) {
-  if (a.Base) DrawArt(*FindArt(a.Base), black);
-  for (int y = 0; y < N && y < int(a.Rows.size()); ++y)
-    for (int x = 0; x < N && a.Rows[size_t(y)][x]; ++x)
-      if (a.Rows[size_t(y)][x] == '#') black[y][x] = true;
-}
-
-QCursor MakeCursor(const TCursorArt& a) {
+// Black pixels of the picture stay black, a white rim goes around them so
+// every cursor shows on any background, the rest is transparent.
+QCursor MakeCursor(const TBitmap& art, int hotX, int hotY) {
   bool black[N][N] = {};
-  DrawArt(a, black);
+  for (int y = 0; y < N && y < art.Height(); ++y)
+    for (int x = 0; x < N && x < art.Width(); ++x) black[y][x] = art.PixelColor(x, y) == clBlack;
   QImage bits(N, N, QImage::Format_Mono), mask(N, N, QImage::Format_Mono);
   // As bitmaps, black pixels are the set bits.
   for (QImage* img : {&bits, &mask}) {
@@ -268,7 +48,7 @@ QCursor MakeCursor(const TCursorArt& a) {
       if (black[y][x]) bits.setPixel(x, y, 1);
       if (rim) mask.setPixel(x, y, 1);
     }
-  return QCursor(QBitmap::fromImage(bits), QBitmap::fromImage(mask), a.HotX, a.HotY);
+  return QCursor(QBitmap::fromImage(bits), QBitmap::fromImage(mask), hotX, hotY);
 }
 
 // Never destroyed: cursors must not outlive the application's pixmap machinery.
@@ -292,7 +72,12 @@ Qt::CursorShape StockShape(TCursor index) {
 }  // namespace
 
 QCursor LoadCursorResource(const std::string& name) {
-  if (const TCursorArt* a = FindArt(name)) return MakeCursor(*a);
+  for (const TCursorSpot& s : Spots)
+    if (name == s.Name) {
+      TBitmap art;
+      LoadResourceBitmap("cursors/" + name, art);
+      return MakeCursor(art, s.HotX, s.HotY);
+    }
   throw Exception("Resource " + name + " not found");
 }
 

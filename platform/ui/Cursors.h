@@ -1,7 +1,7 @@
 #pragma once
 // The screen's cursor table: indices above 0 hold the program's own cursors,
 // 0 and below the stock shapes. The program's eight cursors are monochrome
-// 32 x 32 images drawn here, loaded by resource name.
+// 32 x 32 pictures of resources/cursors, loaded by resource name.
 #include <QCursor>
 
 #include <string>

@@ -11,6 +11,7 @@
 #include "platform/system/Files.h"
 #include "platform/system/Services.h"
 #include "platform/ui/BitmapBridge.h"
+#include "platform/ui/Modal.h"
 
 namespace plat {
 
@@ -118,7 +119,7 @@ bool RunQtDialog(TOpenDialog& d) {
   std::string ext = d.DefaultExt;
   if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
   dlg.setDefaultSuffix(QString::fromStdString(ext));
-  if (dlg.exec() != QDialog::Accepted) return false;
+  if (ExecModal(dlg) != QDialog::Accepted) return false;
   d.Files.clear();
   for (const QString& f : dlg.selectedFiles()) d.Files.push_back(f.toStdString());
   if (!d.Files.empty()) d.FileName = d.Files.front();

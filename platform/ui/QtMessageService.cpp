@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "platform/ui/QtServices.h"
+#include "platform/ui/Modal.h"
 
 namespace plat {
 
@@ -25,7 +26,7 @@ TMsgResult TQtMessageService::Show(TMsgKind kind, const std::string& caption, co
                   QApplication::activeWindow());
   box.setDefaultButton(set.Default);
   box.setEscapeButton(set.Escape);
-  box.exec();
+  ExecModal(box);
   QAbstractButton* clicked = box.clickedButton();
   switch (clicked ? box.standardButton(clicked) : set.Escape) {
     case QMessageBox::Ok: return mrOk;
