@@ -9,7 +9,10 @@
 #include <cctype>
 
 #include "documents/FrameGroups.h"
+#include "documents/GifDocuments.h"
 #include "documents/WorkBitmaps.h"
+#include "gif/GIFImage.h"
+#include "platform/ui/BitmapBridge.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/system/Exceptions.h"
 #include "platform/system/Files.h"
@@ -119,8 +122,12 @@ std::unique_ptr<plat::TPersistent> CreateImageForFile(const std::string& fileNam
     group->FileName = fileName;
     return group;
   } else if (ext == ".GIF") {
-    (void)isGroup;
-    throw plat::EInvalidGraphic("GIF images cannot be opened or made yet");
+    if (isGroup) {
+      auto group = std::make_unique<TGifImageGroup>();
+      group->FileName = fileName;
+      return group;
+    }
+    image = std::make_unique<TWorkGifImage>();
   } else {
     throw plat::EInvalidGraphic("Unknown extension type");
   }
@@ -160,7 +167,29 @@ TImageHint::~TImageHint() {
   hints.erase(std::remove(hints.begin(), hints.end(), this), hints.end());
 }
 
+TImageHint::TImageControl::~TImageControl() {
+  // Stops the painter before the view it draws into goes.
+  if (Gif) Gif->OnChange = nullptr;
+  Gif.reset();
+}
+
+void TImageHint::TImageControl::SetGif(std::unique_ptr<TGIFImage> gif) {
+  Gif = std::move(gif);
+  const int w = Gif->Width(), h = Gif->Height();
+  GifView = std::make_unique<plat::TBitmap>(w, h, plat::pf24bit);
+  plat::FillRect(*GifView, plat::Rect(0, 0, w, h), plat::clWhite);
+  // Each paint step of the painter changes the picture's bitmap.
+  Gif->OnChange = [this](plat::TGraphic&) { update(); };
+  ShowGifFrame();
+}
+
+void TImageHint::TImageControl::ShowGifFrame() {
+  Gif->Draw(GifView->Canvas(), plat::Rect(0, 0, GifView->Width(), GifView->Height()));
+  Picture = plat::ToQImage(*GifView);
+}
+
 void TImageHint::TImageControl::paintEvent(QPaintEvent*) {
+  if (Gif) ShowGifFrame();
   if (Picture.isNull()) return;
   QPainter p(this);
   p.drawImage(rect(), Picture);
@@ -245,9 +274,17 @@ TPicTreeNode* TImageBrowseFrm::AddRoot(const std::string& text, plat::TPersisten
 }
 
 bool TImageBrowseFrm::OpenImage(const std::string& fileName) {
-  // A GIF's frame count decides between a single image and a group; the
-  // probe joins with the GIF documents.
-  const bool isGroup = false;
+  bool isGroup = false;
+  if (Lower(plat::ExtractFileExt(fileName)) == ".gif") {
+    plat::TBusyCursor busy;
+    TGIFImage probe;
+    probe.LoadFromFile(fileName);
+    // Extensions after the last picture stand in the list as an empty frame.
+    int frames = 0;
+    for (int i = 0; i < probe.Frames.ItemCount(); ++i)
+      if (!probe.Frames.FrameAt(i)->IsEmpty()) ++frames;
+    isGroup = frames > 1;
+  }
   std::unique_ptr<plat::TPersistent> doc = CreateImageForFile(fileName, isGroup);
   {
     plat::TBusyCursor busy;
@@ -399,8 +436,15 @@ void TImageBrowseFrm::HintTimeEventTimer(const plat::TTimerList::TEvent& event) 
 
 void TImageBrowseFrm::ShowThumbnail(TImageHint& hint, QTreeWidgetItem* item) {
   auto* node = static_cast<TPicTreeNode*>(item);
+  if (TImageGroup* group = node->Group()) {
+    std::unique_ptr<TGIFImage> gif = BuildGifImage(*group);
+    const plat::TRect r = ThumbnailPlacement(gif->Width(), gif->Height(), TImageHint::ClientWidth, TImageHint::ClientHeight);
+    hint.Image->setGeometry(1 + r.Left, 1 + r.Top, r.Width(), r.Height());
+    hint.Image->SetGif(std::move(gif));
+    hint.Image->update();
+    return;
+  }
   TWorkImage* image = node->Image();
-  // A group's animated picture joins with the GIF documents.
   if (!image) return;
   const int w = image->Image->Width(), h = image->Image->Height();
   plat::TBitmap white(w, h, plat::pf32bit);

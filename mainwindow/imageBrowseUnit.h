@@ -19,7 +19,11 @@
 
 class TWorkImage;
 class TImageGroup;
+class TGIFImage;
 struct TWorkPalette;
+namespace plat {
+class TBitmap;
+}
 
 // A tree node; its data is the document (or frame) itself, not owned.
 class TPicTreeNode : public QTreeWidgetItem {
@@ -51,10 +55,19 @@ public:
   class TImageControl : public QWidget {
   public:
     using QWidget::QWidget;
+    ~TImageControl() override;
     QImage Picture;
+    // A group's picture: its painter animates it while the control lives.
+    std::unique_ptr<TGIFImage> Gif;
+    // Takes the picture and shows its first frame, starting the animation.
+    void SetGif(std::unique_ptr<TGIFImage> gif);
 
   protected:
     void paintEvent(QPaintEvent*) override;
+
+  private:
+    void ShowGifFrame();
+    std::unique_ptr<plat::TBitmap> GifView;  // the painter's frame at the picture's size
   };
   TImageControl* Image;
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "documents/tests/GifFixtures.h"
+#include "documents/tests/PeerTools.h"
 
 using namespace fixtures;
 
@@ -17,18 +18,6 @@ namespace {
 
 const std::string kConvert = "/usr/bin/convert", kGifsicle = "/usr/bin/gifsicle", kGiftext = "/usr/bin/giftext",
                   kPython = "/usr/bin/python3";
-
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int rc = ::pclose(p);
-    if (status) *status = rc;
-  }
-  return out;
-}
 
 bool Have(const std::string& tool) { return ::access(tool.c_str(), X_OK) == 0; }
 bool HavePillow() { return Have(kPython) && std::system((kPython + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0; }

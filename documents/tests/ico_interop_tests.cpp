@@ -9,24 +9,13 @@
 
 #include "documents/FrameGroups.h"
 #include "documents/tests/IcoFixtures.h"
+#include "documents/tests/PeerTools.h"
 
 using namespace fixtures;
 
 namespace {
 
 const char* kPython = "/usr/bin/python3";
-
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int rc = ::pclose(p);
-    if (status) *status = rc;
-  }
-  return out;
-}
 
 bool Have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 bool HavePillow() { return std::system((std::string(kPython) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0; }

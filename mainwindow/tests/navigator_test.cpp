@@ -154,8 +154,8 @@ TEST_F(NavigatorTest, UnreadableOrUnsupportedFilesAddNothing) {
   }
   EXPECT_EQ(Nodes(), 0);
   EXPECT_EQ(f.MRUFiles.Count(), 0);
-  // GIF documents are not there yet; the icon reader refuses the bytes.
+  // The GIF probe and the icon reader refuse the bytes.
   ASSERT_EQ(Messages.Calls.size(), 2u);
-  EXPECT_EQ(Messages.Calls[0].Text, "GIF images cannot be opened or made yet.");
+  EXPECT_EQ(Messages.Calls[0].Kind, plat::mkError);
   EXPECT_EQ(Messages.Calls[1].Kind, plat::mkError);
 }

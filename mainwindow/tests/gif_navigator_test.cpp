@@ -1,0 +1,109 @@
+// GIF files in the navigator: a one-frame file is a single image, an animated
+// one a group with a node per frame and an animated thumbnail hint.
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <set>
+
+#include "MainFixture.h"
+#include "documents/GifDocuments.h"
+#include "gif/GIFImage.h"
+
+namespace {
+
+// n full frames of 8 x 6, frame i in colour i of red, green, blue, 30 ms each.
+void WriteAnimation(const std::string& path, int n) {
+  TGIFImage picture;
+  picture.SetWidth(8);
+  picture.SetHeight(6);
+  for (plat::TColor c : {plat::clRed, plat::clLime, plat::clBlue}) picture.HeaderColorMap().AddColor(c);
+  for (int i = 0; i < n; ++i) {
+    auto* frame = new TGIFSubImage(&picture);
+    picture.Frames.Append(frame);
+    frame->SetBounds(0, 0, 8, 6);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) frame->PixelAt(x, y) = uint8_t(i % 3);
+    auto* control = new TGIFGraphicControlExtension(frame);
+    frame->ExtensionList.Append(control);
+    control->SetFrameDelay(3);
+  }
+  picture.SaveToFile(path);
+}
+
+}  // namespace
+
+TEST(GifFactoryTest, GroupOrSingleImageAsAsked) {
+  auto group = CreateImageForFile("/a/anim.GIF", true);
+  ASSERT_NE(dynamic_cast<TGifImageGroup*>(group.get()), nullptr);
+  EXPECT_EQ(static_cast<TGifImageGroup*>(group.get())->FileName, "/a/anim.GIF");
+  auto single = CreateImageForFile("b.gif", false);
+  ASSERT_NE(dynamic_cast<TWorkGifImage*>(single.get()), nullptr);
+  EXPECT_EQ(static_cast<TWorkImage*>(single.get())->GetFileName(), "b.gif");
+}
+
+using GifNavigatorTest = MainFixture;
+
+TEST_F(GifNavigatorTest, AnAnimationOpensAsAGroupWithAFrameNodeEach) {
+  TMainForm& f = MakeForm();
+  TImageBrowseFrm& nav = *Navigator(f);
+  WriteAnimation(Dir + "anim.gif", 3);
+  WriteAnimation(Dir + "one.gif", 1);
+  OpenThroughDialog({Dir + "anim.gif", Dir + "one.gif"});
+  ASSERT_EQ(Nodes(), 5);
+  TPicTreeNode* root = nav.Node(0);
+  EXPECT_EQ(root->text(0), "anim.gif");
+  ASSERT_NE(dynamic_cast<TGifImageGroup*>(root->Group()), nullptr);
+  EXPECT_EQ(nav.PicTreeGetImageIndex(root), 1);
+  for (int i = 0; i < 3; ++i) {
+    TPicTreeNode* child = nav.Node(1 + i);
+    EXPECT_EQ(child->text(0).toStdString(), "Frame" + std::to_string(i));
+    ASSERT_NE(dynamic_cast<TWorkGifFrame*>(child->Image()), nullptr);
+    EXPECT_EQ(child->Image()->Image->PixelColor(4, 3), std::vector<plat::TColor>({plat::clRed, plat::clLime, plat::clBlue})[size_t(i)]);
+  }
+  EXPECT_NE(dynamic_cast<TWorkGifImage*>(nav.Node(4)->Image()), nullptr);
+  EXPECT_EQ(nav.PicTreeGetImageIndex(nav.Node(4)), 5);
+  EXPECT_TRUE(Messages.Calls.empty());
+}
+
+TEST_F(GifNavigatorTest, HoverOverAGroupShowsTheAnimation) {
+  TMainForm& f = MakeForm();
+  TImageBrowseFrm& nav = *Navigator(f);
+  WriteAnimation(Dir + "anim.gif", 3);
+  OpenThroughDialog({Dir + "anim.gif"});
+  ASSERT_EQ(Nodes(), 4);
+  nav.PointerPos = [] { return QPoint(100, 100); };
+  plat::TTimerList::TEvent event{0, 750, false, intptr_t(nav.Node(0)), nullptr, 0};
+  nav.HintTimeEventTimer(event);
+  ASSERT_EQ(TImageHint::AllHints().size(), 1u);
+  TImageHint* hint = TImageHint::AllHints()[0];
+  ASSERT_NE(hint->Image->Gif, nullptr);
+  EXPECT_EQ(hint->Image->geometry().translated(-1, -1), QRect(44, 33, 8, 6));  // natural size, centred
+
+  // The painter moves the picture on by itself.
+  std::set<QRgb> seen;
+  QElapsedTimer clock;
+  clock.start();
+  while (seen.size() < 3 && clock.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    hint->Image->repaint();
+    seen.insert(hint->Image->Picture.pixel(4, 3));
+  }
+  EXPECT_EQ(seen, (std::set<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)}));
+
+  // Leaving frees the hint and stops its painter.
+  nav.PicTreeAdvancedCustomDrawItem(nav.Node(1), false);
+  EXPECT_TRUE(TImageHint::AllHints().empty());
+}
+
+TEST_F(GifNavigatorTest, NewGifDocumentsTakeTheDefaultCompression) {
+  TMainForm& f = MakeForm();
+  DefaultGIFCompression = 1;
+  auto* single = dynamic_cast<TWorkGifImage*>(Navigator(f)->NewImage("Noname1.gif", 2, 2, 8, false, nullptr));
+  auto* group = dynamic_cast<TGifImageGroup*>(Navigator(f)->NewImage("Noname2.gif", 2, 2, 8, true, nullptr));
+  DefaultGIFCompression = 0;
+  ASSERT_NE(single, nullptr);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(single->Compression, 1);
+  EXPECT_EQ(group->Compression, 1);
+  EXPECT_EQ(group->Count(), 1);
+}
