@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dialogs/DialogBuild.h"
 #include "documents/WorkBitmaps.h"
 #include "documents/FrameGroups.h"
 #include "platform/system/Services.h"
@@ -29,24 +30,10 @@ std::string ColorModesOfKind(int kind) {
   }
 }
 
-namespace {
-
-template <class T>
-T* Named(QWidget* parent, const char* name) {
-  auto* w = new T(parent);
-  w->setObjectName(name);
-  return w;
-}
-
-}  // namespace
-
 TNewImageForm::TNewImageForm(QWidget* owner) : QDialog(owner), ActionList1(this) {
   setWindowTitle("New image");
   setFixedSize(459, 222);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, ToQColor(clSilver));
-  setPalette(pal);
+  SilverBackground(this);
 
   gType = Named<QGroupBox>(this, "gType");
   gType->setTitle(" Image type ");

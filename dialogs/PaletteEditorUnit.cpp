@@ -9,19 +9,14 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "dialogs/ColorChoiceUnit.h"
+#include "dialogs/DialogBuild.h"
 #include "platform/ui/BitmapBridge.h"
 #include "platform/ui/Guarded.h"
 
 using namespace plat;
 
 namespace {
-
-template <class T>
-T* Named(QWidget* parent, const char* name) {
-  auto* w = new T(parent);
-  w->setObjectName(name);
-  return w;
-}
 
 QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w = 0) {
   auto* l = new QLabel(text, parent);
@@ -49,13 +44,6 @@ TAdvPanel* Swatch(QWidget* parent, const char* name, QRect geometry) {
   return p;
 }
 
-void Silver(QWidget* w) {
-  w->setAutoFillBackground(true);
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, ToQColor(clSilver));
-  w->setPalette(pal);
-}
-
 }  // namespace
 
 TfrmPaletteEditor::TfrmPaletteEditor(QWidget* owner)
@@ -66,7 +54,7 @@ TfrmPaletteEditor::TfrmPaletteEditor(QWidget* owner)
   setMinimumSize(524, 380);
   setMaximumWidth(524);
   resize(524, 400);
-  Silver(this);
+  SilverBackground(this);
   BuildActions();
 
   auto* body = new QWidget(this);
@@ -76,16 +64,7 @@ TfrmPaletteEditor::TfrmPaletteEditor(QWidget* owner)
   pnlLeft = Named<TAdvPanel>(body, "pnlLeft");
   pnlLeft->SetColor(clSilver);
   pnlLeft->setFixedWidth(148);
-  ColorGrid = Named<TDrawGrid>(pnlLeft, "ColorGrid");
-  ColorGrid->setToolTip("Color palette");
-  ColorGrid->SetFixedCols(0);
-  ColorGrid->SetFixedRows(0);
-  ColorGrid->SetOptions(goThumbTracking);
-  ColorGrid->SetScrollBars(ssNone);
-  ColorGrid->SetColor(clSilver);
-  ColorGrid->DefaultDrawing = false;
-  ColorGrid->SetCol(0);
-  ColorGrid->SetRow(0);
+  ColorGrid = MakePaletteGrid(pnlLeft);
   auto* leftLayout = new QVBoxLayout(pnlLeft);
   leftLayout->setContentsMargins(0, 0, 0, 0);
   leftLayout->addWidget(ColorGrid);
