@@ -46,6 +46,21 @@ void LayoutColorGrid(TDrawGrid& grid, int count) {
   grid.viewport()->update();
 }
 
+TDrawGrid* MakePaletteGrid(QWidget* parent) {
+  auto* grid = new TDrawGrid(parent);
+  grid->setObjectName("ColorGrid");
+  grid->setToolTip("Color palette");
+  grid->SetFixedCols(0);
+  grid->SetFixedRows(0);
+  grid->SetOptions(goThumbTracking);
+  grid->SetScrollBars(ssNone);
+  grid->SetColor(clSilver);
+  grid->DefaultDrawing = false;
+  grid->SetCol(0);
+  grid->SetRow(0);
+  return grid;
+}
+
 TColor ContrastColor(TColor color) {
   auto flip = [](uint8_t v) { return uint8_t(v < 128 ? 255 : 0); };
   return RGB(flip(GetRValue(color)), flip(GetGValue(color)), flip(GetBValue(color)));
@@ -87,18 +102,9 @@ TfrmColorChoice::TfrmColorChoice(QWidget* owner) : QDialog(owner) {
   Panel2->SetBevelOuter(bvNone);
   Panel2->setGeometry(0, 0, 324, 304);
 
-  ColorGrid = new TDrawGrid(Panel2);
-  ColorGrid->setObjectName("ColorGrid");
-  ColorGrid->setToolTip("Color palette");
-  ColorGrid->SetFixedCols(0);
-  ColorGrid->SetFixedRows(0);
-  ColorGrid->SetOptions(goThumbTracking);
-  ColorGrid->SetScrollBars(ssNone);
-  ColorGrid->SetColor(clSilver);
-  ColorGrid->DefaultDrawing = false;
+  // Cell (0, 0) before the handlers: the start colour stays.
+  ColorGrid = MakePaletteGrid(Panel2);
   ColorGrid->setGeometry(0, 0, 149, 304);
-  ColorGrid->SetCol(0);  // before the handlers: the start colour stays
-  ColorGrid->SetRow(0);
   ColorGrid->OnDrawCell = [this](TDrawGrid&, int col, int row, const QRect& rect, TGridDrawState state,
                                  QPainter& p) { ColorGridDrawCell(col, row, rect, state, p); };
   ColorGrid->OnSelectCell = [this](TDrawGrid&, int col, int row, bool& can) {

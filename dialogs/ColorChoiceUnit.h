@@ -26,6 +26,9 @@ void PaletteGridLayout(int entries, int& cols, int& rows);
 // Lays the grid out by PaletteGridLayout (at least one row); the cells fill the
 // grid's client area exactly, the leftover pixels going to the first columns and rows.
 void LayoutColorGrid(plat::TDrawGrid& grid, int count);
+// A palette grid: no fixed cells, lines or scroll bars, silver, drawn by its
+// owner, cell (0, 0) current; hint "Color palette".
+plat::TDrawGrid* MakePaletteGrid(QWidget* parent);
 // Each channel below 128 becomes 255, the others 0.
 plat::TColor ContrastColor(plat::TColor color);
 

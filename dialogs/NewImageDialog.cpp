@@ -11,9 +11,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dialogs/DialogBuild.h"
 #include "documents/WorkBitmaps.h"
 #include "documents/FrameGroups.h"
 #include "platform/system/Services.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BitmapBridge.h"
 #include "platform/ui/Guarded.h"
 
@@ -28,50 +30,36 @@ std::string ColorModesOfKind(int kind) {
   }
 }
 
-namespace {
-
-template <class T>
-T* Named(QWidget* parent, const char* name) {
-  auto* w = new T(parent);
-  w->setObjectName(name);
-  return w;
-}
-
-}  // namespace
-
 TNewImageForm::TNewImageForm(QWidget* owner) : QDialog(owner), ActionList1(this) {
   setWindowTitle("New image");
   setFixedSize(459, 222);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, ToQColor(clSilver));
-  setPalette(pal);
+  SilverBackground(this);
 
   gType = Named<QGroupBox>(this, "gType");
   gType->setTitle(" Image type ");
-  gType->setGeometry(4, 4, 168, 180);
+  gType->setGeometry(4, 4, 154, 180);
   auto* types = new QVBoxLayout(gType);
   types->addWidget(BuildTypes());
 
   gSize = Named<QGroupBox>(this, "gSize");
   gSize->setTitle(" Size ");
-  gSize->setGeometry(176, 4, 120, 124);
+  gSize->setGeometry(162, 4, 148, 124);
   auto* sizes = new QVBoxLayout(gSize);
   sizes->setContentsMargins(6, 2, 6, 2);
   sizes->addWidget(BuildSize());
 
   gColorMode = Named<QGroupBox>(this, "gColorMode");
   gColorMode->setTitle(" Color mode ");
-  gColorMode->setGeometry(176, 132, 120, 52);
+  gColorMode->setGeometry(162, 132, 148, 52);
   cbColorMode = Named<QComboBox>(gColorMode, "cbColorMode");
-  cbColorMode->setGeometry(6, 20, 108, 22);
+  cbColorMode->setGeometry(6, 20, 136, 22);
   connect(cbColorMode, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([this] { cbColorModeChange(); }); });
 
   GroupBox1 = Named<QGroupBox>(this, "GroupBox1");
   GroupBox1->setTitle(" Palette ");
-  GroupBox1->setGeometry(300, 4, 155, 180);
+  GroupBox1->setGeometry(314, 4, 141, 180);
   ChoiceFrame = Named<TPaletteChoiceFrame>(GroupBox1, "ChoiceFrame");
-  ChoiceFrame->setGeometry(6, 18, 143, 156);
+  ChoiceFrame->setGeometry(6, 18, 129, 156);
 
   OKAct = new TAction(this, &ActionList1);
   OKAct->setObjectName("OKAct");
@@ -81,13 +69,13 @@ TNewImageForm::TNewImageForm(QWidget* owner) : QDialog(owner), ActionList1(this)
   OKBtn = Named<QPushButton>(this, "OKBtn");
   OKBtn->setText("OK");
   OKBtn->setDefault(true);
-  OKBtn->setGeometry(300, 190, 75, 25);
+  OKBtn->setGeometry(300, 192, 75, 25);
   connect(OKAct, &QAction::changed, OKBtn, [this] { OKBtn->setEnabled(OKAct->isEnabled()); });
   connect(OKBtn, &QPushButton::clicked, this, [this] { RunGuarded([this] { OKAct->Execute(); }); });
   CancelBtn = Named<QPushButton>(this, "CancelBtn");
   CancelBtn->setText("Cancel");
   CancelBtn->setAutoDefault(false);
-  CancelBtn->setGeometry(380, 190, 75, 25);
+  CancelBtn->setGeometry(380, 192, 75, 25);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
   // FormCreate
@@ -170,6 +158,9 @@ QWidget* TNewImageForm::BuildSize() {
 
 void TNewImageForm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  // Made before it has a parent: centred on the main window by hand.
+  if (QWidget* main = TApplication::Instance() ? TApplication::Instance()->MainForm() : nullptr; main && main != this)
+    move(main->geometry().center() - rect().center());
   RunGuarded([this] { cbColorModeChange(); });  // FormShow
 }
 

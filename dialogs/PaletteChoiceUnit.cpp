@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "dialogs/ColorChoiceUnit.h"
+#include "dialogs/DialogBuild.h"
 #include "documents/PaletteFolder.h"
 #include "platform/system/Exceptions.h"
 #include "platform/system/Files.h"
@@ -32,24 +33,11 @@ void DrawPaletteCell(const TWorkPalette& palette, int index, const QRect& rect, 
 TPaletteChoiceFrame::TPaletteChoiceFrame(QWidget* owner)
     : QFrame(owner), Palette(std::make_unique<TWorkPalette>()) {
   setObjectName("TPaletteChoiceFrame");
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, ToQColor(clSilver));
-  setPalette(pal);
+  SilverBackground(this);
 
-  ColorGrid = new TDrawGrid(this);
-  ColorGrid->setObjectName("ColorGrid");
-  ColorGrid->setToolTip("Color palette");
+  ColorGrid = MakePaletteGrid(this);
   ColorGrid->setFocusPolicy(Qt::NoFocus);
-  ColorGrid->SetFixedCols(0);
-  ColorGrid->SetFixedRows(0);
-  ColorGrid->SetOptions(goThumbTracking);
-  ColorGrid->SetScrollBars(ssNone);
-  ColorGrid->SetColor(clSilver);
-  ColorGrid->DefaultDrawing = false;
   ColorGrid->setFixedWidth(53);
-  ColorGrid->SetCol(0);
-  ColorGrid->SetRow(0);
   ColorGrid->installEventFilter(this);
   ColorGrid->OnDrawCell = [this](TDrawGrid&, int col, int row, const QRect& rect, TGridDrawState,
                                  QPainter& p) { ColorGridDrawCell(col, row, rect, p); };

@@ -9,19 +9,14 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "dialogs/ColorChoiceUnit.h"
+#include "dialogs/DialogBuild.h"
 #include "platform/ui/BitmapBridge.h"
 #include "platform/ui/Guarded.h"
 
 using namespace plat;
 
 namespace {
-
-template <class T>
-T* Named(QWidget* parent, const char* name) {
-  auto* w = new T(parent);
-  w->setObjectName(name);
-  return w;
-}
 
 QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w = 0) {
   auto* l = new QLabel(text, parent);
@@ -49,13 +44,6 @@ TAdvPanel* Swatch(QWidget* parent, const char* name, QRect geometry) {
   return p;
 }
 
-void Silver(QWidget* w) {
-  w->setAutoFillBackground(true);
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, ToQColor(clSilver));
-  w->setPalette(pal);
-}
-
 }  // namespace
 
 TfrmPaletteEditor::TfrmPaletteEditor(QWidget* owner)
@@ -66,7 +54,7 @@ TfrmPaletteEditor::TfrmPaletteEditor(QWidget* owner)
   setMinimumSize(524, 380);
   setMaximumWidth(524);
   resize(524, 400);
-  Silver(this);
+  SilverBackground(this);
   BuildActions();
 
   auto* body = new QWidget(this);
@@ -76,16 +64,7 @@ TfrmPaletteEditor::TfrmPaletteEditor(QWidget* owner)
   pnlLeft = Named<TAdvPanel>(body, "pnlLeft");
   pnlLeft->SetColor(clSilver);
   pnlLeft->setFixedWidth(148);
-  ColorGrid = Named<TDrawGrid>(pnlLeft, "ColorGrid");
-  ColorGrid->setToolTip("Color palette");
-  ColorGrid->SetFixedCols(0);
-  ColorGrid->SetFixedRows(0);
-  ColorGrid->SetOptions(goThumbTracking);
-  ColorGrid->SetScrollBars(ssNone);
-  ColorGrid->SetColor(clSilver);
-  ColorGrid->DefaultDrawing = false;
-  ColorGrid->SetCol(0);
-  ColorGrid->SetRow(0);
+  ColorGrid = MakePaletteGrid(pnlLeft);
   auto* leftLayout = new QVBoxLayout(pnlLeft);
   leftLayout->setContentsMargins(0, 0, 0, 0);
   leftLayout->addWidget(ColorGrid);
@@ -263,10 +242,14 @@ QWidget* TfrmPaletteEditor::BuildGradient(QWidget* parent) {
     auto* picture = new QLabel(panel);
     picture->setObjectName(tag == 0 ? "Image1" : "Image2");
     picture->setPixmap(st->standardIcon(icon).pixmap(16, 16));
-    picture->setGeometry(32, 6, 16, 16);
-    // Presses on the picture are the panel's.
+    picture->setGeometry(32, 4, 16, 16);
+    // Presses on the picture and the caption are the panel's.
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    Label(panel, caption, 4, 28, 72)->setAlignment(Qt::AlignCenter);
+    QLabel* text = Label(panel, caption, 2, 20, 76);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    text->resize(76, 28);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
     MakeDragSource(panel, [this, tag] { return DragAsColumnRow(tag); });
   };
   handle(Panel1, "Panel1", "Drag as column", 0, 96, QStyle::SP_ArrowDown);
@@ -309,12 +292,16 @@ QWidget* TfrmPaletteEditor::BuildStored(QWidget* parent) {
   Panel6 = Named<TAdvPanel>(pnlRight, "Panel6");
   Panel6->SetColor(clSilver);
   Panel6->setFixedHeight(26);
-  Panel6->SetCaption("Drag all palette  ");
+  auto* caption = new QLabel("Drag all palette  ", Panel6);
   auto* picture = new QLabel(Panel6);
   picture->setObjectName("Image3");
   picture->setPixmap(style()->standardIcon(QStyle::SP_ArrowLeft).pixmap(16, 16));
-  picture->setGeometry(4, 5, 16, 16);
-  picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* line = new QHBoxLayout(Panel6);
+  line->setContentsMargins(4, 2, 4, 2);
+  line->addWidget(caption, 1);
+  line->addWidget(picture);
+  for (QWidget* w : {static_cast<QWidget*>(caption), static_cast<QWidget*>(picture)})
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
   MakeDragSource(Panel6, [this] { return DragAllPalette(); });
   col->addWidget(Panel6);
   return pnlRight;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "dialogs/DialogBuild.h"
 #include "platform/ui/BitmapBridge.h"
 
 using namespace plat;
@@ -13,10 +14,7 @@ int PaletteSizeOfItem(int item) { return item >= 0 && item < 8 ? 2 << item : 264
 TfrmNewPalette::TfrmNewPalette(QWidget* owner) : QDialog(owner) {
   setWindowTitle("New palette");
   setFixedSize(195, 162);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, ToQColor(clSilver));
-  setPalette(pal);
+  SilverBackground(this);
 
   auto* label = new QLabel("&Palette size:", this);
   label->setGeometry(8, 8, 120, 16);

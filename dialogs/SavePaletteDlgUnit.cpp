@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "dialogs/DialogBuild.h"
 #include "platform/system/Services.h"
 #include "platform/ui/BitmapBridge.h"
 #include "platform/ui/Guarded.h"
@@ -21,10 +22,7 @@ std::string PaletteNameError(const std::string& name) {
 
 TfrmOpenPaletteDlg::TfrmOpenPaletteDlg(QWidget* owner) : QDialog(owner) {
   setFixedSize(222, 239);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, ToQColor(clSilver));
-  setPalette(pal);
+  SilverBackground(this);
 
   auto* nameLabel = new QLabel("Palette name:", this);
   nameLabel->setGeometry(8, 6, 120, 16);

@@ -253,17 +253,21 @@ void TMainForm::PaletteEditorActExecute() {
   }
   if (editor.exec() != QDialog::Accepted || !CurrentImage) return;
   const TWorkPalette& palette = *editor.Palette;
-  auto apply = [&palette](TWorkImage& image) {
-    image.SaveUndo();  // the palette is applied even without an undo step
-    ApplyPalette(image, palette, 0);
-    image.ImageChanged();
-  };
   auto* frame = dynamic_cast<TUniformFrame*>(CurrentImage);
   if (frame && !frame->LocalPalette && frame->Group) {
+    // The shared palette changes every frame that uses it: each one takes
+    // its own snapshot first, as EditDocument does for the current image.
     for (int i = 0; i < frame->Group->Count(); ++i)
-      if (auto* f = dynamic_cast<TUniformFrame*>(frame->Group->GetFrame(i)); f && !f->LocalPalette) apply(*f);
+      if (auto* f = dynamic_cast<TUniformFrame*>(frame->Group->GetFrame(i)); f && !f->LocalPalette) {
+        f->SaveUndo();  // applied even without an undo step
+        ApplyPalette(*f, palette, 0);
+        f->Modified = true;
+      }
   } else {
-    apply(*CurrentImage);
+    EditDocument([&palette](TWorkImage& doc) {
+      ApplyPalette(doc, palette, 0);
+      return true;
+    });
   }
   SetLeftColor(GetLeftColor());
   SetRightColor(GetRightColor());

@@ -115,8 +115,23 @@ TEST_F(PaletteChooser, LeftDragOfEightPixelsCarriesTheCellsColour) {
   QTest::mousePress(cells, Qt::RightButton, {}, cell);
   QTest::mouseRelease(cells, Qt::RightButton, {}, list);
   EXPECT_FALSE(Dragging());
-  DragAlong(cells, cell, {cell + QPoint(4, 4), list});
+  // The cursor tells whether the control under the pointer would take it.
+  std::vector<Qt::CursorShape> shapes;
+  DragControl(frame.lbPalettes->viewport()).OnDragDrop = [&](TDragObject&, int, int) {
+    ++drops;
+    shapes.push_back(QGuiApplication::overrideCursor()->shape());
+  };
+  auto* grid = frame.ColorGrid;
+  grid->OnMouseMove = [&](TDrawGrid&, TShiftState, int, int) { ADD_FAILURE() << "moves go to the drag"; };
+  DragControl(cells).OnDragOver = [&](TDragObject&, int, int, TDragState, bool& accept) {
+    accept = false;
+    shapes.push_back(QGuiApplication::overrideCursor()->shape());
+  };
+  DragAlong(cells, cell, {cell + QPoint(4, 4), cell + QPoint(4, 6), list});
   EXPECT_EQ(drops, 1);
+  // Entering, moving over and leaving the refusing grid, then the drop.
+  EXPECT_EQ(shapes, (std::vector<Qt::CursorShape>{Qt::ForbiddenCursor, Qt::ForbiddenCursor, Qt::ForbiddenCursor,
+                                                  Qt::DragCopyCursor}));
   EXPECT_EQ(carried, clNavy);
   EXPECT_FALSE(Dragging());
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
