@@ -3,6 +3,8 @@
 // installs itself as DialogHost; the dialogs never include the main window.
 #include <QRect>
 
+#include <string>
+
 #include "platform/graphics/Color.h"
 #include "platform/system/Types.h"
 
@@ -30,6 +32,8 @@ public:
   // The mouse entered or left a colour swatch of a dialog.
   virtual void SwatchEnter(plat::TColor color) = 0;
   virtual void SwatchLeave() = 0;
+  // The settings file the windows keep their stored properties in.
+  virtual std::string SettingsFileName() = 0;
 };
 
 inline TDialogHost* DialogHost = nullptr;

@@ -24,6 +24,7 @@ public:
   void SmoothColorFormClosed() override { F.ToggleSmoothAct->setChecked(false); }
   void SwatchEnter(plat::TColor color) override { F.ShowColorInfo(color); }
   void SwatchLeave() override { F.PanelMouseLeave(); }
+  std::string SettingsFileName() override { return F.SettingsFile ? F.SettingsFile->FileName() : ""; }
 
 private:
   TMainForm& F;

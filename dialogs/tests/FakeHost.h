@@ -26,6 +26,7 @@ public:
   QRect ZoomPanel{0, 0, 200, 100};
   int Refreshes = 0;
   std::vector<std::string> Log;
+  std::string Settings;
 
   plat::TColor GetLeftColor() override { return Left; }
   plat::TColor GetRightColor() override { return Right; }
@@ -37,4 +38,5 @@ public:
   void SmoothColorFormClosed() override { Log.push_back("closed"); }
   void SwatchEnter(plat::TColor color) override { Log.push_back("enter " + std::to_string(color)); }
   void SwatchLeave() override { Log.push_back("leave"); }
+  std::string SettingsFileName() override { return Settings; }
 };
