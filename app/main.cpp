@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dialogs/OptionsUnit.h"
 #include "dialogs/SmoothColorUnit.h"
 #include "dialogs/TextPadUnit.h"
 #include "mainwindow/Main.h"
@@ -22,12 +23,13 @@ int main(int argc, char** argv) {
     plat::TApplication app(argc, argv);
     plat::InstallQtServices();
     app.SetTitle("Brixel");
-    app.SetHelpFile("BrixelHelp.hlp");
+    app.SetHelpFile("BrixelHelp.html");
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) TMainForm::Arguments().push_back(args[i].toStdString());
     // The other long-lived windows join here, in this order: the new-image
     // dialog, the options dialog, the text pad, the gradient-colour window.
     app.CreateForm<TMainForm>();
+    OptionsForm = app.CreateForm<TOptionsForm>();
     TextPadForm = app.CreateForm<TTextPadForm>();
     SmoothColorForm = app.CreateForm<TSmoothColorForm>();
     status = app.Run();

@@ -7,6 +7,7 @@
 
 #include "platform/graphics/JpegImage.h"
 #include "platform/ui/BitmapBridge.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/SecretPanel.h"
 
@@ -54,6 +55,7 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   setObjectName("AboutBox");
   setWindowTitle("About");
   setFixedSize(337, 244);
+  SetHelpContext(this, 113);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -10,6 +10,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BitmapBridge.h"
+#include "platform/ui/Help.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ TfrmCommentEditor::TfrmCommentEditor(QWidget* owner) : QDialog(owner, Qt::Tool) 
   setObjectName("frmCommentEditor");
   setWindowTitle("Comments");
   resize(289, 209);
+  plat::SetHelpContext(this, 112);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, plat::ToQColor(plat::clSilver));
   setPalette(pal);

@@ -9,6 +9,8 @@
 #include <QShowEvent>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "dialogs/DialogHost.h"
 #include "gif/GIFCoding.h"
 #include "platform/ui/Application.h"
@@ -73,7 +75,7 @@ TOptionsForm::TOptionsForm() : fsOptions(this) {
   cbGridColor->SetColorWidth(32);
   cbGridColor->SetValue(clGray);
   Label(GroupBox1, "&Grid color:", 12, 24, cbGridColor);
-  BackGroundCol = Named<TPanel>(GroupBox1, "BackGroundCol", QRect(120, 50, 68, 22));
+  BackGroundCol = Named<TPanel>(GroupBox1, "BackGroundCol", QRect(130, 50, 60, 22));
   BackGroundCol->SetColor(clSilver);
   BackGroundCol->SetBevelOuter(bvLowered);
   Label(GroupBox1, "Background color:", 12, 54);
@@ -159,6 +161,12 @@ void TOptionsForm::reject() {
   fsOptions.SetValues(FOpened);
   QDialog::reject();
 }
+
+bool WarningsOn() { return OptionsForm && OptionsForm->WarnBoxes->isChecked(); }
+bool LayerCutOn() { return OptionsForm && OptionsForm->LayerCutCheck->isChecked(); }
+int PasteDitherMode() { return OptionsForm ? std::max(0, OptionsForm->cbPasteDither->currentIndex()) : 0; }
+TColor ViewGridColor() { return OptionsForm ? OptionsForm->cbGridColor->Value() : clGray; }
+TColor ViewBackgroundColor() { return OptionsForm ? OptionsForm->BackGroundCol->Color() : clSilver; }
 
 void TOptionsForm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);

@@ -58,3 +58,15 @@ protected:
 private:
   std::vector<std::string> FOpened;  // the controls when the window opened
 };
+
+// The long-lived options window; none until the program makes it.
+inline TOptionsForm* OptionsForm = nullptr;
+
+// The options as the other windows read them. Without the options window the
+// two switches read off (so windows made alone ask nothing) and the rest
+// reads the window's first values.
+bool WarningsOn();                    // "Show &warning messages"
+bool LayerCutOn();                    // "Cl&ear image under selection"
+int PasteDitherMode();                // "&Paste dithering method:", a dither mode 0 to 6
+plat::TColor ViewGridColor();         // "&Grid color:", grey at first
+plat::TColor ViewBackgroundColor();   // "Background color:", silver at first

@@ -194,6 +194,13 @@ public:
   // Next and Prev are shown exactly while the gradient window is.
   void SmoothActUpdate(plat::TAction& action);
 
+  // ---- options, help and the about box ----
+  void Options1Click();
+  void Contents1Click();
+  void Index1Click();
+  void WelcometoBrixel1Click();
+  void About1Click();
+
   // The command-line arguments after the program name.
   static std::vector<std::string>& Arguments();
   // Whether the options window's "Show &warning messages" box is checked.
@@ -329,6 +336,8 @@ private:
   void BindTools();
   // Before the start-up state presses the select tool.
   void BindSelectionTools();
+  // The Help menu, and the help context of every command and region.
+  void BindHelp();
   void InstallDialogHost();
   void RemoveDialogHost();
 
@@ -368,8 +377,6 @@ private:
 };
 
 inline TMainForm* MainForm = nullptr;
-// The options window, read directly; none until it is made.
-inline QWidget* OptionsForm = nullptr;
 
 // Traces the selection mask of buffer (displaced by its floating offset)
 // inside visible, in image pixels, and draws the dashed boundary into view

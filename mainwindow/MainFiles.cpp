@@ -1,7 +1,9 @@
-// The file commands: open, recent files, save, save as, close, close all.
+// The file commands: open, recent files, save, save as, close, close all;
+// the Options command.
 #include <algorithm>
 #include <cctype>
 
+#include "dialogs/OptionsUnit.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/imageBrowseUnit.h"
@@ -34,6 +36,19 @@ void TMainForm::BindFileCommands() {
   CleanupMRUAct->OnExecute = [this](plat::TAction&) { CleanupMRUActExecute(); };
   CleanupMRUAct->setEnabled(true);
   MRUFiles.OnClick = [this](const std::string& name, const std::string&, int) { MRUFilesClick(name); };
+  Options1->OnExecute = [this](plat::TAction&) { Options1Click(); };
+  Options1->OnUpdate = [](plat::TAction& a) { a.setEnabled(OptionsForm != nullptr); };
+}
+
+void TMainForm::Options1Click() {
+  if (!OptionsForm) return;
+  OptionsForm->exec();
+  // The background and grid colours may have changed.
+  if (ZoomBox->isVisible()) {
+    ApplyZoom();
+    ZoomBox->repaint();
+  }
+  ViewImg->update();
 }
 
 std::string TMainForm::CurrentFileName() const {

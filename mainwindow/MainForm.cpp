@@ -1,8 +1,8 @@
 // Start-up, settings and shutdown of the main window.
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QShowEvent>
 
+#include "dialogs/OptionsUnit.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/ToolState.h"
@@ -58,6 +58,7 @@ TMainForm::TMainForm() : fsMain(this), MRUFiles(16) {
   BindColorHandlers();
   BindView();
   BindSelectionTools();
+  BindHelp();
 
   FormCreate();
 }
@@ -83,18 +84,14 @@ void TMainForm::BuildStorage() {
                       [b](bool v) { SetGroupedDown(b, v); });
 }
 
-bool TMainForm::WarningsOn() const {
-  if (!OptionsForm) return false;
-  auto* box = OptionsForm->findChild<QCheckBox*>("WarnBoxes");
-  return box && box->isChecked();
-}
+bool TMainForm::WarningsOn() const { return ::WarningsOn(); }
 
 void TMainForm::FormCreate() {
   Mutex = std::make_unique<plat::TNamedMutex>("BrixelMutex");
   InstallDialogHost();
   AdvPanel3->setFixedHeight(8);
   ProgramFolder = plat::ProgramFolder();
-  if (auto* app = plat::TApplication::Instance()) app->SetHelpFile(ProgramFolder + "BrixelHelp.hlp");
+  if (auto* app = plat::TApplication::Instance()) app->SetHelpFile(ProgramFolder + "BrixelHelp.html");
 
   const std::string ini = plat::SettingsFilePath(ProgramFolder, "Brixel.ini");
   fsMain.IniFileName = ini;

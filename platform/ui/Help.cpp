@@ -150,7 +150,8 @@ void CloseHelpWindow() { delete TheWindow().data(); }
 void SetHelpContext(QObject* o, int context) { o->setProperty(HelpContextProperty, context); }
 
 int HelpContextOf(const QObject* o) {
-  for (; o; o = o->isWidgetType() && static_cast<const QWidget*>(o)->isWindow() ? nullptr : o->parent()) {
+  // Controls inherit their window's context; commands carry their own only.
+  for (; o; o = o->isWidgetType() && !static_cast<const QWidget*>(o)->isWindow() ? o->parent() : nullptr) {
     int context = o->property(HelpContextProperty).toInt();
     if (context != 0) return context;
   }
