@@ -94,3 +94,24 @@ TEST_F(OptionsCommandTest, TransparentPixelsAreHatchedInTheBackgroundColour) {
   EXPECT_TRUE(cellColours().count(plat::clTeal));
   EXPECT_FALSE(cellColours().count(plat::clSilver));
 }
+
+TEST_F(OptionsCommandTest, PasteMatchesThePaletteWithTheChosenDitherMethod) {
+  TMainForm& f = MakeForm();
+  MakeOptions();
+  Navigator(f)->NewImage("Noname1.bmp", 8, 2, 1, false, nullptr);
+  plat::TBitmap grey(8, 2, plat::pf24bit);
+  plat::FillRect(grey, plat::Rect(0, 0, 8, 2), 0x808080);
+  plat::Services::Clipboard().SetBitmap(grey);
+  auto pastedColours = [&] {
+    Trigger(Child<plat::TAction>(f, "PasteAct"));
+    std::set<plat::TColor> colours;
+    const plat::TBitmap& layer = *f.CurrentImage->Floating;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 8; ++x) colours.insert(layer.PixelColor(x, y));
+    Trigger(Child<plat::TAction>(f, "UnselectAct"));
+    return colours.size();
+  };
+  EXPECT_EQ(pastedColours(), 1u);  // nearest colour: one of black and white
+  OptionsForm->cbPasteDither->setCurrentIndex(1);  // Floyd Steinberg mixes the two
+  EXPECT_EQ(pastedColours(), 2u);
+}
