@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dialogs/NewImageDialog.h"
 #include "dialogs/OptionsUnit.h"
 #include "dialogs/SmoothColorUnit.h"
 #include "dialogs/TextPadUnit.h"
@@ -26,9 +27,11 @@ int main(int argc, char** argv) {
     app.SetHelpFile("BrixelHelp.html");
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) TMainForm::Arguments().push_back(args[i].toStdString());
-    // The other long-lived windows join here, in this order: the new-image
-    // dialog, the options dialog, the text pad, the gradient-colour window.
+    // The long-lived windows in this order: the main window, the new-image
+    // dialog, the options dialog, the text pad, the
+    // gradient-colour window.
     app.CreateForm<TMainForm>();
+    NewImageForm = app.CreateForm<TNewImageForm>();
     OptionsForm = app.CreateForm<TOptionsForm>();
     TextPadForm = app.CreateForm<TTextPadForm>();
     SmoothColorForm = app.CreateForm<TSmoothColorForm>();
