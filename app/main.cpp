@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "dialogs/NewImageDialog.h"
+#include "dialogs/OptionsUnit.h"
 #include "dialogs/SmoothColorUnit.h"
 #include "dialogs/TextPadUnit.h"
 #include "mainwindow/Main.h"
@@ -23,14 +24,15 @@ int main(int argc, char** argv) {
     plat::TApplication app(argc, argv);
     plat::InstallQtServices();
     app.SetTitle("Brixel");
-    app.SetHelpFile("BrixelHelp.hlp");
+    app.SetHelpFile("BrixelHelp.html");
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) TMainForm::Arguments().push_back(args[i].toStdString());
     // The long-lived windows in this order: the main window, the new-image
-    // dialog, the options dialog (when it joins), the text pad, the
+    // dialog, the options dialog, the text pad, the
     // gradient-colour window.
     app.CreateForm<TMainForm>();
     NewImageForm = app.CreateForm<TNewImageForm>();
+    OptionsForm = app.CreateForm<TOptionsForm>();
     TextPadForm = app.CreateForm<TTextPadForm>();
     SmoothColorForm = app.CreateForm<TSmoothColorForm>();
     status = app.Run();

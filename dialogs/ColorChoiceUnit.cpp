@@ -13,6 +13,7 @@
 #include "platform/ui/BitmapBridge.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Help.h"
 
 using namespace plat;
 
@@ -91,6 +92,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 TfrmColorChoice::TfrmColorChoice(QWidget* owner) : QDialog(owner) {
   setWindowTitle("Choice color");
   setFixedSize(324, 304);
+  SetHelpContext(this, 110);
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, ToQColor(clSilver));

@@ -11,6 +11,7 @@
 #include "platform/system/Types.h"
 #include "platform/ui/BitmapBridge.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/Help.h"
 
 using namespace plat;
 
@@ -56,6 +57,7 @@ QSpinBox* MakeSpin(QWidget* parent, const char* name, int lo, int hi, int value,
 TSmoothColorForm::TSmoothColorForm()
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), ActionList1(this) {
   setWindowTitle("Auto color change");
+  plat::SetHelpContext(this, 111);
   setFixedSize(138, 105);
   setAutoFillBackground(true);
   QPalette pal = palette();

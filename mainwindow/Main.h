@@ -262,6 +262,12 @@ public:
   void GifFrameCommentClick(QPlainTextEdit& memo);
   void TranspColClick();
   void AdvPanel3Resize();
+  // ---- options, help and the about box ----
+  void Options1Click();
+  void Contents1Click();
+  void Index1Click();
+  void WelcometoBrixel1Click();
+  void About1Click();
 
   // The command-line arguments after the program name.
   static std::vector<std::string>& Arguments();
@@ -435,6 +441,8 @@ private:
   void BindSelectionTools();
   void BindFrames();
   void BindProperties();
+  // The Help menu, and the help context of every command and region.
+  void BindHelp();
   void InstallDialogHost();
   void RemoveDialogHost();
   void BindEditCommands();
@@ -501,8 +509,6 @@ private:
 };
 
 inline TMainForm* MainForm = nullptr;
-// The options window, read directly; none until it is made.
-inline QWidget* OptionsForm = nullptr;
 
 // Traces the selection mask of buffer (displaced by its floating offset)
 // inside visible, in image pixels, and draws the dashed boundary into view

@@ -1,6 +1,7 @@
 // The edit commands: undo and redo, the clipboard, select all and none, fill
 // and delete of the selection, rotation, mirroring and the two filters.
 #include "dialogs/ColorChoiceUnit.h"
+#include "dialogs/OptionsUnit.h"
 #include "documents/EditSteps.h"
 #include "documents/GraphUtils.h"
 #include "documents/WorkBitmaps.h"
@@ -113,7 +114,7 @@ void TMainForm::CutActExecute() {
 void TMainForm::PasteActExecute() {
   if (!CurrentImage) return;
   EditDocument([this](TWorkImage& doc) {
-    doc.PasteFromClipboard(0);  // nearest colour at 8 bits or fewer
+    doc.PasteFromClipboard(PasteDitherMode());  // used at 8 bits or fewer
     // At the top left of the visible part.
     doc.FloatX = HScr->value();
     doc.FloatY = VScr->value();

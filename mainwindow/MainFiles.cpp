@@ -1,8 +1,10 @@
-// The file commands: open, recent files, save, save as, close, close all.
+// The file commands: open, recent files, save, save as, close, close all;
+// the Options command.
 #include <algorithm>
 #include <cctype>
 
 #include "dialogs/NewImageDialog.h"
+#include "dialogs/OptionsUnit.h"
 #include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
@@ -38,6 +40,19 @@ void TMainForm::BindFileCommands() {
   CleanupMRUAct->OnExecute = [this](plat::TAction&) { CleanupMRUActExecute(); };
   CleanupMRUAct->setEnabled(true);
   MRUFiles.OnClick = [this](const std::string& name, const std::string&, int) { MRUFilesClick(name); };
+  Options1->OnExecute = [this](plat::TAction&) { Options1Click(); };
+  Options1->OnUpdate = [](plat::TAction& a) { a.setEnabled(OptionsForm != nullptr); };
+}
+
+void TMainForm::Options1Click() {
+  if (!OptionsForm) return;
+  OptionsForm->exec();
+  // The background and grid colours may have changed.
+  if (ZoomBox->isVisible()) {
+    ApplyZoom();
+    ZoomBox->repaint();
+  }
+  ViewImg->update();
 }
 
 std::string TMainForm::CurrentFileName() const {

@@ -1,10 +1,10 @@
 // Start-up, settings and shutdown of the main window.
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QShowEvent>
 
 #include <filesystem>
 
+#include "dialogs/OptionsUnit.h"
 #include "documents/PaletteFolder.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
@@ -64,6 +64,7 @@ TMainForm::TMainForm() : MRUFiles(16), fsMain(this) {
   BindFrames();
   BindProperties();
   BindEditCommands();
+  BindHelp();
 
   FormCreate();
 }
@@ -89,18 +90,14 @@ void TMainForm::BuildStorage() {
                       [b](bool v) { SetGroupedDown(b, v); });
 }
 
-bool TMainForm::WarningsOn() const {
-  if (!OptionsForm) return false;
-  auto* box = OptionsForm->findChild<QCheckBox*>("WarnBoxes");
-  return box && box->isChecked();
-}
+bool TMainForm::WarningsOn() const { return ::WarningsOn(); }
 
 void TMainForm::FormCreate() {
   Mutex = std::make_unique<plat::TNamedMutex>("BrixelMutex");
   InstallDialogHost();
   AdvPanel3->setFixedHeight(8);
   ProgramFolder = plat::ProgramFolder();
-  if (auto* app = plat::TApplication::Instance()) app->SetHelpFile(ProgramFolder + "BrixelHelp.hlp");
+  if (auto* app = plat::TApplication::Instance()) app->SetHelpFile(ProgramFolder + "BrixelHelp.html");
   // Before the new-image dialog lists it.
   SeedPalettesFolder(PalettesFolderFor(ProgramFolder));
 

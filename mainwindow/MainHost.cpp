@@ -19,7 +19,7 @@ public:
   void SmoothColorFormClosed() override { F.ToggleSmoothAct->setChecked(false); }
   void SwatchEnter(plat::TColor color) override { F.ShowColorInfo(color); }
   void SwatchLeave() override { F.PanelMouseLeave(); }
-  std::string SettingsFileName() override { return F.SettingsFile->FileName(); }
+  std::string SettingsFileName() override { return F.SettingsFile ? F.SettingsFile->FileName() : ""; }
   bool WarningsOn() override { return F.WarningsOn(); }
   std::string DefaultPaletteFile() override { return PalettesFolderFor(F.ProgramFolder) + "Default.plt"; }
 

@@ -1,11 +1,11 @@
 // The selection tools (rectangle and magic wand) with their modes, moving the
 // floating layer, and the text tool's layer.
-#include <QCheckBox>
 #include <QLabel>
 
 #include <cstdlib>
 #include <string>
 
+#include "dialogs/OptionsUnit.h"
 #include "dialogs/TextPadUnit.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
@@ -29,11 +29,6 @@ void CommitPress(TWorkImage& doc, const TSelectBitmap& buffer) {
   doc.SaveUndo();
   if (buffer.Modified) CommitBuffer(doc, buffer);
   else doc.Mask->Assign(*buffer.Mask);
-}
-
-bool LayerCutOn() {
-  auto* box = OptionsForm ? OptionsForm->findChild<QCheckBox*>("LayerCutCheck") : nullptr;
-  return box && box->isChecked();
 }
 
 void StartLayerMove(TDragState& drag, TSelectBitmap& buffer, plat::TPoint p, plat::TColor background) {

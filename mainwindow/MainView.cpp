@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "dialogs/OptionsUnit.h"
 #include "documents/GraphUtils.h"
 #include "documents/PixelRows.h"
 #include "documents/WorkBitmaps.h"
@@ -23,9 +24,6 @@ using plat::TRect;
 
 namespace {
 
-// The options window is not there: its default colours.
-constexpr plat::TColor ViewBackground = plat::clSilver;
-constexpr plat::TColor ViewGridColor = plat::clGray;
 constexpr int ScrollLargeStep = 16;
 
 // Counts layouts: showing or hiding a bar can resize the panel at once, and
@@ -269,8 +267,8 @@ void TMainForm::RenderView(bool full) {
                                    oy + ((view.Height() - 1) >> ZoomShift));
   if (full) {
     DrawZoomed(*b.Image, view, plat::Point(ox, oy), plat::Rect(0, 0, view.Width() - 1, view.Height() - 1),
-               ZoomFactor, b.GetTransparent(), b.GetTransparentColor(), true, ViewBackground, ShowGrid,
-               ViewGridColor);
+               ZoomFactor, b.GetTransparent(), b.GetTransparentColor(), true, ViewBackgroundColor(),
+               ShowGrid, ViewGridColor());
     if (b.Floating) {
       TRect source, dest;
       FloatingRects(b, visible, source, dest);
@@ -285,12 +283,13 @@ void TMainForm::RenderView(bool full) {
 void TMainForm::ZoomBoxPaint() { ZoomBox->update(); }
 
 void TMainForm::ViewImgPaint(QPainter& painter) {
-  painter.fillRect(ViewImg->rect(), plat::ToQColor(ViewBackground));
+  const plat::TColor background = ViewBackgroundColor();
+  painter.fillRect(ViewImg->rect(), plat::ToQColor(background));
   if (!EditBuffer) return;
   TSelectBitmap& b = *EditBuffer;
   const TRect all = plat::Rect(0, 0, b.Width, b.Height);
   TBitmap preview(b.Width, b.Height, plat::pf32bit);
-  plat::FillRect(preview, all, ViewBackground);
+  plat::FillRect(preview, all, background);
   if (b.GetTransparent())
     plat::DrawKeyed(preview, all, *b.Image, all, b.GetTransparentColor());
   else

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "dialogs/OptionsUnit.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/ToolState.h"
@@ -57,6 +58,7 @@ protected:
       Form.reset();
     }
     OptionsForm = nullptr;
+    Options.reset();
     plat::InstallPointer(nullptr);
     plat::InstallFileDialogService(nullptr);
     plat::Services::Install(static_cast<plat::TMessageService*>(nullptr));
@@ -68,6 +70,15 @@ protected:
   TMainForm& MakeForm() {
     Form = std::make_unique<TMainForm>();
     return *Form;
+  }
+
+  // The options window as the program makes it, after the main window:
+  // it reads the settings file the main window names.
+  TOptionsForm& MakeOptions() {
+    OptionsForm = nullptr;
+    Options = std::make_unique<TOptionsForm>();
+    OptionsForm = Options.get();
+    return *Options;
   }
 
   // A w x h 24-bit BMP in one colour.
@@ -115,4 +126,5 @@ protected:
   plat::TScriptedFileDialogs Dialogs;
   plat::TScriptedPointer Mouse;
   std::unique_ptr<TMainForm> Form;
+  std::unique_ptr<TOptionsForm> Options;
 };

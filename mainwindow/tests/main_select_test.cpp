@@ -1,4 +1,3 @@
-#include <QCheckBox>
 #include <QLabel>
 
 #include "MainFixture.h"
@@ -252,11 +251,7 @@ TEST_F(SelectToolTest, MovingAndDroppingTheLayer) {
 
 TEST_F(SelectToolTest, LiftingWithClearLeavesTheRightColour) {
   TMainForm& f = OpenPicture({"rr......", "rr......", "........", "........"});
-  QWidget options;
-  auto* cut = new QCheckBox(&options);
-  cut->setObjectName("LayerCutCheck");
-  cut->setChecked(true);
-  OptionsForm = &options;
+  ASSERT_TRUE(MakeOptions().LayerCutCheck->isChecked());
   f.SetRightColor(Blue);
   f.CurrentImage->Modified = true;
   Drag(0, 0, 1, 1);
@@ -264,7 +259,6 @@ TEST_F(SelectToolTest, LiftingWithClearLeavesTheRightColour) {
   EXPECT_EQ(EditBuffer->Image->PixelColor(0, 0), Blue);
   EXPECT_EQ(EditBuffer->FloatY, 2);
   EXPECT_TRUE(f.CurrentImage->Modified);
-  OptionsForm = nullptr;
 }
 
 TEST_F(SelectToolTest, PressWithoutSelectionOnlyPushesAnUndoStep) {

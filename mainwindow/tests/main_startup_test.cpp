@@ -1,4 +1,3 @@
-#include <QCheckBox>
 #include <QTest>
 
 #include "MainFixture.h"
@@ -28,7 +27,7 @@ TEST_F(StartupTest, FirstStartWithoutSettingsFile) {
   ASSERT_NE(ViewBitmap, nullptr);
   EXPECT_EQ(ViewBitmap->PixelFormat(), plat::pf32bit);
   EXPECT_TRUE(ViewBitmap->Empty());
-  EXPECT_EQ(MainTestApp().HelpFile(), Dir + "BrixelHelp.hlp");
+  EXPECT_EQ(MainTestApp().HelpFile(), Dir + "BrixelHelp.html");
   EXPECT_TRUE(Messages.Calls.empty());
 }
 
@@ -149,13 +148,8 @@ TEST_F(StartupTest, CommandLineFileThatFailsShowsItsErrorAndOpensEmpty) {
 }
 
 TEST_F(StartupTest, RefusedShutdownKeepsWindowAndWarnsOnce) {
-  QWidget options;
-  auto* warn = new QCheckBox(&options);
-  warn->setObjectName("WarnBoxes");
-  warn->setChecked(true);
-  OptionsForm = &options;
-
   TMainForm& f = MakeForm();
+  ASSERT_TRUE(MakeOptions().WarnBoxes->isChecked());
   f.show();
   OpenThroughDialog({WriteBmp("one.bmp"), WriteBmp("two.bmp")});
   ASSERT_EQ(Nodes(), 2);
@@ -174,7 +168,7 @@ TEST_F(StartupTest, RefusedShutdownKeepsWindowAndWarnsOnce) {
   EXPECT_EQ(Ini().find("[Navigator]"), std::string::npos);
 
   // Without warnings the refusal is silent.
-  warn->setChecked(false);
+  OptionsForm->WarnBoxes->setChecked(false);
   Messages.Calls.clear();
   Messages.Answers = {plat::mrCancel};
   EXPECT_FALSE(f.close());

@@ -282,4 +282,17 @@ void TJPEGImage::SaveToStream(TStream& stream) {
   }
 }
 
+#define BRIXEL_STR2(x) #x
+#define BRIXEL_STR(x) BRIXEL_STR2(x)
+std::string JpegLibraryName() {
+  const std::string api = std::to_string(JPEG_LIB_VERSION / 10) + "." + std::to_string(JPEG_LIB_VERSION % 10);
+#ifdef LIBJPEG_TURBO_VERSION
+  return "libjpeg-turbo " BRIXEL_STR(LIBJPEG_TURBO_VERSION) " (libjpeg " + api + " interface)";
+#else
+  return "libjpeg " + api;
+#endif
+}
+#undef BRIXEL_STR
+#undef BRIXEL_STR2
+
 }  // namespace plat

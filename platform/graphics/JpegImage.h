@@ -3,6 +3,7 @@
 // JFIF with a quality. libjpeg's errors become EJpegError "JPEG error: <text>".
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
@@ -46,5 +47,8 @@ private:
   std::vector<uint8_t> FData;  // compressed bytes of the last load, empty once assigned
   int FQuality = 90;
 };
+
+// The JPEG library the program runs with and its version, for the credits.
+std::string JpegLibraryName();
 
 }  // namespace plat

@@ -26,7 +26,6 @@ public:
   std::function<void(TAction& sender)> OnUpdate;
   int Tag = 0;
   int ImageIndex = -1;
-  int HelpContext = 0;
   std::string Category;
 
   TActionList* ActionList() const { return FList; }

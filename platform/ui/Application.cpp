@@ -26,6 +26,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 TApplication::~TApplication() {
+  CloseHelpWindow();
   DestroyForms();
   SetUiExceptionHandler(nullptr);
   TheApplication = nullptr;

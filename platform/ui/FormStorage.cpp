@@ -88,6 +88,16 @@ void TFormStorage::AddBoolean(const std::string& component, const std::string& p
                     }});
 }
 
+std::vector<std::string> TFormStorage::Values() const {
+  std::vector<std::string> values;
+  for (const auto& p : FProps) values.push_back(p.Get());
+  return values;
+}
+
+void TFormStorage::SetValues(const std::vector<std::string>& values) {
+  for (size_t i = 0; i < values.size() && i < FProps.size(); ++i) FProps[i].Set(values[i]);
+}
+
 void TFormStorage::Save() {
   TIniFile ini(IniFileName);
   ini.BeginUpdate();

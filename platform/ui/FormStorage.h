@@ -39,6 +39,11 @@ public:
   void Restore();
   void Save();
 
+  // The stored properties' values now, in their order, and putting such a
+  // list back (the file is not touched).
+  std::vector<std::string> Values() const;
+  void SetValues(const std::vector<std::string>& values);
+
 private:
   struct TStoredProp {
     std::string Key;

@@ -1,30 +1,85 @@
 #include "platform/ui/Help.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
-#include <QUrl>
+#include <QMenu>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QWidget>
+
+#include <cctype>
 
 #include "platform/system/Exceptions.h"
 #include "platform/system/Files.h"
 #include "platform/system/Services.h"
+#include "platform/ui/HelpWindow.h"
 
 namespace plat {
 
 namespace {
 
 const char* const HelpContextProperty = "HelpContext";
+const char* const IndexPage = "keywords.html";
 
-bool DesktopViewer(const std::string& file, const std::string& place) {
-  QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
-  if (!place.empty()) url.setFragment(QString::fromStdString(place));
-  return QDesktopServices::openUrl(url);
+QPointer<THelpWindow>& TheWindow() {
+  static QPointer<THelpWindow> window;
+  return window;
 }
 
-THelpViewer& Viewer() {
-  static THelpViewer viewer = DesktopViewer;
-  return viewer;
+// "/x/BrixelHelp.html" keeps its pages in "/x/BrixelHelp/".
+QDir PagesDir(const std::string& helpFile) {
+  const QString file = QString::fromStdString(helpFile);
+  const QFileInfo info(file);
+  return QDir(info.absolutePath() + "/" + info.completeBaseName());
+}
+
+QString ReadPage(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll());
+}
+
+QUrl WithAnchor(const QString& path, const QString& anchor) {
+  QUrl url = QUrl::fromLocalFile(path);
+  if (!anchor.isEmpty()) url.setFragment(anchor);
+  return url;
+}
+
+QUrl IndexTarget(const QDir& pages, const std::string& keyword) {
+  const QString path = pages.filePath(IndexPage);
+  if (!QFile::exists(path)) return {};
+  if (keyword.empty()) return WithAnchor(path, {});
+  const QString wanted = QString::fromStdString(KeywordAnchor(keyword));
+  static const QRegularExpression anchors(R"re(<a\s+name="(kw-[^"]*)")re");
+  QString first;
+  for (const auto& m : anchors.globalMatch(ReadPage(path))) {
+    const QString name = m.captured(1);
+    if (name == wanted) return WithAnchor(path, name);
+    if (first.isEmpty() && name.startsWith(wanted)) first = name;
+  }
+  return WithAnchor(path, first);
+}
+
+QUrl ContextTarget(const std::string& helpFile, const QDir& pages, const std::string& place) {
+  const QString needle = QString("name=\"%1\"").arg(QString::fromStdString(place));
+  QStringList files{QString::fromStdString(helpFile)};
+  for (const QString& name : pages.entryList({"*.html"}, QDir::Files, QDir::Name)) files << pages.filePath(name);
+  for (const QString& path : files)
+    if (ReadPage(path).contains(needle)) return WithAnchor(path, QString::fromStdString(place));
+  return {};
+}
+
+THelpWindow& MakeWindow() {
+  if (!TheWindow()) TheWindow() = new THelpWindow;
+  THelpWindow& w = *TheWindow();
+  // A window outside the modal one would be blocked by it; as its child it is not.
+  QWidget* modal = QApplication::activeModalWidget();
+  QWidget* parent = modal && modal != &w ? modal : nullptr;
+  if (w.parentWidget() != parent) w.setParent(parent, Qt::Window);
+  return w;
 }
 
 }  // namespace
@@ -44,26 +99,60 @@ std::string HelpPlace(unsigned command, uintptr_t data) {
   }
 }
 
-void SetHelpViewer(THelpViewer viewer) { Viewer() = viewer ? std::move(viewer) : DesktopViewer; }
+std::string KeywordAnchor(const std::string& keyword) {
+  std::string anchor = "kw-";
+  bool gap = false;
+  for (unsigned char c : keyword) {
+    if (std::isalnum(c)) {
+      if (gap && anchor.size() > 3) anchor += '-';
+      anchor += char(std::tolower(c));
+      gap = false;
+    } else {
+      gap = true;
+    }
+  }
+  return anchor;
+}
+
+QUrl HelpTarget(const std::string& helpFile, const std::string& place) {
+  const QDir pages = PagesDir(helpFile);
+  if (place.empty()) return WithAnchor(QFileInfo(QString::fromStdString(helpFile)).absoluteFilePath(), {});
+  if (place == "index") return IndexTarget(pages, "");
+  if (place.rfind("index:", 0) == 0) return IndexTarget(pages, place.substr(6));
+  return ContextTarget(helpFile, pages, place);
+}
 
 bool ShowHelp(const std::string& helpFile, unsigned command, uintptr_t data) {
-  std::string place = HelpPlace(command, data);
+  const std::string place = HelpPlace(command, data);
   if (helpFile.empty() || !FileExists(helpFile)) {
     MessageDlg("Cannot find the help file \"" + helpFile + "\".", mkError, mbOK);
     return false;
   }
-  if (!Viewer()(helpFile, place)) {
-    MessageDlg("The help file \"" + helpFile + "\" could not be opened.", mkError, mbOK);
+  const QUrl target = HelpTarget(helpFile, place);
+  if (target.isEmpty()) {
+    MessageDlg(command == HELP_CONTEXT ? "The help has no topic for this item (context " + std::to_string(data) + ")."
+                                       : "The help's keyword index is missing.",
+               mkError, mbOK);
     return false;
   }
+  THelpWindow& w = MakeWindow();
+  w.Open(target, HelpTarget(helpFile, ""), HelpTarget(helpFile, "index"));
+  w.show();
+  w.raise();
+  w.activateWindow();
   return true;
 }
 
-void SetHelpContext(QWidget* w, int context) { w->setProperty(HelpContextProperty, context); }
+THelpWindow* HelpWindow() { return TheWindow(); }
 
-int HelpContextOf(const QWidget* w) {
-  for (; w; w = w->parentWidget()) {
-    int context = w->property(HelpContextProperty).toInt();
+void CloseHelpWindow() { delete TheWindow().data(); }
+
+void SetHelpContext(QObject* o, int context) { o->setProperty(HelpContextProperty, context); }
+
+int HelpContextOf(const QObject* o) {
+  // Controls inherit their window's context; commands carry their own only.
+  for (; o; o = o->isWidgetType() && !static_cast<const QWidget*>(o)->isWindow() ? o->parent() : nullptr) {
+    int context = o->property(HelpContextProperty).toInt();
     if (context != 0) return context;
   }
   return 0;
@@ -76,9 +165,17 @@ bool THelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
-  const QWidget* focus = QApplication::focusWidget();
-  if (!focus) focus = qobject_cast<QWidget*>(watched);
-  int context = HelpContextOf(focus);
+  int context = 0;
+  if (auto* menu = qobject_cast<QMenu*>(watched)) {
+    if (QAction* a = menu->activeAction()) context = HelpContextOf(a);
+    if (context == 0) context = HelpContextOf(menu);
+    if (context == 0) return false;
+    menu->close();
+  } else {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus) focus = qobject_cast<QWidget*>(watched);
+    context = HelpContextOf(focus);
+  }
   if (context == 0) return false;
   ShowHelp(FHelpFile(), HELP_CONTEXT, static_cast<uintptr_t>(context));
   return true;
