@@ -1,6 +1,7 @@
-// A palette file as the palette chooser loads it, then put to work: a new
-// image takes it, and an image is remapped to it in every dither mode. What
-// loads saves back to the same record bytes.
+// A palette file as the palette chooser loads it (and as the strict reader of
+// a chosen file reads it), then put to work: a new image takes it, and an
+// image is remapped to it in every dither mode. What loads saves back to the
+// same record bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (palette.Count > MaxPaletteEntries) std::abort();
+  // The strict reader of a chosen file takes nothing the lenient one reads otherwise.
+  TWorkPalette strict;
+  try {
+    ReadPaletteFile(file.Path, strict);
+    if (std::memcmp(&strict, &palette, 4 + 4 * size_t(palette.Count)) != 0) std::abort();
+  } catch (const plat::EStreamError&) {
+  }
 
   std::remove(saved.Path.c_str());
   SavePalette(saved.Path, palette);

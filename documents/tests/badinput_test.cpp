@@ -103,6 +103,7 @@ TEST(BadInput, HugeClaimsAreRefusedQuicklyAndNameTheSize) {
        "a picture of 4000 x 4000 pixels is too large for its 1024 bytes of compressed data"},
       {"RLE8 of 260 x 260, a code for every row", "fine.bmp", Bmp(260, 260, 8, 1, RleRuns(260 * 4 + 2)),
        Open<TWorkBitmap>(), ""},
+      {"no rows of 600000000 pixels", "flat.bmp", Bmp(600000000, 0, 24, 0, {}), Open<TWorkBitmap>(), ""},
       {"4 bits of 12000 x 12000 without rows", "rows.bmp", Bmp(12000, 12000, 4, 0, TBytes(300)), Open<TWorkBitmap>(),
        "the file is truncated in the pixel data"},
       {"JPEG of 18000 x 18000 without data", "big.jpg", JpegWithoutData(18000, 18000), Open<TWorkJpeg>(),
