@@ -59,6 +59,7 @@ TMainForm::TMainForm() : fsMain(this), MRUFiles(16) {
   BindColorHandlers();
   BindView();
   BindSelectionTools();
+  BindEditCommands();
 
   FormCreate();
 }
