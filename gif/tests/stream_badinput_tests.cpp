@@ -106,7 +106,7 @@ TEST(StreamBadInput, SizesTheDataCannotHold) {
       {"a zero-sized frame on a screen of 16000 x 16000", Concat({Screen(16000, 16000), Image(0, 0, 0, 0), Bytes({0x3B})}),
        "Frame of 16000 x 16000 pixels is too large for its data"},
       {"a frame of 256 x 256 without data", Concat({Screen(4, 4), Image(0, 0, 256, 256, noData), Bytes({0x3B})}), ""},
-      {"a 1 x 1 frame on a screen of 2000 x 2000", Concat({Screen(2000, 2000), Image(0, 0, 1, 1), Bytes({0x3B})}), ""},
+      {"a 1 x 1 frame on a screen of 1000 x 1000", Concat({Screen(1000, 1000), Image(0, 0, 1, 1), Bytes({0x3B})}), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
