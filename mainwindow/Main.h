@@ -85,6 +85,8 @@ public:
   void CloseActExecute();
   void CloseAllActExecute();
 
+  void NewImageActExecute();
+
   // ---- current document ----
   void NavigatorPicTreeChange(TPicTreeNode* node);
   void SetCurrentImage(TWorkImage* image);
@@ -227,6 +229,7 @@ public:
   void PrevColActExecute();
   // Next and Prev are shown exactly while the gradient window is.
   void SmoothActUpdate(plat::TAction& action);
+  void PaletteEditorActExecute();
 
   // The command-line arguments after the program name.
   static std::vector<std::string>& Arguments();
