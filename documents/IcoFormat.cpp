@@ -46,25 +46,48 @@ bool Supported(int depth) {
 struct TEntryLayout {
   uint64_t Bytes = 0;  // after the bitmap header
   int Width = 0, Height = 0, Depth = 0;
-  size_t Colors = 0;  // colour-table entries
+  size_t Colors = 0;  // palette entries: 2^depth at 8 bits or less
+  size_t TableColors = 0;  // of them in the file
   size_t ColorStride = 0, MaskStride = 0;
   const uint8_t* Table = nullptr;
   const uint8_t* ColorRows = nullptr;
   const uint8_t* MaskRows = nullptr;  // none: a 32-bit entry without a mask
 };
 
-TEntryLayout Layout(const uint8_t* data, size_t size, size_t entry) {
+// Where an entry's data may end: at the next entry's data, else at the file's end.
+size_t DataEnd(const uint8_t* data, size_t size, size_t count, size_t offset) {
+  size_t end = size;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t other = Get32(data + kHeaderSize + i * kEntrySize + 12);
+    if (other > offset && other < end) end = other;
+  }
+  return end;
+}
+
+// Headers of other writers: the version 2 to 5 bitmap headers are longer than
+// 40 bytes; any other size is taken for 40, as it always was.
+size_t HeaderBytes(uint32_t declared) {
+  switch (declared) {
+    case 52: case 56: case 64: case 108: case 124: return declared;
+    default: return kInfoSize;
+  }
+}
+
+TEntryLayout Layout(const uint8_t* data, size_t size, size_t count, size_t entry) {
   const size_t offset = Get32(data + kHeaderSize + entry * kEntrySize + 12);
   if (offset > size || size - offset < sizeof kPngSignature) Fail(entry, "lies outside the file.");
   if (std::memcmp(data + offset, kPngSignature, sizeof kPngSignature) == 0)
     Fail(entry, "is PNG-compressed; only uncompressed icon images can be read.");
   if (size - offset < kInfoSize) Fail(entry, "lies outside the file.");
   const uint8_t* info = data + offset;
+  const size_t infoSize = HeaderBytes(Get32(info));
+  if (size - offset < infoSize) Fail(entry, "lies outside the file.");
   TEntryLayout l;
   const int32_t width = int32_t(Get32(info + 4));
   const uint32_t height = Get32(info + 8) >> 1;
   l.Depth = Get16(info + 14) & 0xFF;
   const uint32_t compression = Get32(info + 16);
+  const uint32_t used = Get32(info + 32);
   if (!Supported(l.Depth))
     Fail(entry, "has " + std::to_string(l.Depth) + " bits per pixel, which cannot be read.");
   if (compression != 0)
@@ -74,21 +97,30 @@ TEntryLayout Layout(const uint8_t* data, size_t size, size_t entry) {
   l.Width = width;
   l.Height = int(height);
   l.Colors = l.Depth <= 8 ? size_t(1) << l.Depth : 0;
+  // A shorter table is what the header says it holds; the pixels beyond are black.
+  const size_t tableColors = used > 0 && used < l.Colors ? used : l.Colors;
   // Rows of the widest entries do not fit an int.
   l.ColorStride = size_t((uint64_t(l.Width) * uint64_t(l.Depth) + 31) / 32 * 4);
   l.MaskStride = size_t((uint64_t(l.Width) + 31) / 32 * 4);
 
   // Every factor is below 2^32, so no product reaches 2^64.
-  const uint64_t left = size - offset - kInfoSize;
-  const uint64_t table = 4 * uint64_t(l.Colors);
+  const uint64_t left = DataEnd(data, size, count, offset) - offset - infoSize;
+  const uint64_t table = 4 * uint64_t(tableColors);
   const uint64_t colors = uint64_t(l.ColorStride) * height;
-  const uint64_t mask = uint64_t(l.MaskStride) * height;
   if (left < table + colors) Fail(entry, "is truncated.");
-  l.Table = info + kInfoSize;
+  l.Table = info + infoSize;
+  l.TableColors = tableColors;
   l.ColorRows = l.Table + table;
-  if (left - table - colors >= mask) l.MaskRows = l.ColorRows + colors;
-  else if (l.Depth != 32 || left - table - colors != 0) Fail(entry, "is truncated.");
-  l.Bytes = kInfoSize + table + colors + (l.MaskRows ? mask : 0);
+  const uint64_t rest = left - table - colors;
+  // Some writers pad mask rows only to whole bytes; that is taken only when
+  // exactly such a mask is left, so damage is not read as one.
+  const size_t byteStride = (size_t(l.Width) + 7) / 8;
+  if (rest < uint64_t(l.MaskStride) * height && rest == uint64_t(byteStride) * height)
+    l.MaskStride = byteStride;
+  const uint64_t mask = uint64_t(l.MaskStride) * height;
+  if (rest >= mask) l.MaskRows = l.ColorRows + colors;
+  else if (l.Depth != 32 || rest != 0) Fail(entry, "is truncated.");
+  l.Bytes = infoSize + table + colors + (l.MaskRows ? mask : 0);
   return l;
 }
 
@@ -114,7 +146,7 @@ void DecodeEntry(const TEntryLayout& l, TWorkFrame& frame) {
     pal.Count = uint16_t(l.Colors);
     for (size_t i = 0; i < l.Colors; ++i) {
       const uint8_t* q = l.Table + 4 * i;
-      pal.Entries[i] = {q[2], q[1], q[0], 0};
+      pal.Entries[i] = i < l.TableColors ? plat::TPaletteEntry{q[2], q[1], q[0], 0} : plat::TPaletteEntry{0, 0, 0, 0};
     }
     rowPalette = plat::CreatePalette(pal.Entries, int(l.Colors));
   } else {
@@ -161,7 +193,7 @@ void ReadIconFile(TIconGroup& group, const uint8_t* data, size_t size) {
   std::vector<TEntryLayout> layouts;
   uint64_t total = kHeaderSize + kEntrySize * count;
   for (size_t i = 0; i < count; ++i) {
-    layouts.push_back(Layout(data, size, i));
+    layouts.push_back(Layout(data, size, count, i));
     total += layouts.back().Bytes;
   }
   if (total > size) throw plat::EInvalidGraphic("The icon images overlap each other in the file.");
@@ -260,6 +292,8 @@ void EncodeEntry(const TWorkFrame& subIcon, std::vector<uint8_t>& out) {
 
 std::vector<uint8_t> WriteIconFile(const TImageGroup& group) {
   const size_t n = size_t(group.Count());
+  // The reader refuses a file without images, so none is written.
+  if (n == 0) throw plat::EInvalidGraphic("An icon without sub-icons cannot be saved.");
   std::vector<uint8_t> out(kHeaderSize + kEntrySize * n);
   Put16(out.data() + 2, 1);
   Put16(out.data() + 4, uint32_t(n));

@@ -12,5 +12,6 @@
 // Appends one sub-icon per directory entry, only once the whole file has been
 // decoded. Bad bytes raise plat::EInvalidGraphic; the group is then unchanged.
 void ReadIconFile(TIconGroup& group, const uint8_t* data, size_t size);
-// The group's sub-icons (floating selections merged) as an ICO file.
+// The group's sub-icons (floating selections merged) as an ICO file;
+// EInvalidGraphic for a group without any.
 std::vector<uint8_t> WriteIconFile(const TImageGroup& group);

@@ -131,8 +131,16 @@ void TSelectBitmap::AssignGraphic(const plat::TGraphic& source) {
   Image->SetTransparent(false);
   SetBitsPerPixel(depth);
   *GetPalette() = pal;
-  SetWidth(Image->Width());
-  SetHeight(Image->Height());
+  // One side at a time: the order with the smaller shape in between, or a
+  // picture of 600000000 x 0 would pass through a mask of 600000000 x 1.
+  const int w = Image->Width(), h = Image->Height();
+  if (int64_t(w) * Height > int64_t(Width) * h) {
+    SetHeight(h);
+    SetWidth(w);
+  } else {
+    SetWidth(w);
+    SetHeight(h);
+  }
   ClearSelection();
   Image->Changed();
 }

@@ -76,7 +76,8 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
   if (left > right || top > bottom || origin.X < 0 || origin.Y < 0) return;
   const bool closeRight = right == dest.Right;
   const int srcCols = source.Width() - origin.X, srcRows = source.Height() - origin.Y;
-  const int lastCol = std::min({dest.Right - 1, right, dest.Left + srcCols * zoom - 1});
+  // A wide source at a high zoom reaches past any int.
+  const int lastCol = int(std::min<int64_t>({dest.Right - 1, right, dest.Left + int64_t(srcCols) * zoom - 1}));
 
   if (lastCol < left) {
     // Nothing of the source is visible: only the closing lines.

@@ -6,23 +6,8 @@
 #include "platform/system/Exceptions.h"
 #include "platform/system/Stream.h"
 
-namespace {
-
-// Large pictures are legal but slow; the size checks have their own tests.
-bool TooLarge(const uint8_t* d, size_t n) {
-  for (size_t i = 0; i + 9 <= n; ++i) {
-    if (d[i] != 0xFF || d[i + 1] < 0xC0 || d[i + 1] > 0xCF) continue;
-    if (d[i + 1] == 0xC4 || d[i + 1] == 0xC8 || d[i + 1] == 0xCC) continue;
-    int64_t h = d[i + 5] << 8 | d[i + 6], w = d[i + 7] << 8 | d[i + 8];
-    if (w * h > (int64_t(1) << 14)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (TooLarge(data, size)) return 0;
+  plat::MaxPicturePixels = int64_t(1) << 22;  // as the document targets
   plat::TBufferStream in(data, int64_t(size));
   plat::TJPEGImage jpeg;
   try {

@@ -30,6 +30,12 @@ extern int DefaultGIFCompression;
 void ReadGIFFramePixels(plat::TStream& stream, uint8_t* pixels, int width, int height,
                         bool interlaced, uint8_t fillValue, const TGIFWarningEvent& warning);
 
+// The most pixels the frame data at the stream's position (code-size byte and
+// sub-blocks) can decode to; the stream is left where it was. The k-th code
+// after a clear stands for at most min(k, 4096) pixels and takes at least
+// code size + 1 bits, so a frame larger than this is mostly data it lacks.
+int64_t MaxGIFFramePixels(plat::TStream& stream);
+
 // Encodes one frame's pixel data at the stream's position: code-size byte, data
 // sub-blocks, terminator.
 //   pixels       width x height colour indices, rows top to bottom (may be null

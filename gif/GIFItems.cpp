@@ -183,6 +183,7 @@ void TGIFHeader::LoadFromStream(plat::TStream& stream) {
     if (!isSignature(sig)) RaiseGIFError("Invalid GIF signature");
   }
   ReadExact(stream, ScreenDescriptor.data(), int64_t(ScreenDescriptor.size()));
+  CheckScreenArea(ScreenWidth(), ScreenHeight());
   uint8_t packed = ScreenDescriptor[4];
   if (packed & 0x80)
     ColorMap.LoadFromStream(stream, 2 << (packed & 7));
@@ -390,6 +391,11 @@ void TGIFSubImage::LoadFromStream(plat::TStream& stream) {
   if (Transparent && GraphicControl && GraphicControl->TransparentIndex() >= ActiveColorMap().Count())
     Transparent = false;
 
+  // The frame's data, not its descriptor, decides what may be allocated.
+  const int64_t pixels = int64_t(BoundValue(3)) * BoundValue(4);
+  if (pixels > plat::SmallPicturePixels && pixels > MaxGIFFramePixels(stream))
+    RaiseGIFError("Frame of " + std::to_string(BoundValue(3)) + " x " + std::to_string(BoundValue(4)) +
+                  " pixels is too large for its data");
   AllocPixels();
   uint8_t fill = Transparent && GraphicControl ? uint8_t(GraphicControl->TransparentIndex()) : 0;
   ReadGIFFramePixels(stream, PixelBuffer.get(), BoundValue(3), BoundValue(4), IsInterlaced(), fill,
@@ -472,6 +478,12 @@ int TGIFOwner::MaxColorDepth() const {
   return d;
 }
 
+void CheckScreenArea(int width, int height) {
+  if (int64_t(width) * height > plat::MaxPicturePixels)
+    RaiseGIFError("Logical screen of " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels is too large");
+}
+
 static void CheckScreenSize(const TGIFImageList& frames, int value, bool horizontal) {
   if (value < 0 || value > kMaxCoordinate) RaiseGIFError("Invalid pixel coordinates");
   for (int i = 0; i < frames.ItemCount(); ++i) {
@@ -483,6 +495,7 @@ static void CheckScreenSize(const TGIFImageList& frames, int value, bool horizon
 
 void TGIFOwner::SetWidth(int value) {
   CheckScreenSize(Frames, value, true);
+  CheckScreenArea(value, Height());
   if (value == Width()) return;
   ScreenHeader.SetScreenWidth(value);
   Changed();
@@ -490,6 +503,7 @@ void TGIFOwner::SetWidth(int value) {
 
 void TGIFOwner::SetHeight(int value) {
   CheckScreenSize(Frames, value, false);
+  CheckScreenArea(Width(), value);
   if (value == Height()) return;
   ScreenHeader.SetScreenHeight(value);
   Changed();

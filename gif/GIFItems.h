@@ -26,6 +26,9 @@ class TGIFGraphicControlExtension;
 // Bound on the pixel bytes all frames of one picture may hold; larger
 // declared sizes are refused instead of allocated.
 extern int64_t MaxGIFPixelBytes;
+// A logical screen above plat::MaxPicturePixels cannot be rendered or become a
+// document: "Logical screen of <w> x <h> pixels is too large".
+void CheckScreenArea(int width, int height);
 
 class TGIFItem : public plat::TPersistent {
 public:

@@ -84,6 +84,8 @@ public:
   void SaveActUpdate(plat::TAction& action);
   void SaveAsActExecute();
   void SaveAsActUpdate(plat::TAction& action);
+  // Asks before the file Save As will write is replaced; refuses a read-only one.
+  void SaveDlgCanClose(plat::TOpenDialog& sender, bool& canClose);
   void CloseActExecute();
   void CloseAllActExecute();
 

@@ -15,9 +15,24 @@
 
 namespace {
 
-bool ContainsNoname(std::string name) {
-  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return name.find("noname") != std::string::npos;
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool ContainsNoname(const std::string& name) { return Lower(name).find("noname") != std::string::npos; }
+
+// The pair whose pattern names the extension: the last such, case counting,
+// else the last without regard to case; -1 when none does.
+int OwnKind(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& ext) {
+  if (ext.empty()) return -1;
+  for (bool exact : {true, false})
+    for (int i = int(pairs.size()) - 1; i >= 0; --i) {
+      const std::string& pattern = pairs[size_t(i)].second;
+      if (exact ? pattern.find(ext) != std::string::npos : Lower(pattern).find(Lower(ext)) != std::string::npos)
+        return i;
+    }
+  return -1;
 }
 
 }  // namespace
@@ -122,15 +137,22 @@ void TMainForm::SaveAsActExecute() {
   SaveDlg.FileName = plat::ExtractFileName(path);
   SaveDlg.InitialDir = plat::ExtractFilePath(path);
   if (SaveDlg.InitialDir.empty()) SaveDlg.InitialDir = OpenDlg.InitialDir;
-  // The last pattern that names the extension (case counts) picks the filter.
-  const auto pairs = plat::TOpenDialog::FilterPairs(SaveDlg.Filter);
-  for (int i = int(pairs.size()) - 1; i >= 0; --i)
-    if (pairs[size_t(i)].second.find(SaveDlg.DefaultExt) != std::string::npos) {
-      SaveDlg.FilterIndex = i + 1;
-      break;
-    }
-  if (!SaveDlg.Execute()) return;
-  // The document keeps its format, whatever extension was typed.
+  // The document keeps its format, so the dialog offers only that kind; the
+  // whole list stays the dialog's for the next time.
+  const std::string filters = SaveDlg.Filter;
+  const auto pairs = plat::TOpenDialog::FilterPairs(filters);
+  const int own = OwnKind(pairs, SaveDlg.DefaultExt);
+  if (own >= 0) {
+    SaveDlg.Filter = pairs[size_t(own)].first + "|" + pairs[size_t(own)].second;
+    SaveDlg.FilterIndex = 1;
+  }
+  const bool chosen = SaveDlg.Execute();
+  if (own >= 0) {
+    SaveDlg.Filter = filters;
+    SaveDlg.FilterIndex = own + 1;
+  }
+  if (!chosen) return;
+  // A name typed with another extension gets the document's.
   const std::string file = plat::ChangeFileExt(SaveDlg.FileName, SaveDlg.DefaultExt);
   SaveDlg.FileName = file;
   SaveCurrentTo(file);
@@ -142,6 +164,25 @@ void TMainForm::SaveAsActExecute() {
   if (node) node->setText(0, QString::fromStdString(plat::ExtractFileName(file)));
   MRUFiles.Add(file);
   UpdateCaption();
+}
+
+// The question is about the name Save As will write, which the dialog itself
+// does not know: it would ask about the typed one.
+void TMainForm::SaveDlgCanClose(plat::TOpenDialog& sender, bool& canClose) {
+  const std::string file = plat::ChangeFileExt(sender.FileName, sender.DefaultExt);
+  if (plat::FileExists(file)) {
+    if (plat::FileIsReadOnly(file)) {
+      plat::MessageDlg(file + " is write-protected.", plat::mkWarning, plat::mbOK);
+      canClose = false;
+      return;
+    }
+    const std::string question = file + " already exists.\nDo you want to replace it?";
+    if (plat::MessageDlg(question, plat::mkWarning, plat::mbYesNo) != plat::mrYes) {
+      canClose = false;
+      return;
+    }
+  }
+  OpenDlgCanClose(sender, canClose);
 }
 
 void TMainForm::CloseActExecute() {

@@ -48,9 +48,10 @@ TMainForm::TMainForm() : MRUFiles(16), fsMain(this) {
       "JPEG Image File (*.jpg; *.jpeg)|*.jpg;*.jpeg|"
       "Bitmaps (*.bmp)|*.bmp|"
       "Icons (*.ico)|*.ico";
-  SaveDlg.Options = plat::ofOverwritePrompt | plat::ofPathMustExist | plat::ofNoReadOnlyReturn | plat::ofNoChangeDir;
+  // Save As asks before overwriting, about the name it will write (SaveDlgCanClose).
+  SaveDlg.Options = plat::ofPathMustExist | plat::ofNoReadOnlyReturn | plat::ofNoChangeDir;
   OpenDlg.OnCanClose = [this](plat::TOpenDialog& d, bool& c) { OpenDlgCanClose(d, c); };
-  SaveDlg.OnCanClose = OpenDlg.OnCanClose;
+  SaveDlg.OnCanClose = [this](plat::TOpenDialog& d, bool& c) { SaveDlgCanClose(d, c); };
 
   Timer1.SetEnabled(false);
   Timer1.SetInterval(100);

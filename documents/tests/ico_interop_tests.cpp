@@ -39,6 +39,13 @@ if sys.argv[1] == 'make':
     im.convert('RGB').convert('P').save(d + '/pil_p.ico', sizes=[(32, 32)], bitmap_format='bmp')
     im.convert('1').save(d + '/pil_1.ico', sizes=[(32, 32)], bitmap_format='bmp')
     im.save(d + '/pil_png.ico', sizes=[(32, 32)])
+    # 8-bit icons at sizes whose mask rows Pillow pads only to bytes, with
+    # the pixels it was given (its 8-bit icons have no transparent pixels).
+    for s in (16, 24, 32, 48):
+        p = im.resize((s, s)).convert('RGB').convert('P')
+        p.save(d + '/pil8_%d.ico' % s, sizes=[(s, s)], bitmap_format='bmp')
+        with open(d + '/pil8_%d.bin' % s, 'wb') as out:
+            out.write(struct.pack('<II', s, s) + p.convert('RGBA').tobytes())
 else:
     ico = Image.open(sys.argv[2]).ico
     with open(sys.argv[3], 'wb') as out:
@@ -179,6 +186,19 @@ TEST_F(IcoInterop, IconsWrittenByPillowAndImageMagickLoad) {
     const std::vector<TDecoded> frames = PillowDecode(Dir.File(name));
     ASSERT_EQ(frames.size(), 1u);
     ExpectSamePixels(*g.GetFrame(0), frames[0]);
+  }
+
+  // Pillow's 8-bit icons of every size load with the pixels Pillow was given.
+  for (int size : {16, 24, 32, 48}) {
+    SCOPED_TRACE(size);
+    const std::string name = "pil8_" + std::to_string(size);
+    TIconGroup g;
+    g.LoadFromFile(Dir.File(name + ".ico"));
+    ASSERT_EQ(g.Count(), 1);
+    EXPECT_EQ(g.GetFrame(0)->GetBitsPerPixel(), 8);
+    const std::vector<uint8_t> b = ReadAll(Dir.File(name + ".bin"));
+    ASSERT_EQ(b.size(), 8 + 4u * size_t(size) * size_t(size));
+    ExpectSamePixels(*g.GetFrame(0), {size, size, std::vector<uint8_t>(b.begin() + 8, b.end())});
   }
 
   // Modern PNG entries are refused by name, and nothing is added.

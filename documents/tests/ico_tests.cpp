@@ -187,6 +187,105 @@ TEST(IcoReader, ThirtyTwoBitAlphaWithOrWithoutMask) {
   }
 }
 
+namespace {
+
+// One 8-bit entry of 5 x 2 as other writers lay it out: a bitmap header of
+// headerSize bytes, a table of the given colours (also written as biClrUsed),
+// index rows (top row first) and mask rows padded to maskStride bytes.
+std::vector<uint8_t> Ico8(uint32_t headerSize, const std::vector<plat::TColor>& table,
+                          const std::vector<std::vector<uint8_t>>& indices, const Rows& mask, size_t maskStride) {
+  const int w = 5, h = 2;
+  std::vector<uint8_t> b(22 + headerSize);
+  Set16(b, 2, 1);
+  Set16(b, 4, 1);
+  b[6] = w;
+  b[7] = h;
+  Set32(b, 18, 22);
+  Set32(b, 22, headerSize);
+  Set32(b, 26, w);
+  Set32(b, 30, 2 * h);
+  Set16(b, 34, 1);
+  Set16(b, 36, 8);
+  Set32(b, 54, uint32_t(table.size()));
+  for (plat::TColor c : table) b.insert(b.end(), {plat::GetBValue(c), plat::GetGValue(c), plat::GetRValue(c), 0});
+  for (int y = h - 1; y >= 0; --y) {
+    b.insert(b.end(), indices[size_t(y)].begin(), indices[size_t(y)].end());
+    b.insert(b.end(), 3, 0);  // to 8 bytes
+  }
+  for (int y = h - 1; y >= 0 && maskStride > 0; --y) {
+    std::vector<uint8_t> row(maskStride);
+    for (int x = 0; x < w; ++x)
+      if (mask[size_t(y)][size_t(x)] == '1') row[0] |= uint8_t(0x80 >> x);
+    b.insert(b.end(), row.begin(), row.end());
+  }
+  Set32(b, 14, uint32_t(b.size() - 22));
+  return b;
+}
+
+}  // namespace
+
+TEST(IcoReader, LayoutsOfOtherWriters) {
+  const std::vector<plat::TColor> three = {plat::clRed, plat::clLime, plat::clBlue};
+  const std::vector<std::vector<uint8_t>> indices = {{0, 1, 2, 3, 3}, {3, 2, 1, 1, 0}};
+  const Rows mask = {"00001", "10000"};
+  // Index 3 lies beyond the three colours written: black.
+  const Rows expected = {"rgbkt", "tbggr"};
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> File;
+  } cases[] = {
+      {"full mask rows", Ico8(40, three, indices, mask, 4)},
+      {"mask rows padded to bytes", Ico8(40, three, indices, mask, 1)},
+      {"version 4 header", Ico8(108, three, indices, mask, 4)},
+      {"version 5 header, byte mask", Ico8(124, three, indices, mask, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TIconGroup g;
+    ReadIconFile(g, c.File.data(), c.File.size());
+    ASSERT_EQ(g.Count(), 1);
+    const TWorkFrame& f = *g.GetFrame(0);
+    EXPECT_EQ(f.GetBitsPerPixel(), 8);
+    EXPECT_EQ(f.GetPalette()->Count, 256);
+    EXPECT_EQ(IconRows(*f.Image), expected);
+  }
+  // A byte mask is only taken when exactly it is left: one byte more or less is damage.
+  for (int change : {-1, 1}) {
+    std::vector<uint8_t> b = Ico8(40, three, indices, mask, 1);
+    b.resize(size_t(int(b.size()) + change));
+    TIconGroup g;
+    EXPECT_THROW(ReadIconFile(g, b.data(), b.size()), plat::EInvalidGraphic) << change;
+    EXPECT_EQ(g.Count(), 0);
+  }
+  // The next entry's data is no mask of this one.
+  std::vector<uint8_t> two = Ico8(40, three, indices, mask, 0);
+  const std::vector<uint8_t> second = Ico8(40, three, indices, mask, 4);
+  Set16(two, 4, 2);
+  two.insert(two.begin() + 22, second.begin() + 6, second.begin() + 22);
+  Set32(two, 18 + 16, uint32_t(two.size()));
+  Set32(two, 18, 38);
+  two.insert(two.end(), second.begin() + 22, second.end());
+  TIconGroup g;
+  EXPECT_THROW(ReadIconFile(g, two.data(), two.size()), plat::EInvalidGraphic);
+}
+
+TEST(IcoWriter, AGroupWithoutSubIconsIsNotSaved) {
+  TempDir dir;
+  const std::string path = dir.File("old.ico");
+  WriteAll(path, {1, 2, 3});
+  TIconGroup g;
+  AddSubIcon(g, {"r"}, 24);
+  g.FileName = path;
+  g.DeleteFrame(0);
+  try {
+    g.SaveToFile(path);
+    ADD_FAILURE() << "saved";
+  } catch (const plat::EInvalidGraphic& e) {
+    EXPECT_STREQ(e.what(), "An icon without sub-icons cannot be saved.");
+  }
+  EXPECT_EQ(ReadAll(path), (std::vector<uint8_t>{1, 2, 3}));
+}
+
 TEST(IcoReader, BadFilesRaiseAndLeaveTheGroupAlone) {
   const std::vector<uint8_t> good = Ico24(2, {{plat::clRed, plat::clBlue}, {plat::clRed, plat::clBlack}}, {"00", "01"});
   using Edit = std::function<void(std::vector<uint8_t>&)>;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
+
 #include "gif/tests/stream_helpers.h"
 
 namespace {
@@ -69,4 +73,56 @@ TEST(StreamBadInput, OddButReadable) {
   ASSERT_EQ(Outcome(Concat({kHeader, chain}), comment), "");
   EXPECT_EQ(dynamic_cast<TGIFCommentExtension*>(comment.Frames.FrameAt(0)->ExtensionList.ExtensionAt(0))->Lines.Count(),
             20000);
+}
+
+namespace {
+
+long PeakKilobytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+TBytes Screen(int w, int h) {
+  return Concat({Text("GIF89a"), Bytes({w & 0xFF, w >> 8, h & 0xFF, h >> 8, 0x91, 0, 0}),
+                 Bytes({0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255})});
+}
+
+}  // namespace
+
+// Sizes the data cannot justify are refused before they are allocated, by
+// a message that names them, and the rest is rendered quickly.
+TEST(StreamBadInput, SizesTheDataCannotHold) {
+  const TBytes noData = Bytes({0x02, 0x00});
+  struct Case {
+    const char* Name;
+    TBytes File;
+    const char* Error;
+  } cases[] = {
+      {"a 1 x 1 frame on a screen of 26000 x 26000", Concat({Screen(26000, 26000), Image(0, 0, 1, 1), Bytes({0x3B})}),
+       "Logical screen of 26000 x 26000 pixels is too large"},
+      {"a frame of 32000 x 32000 without data", Concat({Screen(4, 4), Image(0, 0, 32000, 32000, noData), Bytes({0x3B})}),
+       "Frame of 32000 x 32000 pixels is too large for its data"},
+      {"a zero-sized frame on a screen of 16000 x 16000", Concat({Screen(16000, 16000), Image(0, 0, 0, 0), Bytes({0x3B})}),
+       "Frame of 16000 x 16000 pixels is too large for its data"},
+      {"a frame of 256 x 256 without data", Concat({Screen(4, 4), Image(0, 0, 256, 256, noData), Bytes({0x3B})}), ""},
+      {"a 1 x 1 frame on a screen of 1000 x 1000", Concat({Screen(1000, 1000), Image(0, 0, 1, 1), Bytes({0x3B})}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const long before = PeakKilobytes();
+    const auto start = std::chrono::steady_clock::now();
+    TGIFImage picture;
+    plat::TBufferStream in(c.File.data(), int64_t(c.File.size()));
+    std::string error;
+    try {
+      picture.LoadFromStream(in);
+      ASSERT_NE(picture.WholeBitmap(), nullptr);
+    } catch (const GIFException& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.Error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(PeakKilobytes() - before, 256 * 1024);
+  }
 }

@@ -143,6 +143,23 @@ TEST(StreamFrames, UnknownBlockEndsTheListAndTheTrailerComplains) {
   EXPECT_EQ(pic.Warnings, (std::vector<std::string>{"Unknown GIF block type", "Invalid Image trailer"}));
 }
 
+TEST(StreamFrames, AStrayByteBeforeADescriptorIsWrittenBackAsASeparator) {
+  // A graphic control extension, then 'X' where the image separator belongs.
+  const TBytes control = Bytes({0x21, 0xF9, 4, 0, 0, 0, 0, 0});
+  TBytes descriptor = Descriptor(0, 0, 2, 2, 0);
+  descriptor[0] = 'X';
+  TBytes file = Concat({Text("GIF89a"), Screen(2, 2, 0x91), kGlobal4, control, descriptor, kPixelData2x2,
+                        Bytes({0x3B})});
+  TTestPicture pic;
+  LoadPicture(pic, file);
+  ASSERT_EQ(pic.Frames.ItemCount(), 1);
+  EXPECT_EQ(pic.Frames.FrameAt(0)->PixelAt(1, 1), 3);
+  EXPECT_EQ(pic.Warnings, std::vector<std::string>{"Invalid extension introducer"});
+  TBytes expected = file;
+  expected[6 + 7 + 12 + 8] = 0x2C;
+  EXPECT_EQ(SavePicture(pic), expected);
+}
+
 TEST(StreamFrames, ZeroSizedDescriptorTakesTheScreen) {
   TBytes file = Concat({Text("GIF89a"), Screen(2, 2, 0x81), kGlobal4, Descriptor(0, 0, 0, 2, 0), kPixelData2x2,
                         Bytes({0x3B})});

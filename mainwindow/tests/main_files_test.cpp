@@ -89,7 +89,7 @@ TEST_F(FileCommandsTest, SaveAsKeepsTheFormatAndRenamesTheNode) {
   EXPECT_EQ(Dialogs.Shown[0].InitialDir, sub);
   EXPECT_EQ(Dialogs.Shown[0].FileName, "Noname1.bmp");
   EXPECT_EQ(Dialogs.Shown[0].DefaultExt, ".bmp");
-  EXPECT_EQ(Dialogs.Shown[0].FilterIndex, 4);  // "Bitmaps (*.bmp)"
+  EXPECT_EQ(Dialogs.Shown[0].Filter, "Bitmaps (*.bmp)|*.bmp");
   EXPECT_TRUE(plat::FileExists(sub + "out.bmp"));
   EXPECT_FALSE(plat::FileExists(sub + "out.jpg"));
   EXPECT_EQ(f.SaveDlg.FileName, sub + "out.bmp");
@@ -110,30 +110,65 @@ TEST_F(FileCommandsTest, SaveAsOfAJpegKeepsJpeg) {
   OpenThroughDialog({JpegFile("in.jpg")});
   Dialogs.Answers.push_back({Dir + "out.bmp"});
   Trigger(SaveAsAct(f));
-  EXPECT_EQ(Dialogs.Shown.back().FilterIndex, 3);
+  EXPECT_EQ(Dialogs.Shown.back().Filter, "JPEG Image File (*.jpg; *.jpeg)|*.jpg;*.jpeg");
   EXPECT_FALSE(plat::FileExists(Dir + "out.bmp"));
   ASSERT_TRUE(plat::FileExists(Dir + "out.jpg"));
+  EXPECT_TRUE(Messages.Calls.empty());  // nothing there to replace
   EXPECT_EQ(Navigator(f)->Node(0)->text(0), "out.jpg");
   std::ifstream in(Dir + "out.jpg", std::ios::binary);
   EXPECT_EQ(in.get(), 0xFF);
   EXPECT_EQ(in.get(), 0xD8);  // a JPEG stream
 }
 
-TEST_F(FileCommandsTest, SaveAsPicksTheLastFilterNamingTheExtension) {
+TEST_F(FileCommandsTest, SaveAsAsksAboutTheFileItWillReplace) {
+  TMainForm& f = MakeForm();
+  OpenThroughDialog({JpegFile("in.jpg")});
+  const std::string victim = Dir + "victim.jpg";
+  { std::ofstream(victim) << "keep me"; }
+  auto contents = [&] {
+    std::ifstream in(victim, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // Typed as "victim.bmp", which does not exist: the question names victim.jpg.
+  for (plat::TMsgResult answer : {plat::mrNo, plat::mrYes}) {
+    SCOPED_TRACE(answer);
+    Messages.Calls.clear();
+    Messages.Answers.push_back(answer);
+    Dialogs.Answers.push_back({Dir + "victim.bmp"});
+    Trigger(SaveAsAct(f));
+    ASSERT_EQ(Messages.Calls.size(), 1u);
+    EXPECT_EQ(Messages.Calls[0].Text, victim + " already exists.\nDo you want to replace it?");
+    EXPECT_FALSE(plat::FileExists(Dir + "victim.bmp"));
+  }
+  EXPECT_EQ(contents().substr(0, 2), "\xFF\xD8");  // replaced only after Yes
+  EXPECT_EQ(Navigator(f)->Node(0)->text(0), "victim.jpg");
+}
+
+TEST_F(FileCommandsTest, SaveAsOffersOnlyTheDocumentsKind) {
   struct TCase {
     const char* Name;
-    int Index;
-  } cases[] = {{"a.bmp", 4}, {"a.gif", 2}, {"a.jpg", 3}, {"a.jpeg", 3}, {"a.ico", 5}, {"a.BMP", 7}};
+    const char* Filter;
+    int Index;  // of that kind in the whole list, kept for the next time
+  } cases[] = {{"a.bmp", "Bitmaps (*.bmp)|*.bmp", 4},
+               {"a.gif", "CompuServe GIF Image (*.gif)|*.gif", 2},
+               {"a.jpg", "JPEG Image File (*.jpg; *.jpeg)|*.jpg;*.jpeg", 3},
+               {"a.jpeg", "JPEG Image File (*.jpg; *.jpeg)|*.jpg;*.jpeg", 3},
+               {"a.ico", "Icons (*.ico)|*.ico", 5},
+               {"a.BMP", "Bitmaps (*.bmp)|*.bmp", 4}};
   TMainForm& f = MakeForm();
+  const std::string all = f.SaveDlg.Filter;
   for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
     auto doc = std::make_unique<TWorkBitmap>();
     doc->SetFileName(Dir + c.Name);
-    f.SaveDlg.FilterIndex = 7;  // what the dialog had: an unknown extension leaves it
     f.CurrentImage = doc.get();
     Dialogs.Answers.push_back({});
     f.SaveAsActExecute();
     f.CurrentImage = nullptr;
-    EXPECT_EQ(Dialogs.Shown.back().FilterIndex, c.Index) << c.Name;
+    EXPECT_EQ(Dialogs.Shown.back().Filter, c.Filter);
+    EXPECT_EQ(Dialogs.Shown.back().FilterIndex, 1);
+    EXPECT_EQ(f.SaveDlg.Filter, all);
+    EXPECT_EQ(f.SaveDlg.FilterIndex, c.Index);
   }
 }
 

@@ -31,6 +31,12 @@ int FormatBits(TPixelFormat f) { return f == pf15bit ? 15 : StorageBits(f); }
 
 bool IsIndexed(TPixelFormat f) { return f == pf1bit || f == pf4bit || f == pf8bit; }
 
+int64_t MaxPicturePixels = int64_t(16384) * 16384;
+
+std::string PictureTooLarge(int64_t width, int64_t height) {
+  return "a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is too large";
+}
+
 int BytesPerRow(int width, int bits) { return int(((int64_t(width) * bits + 31) & ~int64_t(31)) / 8); }
 
 namespace {

@@ -4,6 +4,7 @@
 // 15/16-bit little-endian words; 24-bit B,G,R; 32-bit B,G,R,X.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/Color.h"
@@ -19,6 +20,15 @@ int StorageBits(TPixelFormat f);  // pfDevice, pfCustom -> 32; pf15bit -> 16
 int FormatBits(TPixelFormat f);   // 1, 4, 8, 15, 16, 24, 32 (pfDevice, pfCustom -> 32)
 bool IsIndexed(TPixelFormat f);   // pf1bit, pf4bit, pf8bit
 int BytesPerRow(int width, int bits);  // ((width * bits + 31) & ~31) / 8
+
+// The largest picture taken from a file: every document becomes a 32-bit
+// image, 1 GB at this many pixels. Readers refuse larger ones before they
+// allocate; the fuzz targets lower it so a picture at the limit fits them.
+extern int64_t MaxPicturePixels;
+// Pictures up to this size are read whatever data they carry (256 x 256).
+constexpr int64_t SmallPicturePixels = int64_t(1) << 16;
+// "a picture of <w> x <h> pixels is too large", the refusal every reader gives.
+std::string PictureTooLarge(int64_t width, int64_t height);
 
 class TCanvas;
 

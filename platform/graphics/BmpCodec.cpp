@@ -15,9 +15,6 @@ namespace plat {
 
 namespace {
 
-// Refuse pictures whose pixel storage would exceed this, whatever the file claims.
-constexpr int64_t kMaxPixelBytes = int64_t(1) << 30;
-
 enum : uint32_t {
   BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5, BI_ALPHABITFIELDS = 6
 };
@@ -165,17 +162,13 @@ size_t DecodeRle(TBitmap& bmp, const TBmpInfo& h, const std::vector<uint8_t>& da
   return p;
 }
 
-}  // namespace
-
-void ReadBmp(TStream& stream, TBitmap& dest) {
-  const int64_t start = stream.Position();
-  const int64_t total = stream.Size();
-  if (total - start <= 0) Invalid("the file is empty");
-
+// The file and bitmap headers and the colour masks, checked for a depth and
+// compression the reader knows. Leaves the stream behind the masks.
+TBmpInfo ReadHeaders(TStream& stream, int64_t& offBits, int64_t& maskBytes) {
   uint8_t fh[18];
   ReadExactly(stream, fh, sizeof fh, "file header");
   if (fh[0] != 'B' || fh[1] != 'M') Invalid("not a BMP file");
-  const uint32_t offBits = Le32(fh + 10);
+  offBits = Le32(fh + 10);
 
   TBmpInfo h;
   h.HeaderSize = Le32(fh + 14);
@@ -187,11 +180,10 @@ void ReadBmp(TStream& stream, TBitmap& dest) {
   std::memcpy(ih, fh + 14, 4);
   ReadExactly(stream, ih + 4, h.HeaderSize - 4, "bitmap header");
 
-  int planes;
+  // Planes are not read: many writers get them wrong and nothing depends on them.
   if (h.HeaderSize == 12) {
     h.Width = Le16(ih + 4);
     h.Height = Le16(ih + 6);
-    planes = Le16(ih + 8);
     h.Bits = Le16(ih + 10);
     h.EntrySize = 3;
   } else {
@@ -200,17 +192,15 @@ void ReadBmp(TStream& stream, TBitmap& dest) {
     if (rawHeight == INT32_MIN) Invalid("the height is out of range");
     h.TopDown = rawHeight < 0;
     h.Height = rawHeight < 0 ? -int64_t(rawHeight) : rawHeight;
-    planes = Le16(ih + 12);
     h.Bits = Le16(ih + 14);
     h.Compression = Le32(ih + 16);
     h.ColorsUsed = Le32(ih + 32);
     if (h.HeaderSize == 64 && h.Compression >= 3)  // OS/2: 3 = Huffman, 4 = RLE24
       Invalid("OS/2 compression type " + std::to_string(h.Compression) + " is not supported");
   }
-  (void)planes;  // many writers get it wrong; nothing depends on it
   if (h.Width < 0) Invalid("the width is negative");
 
-  int64_t maskBytes = 0;
+  maskBytes = 0;
   if (h.Compression == BI_BITFIELDS || h.Compression == BI_ALPHABITFIELDS) {
     uint8_t m[16];
     if (h.HeaderSize == 40) {
@@ -237,11 +227,71 @@ void ReadBmp(TStream& stream, TBitmap& dest) {
   if (!ok)
     Invalid(std::to_string(h.Bits) + " bits per pixel with compression type " + std::to_string(h.Compression) +
             " is not supported");
+  return h;
+}
 
+bool IsRle(const TBmpInfo& h) { return h.Compression == BI_RLE8 || h.Compression == BI_RLE4; }
+
+// Refuses a size the data cannot justify, before anything is allocated for it:
+// uncompressed rows must all be there, and no RLE code yields more than 255
+// pixels for its two bytes.
+void CheckSize(const TBmpInfo& h, int64_t dataBytes) {
+  const int64_t pixels = h.Width * h.Height;
+  if (h.Height > INT_MAX || h.Width > INT_MAX || pixels > MaxPicturePixels)
+    Invalid(PictureTooLarge(h.Width, h.Height));
+  if (IsRle(h)) {
+    if (pixels > SmallPicturePixels && pixels > (dataBytes + 1) / 2 * 255)
+      Invalid(PictureTooLarge(h.Width, h.Height) + " for its " + std::to_string(dataBytes) +
+              " bytes of compressed data");
+  } else if (RowBytes(h.Width, h.Bits) * h.Height > dataBytes) {
+    Invalid("the file is truncated in the pixel data");
+  }
+}
+
+// Colour table entries at 8 bits or less, read from the stream's position.
+std::vector<TPaletteEntry> ReadColorTable(TStream& stream, const TBmpInfo& h, int64_t declared) {
+  std::vector<TPaletteEntry> entries;
+  if (h.Bits > 8) return entries;
+  int64_t n = std::min(declared, int64_t(1) << h.Bits);
+  std::vector<uint8_t> table(size_t(n * h.EntrySize));
+  ReadExactly(stream, table.data(), int64_t(table.size()), "colour table");
+  entries.resize(size_t(n));
+  for (int64_t i = 0; i < n; ++i) {
+    const uint8_t* e = table.data() + i * h.EntrySize;
+    entries[size_t(i)] = TPaletteEntry{e[2], e[1], e[0], 0};
+  }
+  return entries;
+}
+
+// Uncompressed rows in blocks of whole rows: few stream calls, bounded buffer.
+void ReadRows(TStream& stream, const TBmpInfo& h, TPixelFormat format, TBitmap& tmp) {
+  const int64_t fileStride = RowBytes(h.Width, h.Bits), stride = tmp.Stride();
+  const int64_t rowsPerBlock = fileStride == 0 ? 1 : std::max<int64_t>(1, (int64_t(1) << 20) / fileStride);
+  std::vector<uint8_t> block(size_t(std::min(rowsPerBlock, std::max<int64_t>(h.Height, 1)) * fileStride));
+  for (int64_t r0 = 0; r0 < h.Height; r0 += rowsPerBlock) {
+    int64_t rows = std::min(rowsPerBlock, h.Height - r0);
+    ReadExactly(stream, block.data(), rows * fileStride, "pixel data");
+    for (int64_t i = 0; i < rows; ++i) {
+      int64_t fileRow = r0 + i;
+      uint8_t* dst = tmp.ScanLine(int(h.TopDown ? fileRow : h.Height - 1 - fileRow));
+      const uint8_t* src = block.data() + i * fileStride;
+      if (format == pfCustom)
+        DecodeBitFieldsRow(dst, src, h.Width, h.Bits, h.Masks);
+      else
+        CopyRow(dst, src, h.Width, h.Bits, stride);
+    }
+  }
+}
+
+}  // namespace
+
+void ReadBmp(TStream& stream, TBitmap& dest) {
+  const int64_t start = stream.Position();
+  const int64_t total = stream.Size();
+  if (total - start <= 0) Invalid("the file is empty");
+  int64_t offBits = 0, maskBytes = 0;
+  const TBmpInfo h = ReadHeaders(stream, offBits, maskBytes);
   const TPixelFormat format = ChooseFormat(h);
-  const int64_t stride = RowBytes(h.Width, StorageBits(format));
-  if (h.Height > INT_MAX || h.Width > INT_MAX || stride * h.Height > kMaxPixelBytes)
-    Invalid("a picture of " + std::to_string(h.Width) + " x " + std::to_string(h.Height) + " pixels is too large");
 
   // Colour table, then the pixels: at bfOffBits when that lies inside the
   // stream behind the headers, else right after the table.
@@ -253,54 +303,27 @@ void ReadBmp(TStream& stream, TBitmap& dest) {
     pixelPos = start + offBits;
     declared = std::min(declared, (pixelPos - tablePos) / h.EntrySize);
   }
-  std::vector<TPaletteEntry> entries;
-  if (h.Bits <= 8) {
-    int64_t n = std::min(declared, int64_t(1) << h.Bits);
-    std::vector<uint8_t> table(size_t(n * h.EntrySize));
-    ReadExactly(stream, table.data(), int64_t(table.size()), "colour table");
-    entries.resize(size_t(n));
-    for (int64_t i = 0; i < n; ++i) {
-      const uint8_t* e = table.data() + i * h.EntrySize;
-      entries[size_t(i)] = TPaletteEntry{e[2], e[1], e[0], 0};
-    }
-  }
+  // Bounded by the file before the table's own allocation.
+  CheckSize(h, std::max<int64_t>(0, total - pixelPos));
+  const std::vector<TPaletteEntry> entries = ReadColorTable(stream, h, declared);
 
   if (pixelPos > total) Invalid("the file is truncated before the pixel data");
   if ((h.Width == 0 || h.Height == 0) && pixelPos < total) Invalid("an empty picture carries pixel data");
   stream.SetPosition(pixelPos);
-
-  const bool rle = h.Compression == BI_RLE8 || h.Compression == BI_RLE4;
-  const int64_t fileStride = RowBytes(h.Width, h.Bits);
-  if (!rle && fileStride * h.Height > total - pixelPos) Invalid("the file is truncated in the pixel data");
 
   TBitmap tmp(int(h.Width), int(h.Height), format);
   if (!entries.empty()) tmp.SetPalette(CreatePalette(entries));
 
   if (tmp.Empty()) {
     // nothing to read
-  } else if (rle) {
+  } else if (IsRle(h)) {
     std::vector<uint8_t> data(size_t(total - pixelPos));
     ReadExactly(stream, data.data(), int64_t(data.size()), "compressed pixel data");
-    for (int y = 0; y < int(h.Height); ++y) std::memset(tmp.ScanLine(y), 0, size_t(stride));
+    for (int y = 0; y < int(h.Height); ++y) std::memset(tmp.ScanLine(y), 0, size_t(tmp.Stride()));
     size_t used = DecodeRle(tmp, h, data);
     stream.SetPosition(pixelPos + int64_t(used));
   } else {
-    // Read in blocks of whole rows: few stream calls, bounded buffer.
-    const int64_t rowsPerBlock = fileStride == 0 ? 1 : std::max<int64_t>(1, (int64_t(1) << 20) / fileStride);
-    std::vector<uint8_t> block(size_t(std::min(rowsPerBlock, std::max<int64_t>(h.Height, 1)) * fileStride));
-    for (int64_t r0 = 0; r0 < h.Height; r0 += rowsPerBlock) {
-      int64_t rows = std::min(rowsPerBlock, h.Height - r0);
-      ReadExactly(stream, block.data(), rows * fileStride, "pixel data");
-      for (int64_t i = 0; i < rows; ++i) {
-        int64_t fileRow = r0 + i;
-        uint8_t* dst = tmp.ScanLine(int(h.TopDown ? fileRow : h.Height - 1 - fileRow));
-        const uint8_t* src = block.data() + i * fileStride;
-        if (format == pfCustom)
-          DecodeBitFieldsRow(dst, src, h.Width, h.Bits, h.Masks);
-        else
-          CopyRow(dst, src, h.Width, h.Bits, stride);
-      }
-    }
+    ReadRows(stream, h, format, tmp);
   }
   dest.SwapContents(tmp);
 }

@@ -15,8 +15,12 @@ namespace plat {
 
 namespace {
 
-// Refuse pictures whose 24-bit pixels or libjpeg's own buffers would exceed this.
+// Bound on libjpeg's own buffers (a progressive picture's coefficients).
 constexpr int64_t kMaxBytes = int64_t(1) << 30;
+// Huffman coding spends at least a bit on every 8 x 8 block of the most
+// finely sampled component, so a file holds at most 512 pixels per byte.
+// Arithmetic coding can pack more; such pictures are refused beyond that.
+constexpr int64_t kMaxPixelsPerByte = 512;
 // Progressive files may hold any number of scans; past this many the work is
 // not worth doing.
 constexpr int kMaxScans = 1000;
@@ -35,9 +39,17 @@ void ErrorExit(j_common_ptr cinfo) {
   std::longjmp(err->Jump, 1);
 }
 
-// Warnings (a truncated file, stray bytes) are tolerated and not printed.
+// Data that ends before the last scan line is refused: libjpeg would fill the
+// rest, so a few bytes could claim any picture. Other warnings (stray bytes,
+// damaged codes) are tolerated and not printed.
 void EmitMessage(j_common_ptr cinfo, int level) {
-  if (level < 0) ++cinfo->err->num_warnings;
+  if (level >= 0) return;
+  ++cinfo->err->num_warnings;
+  const int code = cinfo->err->msg_code;
+  if (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER) return;
+  auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
+  std::snprintf(err->Message, JMSG_LENGTH_MAX, "the file ends before the last row of the picture");
+  std::longjmp(err->Jump, 1);
 }
 void OutputMessage(j_common_ptr) {}
 
@@ -111,8 +123,9 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size) {
   const bool cmyk = d.Info.jpeg_color_space == JCS_CMYK || d.Info.jpeg_color_space == JCS_YCCK;
   d.Info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   const int64_t w = d.Info.image_width, h = d.Info.image_height;
-  if (int64_t(BytesPerRow(int(w), 24)) * h > kMaxBytes)
-    Fail("a picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is too large");
+  if (w * h > MaxPicturePixels) Fail(PictureTooLarge(w, h));
+  if (w * h > SmallPicturePixels && w * h > kMaxPixelsPerByte * int64_t(size))
+    Fail(PictureTooLarge(w, h) + " for its " + std::to_string(size) + " bytes");
 
   auto bmp = std::make_unique<TBitmap>(int(w), int(h), pf24bit);
   std::vector<JSAMPROW> rows(static_cast<size_t>(h));

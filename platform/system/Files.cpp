@@ -13,6 +13,8 @@ bool FileExists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool FileIsReadOnly(const std::string& path) { return FileExists(path) && ::access(path.c_str(), W_OK) != 0; }
+
 std::string GetCurrentDir() {
   std::vector<char> buffer(4096);
   while (!::getcwd(buffer.data(), buffer.size())) {

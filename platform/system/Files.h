@@ -6,6 +6,7 @@
 namespace plat {
 
 bool FileExists(const std::string& path);  // a file, not a folder
+bool FileIsReadOnly(const std::string& path);  // exists and may not be written
 std::string GetCurrentDir();
 bool SetCurrentDir(const std::string& dir);
 

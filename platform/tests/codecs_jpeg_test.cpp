@@ -159,17 +159,22 @@ TEST(CodecsJpeg, DecodesOtherColourSpacesToRgb) {
   }
 }
 
-TEST(CodecsJpeg, TruncatedFileGivesWhatWasDecoded) {
-  auto pic = TestPicture(64, 64);
-  Bytes full = Encode(*pic, 90);
+TEST(CodecsJpeg, DataEndingBeforeTheLastRowIsRefused) {
+  // Cut, and cut with the end marker put back: libjpeg would fill the rest grey.
+  Bytes full = Encode(*TestPicture(64, 64), 90);
   Bytes cut(full.begin(), full.begin() + long(full.size() * 6 / 10));
-  TJPEGImage j;
-  LoadInto(j, cut);
-  ASSERT_EQ(j.Width(), 64);
-  ASSERT_EQ(j.Height(), 64);
-  // The top rows came through.
-  EXPECT_NEAR(GetGValue(j.Bitmap().PixelColor(2, 2)), GetGValue(pic->PixelColor(2, 2)), 8);
-  EXPECT_NEAR(GetBValue(j.Bitmap().PixelColor(2, 2)), GetBValue(pic->PixelColor(2, 2)), 8);
+  Bytes ended = cut;
+  ended.insert(ended.end(), {0xFF, 0xD9});
+  for (const Bytes& bytes : {cut, ended}) {
+    TJPEGImage j;
+    try {
+      LoadInto(j, bytes);
+      ADD_FAILURE() << "no exception";
+    } catch (const EJpegError& e) {
+      EXPECT_STREQ(e.what(), "JPEG error: the file ends before the last row of the picture");
+    }
+    EXPECT_TRUE(j.Empty());
+  }
 }
 
 TEST(CodecsJpeg, SavingALoadedPictureKeepsItsBytesUntilChanged) {

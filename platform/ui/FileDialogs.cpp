@@ -5,8 +5,6 @@
 #include <QGridLayout>
 #include <QLabel>
 
-#include <unistd.h>
-
 #include "platform/graphics/Bitmap.h"
 #include "platform/system/Files.h"
 #include "platform/system/Services.h"
@@ -31,11 +29,6 @@ QString QtFilter(const std::string& desc, const std::string& patterns) {
   return QString::fromStdString(desc) + " (" + list.join(' ') + ")";
 }
 
-bool IsReadOnlyFile(const QString& path) {
-  QByteArray name = path.toLocal8Bit();
-  return QFileInfo::exists(path) && access(name.constData(), W_OK) != 0;
-}
-
 // Confirmation runs the dialog's own checks and its OnCanClose first.
 class TQtFileDialog : public QFileDialog {
 public:
@@ -43,7 +36,7 @@ public:
   void accept() override {
     const QStringList chosen = selectedFiles();
     if (chosen.isEmpty()) return;
-    if (FDialog.IsSaveDialog() && (FDialog.Options & ofNoReadOnlyReturn) && IsReadOnlyFile(chosen.front())) {
+    if (FDialog.IsSaveDialog() && (FDialog.Options & ofNoReadOnlyReturn) && FileIsReadOnly(chosen.front().toStdString())) {
       MessageDlg(chosen.front().toStdString() + " is write-protected.", mkWarning, mbOK);
       return;
     }
@@ -154,7 +147,7 @@ bool TOpenDialog::Execute() {
 void InstallFileDialogService(TFileDialogService* service) { Installed() = service; }
 
 bool TScriptedFileDialogs::Execute(TOpenDialog& d) {
-  Shown.push_back({d.IsSaveDialog(), d.Title, d.InitialDir, d.FileName, d.DefaultExt, d.FilterIndex});
+  Shown.push_back({d.IsSaveDialog(), d.Title, d.InitialDir, d.FileName, d.DefaultExt, d.Filter, d.FilterIndex});
   if (Answers.empty()) return false;
   std::vector<std::string> files = std::move(Answers.front());
   Answers.pop_front();

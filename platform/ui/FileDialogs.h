@@ -66,7 +66,7 @@ class TScriptedFileDialogs : public TFileDialogService {
 public:
   struct TShown {
     bool Save;
-    std::string Title, InitialDir, FileName, DefaultExt;
+    std::string Title, InitialDir, FileName, DefaultExt, Filter;
     int FilterIndex;
   };
   bool Execute(TOpenDialog& dialog) override;

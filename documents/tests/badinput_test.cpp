@@ -1,0 +1,139 @@
+// Small files that claim huge pictures: each document refuses them quickly,
+// within little memory, and names the size it was asked for.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <functional>
+
+#include "documents/WorkBitmaps.h"
+#include "documents/tests/Fixtures.h"
+#include "platform/graphics/JpegImage.h"
+#include "platform/system/Exceptions.h"
+
+using namespace fixtures;
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+void Put(TBytes& b, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// A BMP with a 40-byte header, a 16-entry grey table and the given pixel data.
+TBytes Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, const TBytes& data) {
+  const uint32_t offset = 14 + 40 + 16 * 4;
+  TBytes b = {'B', 'M'};
+  Put(b, offset + uint32_t(data.size()), 4);
+  Put(b, 0, 4);
+  Put(b, offset, 4);
+  for (uint32_t v : {40u, uint32_t(w), uint32_t(h)}) Put(b, v, 4);
+  Put(b, 1, 2);
+  Put(b, bits, 2);
+  for (uint32_t v : {compression, uint32_t(data.size()), 0u, 0u, 16u, 0u}) Put(b, v, 4);
+  for (int i = 0; i < 16; ++i) Put(b, uint32_t(i * 0x111111), 4);
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+// RLE codes of an even number of bytes: runs of 255 pixels, a line end after
+// each, then the end of the bitmap.
+TBytes RleRuns(size_t bytes) {
+  TBytes d;
+  while (d.size() + 6 <= bytes) d.insert(d.end(), {255, 0x11, 0, 0});
+  while (d.size() + 2 < bytes) d.insert(d.end(), {1, 0x11});
+  d.insert(d.end(), {0, 1});
+  return d;
+}
+
+// A real JPEG whose frame header claims w x h, cut after the scan header.
+TBytes JpegWithoutData(int w, int h) {
+  plat::TBitmap picture(8, 8, plat::pf24bit);
+  plat::TJPEGImage jpeg;
+  jpeg.Assign(picture);
+  plat::TMemoryStream s;
+  jpeg.SaveToStream(s);
+  TBytes b = s.Bytes();
+  for (size_t i = 0; i + 9 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+      b[i + 5] = uint8_t(h >> 8), b[i + 6] = uint8_t(h), b[i + 7] = uint8_t(w >> 8), b[i + 8] = uint8_t(w);
+    } else if (b[i] == 0xFF && b[i + 1] == 0xDA) {
+      b.resize(i + 2 + size_t(b[i + 2] << 8 | b[i + 3]));
+      break;
+    }
+  return b;
+}
+
+long PeakKilobytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+struct TBadCase {
+  const char* Name;
+  const char* File;
+  TBytes Bytes;
+  std::function<void(const std::string&)> Load;
+  const char* Message;  // empty: the file loads
+};
+
+template <class Kind>
+std::function<void(const std::string&)> Open() {
+  return [](const std::string& path) {
+    Kind document;
+    document.LoadFromFile(path);
+    EXPECT_EQ(document.Image->Width(), document.Width);
+  };
+}
+
+}  // namespace
+
+TEST(BadInput, HugeClaimsAreRefusedQuicklyAndNameTheSize) {
+  const TBadCase cases[] = {
+      {"RLE8 of 1 x 268435456", "tall.bmp", Bmp(1, 268435456, 8, 1, RleRuns(1024)), Open<TWorkBitmap>(),
+       "a picture of 1 x 268435456 pixels is too large for its 1024 bytes of compressed data"},
+      {"RLE8 of 32768 x 32768", "square.bmp", Bmp(32768, 32768, 8, 1, RleRuns(1024)), Open<TWorkBitmap>(),
+       "a picture of 32768 x 32768 pixels is too large"},
+      {"RLE4 of 65536 x 32768", "wide.bmp", Bmp(65536, 32768, 4, 2, RleRuns(120)), Open<TWorkBitmap>(),
+       "a picture of 65536 x 32768 pixels is too large"},
+      {"RLE8 of 4000 x 4000 in 1 KB", "sparse.bmp", Bmp(4000, 4000, 8, 1, RleRuns(1024)), Open<TWorkBitmap>(),
+       "a picture of 4000 x 4000 pixels is too large for its 1024 bytes of compressed data"},
+      {"RLE8 of 260 x 260, a code for every row", "fine.bmp", Bmp(260, 260, 8, 1, RleRuns(260 * 4 + 2)),
+       Open<TWorkBitmap>(), ""},
+      {"no rows of 600000000 pixels", "flat.bmp", Bmp(600000000, 0, 24, 0, {}), Open<TWorkBitmap>(), ""},
+      {"4 bits of 12000 x 12000 without rows", "rows.bmp", Bmp(12000, 12000, 4, 0, TBytes(300)), Open<TWorkBitmap>(),
+       "the file is truncated in the pixel data"},
+      {"JPEG of 18000 x 18000 without data", "big.jpg", JpegWithoutData(18000, 18000), Open<TWorkJpeg>(),
+       "a picture of 18000 x 18000 pixels is too large"},
+      {"JPEG of 4000 x 4000 without data", "mid.jpg", JpegWithoutData(4000, 4000), Open<TWorkJpeg>(),
+       "a picture of 4000 x 4000 pixels is too large for its"},
+      {"JPEG of 300 x 300 without data", "small.jpg", JpegWithoutData(300, 300), Open<TWorkJpeg>(),
+       "the file ends before the last row of the picture"},
+  };
+  TempDir dir;
+  for (const TBadCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_LT(c.Bytes.size(), 1300u);
+    const std::string path = dir.File(c.File);
+    WriteAll(path, c.Bytes);
+    const long before = PeakKilobytes();
+    const auto start = std::chrono::steady_clock::now();
+    std::string message;
+    try {
+      c.Load(path);
+    } catch (const plat::Exception& e) {
+      message = e.what();
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (*c.Message)
+      EXPECT_NE(message.find(c.Message), std::string::npos) << message;
+    else
+      EXPECT_EQ(message, "");
+    EXPECT_EQ(message.find("Out of memory"), std::string::npos);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_LT(PeakKilobytes() - before, 256 * 1024);
+  }
+}

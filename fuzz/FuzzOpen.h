@@ -1,0 +1,52 @@
+#pragma once
+// What the document fuzz targets share: the input as a file, the way a user
+// opens one, and what the main window then shows of a document: a copy in
+// the edit buffer, rendered zoomed with its grid and transparency.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "documents/GraphUtils.h"
+#include "documents/WorkBitmaps.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/system/Exceptions.h"
+#include "platform/system/Stream.h"
+
+namespace fuzz {
+
+// One file per process and extension, rewritten for every input.
+class TInputFile {
+public:
+  explicit TInputFile(const char* extension)
+      : Path("/tmp/brixel-fuzz-" + std::to_string(::getpid()) + extension) {}
+  ~TInputFile() { std::remove(Path.c_str()); }
+  const std::string& Write(const uint8_t* data, size_t size) {
+    plat::TFileStream file(Path, plat::fmCreate);
+    if (size) file.WriteBuffer(data, int64_t(size));
+    return Path;
+  }
+  const std::string Path;
+};
+
+// What a reader may answer bad bytes with; running out of memory is no answer.
+inline bool Refusal(const plat::Exception& e) {
+  return dynamic_cast<const plat::EInvalidGraphic*>(&e) || dynamic_cast<const plat::EStreamError*>(&e);
+}
+
+// A picture at the readers' limit must fit the fuzzer's 512 MB in every copy
+// that opening makes; the limit itself is checked the same way at any value.
+inline void FitLimitsToTheFuzzer() { plat::MaxPicturePixels = int64_t(1) << 22; }
+
+// The edit buffer's copy of an opened image, drawn at two zooms.
+inline void Show(const TSelectBitmap& image) {
+  TSelectBitmap buffer;
+  buffer.Assign(image);
+  plat::TBitmap view(49, 49, plat::pf32bit);
+  for (int zoom : {1, 8})
+    DrawZoomed(*buffer.Image, view, plat::Point(0, 0), plat::Rect(0, 0, 48, 48), zoom, buffer.GetTransparent(),
+               buffer.GetTransparentColor(), true, plat::clSilver, true, plat::clGray);
+}
+
+}  // namespace fuzz

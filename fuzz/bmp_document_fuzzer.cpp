@@ -1,0 +1,23 @@
+// A BMP file opened as a user opens it: the document's LoadFromFile, then the
+// edit buffer and the zoomed view. Any size the file claims goes through.
+#include <cstdint>
+#include <cstdlib>
+
+#include "fuzz/FuzzOpen.h"
+#include "platform/system/Exceptions.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzz::TInputFile file(".bmp");
+  fuzz::FitLimitsToTheFuzzer();
+  TWorkBitmap document;
+  try {
+    document.LoadFromFile(file.Write(data, size));
+  } catch (const plat::Exception& e) {  // "Out of memory." is a finding
+    if (!fuzz::Refusal(e)) std::abort();
+    return 0;
+  }
+  if (document.Image->Width() != document.Width || document.Image->Height() != document.Height) std::abort();
+  if (document.Modified) std::abort();
+  fuzz::Show(document);
+  return 0;
+}
