@@ -127,7 +127,7 @@ public:
   void SetBounds(int left, int top, int width, int height);
   plat::TRect BoundsRect() const;
 
-  void AllocPixels();
+  void AllocPixels(bool cleared = true);
   void FreePixels();
   void NeedPixels();
   uint8_t* PixelRow(int y);
