@@ -21,6 +21,16 @@ constexpr size_t kChunk = 16;
 const uint32_t kCodeMasks[16] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F,
                                  0x00FF, 0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF};
 
+// Root code c's string is the byte c (its low 8 bits for wide code sizes),
+// copied like any other string, with room for a whole chunk after it.
+struct TRootBytes {
+  TRootBytes() {
+    for (int i = 0; i < kTableSize + int(kChunk); ++i) Bytes[i] = uint8_t(i);
+  }
+  uint8_t Bytes[kTableSize + kChunk];
+};
+const TRootBytes kRoots;
+
 int64_t RemainingBytes(plat::TStream& stream) {
   int64_t left = stream.Size() - stream.Position();
   return left > 0 ? left : 0;
@@ -39,22 +49,24 @@ void SkipBlocks(plat::TStream& stream) {
 // dst are needed, so a forward copy in whole chunks is right even when the two
 // overlap; the chunks may write up to kChunk - 1 bytes past the string, which
 // later strings overwrite.
-inline void CopyString(uint8_t* out, size_t dst, size_t src, size_t len, size_t count) {
+inline void CopyChunks(uint8_t* d, const uint8_t* s, size_t len) {
+  uint8_t* const end = d + len;
+  do {
+    uint8_t chunk[kChunk];
+    std::memcpy(chunk, s, kChunk);
+    std::memcpy(d, chunk, kChunk);
+    d += kChunk;
+    s += kChunk;
+  } while (d < end);
+}
+
+inline void CopyString(uint8_t* out, size_t dst, const uint8_t* src, size_t len, size_t count) {
   if (dst + len + kChunk <= count) {
-    uint8_t* d = out + dst;
-    const uint8_t* s = out + src;
-    uint8_t* const end = d + len;
-    do {
-      uint8_t chunk[kChunk];
-      std::memcpy(chunk, s, kChunk);
-      std::memcpy(d, chunk, kChunk);
-      d += kChunk;
-      s += kChunk;
-    } while (d < end);
+    CopyChunks(out + dst, src, len);
     return;
   }
   const size_t n = std::min(len, count - dst);
-  for (size_t i = 0; i < n; ++i) out[dst + i] = out[src + i];
+  for (size_t i = 0; i < n; ++i) out[dst + i] = src[i];
 }
 
 class TLZWDecoder {
@@ -72,6 +84,8 @@ class TLZWDecoder {
   // Filled counts them as it goes, so it holds after an error too.
   void Decode(uint8_t* out, size_t count) {
     while (Filled < count) {
+      DecodeRun(out, count);
+      if (Filled >= count) break;
       size_t n = Step<false>(out, Filled, count);
       if (n == 0) break;
       Filled += n;
@@ -181,6 +195,8 @@ class TLZWDecoder {
       for (int code = 0; code < ClearCode; ++code) {
         Prefix[code] = 0;
         Suffix[code] = uint8_t(code);
+        Source[code] = kRoots.Bytes + code;
+        Length[code] = 1;
       }
       for (int code = ClearCode; code < kTableSize; ++code) Prefix[code] = Suffix[code] = 0;
       TableReady = true;
@@ -225,6 +241,67 @@ class TLZWDecoder {
     return len;
   }
 
+  // The common case in a tight loop on local copies of the state (stores to
+  // the output could alias the members): codes wholly in the buffer whose
+  // strings are copies and fit with a chunk to spare. Anything else is left
+  // to Step.
+  void DecodeRun(uint8_t* out, size_t count) {
+    int bitPos = BitPos, width = CodeWidth, next = NextCode, growAt = GrowAt, prevCode = PrevCode;
+    const int bitEnd = BitEnd;
+    uint32_t mask = kCodeMasks[width];
+    size_t pos = Filled, prevStart = PrevStart, prevLength = PrevLength;
+    bool prevCopied = PrevCopied, any = false;
+    const uint8_t* const buffer = Buffer;
+    while (bitPos + width <= bitEnd) {
+      uint32_t raw;
+      std::memcpy(&raw, buffer + (bitPos >> 3), 4);
+      const int code = int((raw >> (bitPos & 7)) & mask);
+      size_t len;
+      if (code < next && code != ClearCode && code != EndCode) {
+        len = Length[code];
+        if (len == 0 || pos + len + kChunk > count) break;
+        CopyChunks(out + pos, Source[code], len);
+      } else if (code == next && prevCopied && next < kTableSize) {
+        len = prevLength + 1;
+        if (pos + len + kChunk > count) break;
+        CopyChunks(out + pos, out + prevStart, prevLength);
+        out[pos + prevLength] = out[prevStart];
+      } else {
+        break;
+      }
+      bitPos += width;
+      if (next < kTableSize) {
+        Prefix[next] = uint16_t(prevCode);
+        Suffix[next] = out[pos];
+        Source[next] = out + prevStart;
+        Length[next] = prevCopied ? uint16_t(prevLength + 1) : 0;
+        ++next;
+        if (next >= growAt && growAt < kTableSize) {
+          growAt *= 2;
+          ++width;
+          mask = kCodeMasks[width];
+        }
+      }
+      prevCode = code;
+      prevStart = pos;
+      prevLength = len;
+      prevCopied = Length[code] != 0;
+      pos += len;
+      any = true;
+    }
+    if (!any) return;
+    BitPos = bitPos;
+    CodeWidth = width;
+    NextCode = next;
+    GrowAt = growAt;
+    PrevCode = prevCode;
+    PrevStart = prevStart;
+    PrevLength = prevLength;
+    PrevCopied = prevCopied;
+    FirstValue = out[prevStart];
+    Filled = pos;
+  }
+
   // Decodes one code into out at pos (nothing is written when Discard); returns
   // the bytes written, 0 when the data stopped.
   template <bool Discard>
@@ -260,16 +337,13 @@ class TLZWDecoder {
     const bool defined = code < NextCode;
     if constexpr (Discard) {
       len = Walk(code, !defined, nullptr, 0);
-    } else if (defined && code < ClearCode) {
-      out[pos] = uint8_t(code);
-      len = 1;
     } else if (defined && Length[code] != 0) {
       len = Length[code];
-      CopyString(out, pos, Start[code], len, count);
+      CopyString(out, pos, Source[code], len, count);
     } else if (!defined && PrevCopied) {
       // The entry being defined: the previous string and its own first value.
       len = PrevLength + 1;
-      CopyString(out, pos, PrevStart, PrevLength, count);
+      CopyString(out, pos, out + PrevStart, PrevLength, count);
       if (PrevLength < room) out[pos + PrevLength] = out[PrevStart];
     } else {
       len = Walk(code, !defined, out + pos, room);
@@ -279,7 +353,7 @@ class TLZWDecoder {
     if (NextCode < kTableSize) {
       Prefix[NextCode] = uint16_t(PrevCode);
       Suffix[NextCode] = uint8_t(FirstValue);
-      Start[NextCode] = uint32_t(PrevStart);
+      if constexpr (!Discard) Source[NextCode] = out + PrevStart;
       Length[NextCode] = PrevCopied ? uint16_t(PrevLength + 1) : 0;
       ++NextCode;
       if (NextCode >= GrowAt && GrowAt < kTableSize) {
@@ -290,7 +364,7 @@ class TLZWDecoder {
     PrevCode = code;
     PrevStart = pos;
     PrevLength = len;
-    PrevCopied = code < ClearCode || (code < NextCode && Length[code] != 0);
+    PrevCopied = code < NextCode && Length[code] != 0;
     if (len > room) {
       Held = len - room;
       return room;
@@ -313,7 +387,7 @@ class TLZWDecoder {
   uint8_t Suffix[kTableSize];
   // Where an entry's string was first written and its length; 0 when it has to
   // be walked.
-  uint32_t Start[kTableSize];
+  const uint8_t* Source[kTableSize];
   uint16_t Length[kTableSize];
   uint8_t Stack[kStackSize];
   int Top = 0;
