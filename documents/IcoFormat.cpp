@@ -7,6 +7,7 @@
 #include <string>
 
 #include "documents/DocumentFiles.h"
+#include "platform/graphics/NearestColor.h"
 #include "platform/graphics/PixelRules.h"
 
 namespace {

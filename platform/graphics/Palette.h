@@ -38,22 +38,6 @@ int GetPaletteEntries(const HPALETTE& p, int start, int count, TPaletteEntry* ou
 // Returns 0 for an empty list.
 int NearestPaletteIndex(const TPaletteEntry* entries, int count, uint8_t r, uint8_t g, uint8_t b);
 
-// NearestPaletteIndex for many colours against one list, with the same
-// answers: the list sorted by green is searched outward from the colour's
-// green, and the search stops where green alone is farther than the best.
-class TNearestIndex {
-public:
-  TNearestIndex(const TPaletteEntry* entries, int count);
-  int Find(uint8_t r, uint8_t g, uint8_t b) const;
-
-private:
-  struct TEntry {
-    int Green, Red, Blue, Index;
-  };
-  std::vector<TEntry> Sorted;
-  int FirstAtOrAbove[257];  // per green value, the first sorted entry not below it
-};
-
 // The fixed palettes, the same everywhere (single objects, flags 0).
 const HPALETTE& StockDefaultPalette20();  // the 20 classic system colours
 const HPALETTE& HalftonePalette256();     // 0-9 default, 10-225 cube, 226-245 greys, 246-255 default

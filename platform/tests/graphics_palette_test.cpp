@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/graphics/NearestColor.h"
 #include "platform/graphics/Palette.h"
 
 using namespace plat;
