@@ -11,6 +11,7 @@
 #include <string>
 
 #include "mainwindow/Main.h"
+#include "mainwindow/tests/MainWidgets.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/Application.h"
@@ -41,27 +42,27 @@ struct TEditor {
     StartApplication();
     plat::InstallPointer(&Mouse);
     Form = std::make_unique<TMainForm>();
-    Form->ZoomPanel->setFixedSize(1600, 1000);
+    ZoomPanel(*Form)->setFixedSize(1600, 1000);
     Form->show();
     QApplication::processEvents();
-    Form->Navigator->NewImage("Noname1.bmp", size, size, 24, false, nullptr);
-    Form->ZoomCombo->setCurrentIndex(zoomIndex);
+    Navigator(*Form)->NewImage("Noname1.bmp", size, size, 24, false, nullptr);
+    ZoomCombo(*Form)->setCurrentIndex(zoomIndex);
     Form->ApplyZoom();
-    Form->PencilBtn->SetDown(true);
-    Form->PencilMouseDown(*Form->ZoomBox, plat::mbLeft, plat::ssLeft, 4, 4);
+    PencilBtn(*Form)->SetDown(true);
+    Form->PencilMouseDown(*ZoomBox(*Form), plat::mbLeft, plat::ssLeft, 4, 4);
   }
   ~TEditor() {
-    Form->CommonMouseUp(*Form->ZoomBox, plat::mbLeft, 0, 4, 4);
-    for (int i = 0; i < Form->Navigator->NodeCount(); ++i)
-      if (TWorkImage* im = Form->Navigator->Node(i)->Image()) im->Modified = false;
+    Form->CommonMouseUp(*ZoomBox(*Form), plat::mbLeft, 0, 4, 4);
+    for (int i = 0; i < Navigator(*Form)->NodeCount(); ++i)
+      if (TWorkImage* im = Navigator(*Form)->Node(i)->Image()) im->Modified = false;
     Form.reset();
     plat::InstallPointer(nullptr);
   }
   // Moves the pointer between two pixels of the canvas, so that every move draws.
   void Step(int i) {
-    const QPoint g = Form->ZoomBox->mapToGlobal(QPoint(i & 1 ? 600 : 40, i & 1 ? 400 : 40));
+    const QPoint g = ZoomBox(*Form)->mapToGlobal(QPoint(i & 1 ? 600 : 40, i & 1 ? 400 : 40));
     Mouse.Position = plat::Point(g.x(), g.y());
-    Form->CommonMouseMove(*Form->ZoomBox, plat::ssLeft, 0, 0);
+    Form->CommonMouseMove(*ZoomBox(*Form), plat::ssLeft, 0, 0);
   }
   plat::TScriptedPointer Mouse;
   std::unique_ptr<TMainForm> Form;

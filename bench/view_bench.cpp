@@ -10,6 +10,7 @@
 
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/tests/MainWidgets.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/system/Files.h"
@@ -48,17 +49,17 @@ struct TViewRig {
   TViewRig(int size, int zoomIndex) {
     StartApplication();
     Form = std::make_unique<TMainForm>();
-    Form->ZoomCombo->setCurrentIndex(zoomIndex);
-    Form->Navigator->NewImage("Noname1.bmp", size, size, 24, false, nullptr);
+    ZoomCombo(*Form)->setCurrentIndex(zoomIndex);
+    Navigator(*Form)->NewImage("Noname1.bmp", size, size, 24, false, nullptr);
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x) EditBuffer->Image->SetPixelColor(x, y, plat::TColor(x * 977 + y * 131) & 0xFFFFFF);
     plat::FillRect(*EditBuffer->Mask, plat::Rect(size / 8, size / 8, size / 2, size / 2), plat::clBlack);
-    Form->ZoomPanel->resize(kViewW, kViewH);
+    ZoomPanel(*Form)->resize(kViewW, kViewH);
     Form->ApplyZoom();
   }
   ~TViewRig() {
-    for (int i = 0; i < Form->Navigator->NodeCount(); ++i)
-      if (TWorkImage* im = Form->Navigator->Node(i)->Image()) im->Modified = false;
+    for (int i = 0; i < Navigator(*Form)->NodeCount(); ++i)
+      if (TWorkImage* im = Navigator(*Form)->Node(i)->Image()) im->Modified = false;
   }
   std::unique_ptr<TMainForm> Form;
 };

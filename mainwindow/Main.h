@@ -31,33 +31,17 @@
 #include "platform/ui/RecentFiles.h"
 #include "platform/ui/Timers.h"
 
+class QBoxLayout;
 class QLabel;
 class QPainter;
 class TImageGroup;
 class TImageBrowseFrm;
 class TPicTreeNode;
 
-// State shared with the tools and the other windows.
-inline int16_t SavedCursor = 9999;  // 9999: no cursor saved
+// State shared with the other windows. The tools' drag state lives in
+// mainwindow/ToolState.h, which only this folder includes.
 inline std::unique_ptr<TSelectBitmap> EditBuffer;
-inline uint32_t AntsPattern = 0xF0F0F0F0;
-inline bool Drawing = false;
-inline bool MovingLayer = false;
-inline bool RepaintOnScroll = true;
 inline std::unique_ptr<plat::TBitmap> ViewBitmap;
-
-// ---- tool framework: the drag in progress ----
-class TMainForm;
-// Draws one step of a pixel tool at image point (x, y) and returns the
-// measurement text of status panel 2.
-using TDrawStep = void (TMainForm::*)(plat::TCanvas& canvas, int x, int y, std::string& text);
-inline plat::TPoint StartPoint;  // image pixels
-inline plat::TPoint LastPoint;
-// 0 edge rectangle, 1 edge ellipse, 2 centre rectangle, 3 centre ellipse.
-inline uint8_t ClosedShapeKind = 0;
-inline TDrawStep DrawStep = nullptr;
-inline plat::TColor DrawColor = plat::clBlack;
-inline plat::TColor SecondColor = plat::clBlack;
 
 class TMainForm : public QMainWindow {
 public:
@@ -68,85 +52,15 @@ public:
   // ---- program state ----
   TWorkImage* CurrentImage = nullptr;
   TImageGroup* CurrentGroup = nullptr;
-  std::unique_ptr<plat::TIniFile> SettingsFile;
-  std::string ProgramFolder;  // with its trailing separator
 
   // ---- components ----
-  plat::TActionList ActionList1;
-  plat::TFormStorage fsMain;
   plat::TMRUManager MRUFiles;
   plat::TOpenDialog OpenDlg;
   plat::TSaveDialog SaveDlg;
   plat::TTimer Timer1;
-  std::unique_ptr<plat::TNamedMutex> Mutex;
 
-  QMenu* FileMenu;
-  QMenu* MRUMenu;  // "&Reopen"
-  QToolBar* FileBar;
-  QToolBar* EditBar;
-  QToolBar* ViewBar;
-  QToolBar* ZoomBar;
-  QToolBar* ImageBar;
-  QToolButton* OpenBtn;
-  QComboBox* ZoomCombo;
-
-  TAdvPanel* Panel4;   // colour column
-  plat::TDrawGrid* ColorGrid;
-  QWidget* Splitter3;
-  QWidget* Panel1;     // tool box
-  QWidget* Panel5;
-  QToolBar* ClosedStyleBar;
-  QToolButton* ctFillOnlyBtn;
-  QToolButton* ctOutFillBtn;
-  QToolButton* ctOutlineBtn;
-  QToolBar* SelModeBar;
-  QToolButton* PoorSelBtn;
-  QToolButton* AddSelBtn;
-  QToolButton* SubSelBtn;
-  QToolButton* XorSelBtn;
-  // The eleven tools, in tool-box order.
-  TAdvSpeedButton* SelectBtn;
-  TAdvSpeedButton* WandBtn;
-  TAdvSpeedButton* PencilBtn;
-  TAdvSpeedButton* FillBtn;
-  TAdvSpeedButton* LineBtn;
-  TAdvSpeedButton* RectBtn;
-  TAdvSpeedButton* EllipseBtn;
-  TAdvSpeedButton* CenterRectBtn;
-  TAdvSpeedButton* CenterEllipseBtn;
-  TAdvSpeedButton* TextBtn;
-  TAdvSpeedButton* SetTransparentBtn;
-
-  QWidget* BackZoomPanel;
-  TAdvPanel* AdvPanel3;
-  QWidget* pnlProperties;
-  QScrollBar* HScr;
-  QScrollBar* VScr;
-  TAdvPanel* ZoomPanel;
-  plat::TPaintBox* ZoomBox;
-  QWidget* pnlGroup;
-  TPicDrawGrid* GroupPreview;
-  QSplitter* Splitter1;
-  QWidget* PictureGridPanel;
-  QScrollArea* ViewBox;
-  plat::TPaintBox* ViewImg;
-  TImageBrowseFrm* Navigator;
-  QStatusBar* StatBar;
-  std::vector<QLabel*> StatPanels;  // widths 220, 150, 220, 50
-
-  // ---- commands ----
-  plat::TAction* NewImageAct;
-  plat::TAction* OpenAct;
-  plat::TAction* SaveAct;
-  plat::TAction* SaveAsAct;
-  plat::TAction* CloseAct;
-  plat::TAction* CloseAllAct;
-  plat::TAction* ExitAct;
-  plat::TAction* CleanupMRUAct;
-  plat::TAction* GoParentAct;
-  plat::TAction* ToggleGridAct;
-  plat::TAction* ToggleSelectAct;
-  plat::TAction* Options1;
+  // Widgets and commands are private: other code finds them by object name
+  // (findChild), tests included.
 
   // ---- start-up and shutdown ----
   void FormCreate();
@@ -194,31 +108,10 @@ public:
   void ToggleSelectActExecute();
   // Shared by the commands that need an image.
   void ToggleGridActUpdate(plat::TAction& action);
-  plat::TAction* ZoomInAct;
-  plat::TAction* ZoomOutAct;
-  void BindView();  // connects the handlers above
-  QIcon FSelectIcons[3];  // "View/Hide Selection" images 13 to 15
 
   // ---- tool framework ----
-  bool BeginStroke(plat::TShiftState shift, plat::TColor pixel);
-  // The start every tool's press shares: with Ctrl it only picks the pixel's
-  // colour and gives false; otherwise it confines the pointer and clears the
-  // colour information.
-  bool BeginPress(plat::TShiftState shift, plat::TColor pixel);
   void ConstrainPoint(int& x, int& y, plat::TShiftState shift);
   void AutoScroll(plat::TPoint& p);
-  // Keeps the pointer inside BackZoomPanel while a button is held.
-  void ConfinePointer();
-  void ReleasePointer();
-  // The image pixel under a canvas point of a press.
-  plat::TPoint CanvasToImage(int x, int y) const;
-  // Re-renders the whole view, repaints the canvas and the 1:1 preview.
-  void RedrawView();
-  using TCanvasButton = void (TMainForm::*)(plat::TPaintBox& sender, plat::TMouseButton button,
-                                            plat::TShiftState shift, int x, int y);
-  using TCanvasMove = void (TMainForm::*)(plat::TPaintBox& sender, plat::TShiftState shift, int x, int y);
-  // The canvas cursor and the three mouse handlers of a tool.
-  void InstallTool(plat::TCursor cursor, TCanvasButton down, TCanvasMove move, TCanvasButton up);
   void CommonMouseMove(plat::TPaintBox& sender, plat::TShiftState shift, int x, int y);
   void CommonMouseUp(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift,
                      int x, int y);
@@ -245,27 +138,21 @@ public:
   void Centerellipse1Click();
   void Text1Click();
   void Settransparentcolor1Click();
-  // Binds the tool buttons, the Tools menu and the key preview.
-  void BindTools();
-  void InstallClosedShape(uint8_t kind);
 
   // ---- painting tools ----
-  // Maps a press to the image pixel (P) and starts the stroke there.
-  bool PressTool(plat::TShiftState shift, int x, int y, plat::TPoint& p);
   void PencilMouseDown(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);
   void FillMouseDown(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);
   void LineMouseDown(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);
   void ClosedMouseDown(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);
   void SetTranspMouseDown(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x,
                           int y);
+  // One step of a pixel tool at image point (x, y); text gets the
+  // measurement of status panel 2.
   void PencilStep(plat::TCanvas& canvas, int x, int y, std::string& text);
   void LineStep(plat::TCanvas& canvas, int x, int y, std::string& text);
   void ClosedShapeStep(plat::TCanvas& canvas, int x, int y, std::string& text);
 
   // ---- selection tools and the text tool ----
-  // Binds the three tools' buttons; before the start-up state presses the
-  // select tool.
-  void BindSelectionTools();
   void SelectBtnDown(TAdvSpeedButton& sender);
   void WandBtnDown(TAdvSpeedButton& sender);
   void SelectBtnUp(TAdvSpeedButton& sender);
@@ -277,12 +164,8 @@ public:
   void WandMouseDown(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);
   void WandMouseMove(plat::TPaintBox& sender, plat::TShiftState shift, int x, int y);
   void WandMouseUp(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);
-  // What the rubber band does to the pixels it covers, fixed at its press.
-  enum TSelRule { srSelect, srUnselect, srToggle };
-  TSelRule SelRule = srSelect;
   // The outline timer runs exactly while a selection shows in the view.
   bool SelectionExists() const { return Timer1.Enabled(); }
-
 
   // ---- work colours and the palette grid ----
   plat::TColor GetLeftColor();
@@ -310,29 +193,6 @@ public:
   void PrevColActExecute();
   // Next and Prev are shown exactly while the gradient window is.
   void SmoothActUpdate(plat::TAction& action);
-  // Binds the colour commands and the swatch and grid events.
-  void BindColorHandlers();
-  // The colour picker for the left or right work colour.
-  void PickWorkColor(bool left);
-  // The main window as the dialogs see it; installed by FormCreate.
-  void InstallDialogHost();
-  void RemoveDialogHost();
-
-  TAdvPanel* LeftColPanel;
-  TAdvPanel* RightColPanel;
-  TAdvPanel* MColor;
-  TAdvPanel* PreviewCol;
-  TAdvSpeedButton* SwapColBtn;
-  TAdvSpeedButton* ChangePalBtn;
-  QToolBar* ColorBar;  // Transparent color, Inverting color
-  plat::TAction* SwapColors;
-  plat::TAction* GetTranspColAct;
-  plat::TAction* GetInvColorAct;
-  plat::TAction* PaletteEditorAct;
-  plat::TAction* ToggleSmoothAct;
-  plat::TAction* NextColAct;
-  plat::TAction* PrevColAct;
-  std::unique_ptr<TDialogHost> FDialogHost;
 
   // The command-line arguments after the program name.
   static std::vector<std::string>& Arguments();
@@ -344,16 +204,167 @@ protected:
   void closeEvent(QCloseEvent* e) override;
 
 private:
+  class THost;  // the main window as the dialogs see it (MainHost.cpp)
+
+  std::unique_ptr<plat::TIniFile> SettingsFile;
+  std::string ProgramFolder;  // with its trailing separator
+  plat::TActionList ActionList1;
+  plat::TFormStorage fsMain;
+  std::unique_ptr<plat::TNamedMutex> Mutex;
+  std::unique_ptr<TDialogHost> FDialogHost;
+  bool FShown = false;
+
+  // ---- widgets, by region ----
+  QMenu* FileMenu;
+  QMenu* MRUMenu;  // "&Reopen"
+  QToolBar* FileBar;
+  QToolBar* EditBar;
+  QToolBar* ViewBar;
+  QToolBar* ZoomBar;
+  QToolBar* ImageBar;
+  QToolButton* OpenBtn;
+  QComboBox* ZoomCombo;
+  // colour column
+  TAdvPanel* Panel4;
+  plat::TDrawGrid* ColorGrid;
+  QToolBar* ColorBar;  // Transparent color, Inverting color
+  TAdvPanel* LeftColPanel;
+  TAdvPanel* RightColPanel;
+  TAdvPanel* MColor;
+  TAdvPanel* PreviewCol;
+  TAdvSpeedButton* SwapColBtn;
+  TAdvSpeedButton* ChangePalBtn;
+  QWidget* Splitter3;
+  // tool box
+  QWidget* Panel1;
+  QWidget* Panel5;
+  // The eleven tools, in tool-box order.
+  TAdvSpeedButton* SelectBtn;
+  TAdvSpeedButton* WandBtn;
+  TAdvSpeedButton* PencilBtn;
+  TAdvSpeedButton* FillBtn;
+  TAdvSpeedButton* LineBtn;
+  TAdvSpeedButton* RectBtn;
+  TAdvSpeedButton* EllipseBtn;
+  TAdvSpeedButton* CenterRectBtn;
+  TAdvSpeedButton* CenterEllipseBtn;
+  TAdvSpeedButton* TextBtn;
+  TAdvSpeedButton* SetTransparentBtn;
+  QToolBar* ClosedStyleBar;
+  QToolButton* ctFillOnlyBtn;
+  QToolButton* ctOutFillBtn;
+  QToolButton* ctOutlineBtn;
+  QToolBar* SelModeBar;
+  QToolButton* PoorSelBtn;
+  QToolButton* AddSelBtn;
+  QToolButton* SubSelBtn;
+  QToolButton* XorSelBtn;
+  // zoom area
+  QSplitter* Splitter1;
+  QWidget* BackZoomPanel;
+  TAdvPanel* AdvPanel3;
+  QWidget* pnlProperties;
+  QScrollBar* HScr;
+  QScrollBar* VScr;
+  TAdvPanel* ZoomPanel;
+  plat::TPaintBox* ZoomBox;
+  // group area
+  QWidget* pnlGroup;
+  TPicDrawGrid* GroupPreview;
+  // preview and navigator
+  QWidget* PictureGridPanel;
+  QScrollArea* ViewBox;
+  plat::TPaintBox* ViewImg;
+  TImageBrowseFrm* Navigator;
+  // status bar
+  QStatusBar* StatBar;
+  std::vector<QLabel*> StatPanels;  // widths 220, 150, 220, 50
+  QIcon FSelectIcons[3];  // "View/Hide Selection" images 13 to 15
+
+  // ---- commands ----
+  plat::TAction* NewImageAct;
+  plat::TAction* OpenAct;
+  plat::TAction* SaveAct;
+  plat::TAction* SaveAsAct;
+  plat::TAction* CloseAct;
+  plat::TAction* CloseAllAct;
+  plat::TAction* ExitAct;
+  plat::TAction* CleanupMRUAct;
+  plat::TAction* GoParentAct;
+  plat::TAction* ToggleGridAct;
+  plat::TAction* ToggleSelectAct;
+  plat::TAction* Options1;
+  plat::TAction* ZoomInAct;
+  plat::TAction* ZoomOutAct;
+  plat::TAction* SwapColors;
+  plat::TAction* GetTranspColAct;
+  plat::TAction* GetInvColorAct;
+  plat::TAction* PaletteEditorAct;
+  plat::TAction* ToggleSmoothAct;
+  plat::TAction* NextColAct;
+  plat::TAction* PrevColAct;
+
+  // ---- building the window (MainLayout*.cpp, MainMenus.cpp) ----
   void BuildMenus();
   void BuildToolBars();
   void BuildWorkArea();
+  QWidget* BuildColorColumn(QWidget* parent);
+  QWidget* BuildSwatches(QWidget* parent);
+  QWidget* BuildToolBox(QWidget* parent);
+  void BuildStyleBars(QWidget* parent, QBoxLayout& layout);
+  QWidget* BuildZoomArea(QWidget* parent);
+  QWidget* BuildGroupArea(QWidget* parent);
+  QWidget* BuildPreviewArea(QWidget* parent);
+  void BuildStatusBar();
   void BuildStorage();
   plat::TAction* MakeAction(const char* name, const char* caption, const QKeySequence& key = {});
   QToolButton* ToolButton(QToolBar* bar, const char* name, const char* hint, bool checkable);
+
+  // ---- binding handlers to their widgets and commands ----
+  void BindFileCommands();
+  void BindCurrentDocument();
+  void BindView();
+  void BindColorHandlers();
+  // The tool buttons, the Tools menu and the key preview.
+  void BindTools();
+  // Before the start-up state presses the select tool.
+  void BindSelectionTools();
+  void InstallDialogHost();
+  void RemoveDialogHost();
+
+  // ---- helpers of the handlers ----
   void SaveCurrentTo(const std::string& file);
   std::string CurrentFileName() const;
-  bool CurrentModified() const;
-  bool FShown = false;
+  void SetStatus(int panel, const std::string& text);
+  // Re-renders the whole view, repaints the canvas and the 1:1 preview.
+  void RedrawView();
+  void RepaintNavigator();
+  // The end of a selection drag: the document takes it, the view shows it.
+  void EndStroke();
+  // The image pixel under a canvas point of a press.
+  plat::TPoint CanvasToImage(int x, int y) const;
+  // The image point under the pointer during a drag (auto-scrolling moves the
+  // pointer under the canvas); canvas gets its canvas point.
+  plat::TPoint PointerImagePoint(plat::TShiftState shift, plat::TPoint& canvas);
+  // Keeps the pointer inside BackZoomPanel while a button is held.
+  void ConfinePointer();
+  void ReleasePointer();
+  using TCanvasButton = void (TMainForm::*)(plat::TPaintBox& sender, plat::TMouseButton button,
+                                            plat::TShiftState shift, int x, int y);
+  using TCanvasMove = void (TMainForm::*)(plat::TPaintBox& sender, plat::TShiftState shift, int x, int y);
+  // The canvas cursor and the three mouse handlers of a tool.
+  void InstallTool(plat::TCursor cursor, TCanvasButton down, TCanvasMove move, TCanvasButton up);
+  void InstallClosedShape(uint8_t kind);
+  // The start every tool's press shares: with Ctrl it only picks the pixel's
+  // colour and gives false; otherwise it confines the pointer and clears the
+  // colour information.
+  bool BeginPress(plat::TShiftState shift, plat::TColor pixel);
+  // BeginPress, then the stroke's two colours.
+  bool BeginStroke(plat::TShiftState shift, plat::TColor pixel);
+  // Maps a press to the image pixel (P) and starts the stroke there.
+  bool PressTool(plat::TShiftState shift, int x, int y, plat::TPoint& p);
+  // The colour picker for the left or right work colour.
+  void PickWorkColor(bool left);
 };
 
 inline TMainForm* MainForm = nullptr;

@@ -4,6 +4,12 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/imageBrowseUnit.h"
 
+void TMainForm::BindCurrentDocument() {
+  GoParentAct->OnExecute = [this](plat::TAction&) { GoParentActExecute(); };
+  GoParentAct->OnUpdate = [this](plat::TAction& a) { GoParentActUpdate(a); };
+  Navigator->OnChange = [this](TPicTreeNode* node) { NavigatorPicTreeChange(node); };
+}
+
 void TMainForm::SetCurrentImage(TWorkImage* image) {
   if (image == CurrentImage) return;
   CurrentImage = image;

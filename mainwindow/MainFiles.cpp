@@ -18,6 +18,24 @@ bool ContainsNoname(std::string name) {
 
 }  // namespace
 
+void TMainForm::BindFileCommands() {
+  OpenAct->OnExecute = [this](plat::TAction&) { PictureOpenGo(); };
+  OpenAct->setEnabled(true);
+  SaveAct->OnExecute = [this](plat::TAction&) { SaveActExecute(); };
+  SaveAct->OnUpdate = [this](plat::TAction& a) { SaveActUpdate(a); };
+  SaveAsAct->OnExecute = [this](plat::TAction&) { SaveAsActExecute(); };
+  SaveAsAct->OnUpdate = [this](plat::TAction& a) { SaveAsActUpdate(a); };
+  CloseAct->OnExecute = [this](plat::TAction&) { CloseActExecute(); };
+  CloseAct->OnUpdate = SaveAsAct->OnUpdate;
+  CloseAllAct->OnExecute = [this](plat::TAction&) { CloseAllActExecute(); };
+  CloseAllAct->OnUpdate = SaveAsAct->OnUpdate;
+  ExitAct->OnExecute = [this](plat::TAction&) { ExitActExecute(); };
+  ExitAct->setEnabled(true);
+  CleanupMRUAct->OnExecute = [this](plat::TAction&) { CleanupMRUActExecute(); };
+  CleanupMRUAct->setEnabled(true);
+  MRUFiles.OnClick = [this](const std::string& name, const std::string&, int) { MRUFilesClick(name); };
+}
+
 std::string TMainForm::CurrentFileName() const {
   if (CurrentImage) return CurrentImage->GetFileName();
   if (CurrentGroup) return CurrentGroup->FileName;

@@ -5,6 +5,7 @@
 
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/ToolState.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/system/Files.h"
 #include "platform/system/Services.h"
@@ -52,24 +53,8 @@ TMainForm::TMainForm() : fsMain(this), MRUFiles(16) {
   Timer1.SetInterval(100);
 
   // Bind the handlers of the commands built so far.
-  OpenAct->OnExecute = [this](plat::TAction&) { PictureOpenGo(); };
-  OpenAct->setEnabled(true);
-  SaveAct->OnExecute = [this](plat::TAction&) { SaveActExecute(); };
-  SaveAct->OnUpdate = [this](plat::TAction& a) { SaveActUpdate(a); };
-  SaveAsAct->OnExecute = [this](plat::TAction&) { SaveAsActExecute(); };
-  SaveAsAct->OnUpdate = [this](plat::TAction& a) { SaveAsActUpdate(a); };
-  CloseAct->OnExecute = [this](plat::TAction&) { CloseActExecute(); };
-  CloseAct->OnUpdate = SaveAsAct->OnUpdate;
-  CloseAllAct->OnExecute = [this](plat::TAction&) { CloseAllActExecute(); };
-  CloseAllAct->OnUpdate = SaveAsAct->OnUpdate;
-  ExitAct->OnExecute = [this](plat::TAction&) { ExitActExecute(); };
-  ExitAct->setEnabled(true);
-  CleanupMRUAct->OnExecute = [this](plat::TAction&) { CleanupMRUActExecute(); };
-  CleanupMRUAct->setEnabled(true);
-  GoParentAct->OnExecute = [this](plat::TAction&) { GoParentActExecute(); };
-  GoParentAct->OnUpdate = [this](plat::TAction& a) { GoParentActUpdate(a); };
-  Navigator->OnChange = [this](TPicTreeNode* node) { NavigatorPicTreeChange(node); };
-  MRUFiles.OnClick = [this](const std::string& name, const std::string&, int) { MRUFilesClick(name); };
+  BindFileCommands();
+  BindCurrentDocument();
   BindColorHandlers();
   BindView();
   BindSelectionTools();
@@ -124,12 +109,12 @@ void TMainForm::FormCreate() {
 
   Navigator->cbHints->setChecked(SettingsFile->ReadString("Navigator", "ShowHint", "1") == "1");
 
-  SavedCursor = 9999;
+  Drag.SavedCursor = 9999;
   SetCurrentImage(nullptr);
   EditBuffer.reset();
   AntsPattern = 0xF0F0F0F0;
-  Drawing = false;
-  MovingLayer = false;
+  Drag.Drawing = false;
+  Drag.MovingLayer = false;
 
   GroupPreview->SetRowHeight(0, 16);
   GroupPreview->SetColWidth(0, 16);

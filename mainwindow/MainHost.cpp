@@ -2,22 +2,16 @@
 #include "dialogs/DialogHost.h"
 #include "mainwindow/Main.h"
 
-namespace {
-
-class TMainHost : public TDialogHost {
+class TMainForm::THost : public TDialogHost {
 public:
-  explicit TMainHost(TMainForm& form) : F(form) {}
+  explicit THost(TMainForm& form) : F(form) {}
 
   plat::TColor GetLeftColor() override { return F.GetLeftColor(); }
   plat::TColor GetRightColor() override { return F.GetRightColor(); }
   TWorkImage* HostImage() override { return F.CurrentImage; }
   TSelectBitmap* HostEditBuffer() override { return EditBuffer.get(); }
   plat::TPoint ViewOrigin() override { return plat::Point(F.HScr->value(), F.VScr->value()); }
-  void RefreshView() override {
-    F.RenderView(true);
-    F.ZoomBoxPaint();
-    F.ViewImg->update();
-  }
+  void RefreshView() override { F.RedrawView(); }
   QRect ZoomPanelScreenRect() override {
     return QRect(F.ZoomPanel->mapToGlobal(QPoint(0, 0)), F.ZoomPanel->size());
   }
@@ -29,10 +23,8 @@ private:
   TMainForm& F;
 };
 
-}  // namespace
-
 void TMainForm::InstallDialogHost() {
-  FDialogHost = std::make_unique<TMainHost>(*this);
+  FDialogHost = std::make_unique<THost>(*this);
   DialogHost = FDialogHost.get();
 }
 

@@ -6,6 +6,7 @@
 #include "dialogs/SmoothColorUnit.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/ToolState.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 
@@ -22,53 +23,53 @@ void TMainForm::PencilMouseDown(plat::TPaintBox&, plat::TMouseButton, plat::TShi
   plat::TPoint p;
   if (!PressTool(shift, x, y, p)) return;
   // A second button continues the stroke from here in its own colour.
-  Drawing = true;
+  Drag.Drawing = true;
   plat::TCanvas& c = EditBuffer->Image->Canvas();
-  c.Pen.Color = DrawColor;
-  c.SetPixel(p.X, p.Y, DrawColor);
-  StartPoint = LastPoint = p;
+  c.Pen.Color = Drag.DrawColor;
+  c.SetPixel(p.X, p.Y, Drag.DrawColor);
+  Drag.StartPoint = Drag.LastPoint = p;
   RedrawView();
 }
 
 void TMainForm::FillMouseDown(plat::TPaintBox&, plat::TMouseButton, plat::TShiftState shift, int x, int y) {
   plat::TPoint p;
   if (!PressTool(shift, x, y, p)) return;
-  Drawing = true;
-  StartPoint = LastPoint = p;
+  Drag.Drawing = true;
+  Drag.StartPoint = Drag.LastPoint = p;
   plat::TCanvas& c = EditBuffer->Image->Canvas();
-  c.Brush.SetColor(DrawColor);
+  c.Brush.SetColor(Drag.DrawColor);
   c.FloodFill(p.X, p.Y, c.Pixel(p.X, p.Y), plat::fsSurface);
   RedrawView();
 }
 
 void TMainForm::LineMouseDown(plat::TPaintBox&, plat::TMouseButton, plat::TShiftState shift, int x, int y) {
   plat::TPoint p;
-  if (!PressTool(shift, x, y, p) || Drawing) return;
-  EditBuffer->Image->Canvas().Pen.Color = DrawColor;
-  Drawing = true;
-  StartPoint = LastPoint = p;
+  if (!PressTool(shift, x, y, p) || Drag.Drawing) return;
+  EditBuffer->Image->Canvas().Pen.Color = Drag.DrawColor;
+  Drag.Drawing = true;
+  Drag.StartPoint = Drag.LastPoint = p;
 }
 
 void TMainForm::ClosedMouseDown(plat::TPaintBox&, plat::TMouseButton, plat::TShiftState shift, int x, int y) {
   plat::TPoint p;
-  if (!PressTool(shift, x, y, p) || Drawing) return;
+  if (!PressTool(shift, x, y, p) || Drag.Drawing) return;
   plat::TCanvas& c = EditBuffer->Image->Canvas();
-  c.Pen.Color = DrawColor;
+  c.Pen.Color = Drag.DrawColor;
   if (ctFillOnlyBtn->isChecked()) {
-    c.Brush.SetColor(DrawColor);
+    c.Brush.SetColor(Drag.DrawColor);
   } else {
-    c.Brush.SetColor(SecondColor);
+    c.Brush.SetColor(Drag.SecondColor);
     if (ctOutlineBtn->isChecked()) c.Brush.Style = plat::bsClear;
   }
-  Drawing = true;
-  StartPoint = LastPoint = p;
+  Drag.Drawing = true;
+  Drag.StartPoint = Drag.LastPoint = p;
 }
 
 void TMainForm::SetTranspMouseDown(plat::TPaintBox&, plat::TMouseButton, plat::TShiftState shift, int x, int y) {
   plat::TPoint p;
   if (!PressTool(shift, x, y, p)) return;
-  Drawing = true;
-  StartPoint = LastPoint = p;
+  Drag.Drawing = true;
+  Drag.StartPoint = Drag.LastPoint = p;
   // The only undo step of this tool: the release takes none.
   CurrentImage->SaveUndo();
   const plat::TColor c = CurrentImage->Image->PixelColor(p.X, p.Y);
@@ -83,17 +84,17 @@ void TMainForm::SetTranspMouseDown(plat::TPaintBox&, plat::TMouseButton, plat::T
 }
 
 void TMainForm::PencilStep(plat::TCanvas& canvas, int x, int y, std::string& text) {
-  canvas.MoveTo(LastPoint.X, LastPoint.Y);
+  canvas.MoveTo(Drag.LastPoint.X, Drag.LastPoint.Y);
   canvas.LineTo(x, y);
-  canvas.SetPixel(x, y, DrawColor);
+  canvas.SetPixel(x, y, Drag.DrawColor);
   text.clear();
 }
 
 void TMainForm::LineStep(plat::TCanvas& canvas, int x, int y, std::string& text) {
-  canvas.MoveTo(StartPoint.X, StartPoint.Y);
+  canvas.MoveTo(Drag.StartPoint.X, Drag.StartPoint.Y);
   canvas.LineTo(x, y);
-  canvas.SetPixel(x, y, DrawColor);
-  const int w = std::abs(x - StartPoint.X) + 1, h = std::abs(y - StartPoint.Y) + 1;
+  canvas.SetPixel(x, y, Drag.DrawColor);
+  const int w = std::abs(x - Drag.StartPoint.X) + 1, h = std::abs(y - Drag.StartPoint.Y) + 1;
   const long length = std::lround(std::sqrt(double(w) * w + double(h) * h));
   text = "W: " + PaddedNumber(w) + "  H: " + PaddedNumber(h) + " L: " + std::to_string(length);
 }
@@ -104,8 +105,8 @@ plat::TRect ShapeRect(uint8_t kind, plat::TPoint start, plat::TPoint p) {
 }
 
 void TMainForm::ClosedShapeStep(plat::TCanvas& canvas, int x, int y, std::string& text) {
-  const plat::TRect r = ShapeRect(ClosedShapeKind, StartPoint, plat::Point(x, y));
-  const bool ellipse = ClosedShapeKind == 1 || ClosedShapeKind == 3;
+  const plat::TRect r = ShapeRect(Drag.ClosedShapeKind, Drag.StartPoint, plat::Point(x, y));
+  const bool ellipse = Drag.ClosedShapeKind == 1 || Drag.ClosedShapeKind == 3;
   const int w = r.Width(), h = r.Height();
   text = (ellipse ? "Dx: " : "W: ") + PaddedNumber(w) + (ellipse ? "  Dy: " : "  H: ") + std::to_string(h);
   auto shape = [ellipse](plat::TCanvas& c, const plat::TRect& area) {

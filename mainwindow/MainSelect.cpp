@@ -9,36 +9,26 @@
 #include "dialogs/TextPadUnit.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/ToolState.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/Pointer.h"
 
 namespace {
 
-void SetStatus(TMainForm& f, int panel, const std::string& text) {
-  f.StatPanels[size_t(panel)]->setText(QString::fromStdString(text));
-}
-
 // The document takes the whole buffer; its own unsaved changes stay marked.
-void CommitBuffer(TMainForm& f) {
-  const bool wasModified = f.CurrentImage->Modified;
-  f.CurrentImage->Assign(*EditBuffer);
-  f.CurrentImage->Modified = wasModified || EditBuffer->Modified;
+void CommitBuffer(TWorkImage& doc, const TSelectBitmap& buffer) {
+  const bool wasModified = doc.Modified;
+  doc.Assign(buffer);
+  doc.Modified = wasModified || buffer.Modified;
 }
-
-void RepaintNavigator(TMainForm& f) { f.Navigator->PicTree->viewport()->update(); }
 
 // A press pushes one snapshot before anything reaches the document; a pure
 // selection change hands over the mask alone, so the document stays clean.
-void CommitPress(TMainForm& f) {
-  f.CurrentImage->SaveUndo();
-  if (EditBuffer->Modified) {
-    CommitBuffer(f);
-    RepaintNavigator(f);
-  } else {
-    f.CurrentImage->Mask->Assign(*EditBuffer->Mask);
-  }
-  f.RedrawView();
+void CommitPress(TWorkImage& doc, const TSelectBitmap& buffer) {
+  doc.SaveUndo();
+  if (buffer.Modified) CommitBuffer(doc, buffer);
+  else doc.Mask->Assign(*buffer.Mask);
 }
 
 bool LayerCutOn() {
@@ -46,55 +36,39 @@ bool LayerCutOn() {
   return box && box->isChecked();
 }
 
-void StartLayerMove(TMainForm& f, plat::TPoint p) {
-  MovingLayer = true;
-  StartPoint = p;
-  LastPoint = plat::Point(EditBuffer->FloatX, EditBuffer->FloatY);
-  if (!EditBuffer->Floating) EditBuffer->FloatSelection(LayerCutOn(), f.GetRightColor());
-}
-
-// The pointer's image point during a drag: it is read from the pointer itself,
-// not from the event, because auto-scrolling moves it under the canvas.
-plat::TPoint PointerImagePoint(TMainForm& f, plat::TShiftState shift, plat::TPoint& canvas) {
-  const plat::TPoint g = plat::Pointer().Pos();
-  const QPoint c = f.ZoomBox->mapFromGlobal(QPoint(g.X, g.Y));
-  canvas = plat::Point(c.x(), c.y());
-  int x = canvas.X / ZoomFactor + f.HScr->value();
-  int y = canvas.Y / ZoomFactor + f.VScr->value();
-  f.ConstrainPoint(x, y, shift);
-  SetStatus(f, 1, "X: " + std::to_string(x) + "  Y: " + std::to_string(y));
-  return plat::Point(x, y);
+void StartLayerMove(TDragState& drag, TSelectBitmap& buffer, plat::TPoint p, plat::TColor background) {
+  drag.MovingLayer = true;
+  drag.StartPoint = p;
+  drag.LastPoint = plat::Point(buffer.FloatX, buffer.FloatY);
+  if (!buffer.Floating) buffer.FloatSelection(LayerCutOn(), background);
 }
 
 // Moves the layer to the pointer; false when its offset stays.
-bool FollowLayer(TMainForm& f, plat::TPoint p) {
-  const plat::TPoint to = plat::Point(LastPoint.X + p.X - StartPoint.X, LastPoint.Y + p.Y - StartPoint.Y);
-  if (to == plat::Point(EditBuffer->FloatX, EditBuffer->FloatY)) return false;
-  EditBuffer->FloatX = to.X;
-  EditBuffer->FloatY = to.Y;
-  f.ViewImg->update();
+bool FollowLayer(const TDragState& drag, TSelectBitmap& buffer, plat::TPoint p) {
+  const plat::TPoint to = plat::Point(drag.LastPoint.X + p.X - drag.StartPoint.X,
+                                      drag.LastPoint.Y + p.Y - drag.StartPoint.Y);
+  if (to == plat::Point(buffer.FloatX, buffer.FloatY)) return false;
+  buffer.FloatX = to.X;
+  buffer.FloatY = to.Y;
   return true;
 }
 
 // The release of a rubber band hands over the mask, that of a layer move the
 // whole buffer.
-void EndDrag(TMainForm& f) {
-  if (Drawing) f.CurrentImage->Mask->Assign(*EditBuffer->Mask);
-  else CommitBuffer(f);
-  SetStatus(f, 2, "");
-  RepaintNavigator(f);
-  f.RedrawView();
-  Drawing = false;
-  MovingLayer = false;
+void EndDrag(TDragState& drag, TWorkImage& doc, const TSelectBitmap& buffer) {
+  if (drag.Drawing) doc.Mask->Assign(*buffer.Mask);
+  else CommitBuffer(doc, buffer);
+  drag.Drawing = false;
+  drag.MovingLayer = false;
 }
 
 // The layer goes into the image as one undo step; without the step it stays.
-void MergeLayer(TMainForm& f) {
-  if (!EditBuffer || !EditBuffer->Floating || !f.CurrentImage) return;
-  if (!f.CurrentImage->SaveUndo()) return;
-  EditBuffer->DropSelection();
-  CommitBuffer(f);
-  RepaintNavigator(f);
+bool MergeLayer(TWorkImage* doc, TSelectBitmap* buffer) {
+  if (!buffer || !buffer->Floating || !doc) return false;
+  if (!doc->SaveUndo()) return false;
+  buffer->DropSelection();
+  CommitBuffer(*doc, *buffer);
+  return true;
 }
 
 // Pixels of the region that a surface fill from p reaches: white in the result,
@@ -113,6 +87,30 @@ std::unique_ptr<plat::TBitmap> ColorRegion(plat::TBitmap& image, plat::TPoint p)
 }
 
 }  // namespace
+
+void TMainForm::SetStatus(int panel, const std::string& text) {
+  StatPanels[size_t(panel)]->setText(QString::fromStdString(text));
+}
+
+void TMainForm::RepaintNavigator() { Navigator->PicTree->viewport()->update(); }
+
+plat::TPoint TMainForm::PointerImagePoint(plat::TShiftState shift, plat::TPoint& canvas) {
+  const plat::TPoint g = plat::Pointer().Pos();
+  const QPoint c = ZoomBox->mapFromGlobal(QPoint(g.X, g.Y));
+  canvas = plat::Point(c.x(), c.y());
+  int x = canvas.X / ZoomFactor + HScr->value();
+  int y = canvas.Y / ZoomFactor + VScr->value();
+  ConstrainPoint(x, y, shift);
+  SetStatus(1, "X: " + std::to_string(x) + "  Y: " + std::to_string(y));
+  return plat::Point(x, y);
+}
+
+void TMainForm::EndStroke() {
+  EndDrag(Drag, *CurrentImage, *EditBuffer);
+  SetStatus(2, "");
+  RepaintNavigator();
+  RedrawView();
+}
 
 void TMainForm::BindSelectionTools() {
   SelectBtn->OnDown = [this](TAdvSpeedButton& s) { SelectBtnDown(s); };
@@ -137,7 +135,7 @@ void TMainForm::WandBtnDown(TAdvSpeedButton&) {
 
 void TMainForm::SelectBtnUp(TAdvSpeedButton&) {
   SelModeBar->hide();
-  MergeLayer(*this);
+  if (MergeLayer(CurrentImage, EditBuffer.get())) RepaintNavigator();
 }
 
 void TMainForm::TextBtnDown(TAdvSpeedButton&) {
@@ -151,7 +149,7 @@ void TMainForm::TextBtnDown(TAdvSpeedButton&) {
     EditBuffer->FloatY = VScr->value();
     if (TextPadForm) TextPadForm->TextPadChange();
     RedrawView();
-    RepaintNavigator(*this);
+    RepaintNavigator();
   }
   InstallTool(plat::crSizeAll, &TMainForm::SelectMouseDown, &TMainForm::SelectMouseMove, &TMainForm::SelectMouseUp);
   SetGradientPage("None");
@@ -159,56 +157,58 @@ void TMainForm::TextBtnDown(TAdvSpeedButton&) {
 
 void TMainForm::TextBtnUp(TAdvSpeedButton&) {
   if (TextPadForm) TextPadForm->hide();
-  MergeLayer(*this);
+  if (MergeLayer(CurrentImage, EditBuffer.get())) RepaintNavigator();
 }
 
 void TMainForm::SelectMouseDown(plat::TPaintBox&, plat::TMouseButton button, plat::TShiftState shift, int x, int y) {
   if (!EditBuffer || !CurrentImage) return;
   const plat::TPoint p = CanvasToImage(x, y);
   if (!BeginPress(shift, EditBuffer->Image->PixelColor(p.X, p.Y))) return;
-  if (Drawing || MovingLayer) return;
+  if (Drag.Drawing || Drag.MovingLayer) return;
   EditBuffer->Modified = false;
   if (button == plat::mbLeft && SelectBtn->Down()) {
     EditBuffer->DropSelection();
     if (PoorSelBtn->isChecked() && !(shift & plat::ssShift)) EditBuffer->ClearSelection();
-    SelRule = SubSelBtn->isChecked() ? srUnselect : XorSelBtn->isChecked() ? srToggle : srSelect;
-    Drawing = true;
-    StartPoint = p;
-    LastPoint = p;
+    Drag.SelRule = SubSelBtn->isChecked() ? srUnselect : XorSelBtn->isChecked() ? srToggle : srSelect;
+    Drag.Drawing = true;
+    Drag.StartPoint = p;
+    Drag.LastPoint = p;
   } else if (SelectionExists()) {
-    StartLayerMove(*this, p);
+    StartLayerMove(Drag, *EditBuffer, p, GetRightColor());
   }
-  CommitPress(*this);
+  CommitPress(*CurrentImage, *EditBuffer);
+  if (EditBuffer->Modified) RepaintNavigator();
+  RedrawView();
 }
 
 void TMainForm::SelectMouseMove(plat::TPaintBox&, plat::TShiftState shift, int, int) {
   if (!EditBuffer || !CurrentImage) return;
   plat::TPoint canvas;
-  const plat::TPoint p = PointerImagePoint(*this, shift & ~plat::ssShift, canvas);
-  if (Drawing) {
-    SetStatus(*this, 2,
-              "W: " + PaddedNumber(std::abs(p.X - StartPoint.X) + 1) + "  H: " + std::to_string(std::abs(p.Y - StartPoint.Y) + 1));
+  const plat::TPoint p = PointerImagePoint(shift & ~plat::ssShift, canvas);
+  if (Drag.Drawing) {
+    SetStatus(2,
+              "W: " + PaddedNumber(std::abs(p.X - Drag.StartPoint.X) + 1) + "  H: " + std::to_string(std::abs(p.Y - Drag.StartPoint.Y) + 1));
   } else {
-    SetStatus(*this, 2, "");
+    SetStatus(2, "");
   }
-  if (!Drawing && !MovingLayer) {
+  if (!Drag.Drawing && !Drag.MovingLayer) {
     ShowColorInfo(CurrentImage->Image->PixelColor(p.X, p.Y));
     return;
   }
   AutoScroll(canvas);
-  if (Drawing) {
-    if (p == LastPoint) return;
+  if (Drag.Drawing) {
+    if (p == Drag.LastPoint) return;
     plat::TBitmap& mask = *EditBuffer->Mask;
-    const plat::TRect old = PointsToRect(StartPoint, LastPoint);
+    const plat::TRect old = PointsToRect(Drag.StartPoint, Drag.LastPoint);
     plat::BitBlt(mask, old, *CurrentImage->Mask, old, plat::SRCCOPY);
-    const plat::TRect band = PointsToRect(StartPoint, p);
-    switch (SelRule) {
+    const plat::TRect band = PointsToRect(Drag.StartPoint, p);
+    switch (Drag.SelRule) {
       case srSelect: plat::FillRect(mask, band, plat::clBlack); break;
       case srUnselect: plat::FillRect(mask, band, plat::clWhite); break;
       case srToggle: plat::BitBlt(mask, band, mask, band, plat::DSTINVERT); break;
     }
-    LastPoint = p;
-  } else if (!FollowLayer(*this, p)) {
+    Drag.LastPoint = p;
+  } else if (!FollowLayer(Drag, *EditBuffer, p)) {
     return;
   }
   RedrawView();
@@ -216,14 +216,14 @@ void TMainForm::SelectMouseMove(plat::TPaintBox&, plat::TShiftState shift, int, 
 
 void TMainForm::SelectMouseUp(plat::TPaintBox&, plat::TMouseButton, plat::TShiftState, int, int) {
   ReleasePointer();
-  if ((Drawing || MovingLayer) && EditBuffer && CurrentImage) EndDrag(*this);
+  if ((Drag.Drawing || Drag.MovingLayer) && EditBuffer && CurrentImage) EndStroke();
 }
 
 void TMainForm::WandMouseDown(plat::TPaintBox&, plat::TMouseButton button, plat::TShiftState shift, int x, int y) {
   if (!EditBuffer || !CurrentImage) return;
   const plat::TPoint p = CanvasToImage(x, y);
   if (!BeginPress(shift, EditBuffer->Image->PixelColor(p.X, p.Y))) return;
-  if (MovingLayer) return;
+  if (Drag.MovingLayer) return;
   EditBuffer->Modified = false;
   if (button == plat::mbLeft) {
     EditBuffer->DropSelection();
@@ -243,24 +243,26 @@ void TMainForm::WandMouseDown(plat::TPaintBox&, plat::TMouseButton button, plat:
       plat::BitBlt(mask, all, *region, all, plat::NOTSRCCOPY);
     }
   } else if (SelectionExists()) {
-    StartLayerMove(*this, p);
+    StartLayerMove(Drag, *EditBuffer, p, GetRightColor());
   }
-  CommitPress(*this);
+  CommitPress(*CurrentImage, *EditBuffer);
+  if (EditBuffer->Modified) RepaintNavigator();
+  RedrawView();
 }
 
 void TMainForm::WandMouseMove(plat::TPaintBox&, plat::TShiftState shift, int, int) {
   if (!EditBuffer || !CurrentImage) return;
   plat::TPoint canvas;
-  const plat::TPoint p = PointerImagePoint(*this, shift, canvas);
-  if (!MovingLayer) {
+  const plat::TPoint p = PointerImagePoint(shift, canvas);
+  if (!Drag.MovingLayer) {
     ShowColorInfo(CurrentImage->Image->PixelColor(p.X, p.Y));
     return;
   }
   AutoScroll(canvas);
-  if (FollowLayer(*this, p)) RedrawView();
+  if (FollowLayer(Drag, *EditBuffer, p)) RedrawView();
 }
 
 void TMainForm::WandMouseUp(plat::TPaintBox&, plat::TMouseButton, plat::TShiftState, int, int) {
   ReleasePointer();
-  if (MovingLayer && EditBuffer && CurrentImage) EndDrag(*this);
+  if (Drag.MovingLayer && EditBuffer && CurrentImage) EndStroke();
 }

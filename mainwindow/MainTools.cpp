@@ -11,6 +11,7 @@
 #include "dialogs/SmoothColorUnit.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/ToolState.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/Pointer.h"
@@ -133,27 +134,27 @@ void TMainForm::InstallTool(plat::TCursor cursor, TCanvasButton down, TCanvasMov
 
 void TMainForm::PencilBtnDown(TAdvSpeedButton&) {
   InstallTool(2, &TMainForm::PencilMouseDown, &TMainForm::CommonMouseMove, &TMainForm::CommonMouseUp);
-  DrawStep = &TMainForm::PencilStep;
+  Drag.DrawStep = &TMainForm::PencilStep;
   SetGradientPage("Pixel");
 }
 
 void TMainForm::FillBtnDown(TAdvSpeedButton&) {
   InstallTool(5, &TMainForm::FillMouseDown, &TMainForm::CommonMouseMove, &TMainForm::CommonMouseUp);
-  DrawStep = nullptr;
+  Drag.DrawStep = nullptr;
   SetGradientPage("Pixel");
 }
 
 void TMainForm::LineBtnDown(TAdvSpeedButton&) {
   InstallTool(3, &TMainForm::LineMouseDown, &TMainForm::CommonMouseMove, &TMainForm::CommonMouseUp);
-  DrawStep = &TMainForm::LineStep;
+  Drag.DrawStep = &TMainForm::LineStep;
   SetGradientPage("Pixel");
 }
 
 void TMainForm::InstallClosedShape(uint8_t kind) {
   InstallTool(3, &TMainForm::ClosedMouseDown, &TMainForm::CommonMouseMove, &TMainForm::CommonMouseUp);
-  DrawStep = &TMainForm::ClosedShapeStep;
+  Drag.DrawStep = &TMainForm::ClosedShapeStep;
   SetGradientPage("Closed");
-  ClosedShapeKind = kind;
+  Drag.ClosedShapeKind = kind;
   ClosedStyleBar->show();
 }
 
@@ -165,7 +166,7 @@ void TMainForm::RectBtnUp(TAdvSpeedButton&) { ClosedStyleBar->hide(); }
 
 void TMainForm::SetTransparentBtnDown(TAdvSpeedButton&) {
   InstallTool(7, &TMainForm::SetTranspMouseDown, &TMainForm::CommonMouseMove, &TMainForm::CommonMouseUp);
-  DrawStep = nullptr;
+  Drag.DrawStep = nullptr;
   SetGradientPage("None");
 }
 
@@ -219,17 +220,17 @@ bool TMainForm::BeginStroke(plat::TShiftState shift, plat::TColor pixel) {
   if (!BeginPress(shift, pixel)) return false;
   if (GradientVisible()) {
     const plat::TColor next = SmoothColorForm->NextColor->Color();
-    DrawColor = shift & plat::ssLeft ? next : GetRightColor();
-    SecondColor = shift & plat::ssLeft ? GetRightColor() : next;
+    Drag.DrawColor = shift & plat::ssLeft ? next : GetRightColor();
+    Drag.SecondColor = shift & plat::ssLeft ? GetRightColor() : next;
   } else if (shift & plat::ssLeft) {
-    DrawColor = GetLeftColor();
-    SecondColor = GetRightColor();
+    Drag.DrawColor = GetLeftColor();
+    Drag.SecondColor = GetRightColor();
   } else if (shift & plat::ssRight) {
-    DrawColor = GetRightColor();
-    SecondColor = GetLeftColor();
+    Drag.DrawColor = GetRightColor();
+    Drag.SecondColor = GetLeftColor();
   } else {
-    DrawColor = MColor->Color();
-    SecondColor = GetRightColor();
+    Drag.DrawColor = MColor->Color();
+    Drag.SecondColor = GetRightColor();
   }
   return true;
 }
@@ -240,17 +241,17 @@ void TMainForm::ConstrainPoint(int& x, int& y, plat::TShiftState shift) {
   if (y < 0) y = 0;
   if (y >= EditBuffer->Height) y = EditBuffer->Height - 1;
   if (!(shift & plat::ssShift)) return;
-  const int dx = x - StartPoint.X, dy = y - StartPoint.Y;
+  const int dx = x - Drag.StartPoint.X, dy = y - Drag.StartPoint.Y;
   if (dx == 0 || dy == 0) return;
   const int ax = std::abs(dx), ay = std::abs(dy);
   // Steep enough becomes straight; otherwise a diagonal or a 2:1 slope.
   auto divisor = [](int q) { return q == 1 ? 1 : q <= 3 ? 2 : 5; };
   if (ax < ay) {
     const int k = divisor(ay / ax);
-    x = k == 5 ? StartPoint.X : StartPoint.X + Sign(dx) * ay / k;
+    x = k == 5 ? Drag.StartPoint.X : Drag.StartPoint.X + Sign(dx) * ay / k;
   } else {
     const int k = divisor(ax / ay);
-    y = k == 5 ? StartPoint.Y : StartPoint.Y + Sign(dy) * ax / k;
+    y = k == 5 ? Drag.StartPoint.Y : Drag.StartPoint.Y + Sign(dy) * ax / k;
   }
 }
 
@@ -285,33 +286,33 @@ void TMainForm::CommonMouseMove(plat::TPaintBox&, plat::TShiftState shift, int, 
   int y = c.y() / ZoomFactor + VScr->value();
   ConstrainPoint(x, y, shift);
   StatPanels[1]->setText(QString::fromStdString("X: " + PaddedNumber(x) + "  Y: " + std::to_string(y)));
-  if (!Drawing) {
+  if (!Drag.Drawing) {
     ShowColorInfo(EditBuffer->Image->PixelColor(x, y));
     return;
   }
   plat::TPoint cp = plat::Point(c.x(), c.y());
   AutoScroll(cp);
-  if (plat::Point(x, y) == LastPoint) return;
-  if (DrawStep) {
-    if (DrawStep != &TMainForm::PencilStep) {
+  if (plat::Point(x, y) == Drag.LastPoint) return;
+  if (Drag.DrawStep) {
+    if (Drag.DrawStep != &TMainForm::PencilStep) {
       // Take back the previous rubber step; the document is untouched until the release.
-      const bool centred = DrawStep == &TMainForm::ClosedShapeStep && ClosedShapeKind >= 2;
+      const bool centred = Drag.DrawStep == &TMainForm::ClosedShapeStep && Drag.ClosedShapeKind >= 2;
       const plat::TPoint from =
-          centred ? plat::Point(2 * StartPoint.X - LastPoint.X, 2 * StartPoint.Y - LastPoint.Y) : StartPoint;
-      const plat::TRect r = PointsToRect(from, LastPoint);
+          centred ? plat::Point(2 * Drag.StartPoint.X - Drag.LastPoint.X, 2 * Drag.StartPoint.Y - Drag.LastPoint.Y) : Drag.StartPoint;
+      const plat::TRect r = PointsToRect(from, Drag.LastPoint);
       plat::BitBlt(*EditBuffer->Image, r, *CurrentImage->Image, r, plat::SRCCOPY);
     }
     std::string text;
-    (this->*DrawStep)(EditBuffer->Image->Canvas(), x, y, text);
+    (this->*Drag.DrawStep)(EditBuffer->Image->Canvas(), x, y, text);
     StatPanels[2]->setText(QString::fromStdString(text));
     RedrawView();
   }
-  LastPoint = plat::Point(x, y);
+  Drag.LastPoint = plat::Point(x, y);
 }
 
 void TMainForm::CommonMouseUp(plat::TPaintBox&, plat::TMouseButton, plat::TShiftState, int, int) {
   ReleasePointer();
-  if (!Drawing) return;
+  if (!Drag.Drawing) return;
   const bool closedGradient = GradientPage("Closed");
   if (CurrentImage && EditBuffer) {
     if (GradientPage("Pixel") && SmoothColorForm->AIncCheck->isChecked() &&
@@ -330,20 +331,20 @@ void TMainForm::CommonMouseUp(plat::TPaintBox&, plat::TMouseButton, plat::TShift
   }
   StatPanels[2]->clear();
   Navigator->PicTree->viewport()->update();
-  Drawing = false;
+  Drag.Drawing = false;
 }
 
 // ---- the colour-pick cursor ----
 
 void TMainForm::FormKeyDown(int& key, plat::TShiftState) {
-  if (!CurrentImage || key != Qt::Key_Control || SavedCursor != 9999) return;
-  SavedCursor = int16_t(ZoomBox->Cursor());
+  if (!CurrentImage || key != Qt::Key_Control || Drag.SavedCursor != 9999) return;
+  Drag.SavedCursor = int16_t(ZoomBox->Cursor());
   // Qt shows a new cursor at once: no need to move the pointer for it.
   ZoomBox->SetCursor(PickCursor);
 }
 
 void TMainForm::FormKeyUp(int& key, plat::TShiftState) {
   if (key != Qt::Key_Control) return;
-  if (SavedCursor != 9999 && ZoomBox->Cursor() == PickCursor) ZoomBox->SetCursor(SavedCursor);
-  SavedCursor = 9999;
+  if (Drag.SavedCursor != 9999 && ZoomBox->Cursor() == PickCursor) ZoomBox->SetCursor(Drag.SavedCursor);
+  Drag.SavedCursor = 9999;
 }

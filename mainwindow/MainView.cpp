@@ -12,6 +12,7 @@
 #include "documents/PixelRows.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/ToolState.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/BitmapBridge.h"
 
@@ -288,7 +289,7 @@ void TMainForm::Timer1Timer() {
   AntsPattern = (AntsPattern << 1) | (AntsPattern >> 31);
   int image = ToggleSelectAct->ImageIndex;
   if (ShowSelection) {
-    if (!Drawing && !MovingLayer) {
+    if (!Drag.Drawing && !Drag.MovingLayer) {
       RenderView(false);
       ZoomBoxPaint();
     }

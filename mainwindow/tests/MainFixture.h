@@ -14,6 +14,8 @@
 
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/ToolState.h"
+#include "mainwindow/tests/MainWidgets.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/system/Services.h"
@@ -50,8 +52,8 @@ protected:
   void TearDown() override {
     if (Form) {
       // Whatever is still open goes without questions.
-      for (int i = 0; i < Form->Navigator->NodeCount(); ++i)
-        if (TWorkImage* im = Form->Navigator->Node(i)->Image()) im->Modified = false;
+      for (int i = 0; i < Navigator(*Form)->NodeCount(); ++i)
+        if (TWorkImage* im = Navigator(*Form)->Node(i)->Image()) im->Modified = false;
       Form.reset();
     }
     OptionsForm = nullptr;
@@ -94,8 +96,8 @@ protected:
   }
   void WriteIni(const std::string& text) const { std::ofstream(Dir + "Brixel.ini") << text; }
 
-  TWorkImage* Doc(int absoluteIndex) const { return Form->Navigator->Node(absoluteIndex)->Image(); }
-  int Nodes() const { return Form->Navigator->NodeCount(); }
+  TWorkImage* Doc(int absoluteIndex) const { return Navigator(*Form)->Node(absoluteIndex)->Image(); }
+  int Nodes() const { return Navigator(*Form)->NodeCount(); }
   // A command as the user gives it: updated first (as the idle loop does),
   // then run with errors going to the error box.
   static void Trigger(plat::TAction* a) {
@@ -105,7 +107,7 @@ protected:
   // Opens files the way the Open command does, through its action.
   void OpenThroughDialog(std::vector<std::string> files) {
     Dialogs.Answers.push_back(std::move(files));
-    Trigger(Form->OpenAct);
+    Trigger(OpenAct(*Form));
   }
 
   std::string Dir;

@@ -39,13 +39,13 @@ protected:
     TMainForm& f = MakeForm();
     f.show();
     TWorkPalette pal = Ramp(entries);
-    f.Navigator->NewImage("Noname1.bmp", 4, 4, 8, false, &pal);
+    Navigator(f)->NewImage("Noname1.bmp", 4, 4, 8, false, &pal);
     return f;
   }
-  static QPoint CellCentre(TMainForm& f, int col, int row) { return f.ColorGrid->CellRect(col, row).center(); }
+  static QPoint CellCentre(TMainForm& f, int col, int row) { return ColorGrid(f)->CellRect(col, row).center(); }
   // Straight to the grid, whatever covers it in the window.
   static void SendToGrid(TMainForm& f, QEvent::Type type, Qt::MouseButton button, QPoint at) {
-    QWidget* w = f.ColorGrid->viewport();
+    QWidget* w = ColorGrid(f)->viewport();
     const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
     QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
@@ -59,8 +59,8 @@ protected:
 
 TEST_F(ColorsTest, GridCellsShowThePaletteWithSharedGreyLines) {
   TMainForm& f = WithPalette(17);
-  ASSERT_EQ(f.ColorGrid->ColCount(), 4);
-  ASSERT_EQ(f.ColorGrid->RowCount(), 5);
+  ASSERT_EQ(ColorGrid(f)->ColCount(), 4);
+  ASSERT_EQ(ColorGrid(f)->RowCount(), 5);
   const TWorkPalette pal = Ramp(17);
   struct TCase {
     int Col, Row;
@@ -87,7 +87,7 @@ TEST_F(ColorsTest, GridCellsShowThePaletteWithSharedGreyLines) {
   }
 
   // A group is current: no palette, every cell silver.
-  f.Navigator->NewImage("Noname2.ico", 16, 16, 4, true, nullptr);
+  Navigator(f)->NewImage("Noname2.ico", 16, 16, 4, true, nullptr);
   ASSERT_EQ(f.CurrentImage, nullptr);
   QImage img(10, 10, QImage::Format_RGB32);
   QPainter p(&img);
@@ -115,14 +115,14 @@ TEST_F(ColorsTest, Panel4ResizeSpreadsTheLeftoverPixels) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Entries);
     TWorkPalette pal = Ramp(c.Entries);
-    f.Navigator->NewImage("Noname" + std::to_string(++n) + ".bmp", 4, 4, 8, false, &pal);
-    f.ColorGrid->resize(c.Width, c.Height);
-    ASSERT_EQ(f.ColorGrid->viewport()->size(), QSize(c.Width, c.Height));
+    Navigator(f)->NewImage("Noname" + std::to_string(++n) + ".bmp", 4, 4, 8, false, &pal);
+    ColorGrid(f)->resize(c.Width, c.Height);
+    ASSERT_EQ(ColorGrid(f)->viewport()->size(), QSize(c.Width, c.Height));
     f.Panel4Resize();
-    ASSERT_EQ(f.ColorGrid->ColCount(), int(c.Cols.size()));
-    ASSERT_EQ(f.ColorGrid->RowCount(), int(c.Rows.size()));
-    for (int i = 0; i < int(c.Cols.size()); ++i) EXPECT_EQ(f.ColorGrid->ColWidth(i), c.Cols[size_t(i)]) << i;
-    for (int i = 0; i < int(c.Rows.size()); ++i) EXPECT_EQ(f.ColorGrid->RowHeight(i), c.Rows[size_t(i)]) << i;
+    ASSERT_EQ(ColorGrid(f)->ColCount(), int(c.Cols.size()));
+    ASSERT_EQ(ColorGrid(f)->RowCount(), int(c.Rows.size()));
+    for (int i = 0; i < int(c.Cols.size()); ++i) EXPECT_EQ(ColorGrid(f)->ColWidth(i), c.Cols[size_t(i)]) << i;
+    for (int i = 0; i < int(c.Rows.size()); ++i) EXPECT_EQ(ColorGrid(f)->RowHeight(i), c.Rows[size_t(i)]) << i;
   }
 }
 
@@ -138,24 +138,24 @@ TEST_F(ColorsTest, MixColourRoundsHalvesToEven) {
   for (const TCase& c : cases) {
     f.SetLeftColor(c.Left);
     f.SetRightColor(c.Right);
-    EXPECT_EQ(f.LeftColPanel->Color(), c.Left);
-    EXPECT_EQ(f.RightColPanel->Color(), c.Right);
+    EXPECT_EQ(LeftColPanel(f)->Color(), c.Left);
+    EXPECT_EQ(RightColPanel(f)->Color(), c.Right);
     f.UpdateMixColor();
-    EXPECT_EQ(f.MColor->Color(), c.Mix) << std::hex << c.Left << " " << c.Right;
+    EXPECT_EQ(MColor(f)->Color(), c.Mix) << std::hex << c.Left << " " << c.Right;
   }
 
   // Pressing the mix swatch takes its colour: left button left, others right.
   f.SetLeftColor(plat::clBlack);
   f.SetRightColor(plat::clWhite);
   f.UpdateMixColor();
-  QTest::mousePress(f.MColor, Qt::LeftButton);
+  QTest::mousePress(MColor(f), Qt::LeftButton);
   EXPECT_EQ(f.GetLeftColor(), plat::RGB(128, 128, 128));
-  EXPECT_EQ(f.MColor->Color(), plat::RGB(192, 192, 192));
-  QTest::mouseRelease(f.MColor, Qt::LeftButton);
-  QTest::mousePress(f.MColor, Qt::MiddleButton);
+  EXPECT_EQ(MColor(f)->Color(), plat::RGB(192, 192, 192));
+  QTest::mouseRelease(MColor(f), Qt::LeftButton);
+  QTest::mousePress(MColor(f), Qt::MiddleButton);
   EXPECT_EQ(f.GetRightColor(), plat::RGB(192, 192, 192));
   EXPECT_EQ(f.GetLeftColor(), plat::RGB(128, 128, 128));
-  QTest::mouseRelease(f.MColor, Qt::MiddleButton);
+  QTest::mouseRelease(MColor(f), Qt::MiddleButton);
 }
 
 TEST_F(ColorsTest, ColourInformationInTheStatusBar) {
@@ -168,22 +168,22 @@ TEST_F(ColorsTest, ColourInformationInTheStatusBar) {
                {plat::RGB(171, 18, 99), "RGB: 171, 18, 99 <#AB1263>"}};
   for (const TCase& c : cases) {
     f.ShowColorInfo(c.Color);
-    EXPECT_EQ(f.StatPanels[0]->text().toStdString(), c.Text);
-    EXPECT_EQ(f.PreviewCol->Color(), c.Color);
+    EXPECT_EQ(StatPanel(f, 0)->text().toStdString(), c.Text);
+    EXPECT_EQ(PreviewCol(f)->Color(), c.Color);
   }
 
-  f.StatPanels[1]->setText("1, 2");
-  f.RightColPanel->MouseLeave();
-  EXPECT_EQ(f.StatPanels[0]->text(), "");
-  EXPECT_EQ(f.StatPanels[1]->text(), "");
-  EXPECT_EQ(f.PreviewCol->Color(), plat::clSilver);
+  StatPanel(f, 1)->setText("1, 2");
+  RightColPanel(f)->MouseLeave();
+  EXPECT_EQ(StatPanel(f, 0)->text(), "");
+  EXPECT_EQ(StatPanel(f, 1)->text(), "");
+  EXPECT_EQ(PreviewCol(f)->Color(), plat::clSilver);
 
   // Entering a swatch shows its colour.
   OpenThroughDialog({WriteBmp("a.bmp")});
   f.SetLeftColor(plat::RGB(5, 128, 255));
-  f.LeftColPanel->MouseEnter();
-  EXPECT_EQ(f.StatPanels[0]->text().toStdString(), "RGB:   5,128,255 <#0580FF>");
-  EXPECT_EQ(f.PreviewCol->Color(), plat::RGB(5, 128, 255));
+  LeftColPanel(f)->MouseEnter();
+  EXPECT_EQ(StatPanel(f, 0)->text().toStdString(), "RGB:   5,128,255 <#0580FF>");
+  EXPECT_EQ(PreviewCol(f)->Color(), plat::RGB(5, 128, 255));
 }
 
 TEST_F(ColorsTest, SwappingTwiceRestoresBothColours) {
@@ -192,22 +192,22 @@ TEST_F(ColorsTest, SwappingTwiceRestoresBothColours) {
   f.SetLeftColor(plat::clRed);
   f.SetRightColor(plat::clBlue);
   f.UpdateMixColor();
-  const plat::TColor mix = f.MColor->Color();
-  Trigger(f.SwapColors);
+  const plat::TColor mix = MColor(f)->Color();
+  Trigger(SwapColors(f));
   EXPECT_EQ(f.GetLeftColor(), plat::clBlue);
   EXPECT_EQ(f.GetRightColor(), plat::clRed);
-  EXPECT_EQ(f.LeftColPanel->Color(), plat::clBlue);
-  EXPECT_EQ(f.RightColPanel->Color(), plat::clRed);
-  EXPECT_EQ(f.MColor->Color(), mix);
-  Trigger(f.SwapColors);
+  EXPECT_EQ(LeftColPanel(f)->Color(), plat::clBlue);
+  EXPECT_EQ(RightColPanel(f)->Color(), plat::clRed);
+  EXPECT_EQ(MColor(f)->Color(), mix);
+  Trigger(SwapColors(f));
   EXPECT_EQ(f.CurrentImage->GetForeColor(), plat::clRed);
   EXPECT_EQ(f.CurrentImage->GetBackColor(), plat::clBlue);
-  EXPECT_EQ(f.SwapColors->shortcut(), QKeySequence("Ctrl+Q"));
+  EXPECT_EQ(SwapColors(f)->shortcut(), QKeySequence("Ctrl+Q"));
 }
 
 TEST_F(ColorsTest, GridClickPicksWithLeftAndRightButtons) {
   TMainForm& f = WithPalette(17);
-  f.ColorGrid->resize(60, 200);  // cells 15 x 20, room below the last row
+  ColorGrid(f)->resize(60, 200);  // cells 15 x 20, room below the last row
   f.Panel4Resize();
   const TWorkPalette pal = Ramp(17);
   const plat::TColor snappedSilver = f.CurrentImage->NearestColor(plat::clSilver);
@@ -227,27 +227,27 @@ TEST_F(ColorsTest, GridClickPicksWithLeftAndRightButtons) {
     ClickGrid(f, c.Button, CellCentre(f, c.Col, c.Row));
     EXPECT_EQ(f.GetLeftColor(), c.Left) << c.Col << "," << c.Row;
     EXPECT_EQ(f.GetRightColor(), c.Right) << c.Col << "," << c.Row;
-    EXPECT_EQ(f.LeftColPanel->Color(), c.Left);
+    EXPECT_EQ(LeftColPanel(f)->Color(), c.Left);
   }
   f.UpdateMixColor();
-  const plat::TColor mix = f.MColor->Color();
+  const plat::TColor mix = MColor(f)->Color();
 
   // Hovering shows the entry, or clears the information beyond the palette.
   HoverGrid(f, CellCentre(f, 0, 4));
-  EXPECT_EQ(f.PreviewCol->Color(), EntryColor(pal.Entries[16]));
+  EXPECT_EQ(PreviewCol(f)->Color(), EntryColor(pal.Entries[16]));
   HoverGrid(f, CellCentre(f, 1, 4));
-  EXPECT_EQ(f.StatPanels[0]->text(), "");
-  EXPECT_EQ(f.PreviewCol->Color(), plat::clSilver);
+  EXPECT_EQ(StatPanel(f, 0)->text(), "");
+  EXPECT_EQ(PreviewCol(f)->Color(), plat::clSilver);
 
   // Below the last row nothing changes.
-  const QRect last = f.ColorGrid->CellRect(0, 4);
-  ASSERT_LT(last.bottom() + 3, f.ColorGrid->viewport()->height());
+  const QRect last = ColorGrid(f)->CellRect(0, 4);
+  ASSERT_LT(last.bottom() + 3, ColorGrid(f)->viewport()->height());
   f.ShowColorInfo(plat::clRed);
   HoverGrid(f, QPoint(last.center().x(), last.bottom() + 3));
-  EXPECT_EQ(f.PreviewCol->Color(), plat::clRed);
+  EXPECT_EQ(PreviewCol(f)->Color(), plat::clRed);
   ClickGrid(f, Qt::LeftButton, QPoint(last.center().x(), last.bottom() + 3));
   EXPECT_EQ(f.GetLeftColor(), snappedSilver);
-  EXPECT_EQ(f.MColor->Color(), mix);
+  EXPECT_EQ(MColor(f)->Color(), mix);
 }
 
 TEST_F(ColorsTest, SwatchesFollowTheCurrentImage) {
@@ -263,53 +263,53 @@ TEST_F(ColorsTest, SwatchesFollowTheCurrentImage) {
   } cases[] = {{0, plat::clRed, plat::clBlue, plat::RGB(128, 0, 128)},
                {1, plat::clLime, plat::clWhite, plat::RGB(128, 255, 128)}};
   for (const TCase& c : cases) {
-    f.Navigator->Select(f.Navigator->Node(c.Node));
-    EXPECT_EQ(f.LeftColPanel->Color(), c.Left) << c.Node;
-    EXPECT_EQ(f.RightColPanel->Color(), c.Right) << c.Node;
-    EXPECT_EQ(f.MColor->Color(), c.Mix) << c.Node;
+    Navigator(f)->Select(Navigator(f)->Node(c.Node));
+    EXPECT_EQ(LeftColPanel(f)->Color(), c.Left) << c.Node;
+    EXPECT_EQ(RightColPanel(f)->Color(), c.Right) << c.Node;
+    EXPECT_EQ(MColor(f)->Color(), c.Mix) << c.Node;
   }
 
   // A group: both read as silver, and setting them does nothing.
-  f.Navigator->NewImage("Noname1.ico", 16, 16, 4, true, nullptr);
+  Navigator(f)->NewImage("Noname1.ico", 16, 16, 4, true, nullptr);
   ASSERT_NE(f.CurrentGroup, nullptr);
-  for (TAdvPanel* p : {f.LeftColPanel, f.RightColPanel, f.MColor}) EXPECT_EQ(p->Color(), plat::clSilver);
+  for (TAdvPanel* p : {LeftColPanel(f), RightColPanel(f), MColor(f)}) EXPECT_EQ(p->Color(), plat::clSilver);
   f.SetLeftColor(plat::clRed);
   EXPECT_EQ(f.GetLeftColor(), plat::clSilver);
-  EXPECT_EQ(f.LeftColPanel->Color(), plat::clSilver);
+  EXPECT_EQ(LeftColPanel(f)->Color(), plat::clSilver);
   EXPECT_EQ(Doc(1)->GetForeColor(), plat::clLime);
 }
 
 TEST_F(ColorsTest, TransparentAndInvertingColourCommands) {
   TMainForm& f = MakeForm();
-  f.GetTranspColAct->Update();
-  f.GetInvColorAct->Update();
-  EXPECT_FALSE(f.GetTranspColAct->isEnabled());
-  EXPECT_FALSE(f.GetInvColorAct->isEnabled());
+  GetTranspColAct(f)->Update();
+  GetInvColorAct(f)->Update();
+  EXPECT_FALSE(GetTranspColAct(f)->isEnabled());
+  EXPECT_FALSE(GetInvColorAct(f)->isEnabled());
 
   OpenThroughDialog({WriteBmp("a.bmp")});
-  f.GetTranspColAct->Update();
-  f.GetInvColorAct->Update();
-  EXPECT_FALSE(f.GetTranspColAct->isEnabled());
-  EXPECT_FALSE(f.GetInvColorAct->isEnabled());
+  GetTranspColAct(f)->Update();
+  GetInvColorAct(f)->Update();
+  EXPECT_FALSE(GetTranspColAct(f)->isEnabled());
+  EXPECT_FALSE(GetInvColorAct(f)->isEnabled());
   f.CurrentImage->SetTransparent(true);
   f.CurrentImage->SetTransparentColor(plat::clFuchsia);
-  Trigger(f.GetTranspColAct);
+  Trigger(GetTranspColAct(f));
   EXPECT_EQ(f.GetRightColor(), plat::clFuchsia);
-  EXPECT_EQ(f.RightColPanel->Color(), plat::clFuchsia);
+  EXPECT_EQ(RightColPanel(f)->Color(), plat::clFuchsia);
 
   // An icon frame: always transparent, and it has an inverting colour.
-  f.Navigator->NewImage("Noname1.ico", 16, 16, 4, true, nullptr);
-  f.Navigator->Select(f.Navigator->Node(Nodes() - 1));
+  Navigator(f)->NewImage("Noname1.ico", 16, 16, 4, true, nullptr);
+  Navigator(f)->Select(Navigator(f)->Node(Nodes() - 1));
   ASSERT_NE(dynamic_cast<TIconFrame*>(f.CurrentImage), nullptr);
   f.SetLeftColor(plat::clBlack);
-  Trigger(f.GetInvColorAct);
-  ASSERT_TRUE(f.GetInvColorAct->isEnabled());
+  Trigger(GetInvColorAct(f));
+  ASSERT_TRUE(GetInvColorAct(f)->isEnabled());
   EXPECT_EQ(f.GetLeftColor(), clMarkInverting);
-  Trigger(f.GetTranspColAct);
-  ASSERT_TRUE(f.GetTranspColAct->isEnabled());
+  Trigger(GetTranspColAct(f));
+  ASSERT_TRUE(GetTranspColAct(f)->isEnabled());
   EXPECT_EQ(f.GetRightColor(), clMarkTransparent);
   f.UpdateMixColor();
-  EXPECT_EQ(f.MColor->Color(), plat::RGB(0x7F, 0x7F, 0x7F));
+  EXPECT_EQ(MColor(f)->Color(), plat::RGB(0x7F, 0x7F, 0x7F));
 }
 
 TEST_F(ColorsTest, SwatchClickPicksFromTheImagePalette) {
@@ -323,7 +323,7 @@ TEST_F(ColorsTest, SwatchClickPicksFromTheImagePalette) {
   } cases[] = {{0, true, true, false}, {0, false, false, false}, {0, false, true, false}, {1, true, true, true}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Node << c.Left << c.Accept);
-    f.Navigator->Select(f.Navigator->Node(c.Node));
+    Navigator(f)->Select(Navigator(f)->Node(c.Node));
     f.SetLeftColor(plat::clBlack);
     f.SetRightColor(plat::clWhite);
     const plat::TColor left = f.GetLeftColor(), right = f.GetRightColor();
@@ -340,14 +340,14 @@ TEST_F(ColorsTest, SwatchClickPicksFromTheImagePalette) {
       if (c.Accept) d->accept();
       else d->reject();
     });
-    QTest::mouseClick(c.Left ? f.LeftColPanel : f.RightColPanel, Qt::LeftButton);
+    QTest::mouseClick(c.Left ? LeftColPanel(f) : RightColPanel(f), Qt::LeftButton);
     ASSERT_TRUE(opened);
     EXPECT_EQ(more, c.More);
     EXPECT_EQ(start, c.Left ? left : right);
     const plat::TColor picked = c.Accept ? chosen : c.Left ? left : right;
     EXPECT_EQ(c.Left ? f.GetLeftColor() : f.GetRightColor(), picked);
     EXPECT_EQ(c.Left ? f.GetRightColor() : f.GetLeftColor(), c.Left ? right : left);
-    EXPECT_EQ((c.Left ? f.LeftColPanel : f.RightColPanel)->Color(), picked);
+    EXPECT_EQ((c.Left ? LeftColPanel(f) : RightColPanel(f))->Color(), picked);
   }
 }
 
@@ -356,31 +356,31 @@ TEST_F(ColorsTest, GradientWindowCommands) {
   SmoothColorForm = &smooth;
   TMainForm& f = MakeForm();
   f.show();
-  f.ToggleSmoothAct->Update();
-  EXPECT_FALSE(f.ToggleSmoothAct->isEnabled());
-  EXPECT_FALSE(f.NextColAct->isVisible());
+  ToggleSmoothAct(f)->Update();
+  EXPECT_FALSE(ToggleSmoothAct(f)->isEnabled());
+  EXPECT_FALSE(NextColAct(f)->isVisible());
 
   OpenThroughDialog({WriteBmp("a.bmp")});
-  Trigger(f.ToggleSmoothAct);
-  EXPECT_TRUE(f.ToggleSmoothAct->isChecked());
+  Trigger(ToggleSmoothAct(f));
+  EXPECT_TRUE(ToggleSmoothAct(f)->isChecked());
   EXPECT_TRUE(smooth.isVisible());
-  f.ToggleSmoothAct->Update();
-  EXPECT_TRUE(f.NextColAct->isVisible());
-  EXPECT_TRUE(f.PrevColAct->isVisible());
+  ToggleSmoothAct(f)->Update();
+  EXPECT_TRUE(NextColAct(f)->isVisible());
+  EXPECT_TRUE(PrevColAct(f)->isVisible());
 
   smooth.CurentStepEdit->setValue(3);
-  Trigger(f.NextColAct);
+  Trigger(NextColAct(f));
   EXPECT_EQ(smooth.CurentStepEdit->value(), 4);
-  Trigger(f.PrevColAct);
-  Trigger(f.PrevColAct);
+  Trigger(PrevColAct(f));
+  Trigger(PrevColAct(f));
   EXPECT_EQ(smooth.CurentStepEdit->value(), 2);
 
-  Trigger(f.ToggleSmoothAct);
-  EXPECT_FALSE(f.ToggleSmoothAct->isChecked());
+  Trigger(ToggleSmoothAct(f));
+  EXPECT_FALSE(ToggleSmoothAct(f)->isChecked());
   EXPECT_FALSE(smooth.isVisible());
-  f.ToggleSmoothAct->Update();
-  EXPECT_FALSE(f.NextColAct->isVisible());
-  EXPECT_FALSE(f.PrevColAct->isVisible());
+  ToggleSmoothAct(f)->Update();
+  EXPECT_FALSE(NextColAct(f)->isVisible());
+  EXPECT_FALSE(PrevColAct(f)->isVisible());
   SmoothColorForm = nullptr;
 }
 
@@ -401,26 +401,26 @@ TEST_F(ColorsTest, DialogHostReachesTheMainWindow) {
   EXPECT_EQ(DialogHost->HostImage(), f.CurrentImage);
   EXPECT_EQ(DialogHost->HostEditBuffer(), EditBuffer.get());
 
-  f.HScr->setRange(0, 100);
-  f.VScr->setRange(0, 100);
-  f.HScr->setValue(7);
-  f.VScr->setValue(4);
+  HScr(f)->setRange(0, 100);
+  VScr(f)->setRange(0, 100);
+  HScr(f)->setValue(7);
+  VScr(f)->setValue(4);
   const plat::TPoint origin = DialogHost->ViewOrigin();
   EXPECT_EQ(origin.X, 7);
   EXPECT_EQ(origin.Y, 4);
-  EXPECT_EQ(DialogHost->ZoomPanelScreenRect(), QRect(f.ZoomPanel->mapToGlobal(QPoint(0, 0)), f.ZoomPanel->size()));
+  EXPECT_EQ(DialogHost->ZoomPanelScreenRect(), QRect(ZoomPanel(f)->mapToGlobal(QPoint(0, 0)), ZoomPanel(f)->size()));
 
   // A pixel drawn into the buffer reaches the zoomed view.
-  f.HScr->setValue(0);
-  f.VScr->setValue(0);
+  HScr(f)->setValue(0);
+  VScr(f)->setValue(0);
   EditBuffer->Image->SetPixelColor(0, 0, plat::clYellow);
   DialogHost->RefreshView();
   EXPECT_EQ(ViewBitmap->PixelColor(ZoomFactor / 2, ZoomFactor / 2), plat::clYellow);
 
   DialogHost->SwatchEnter(plat::RGB(5, 128, 255));
-  EXPECT_EQ(f.StatPanels[0]->text().toStdString(), "RGB:   5,128,255 <#0580FF>");
+  EXPECT_EQ(StatPanel(f, 0)->text().toStdString(), "RGB:   5,128,255 <#0580FF>");
   DialogHost->SwatchLeave();
-  EXPECT_EQ(f.StatPanels[0]->text(), "");
+  EXPECT_EQ(StatPanel(f, 0)->text(), "");
 
   Form.reset();
   EXPECT_EQ(DialogHost, nullptr);
@@ -430,7 +430,7 @@ TEST_F(ColorsTest, GradientNextColourFollowsTheWorkColours) {
   TSmoothColorForm smooth;
   SmoothColorForm = &smooth;
   TMainForm& f = WithPalette(17);
-  f.ColorGrid->resize(60, 200);
+  ColorGrid(f)->resize(60, 200);
   f.Panel4Resize();
   f.SetLeftColor(plat::clBlack);
   f.SetRightColor(plat::clWhite);
@@ -449,7 +449,7 @@ TEST_F(ColorsTest, GradientNextColourFollowsTheWorkColours) {
   const plat::TColor stale = smooth.NextColor->Color();
   f.SetLeftColor(EntryColor(Ramp(17).Entries[16]));
   ASSERT_NE(fresh(), stale);
-  Trigger(f.ToggleSmoothAct);
+  Trigger(ToggleSmoothAct(f));
   EXPECT_EQ(smooth.NextColor->Color(), fresh());
 
   // A grid click does.
@@ -460,16 +460,16 @@ TEST_F(ColorsTest, GradientNextColourFollowsTheWorkColours) {
 
   // Swapping does, and swapping back restores it.
   const plat::TColor unswapped = smooth.NextColor->Color();
-  Trigger(f.SwapColors);
+  Trigger(SwapColors(f));
   EXPECT_NE(smooth.NextColor->Color(), unswapped);
   EXPECT_EQ(smooth.NextColor->Color(), fresh());
-  Trigger(f.SwapColors);
+  Trigger(SwapColors(f));
   EXPECT_EQ(smooth.NextColor->Color(), unswapped);
 
   // Closing the window itself takes the check mark off.
-  ASSERT_TRUE(f.ToggleSmoothAct->isChecked());
+  ASSERT_TRUE(ToggleSmoothAct(f)->isChecked());
   smooth.close();
-  EXPECT_FALSE(f.ToggleSmoothAct->isChecked());
+  EXPECT_FALSE(ToggleSmoothAct(f)->isChecked());
   SmoothColorForm = nullptr;
 }
 

@@ -6,19 +6,19 @@ using CurrentDocumentTest = MainFixture;
 TEST_F(CurrentDocumentTest, SelectingAnImageCopiesItIntoTheEditBuffer) {
   TMainForm& f = MakeForm();
   f.show();
-  EXPECT_FALSE(f.Panel4->isVisible());
+  EXPECT_FALSE(Panel4(f)->isVisible());
   OpenThroughDialog({WriteBmp("a.bmp", 4, 3, 0x0000FF), WriteBmp("b.bmp", 6, 5, 0x00FF00)});
   ASSERT_EQ(f.CurrentImage, Doc(1));
   ASSERT_NE(EditBuffer, nullptr);
   TSelectBitmap* buffer = EditBuffer.get();
   EXPECT_EQ(EditBuffer->Width, 6);
   EXPECT_EQ(EditBuffer->Image->PixelColor(5, 4), 0x00FF00u);
-  EXPECT_EQ(f.ViewImg->size(), QSize(6, 5));
-  EXPECT_TRUE(f.Panel4->isVisible() && f.Panel1->isVisible() && f.Splitter3->isVisible());
-  EXPECT_FALSE(f.pnlGroup->isVisible());
+  EXPECT_EQ(ViewImg(f)->size(), QSize(6, 5));
+  EXPECT_TRUE(Panel4(f)->isVisible() && Panel1(f)->isVisible() && Splitter3(f)->isVisible());
+  EXPECT_FALSE(pnlGroup(f)->isVisible());
 
   // Selecting the other image reuses the buffer and overwrites it.
-  f.Navigator->Select(f.Navigator->Node(0));
+  Navigator(f)->Select(Navigator(f)->Node(0));
   EXPECT_EQ(f.CurrentImage, Doc(0));
   EXPECT_EQ(EditBuffer.get(), buffer);
   EXPECT_EQ(EditBuffer->Width, 4);
@@ -44,40 +44,40 @@ TEST_F(CurrentDocumentTest, PaletteGridShape) {
   TMainForm& f = MakeForm();
   TWorkPalette pal;
   pal.Count = 17;
-  f.Navigator->NewImage("Noname1.bmp", 2, 2, 8, false, &pal);
-  EXPECT_EQ(f.ColorGrid->ColCount(), 4);
-  EXPECT_EQ(f.ColorGrid->RowCount(), 5);
+  Navigator(f)->NewImage("Noname1.bmp", 2, 2, 8, false, &pal);
+  EXPECT_EQ(ColorGrid(f)->ColCount(), 4);
+  EXPECT_EQ(ColorGrid(f)->RowCount(), 5);
 }
 
 TEST_F(CurrentDocumentTest, ToolChoiceAcrossImages) {
   TMainForm& f = MakeForm();
   OpenThroughDialog({WriteBmp("a.bmp"), WriteBmp("b.bmp")});
   // The text tool stays chosen when another image becomes current.
-  f.TextBtn->SetDown(true);
-  f.Navigator->Select(f.Navigator->Node(0));
-  EXPECT_TRUE(f.TextBtn->Down());
-  EXPECT_FALSE(f.SelectBtn->Down());
+  TextBtn(f)->SetDown(true);
+  Navigator(f)->Select(Navigator(f)->Node(0));
+  EXPECT_TRUE(TextBtn(f)->Down());
+  EXPECT_FALSE(SelectBtn(f)->Down());
 
   // An image left with a floating selection brings the Select tool back.
-  f.PencilBtn->SetDown(true);
+  PencilBtn(f)->SetDown(true);
   Doc(1)->Floating = std::make_unique<plat::TBitmap>(Doc(1)->Width, Doc(1)->Height, plat::pf32bit);
-  f.Navigator->Select(f.Navigator->Node(1));
-  EXPECT_TRUE(f.SelectBtn->Down());
+  Navigator(f)->Select(Navigator(f)->Node(1));
+  EXPECT_TRUE(SelectBtn(f)->Down());
   EXPECT_NE(EditBuffer->Floating, nullptr);
   // The wand may stay: it works on lifted pixels too.
-  f.WandBtn->SetDown(true);
-  f.Navigator->Select(f.Navigator->Node(0));
-  f.Navigator->Select(f.Navigator->Node(1));
-  EXPECT_TRUE(f.WandBtn->Down());
+  WandBtn(f)->SetDown(true);
+  Navigator(f)->Select(Navigator(f)->Node(0));
+  Navigator(f)->Select(Navigator(f)->Node(1));
+  EXPECT_TRUE(WandBtn(f)->Down());
 }
 
 TEST_F(CurrentDocumentTest, ViewAllFramesNeedsAFrame) {
   TMainForm& f = MakeForm();
-  f.GoParentAct->Update();
-  EXPECT_FALSE(f.GoParentAct->isEnabled());
+  GoParentAct(f)->Update();
+  EXPECT_FALSE(GoParentAct(f)->isEnabled());
   OpenThroughDialog({WriteBmp("a.bmp")});
-  f.GoParentAct->Update();
-  EXPECT_FALSE(f.GoParentAct->isEnabled());
+  GoParentAct(f)->Update();
+  EXPECT_FALSE(GoParentAct(f)->isEnabled());
 }
 
 TEST_F(CurrentDocumentTest, WorkAreaSwitch) {
@@ -89,10 +89,10 @@ TEST_F(CurrentDocumentTest, WorkAreaSwitch) {
                {true, true, true, false}};
   for (const TCase& c : cases) {
     f.SwitchWorkArea(c.Group, c.Image);
-    EXPECT_EQ(f.pnlGroup->isVisible(), c.GroupShown);
-    EXPECT_EQ(f.ZoomBox->isVisibleTo(f.ZoomPanel), c.ImageShown);
-    EXPECT_EQ(f.Panel4->isVisible(), c.ImageShown);
-    EXPECT_EQ(f.Splitter3->isVisible(), c.ImageShown);
-    EXPECT_EQ(f.Panel1->isVisible(), c.ImageShown);
+    EXPECT_EQ(pnlGroup(f)->isVisible(), c.GroupShown);
+    EXPECT_EQ(ZoomBox(f)->isVisibleTo(ZoomPanel(f)), c.ImageShown);
+    EXPECT_EQ(Panel4(f)->isVisible(), c.ImageShown);
+    EXPECT_EQ(Splitter3(f)->isVisible(), c.ImageShown);
+    EXPECT_EQ(Panel1(f)->isVisible(), c.ImageShown);
   }
 }

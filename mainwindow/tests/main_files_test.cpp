@@ -9,8 +9,8 @@ TEST_F(FileCommandsTest, OpenStopsAtTheFirstFileThatFails) {
                                     WriteBmp("5.bmp")};
   OpenThroughDialog(files);
   ASSERT_EQ(Nodes(), 2);
-  EXPECT_EQ(f.Navigator->Node(1)->text(0), "2.bmp");
-  EXPECT_EQ(f.Navigator->Selected(), f.Navigator->Node(1));
+  EXPECT_EQ(Navigator(f)->Node(1)->text(0), "2.bmp");
+  EXPECT_EQ(Navigator(f)->Selected(), Navigator(f)->Node(1));
   ASSERT_EQ(Messages.Calls.size(), 1u);
   EXPECT_EQ(Messages.Calls[0].Text, "Unknown extension type.");
   EXPECT_EQ(Messages.Calls[0].Caption, "Brixel");
@@ -30,18 +30,18 @@ TEST_F(FileCommandsTest, ReopenMovesTheEntryUpAndKeepsAVanishedOne) {
   const std::string a = WriteBmp("a.bmp"), b = WriteBmp("b.bmp");
   f.MRUFiles.Add(a);
   f.MRUFiles.Add(b);
-  f.MRUMenu->actions()[3]->trigger();  // "&1 a.bmp"
+  MRUMenu(f)->actions()[3]->trigger();  // "&1 a.bmp"
   ASSERT_EQ(Nodes(), 1);
   EXPECT_EQ(f.MRUFiles.Item(0), a);
   EXPECT_EQ(f.OpenDlg.InitialDir, Dir);
 
   std::filesystem::remove(b);
-  f.MRUMenu->actions()[3]->trigger();  // "&1 b.bmp", gone
+  MRUMenu(f)->actions()[3]->trigger();  // "&1 b.bmp", gone
   EXPECT_EQ(Nodes(), 1);
   ASSERT_EQ(Messages.Calls.size(), 1u);
   EXPECT_EQ(Messages.Calls[0].Kind, plat::mkError);
   EXPECT_EQ(f.MRUFiles.Count(), 2);
-  Trigger(f.CleanupMRUAct);
+  Trigger(CleanupMRUAct(f));
   ASSERT_EQ(f.MRUFiles.Count(), 1);
   EXPECT_EQ(f.MRUFiles.Item(0), a);
   EXPECT_EQ(Ini().find("b.bmp"), std::string::npos);
@@ -51,10 +51,10 @@ TEST_F(FileCommandsTest, SaveWritesUnderTheDocumentsName) {
   TMainForm& f = MakeForm();
   const std::string a = WriteBmp("a.bmp", 4, 3, 0x0000FF);
   OpenThroughDialog({a});
-  f.SaveAct->Update();
-  EXPECT_FALSE(f.SaveAct->isEnabled());
+  SaveAct(f)->Update();
+  EXPECT_FALSE(SaveAct(f)->isEnabled());
   plat::FillRect(*f.CurrentImage->Image, plat::Rect(0, 0, 4, 3), 0x00FF00);
-  Trigger(f.SaveAct);
+  Trigger(SaveAct(f));
   EXPECT_FALSE(f.CurrentImage->Modified);
   EXPECT_TRUE(Dialogs.Shown.size() == 1u);  // only the open dialog
   plat::TBitmap back;
@@ -67,7 +67,7 @@ TEST_F(FileCommandsTest, NonameNamesGoToSaveAs) {
   OpenThroughDialog({WriteBmp("my_NoName.bmp")});
   f.CurrentImage->Modified = true;
   Dialogs.Answers.push_back({});  // cancelled
-  Trigger(f.SaveAct);
+  Trigger(SaveAct(f));
   ASSERT_EQ(Dialogs.Shown.size(), 2u);
   EXPECT_TRUE(Dialogs.Shown[1].Save);
   EXPECT_EQ(Dialogs.Shown[1].Title, "Save As");
@@ -80,11 +80,11 @@ TEST_F(FileCommandsTest, SaveAsKeepsTheFormatAndRenamesTheNode) {
   const std::string sub = Dir + "sub/";
   std::filesystem::create_directory(sub);
   // A new document has no folder: the dialog starts where Open would.
-  f.Navigator->NewImage("Noname1.bmp", 3, 2, 24, false, nullptr);
+  Navigator(f)->NewImage("Noname1.bmp", 3, 2, 24, false, nullptr);
   f.OpenDlg.InitialDir = sub;
   ASSERT_TRUE(f.CurrentImage && f.CurrentImage->Modified);
   Dialogs.Answers.push_back({sub + "out.jpg"});
-  Trigger(f.SaveAct);  // "noname": Save As
+  Trigger(SaveAct(f));  // "noname": Save As
   ASSERT_EQ(Dialogs.Shown.size(), 1u);
   EXPECT_EQ(Dialogs.Shown[0].InitialDir, sub);
   EXPECT_EQ(Dialogs.Shown[0].FileName, "Noname1.bmp");
@@ -96,7 +96,7 @@ TEST_F(FileCommandsTest, SaveAsKeepsTheFormatAndRenamesTheNode) {
   EXPECT_EQ(f.CurrentImage->GetFileName(), sub + "out.bmp");
   EXPECT_FALSE(f.CurrentImage->Modified);
   EXPECT_FALSE(EditBuffer->Modified);
-  EXPECT_EQ(f.Navigator->Node(0)->text(0), "out.bmp");
+  EXPECT_EQ(Navigator(f)->Node(0)->text(0), "out.bmp");
   EXPECT_EQ(f.windowTitle().toStdString(), "Brixel: " + sub + "out.bmp");
   EXPECT_EQ(f.MRUFiles.Item(0), sub + "out.bmp");
   EXPECT_EQ(f.OpenDlg.InitialDir, sub);
@@ -109,11 +109,11 @@ TEST_F(FileCommandsTest, SaveAsOfAJpegKeepsJpeg) {
   TMainForm& f = MakeForm();
   OpenThroughDialog({JpegFile("in.jpg")});
   Dialogs.Answers.push_back({Dir + "out.bmp"});
-  Trigger(f.SaveAsAct);
+  Trigger(SaveAsAct(f));
   EXPECT_EQ(Dialogs.Shown.back().FilterIndex, 3);
   EXPECT_FALSE(plat::FileExists(Dir + "out.bmp"));
   ASSERT_TRUE(plat::FileExists(Dir + "out.jpg"));
-  EXPECT_EQ(f.Navigator->Node(0)->text(0), "out.jpg");
+  EXPECT_EQ(Navigator(f)->Node(0)->text(0), "out.jpg");
   std::ifstream in(Dir + "out.jpg", std::ios::binary);
   EXPECT_EQ(in.get(), 0xFF);
   EXPECT_EQ(in.get(), 0xD8);  // a JPEG stream
@@ -153,9 +153,9 @@ protected:
 TEST_F(CloseTest, QuestionAnswers) {
   OpenThree();
   TMainForm& f = *Form;
-  f.Navigator->Select(f.Navigator->Node(1));
+  Navigator(f)->Select(Navigator(f)->Node(1));
   Messages.Answers = {plat::mrCancel};
-  Trigger(f.CloseAct);
+  Trigger(CloseAct(f));
   EXPECT_EQ(Nodes(), 3);
   ASSERT_EQ(Messages.Calls.size(), 1u);
   EXPECT_EQ(Messages.Calls[0].Text, Question("b.bmp"));
@@ -164,25 +164,25 @@ TEST_F(CloseTest, QuestionAnswers) {
 
   // Yes saves under the document's name, then closes.
   Messages.Answers = {plat::mrYes};
-  Trigger(f.CloseAct);
+  Trigger(CloseAct(f));
   ASSERT_EQ(Nodes(), 2);
-  EXPECT_EQ(f.Navigator->Node(1)->text(0), "c.bmp");
+  EXPECT_EQ(Navigator(f)->Node(1)->text(0), "c.bmp");
   // The next node became current at once.
-  EXPECT_EQ(f.Navigator->Selected(), f.Navigator->Node(1));
+  EXPECT_EQ(Navigator(f)->Selected(), Navigator(f)->Node(1));
   EXPECT_EQ(f.CurrentImage, Doc(1));
   EXPECT_EQ(f.windowTitle().toStdString(), "Brixel: " + Dir + "c.bmp");
 
   // No closes without saving; closing the last document empties the window.
   Messages.Answers = {plat::mrNo, plat::mrNo};
-  Trigger(f.CloseAct);
-  Trigger(f.CloseAct);
+  Trigger(CloseAct(f));
+  Trigger(CloseAct(f));
   EXPECT_EQ(Nodes(), 0);
   EXPECT_EQ(f.CurrentImage, nullptr);
   EXPECT_EQ(EditBuffer, nullptr);
-  EXPECT_FALSE(f.Panel1->isVisible());
+  EXPECT_FALSE(Panel1(f)->isVisible());
   EXPECT_EQ(f.windowTitle(), "Brixel: ");
-  f.CloseAct->Update();
-  EXPECT_FALSE(f.CloseAct->isEnabled());
+  CloseAct(f)->Update();
+  EXPECT_FALSE(CloseAct(f)->isEnabled());
 }
 
 TEST_F(CloseTest, CloseAllAnsweredYesWithoutSavingNoAndCancel) {
@@ -191,7 +191,7 @@ TEST_F(CloseTest, CloseAllAnsweredYesWithoutSavingNoAndCancel) {
   Doc(0)->SetFileName(Dir + "Noname1.bmp");  // Yes runs Save As, which is cancelled
   Dialogs.Answers.push_back({});
   Messages.Answers = {plat::mrYes, plat::mrNo, plat::mrCancel};
-  Trigger(f.CloseAllAct);
+  Trigger(CloseAllAct(f));
   ASSERT_EQ(Messages.Calls.size(), 3u);
   ASSERT_EQ(Nodes(), 2);
   EXPECT_EQ(Doc(0)->GetFileName(), Dir + "Noname1.bmp");
@@ -201,11 +201,11 @@ TEST_F(CloseTest, CloseAllAnsweredYesWithoutSavingNoAndCancel) {
 TEST_F(CloseTest, FailedSaveKeepsTheDocument) {
   OpenThree();
   TMainForm& f = *Form;
-  f.Navigator->Select(f.Navigator->Node(0));
+  Navigator(f)->Select(Navigator(f)->Node(0));
   std::filesystem::remove_all(Dir + "a.bmp");
   std::filesystem::create_directory(Dir + "a.bmp");  // cannot be written
   Messages.Answers = {plat::mrYes};
-  Trigger(f.CloseAct);
+  Trigger(CloseAct(f));
   EXPECT_EQ(Nodes(), 3);
   ASSERT_EQ(Messages.Calls.size(), 2u);
   EXPECT_EQ(Messages.Calls[1].Kind, plat::mkError);

@@ -25,7 +25,7 @@ protected:
     f.resize(900, 700);
     f.show();
     OpenThroughDialog({WriteBmp("a.bmp", w, h, White)});
-    f.ZoomCombo->setCurrentIndex(3);
+    ZoomCombo(f)->setCurrentIndex(3);
     f.ApplyZoom();
     f.SetLeftColor(Ink);
     f.SetRightColor(Paper);
@@ -40,24 +40,24 @@ protected:
   }
 
   // Canvas point of the middle of an image pixel.
-  static QPoint At(int x, int y) { return QPoint((x - MainForm->HScr->value()) * ZoomFactor + ZoomFactor / 2,
-                                                  (y - MainForm->VScr->value()) * ZoomFactor + ZoomFactor / 2); }
+  static QPoint At(int x, int y) { return QPoint((x - HScr(*MainForm)->value()) * ZoomFactor + ZoomFactor / 2,
+                                                  (y - VScr(*MainForm)->value()) * ZoomFactor + ZoomFactor / 2); }
   void Press(int x, int y, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = {}) {
     MoveMouse(x, y);
-    QTest::mousePress(Form->ZoomBox, b, m, At(x, y));
+    QTest::mousePress(ZoomBox(*Form), b, m, At(x, y));
   }
   void Move(int x, int y) {
     MoveMouse(x, y);
-    QTest::mouseMove(Form->ZoomBox, At(x, y));
+    QTest::mouseMove(ZoomBox(*Form), At(x, y));
   }
-  void Release(int x, int y, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseRelease(Form->ZoomBox, b, {}, At(x, y)); }
+  void Release(int x, int y, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseRelease(ZoomBox(*Form), b, {}, At(x, y)); }
   void Drag(plat::TPoint from, plat::TPoint to) {
     Press(from.X, from.Y);
     Move(to.X, to.Y);
     Release(to.X, to.Y);
   }
   void MoveMouse(int x, int y) {
-    const QPoint g = Form->ZoomBox->mapToGlobal(At(x, y));
+    const QPoint g = ZoomBox(*Form)->mapToGlobal(At(x, y));
     Mouse.Position = plat::Point(g.x(), g.y());
   }
 
@@ -73,7 +73,7 @@ protected:
     }
     return s;
   }
-  static std::string Panel(int i) { return MainForm->StatPanels[i]->text().toStdString(); }
+  static std::string Panel(int i) { return StatPanel(*MainForm, i)->text().toStdString(); }
 
   std::unique_ptr<TSmoothColorForm> Smooth;
 };
@@ -82,28 +82,28 @@ protected:
 
 TEST_F(PaintTest, PressMapsTheCanvasPointAtEachZoomAndScroll) {
   TMainForm& f = Editor(64, 64);
-  f.PencilBtn->SetDown(true);
+  PencilBtn(f)->SetDown(true);
   for (int zoom = 0; zoom < 5; ++zoom) {
-    f.ZoomCombo->setCurrentIndex(zoom);
+    ZoomCombo(f)->setCurrentIndex(zoom);
     f.ApplyZoom();
-    const int sx = f.HScr->isVisible() ? std::min(5, f.HScr->maximum()) : 0;
-    const int sy = f.VScr->isVisible() ? std::min(3, f.VScr->maximum()) : 0;
-    f.HScr->setValue(sx);
-    f.VScr->setValue(sy);
+    const int sx = HScr(f)->isVisible() ? std::min(5, HScr(f)->maximum()) : 0;
+    const int sy = VScr(f)->isVisible() ? std::min(3, VScr(f)->maximum()) : 0;
+    HScr(f)->setValue(sx);
+    VScr(f)->setValue(sy);
     const plat::TPoint p = plat::Point(sx + 2, sy + 1);
     // Inside the pixel's last canvas point, not its first.
     const QPoint c((2 << zoom) + (1 << zoom) - 1, (1 << zoom) + (1 << zoom) - 1);
     EditBuffer->Image->SetPixelColor(p.X, p.Y, White);
-    QTest::mousePress(f.ZoomBox, Qt::LeftButton, {}, c);
-    QTest::mouseRelease(f.ZoomBox, Qt::LeftButton, {}, c);
+    QTest::mousePress(ZoomBox(f), Qt::LeftButton, {}, c);
+    QTest::mouseRelease(ZoomBox(f), Qt::LeftButton, {}, c);
     EXPECT_EQ(EditBuffer->Image->PixelColor(p.X, p.Y), Ink) << "zoom index " << zoom;
-    EXPECT_EQ(StartPoint, p);
+    EXPECT_EQ(::Drag.StartPoint, p);
   }
 }
 
 TEST_F(PaintTest, PencilStrokeIsOneUndoStep) {
   TMainForm& f = Editor(8, 8);
-  f.PencilBtn->SetDown(true);
+  PencilBtn(f)->SetDown(true);
   TWorkImage* doc = Doc(0);
   // A click without moving sets one pixel.
   Press(1, 1);
@@ -123,7 +123,7 @@ TEST_F(PaintTest, PencilStrokeIsOneUndoStep) {
   Release(3, 6, Qt::RightButton);
   EXPECT_EQ(Picture(plat::Rect(0, 4, 4, 7)), "ffff\n...f\n...f\n");
   EXPECT_EQ(doc->UndoStack.Count(), 2);
-  EXPECT_FALSE(Drawing);
+  EXPECT_FALSE(::Drag.Drawing);
 
   doc->Undo();
   EXPECT_EQ(doc->Image->PixelColor(0, 4), White);
@@ -132,7 +132,7 @@ TEST_F(PaintTest, PencilStrokeIsOneUndoStep) {
 
 TEST_F(PaintTest, LineRubberBandAndMeasure) {
   TMainForm& f = Editor(12, 12);
-  f.LineBtn->SetDown(true);
+  LineBtn(f)->SetDown(true);
   Press(2, 3);
   EXPECT_EQ(EditBuffer->Image->PixelColor(2, 3), White) << "nothing before the first move";
   Move(9, 3);
@@ -149,7 +149,7 @@ TEST_F(PaintTest, LineRubberBandAndMeasure) {
   EXPECT_EQ(EditBuffer->Image->PixelColor(5, 7), Ink);
   // A second button does not restart the line.
   Press(8, 8, Qt::RightButton);
-  EXPECT_EQ(StartPoint, plat::Point(2, 3));
+  EXPECT_EQ(::Drag.StartPoint, plat::Point(2, 3));
   Release(8, 8, Qt::RightButton);
   EXPECT_EQ(Panel(2), "");
   EXPECT_EQ(Doc(0)->UndoStack.Count(), 1);
@@ -164,25 +164,25 @@ TEST_F(PaintTest, ClosedShapesInEachStyle) {
     const char* Text;
     const char* Pixels;  // of the rectangle (0, 0, 7, 6)
   } cases[] = {
-      {f.RectBtn, f.ctOutFillBtn, {1, 1}, {4, 3}, "W: 4      H: 3",
+      {RectBtn(f), ctOutFillBtn(f), {1, 1}, {4, 3}, "W: 4      H: 3",
        ".......\n.oooo..\n.offo..\n.oooo..\n.......\n.......\n"},
-      {f.RectBtn, f.ctOutlineBtn, {4, 3}, {1, 1}, "W: 4      H: 3",
+      {RectBtn(f), ctOutlineBtn(f), {4, 3}, {1, 1}, "W: 4      H: 3",
        ".......\n.oooo..\n.o..o..\n.oooo..\n.......\n.......\n"},
-      {f.RectBtn, f.ctFillOnlyBtn, {1, 1}, {4, 3}, "W: 4      H: 3",
+      {RectBtn(f), ctFillOnlyBtn(f), {1, 1}, {4, 3}, "W: 4      H: 3",
        ".......\n.oooo..\n.oooo..\n.oooo..\n.......\n.......\n"},
-      {f.RectBtn, nullptr, {1, 1}, {4, 3}, "W: 4      H: 3",
+      {RectBtn(f), nullptr, {1, 1}, {4, 3}, "W: 4      H: 3",
        ".......\n.oooo..\n.offo..\n.oooo..\n.......\n.......\n"},
-      {f.CenterRectBtn, f.ctOutFillBtn, {3, 2}, {5, 4}, "W: 5      H: 5",
+      {CenterRectBtn(f), ctOutFillBtn(f), {3, 2}, {5, 4}, "W: 5      H: 5",
        ".ooooo.\n.offfo.\n.offfo.\n.offfo.\n.ooooo.\n.......\n"},
-      {f.EllipseBtn, f.ctOutFillBtn, {0, 0}, {4, 4}, "Dx: 5      Dy: 5",
+      {EllipseBtn(f), ctOutFillBtn(f), {0, 0}, {4, 4}, "Dx: 5      Dy: 5",
        ".ooo...\nofffo..\nofffo..\nofffo..\n.ooo...\n.......\n"},
-      {f.CenterEllipseBtn, f.ctOutlineBtn, {3, 2}, {5, 4}, "Dx: 5      Dy: 5",
+      {CenterEllipseBtn(f), ctOutlineBtn(f), {3, 2}, {5, 4}, "Dx: 5      Dy: 5",
        "..ooo..\n.o...o.\n.o...o.\n.o...o.\n..ooo..\n.......\n"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
     c.Tool->SetDown(true);
-    for (QToolButton* b : {f.ctFillOnlyBtn, f.ctOutFillBtn, f.ctOutlineBtn}) b->setChecked(false);
+    for (QToolButton* b : {ctFillOnlyBtn(f), ctOutFillBtn(f), ctOutlineBtn(f)}) b->setChecked(false);
     if (c.Style) c.Style->setChecked(true);
     Press(c.From.X, c.From.Y);
     Move(8, 9);  // a bigger shape first, taken back by the next move
@@ -231,7 +231,7 @@ TEST_F(PaintTest, FloodFillStopsAtAClosedOutline) {
        "oooof\n"},
   };
   TMainForm& f = Editor(5, 4);
-  f.FillBtn->SetDown(true);
+  FillBtn(f)->SetDown(true);
   for (const TCase& c : cases) {
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 5; ++x) Doc(0)->Image->SetPixelColor(x, y, c.Before[y * 6 + x] == 'o' ? Ink : White);
@@ -244,7 +244,7 @@ TEST_F(PaintTest, FloodFillStopsAtAClosedOutline) {
 
 TEST_F(PaintTest, SetTransparentColourTogglesWithOneUndoStep) {
   TMainForm& f = Editor(4, 4);
-  f.SetTransparentBtn->SetDown(true);
+  SetTransparentBtn(f)->SetDown(true);
   TWorkImage* doc = Doc(0);
   doc->Image->SetPixelColor(2, 2, Ink);
   doc->SetTransparent(true);
@@ -274,13 +274,13 @@ TEST_F(PaintTest, GradientRectangleRampsThenHoldsTheEndColour) {
   f.SetLeftColor(0x000000);
   f.SetRightColor(0xFEFEFE);
   TSmoothColorForm& g = Gradient();
-  f.RectBtn->SetDown(true);
+  RectBtn(f)->SetDown(true);
   EXPECT_EQ(g.Notebook1->ActivePage(), "Closed");
-  f.ctFillOnlyBtn->setChecked(true);
+  ctFillOnlyBtn(f)->setChecked(true);
   g.rbHgradient->setChecked(true);
   // Straight through the handlers: the shape is wider than the canvas.
-  StartPoint = plat::Point(0, 0);
-  f.ClosedMouseDown(*f.ZoomBox, plat::mbLeft, plat::ssLeft, 0, 0);
+  ::Drag.StartPoint = plat::Point(0, 0);
+  f.ClosedMouseDown(*ZoomBox(f), plat::mbLeft, plat::ssLeft, 0, 0);
   std::string text;
   f.ClosedShapeStep(EditBuffer->Image->Canvas(), 299, 2, text);
   EXPECT_EQ(text, "W: 300    H: 3");
@@ -291,14 +291,14 @@ TEST_F(PaintTest, GradientRectangleRampsThenHoldsTheEndColour) {
   for (int x : {255, 299}) EXPECT_EQ(EditBuffer->Image->PixelColor(x, 1), 0xFEFEFEu) << x;
   EXPECT_EQ(EditBuffer->Image->PixelColor(300, 1), White);
   EXPECT_EQ(EditBuffer->Image->PixelColor(5, 3), White);
-  f.CommonMouseUp(*f.ZoomBox, plat::mbLeft, 0, 0, 0);
+  f.CommonMouseUp(*ZoomBox(f), plat::mbLeft, 0, 0, 0);
 
   // One pixel wide: the left colour alone.
-  f.ClosedMouseDown(*f.ZoomBox, plat::mbLeft, plat::ssLeft, 0, 0);
-  StartPoint = plat::Point(305, 0);
+  f.ClosedMouseDown(*ZoomBox(f), plat::mbLeft, plat::ssLeft, 0, 0);
+  ::Drag.StartPoint = plat::Point(305, 0);
   f.ClosedShapeStep(EditBuffer->Image->Canvas(), 305, 3, text);
   for (int y = 0; y < 4; ++y) EXPECT_EQ(EditBuffer->Image->PixelColor(305, y), 0u);
-  f.CommonMouseUp(*f.ZoomBox, plat::mbLeft, 0, 0, 0);
+  f.CommonMouseUp(*ZoomBox(f), plat::mbLeft, 0, 0, 0);
 }
 
 TEST_F(PaintTest, GradientOutlineOnlyLeavesTheInside) {
@@ -306,9 +306,9 @@ TEST_F(PaintTest, GradientOutlineOnlyLeavesTheInside) {
   f.SetLeftColor(0x000000);
   f.SetRightColor(0x0000F0);
   TSmoothColorForm& g = Gradient();
-  f.RectBtn->SetDown(true);
+  RectBtn(f)->SetDown(true);
   g.rbVgradient->setChecked(true);
-  f.ctOutlineBtn->setChecked(true);
+  ctOutlineBtn(f)->setChecked(true);
   Press(1, 1);
   Move(5, 5);
   // Vertical: five rows, one band each.
@@ -329,13 +329,13 @@ TEST_F(PaintTest, GradientColoursAreRemappedToAPaletteAtTheRelease) {
   pal.Count = 2;
   pal.Entries[0] = ColorEntry(0x000000);
   pal.Entries[1] = ColorEntry(0xFFFFFF);
-  f.Navigator->NewImage("Noname1.bmp", 8, 8, 1, false, &pal);
+  Navigator(f)->NewImage("Noname1.bmp", 8, 8, 1, false, &pal);
   f.ApplyZoom();
   f.SetLeftColor(0x000000);
   f.SetRightColor(0xFFFFFF);
   Gradient().rbHgradient->setChecked(true);
-  f.RectBtn->SetDown(true);
-  f.ctFillOnlyBtn->setChecked(true);
+  RectBtn(f)->SetDown(true);
+  ctFillOnlyBtn(f)->setChecked(true);
   Press(0, 0);
   Move(7, 3);
   // A grey in the middle while dragging...
@@ -354,7 +354,7 @@ TEST_F(PaintTest, GradientColoursAreRemappedToAPaletteAtTheRelease) {
 TEST_F(PaintTest, PixelToolsStepTheGradientColour) {
   TMainForm& f = Editor(8, 8);
   TSmoothColorForm& g = Gradient();
-  f.PencilBtn->SetDown(true);
+  PencilBtn(f)->SetDown(true);
   EXPECT_EQ(g.Notebook1->ActivePage(), "Pixel");
   g.AIncCheck->setChecked(true);
   g.StepCountEdit->setValue(3);
@@ -362,14 +362,14 @@ TEST_F(PaintTest, PixelToolsStepTheGradientColour) {
   for (int i = 0; i < 3; ++i) {
     const plat::TColor next = g.NextColor->Color();
     Press(i, 0);
-    EXPECT_EQ(DrawColor, next);
-    EXPECT_EQ(SecondColor, Paper);
+    EXPECT_EQ(::Drag.DrawColor, next);
+    EXPECT_EQ(::Drag.SecondColor, Paper);
     Release(i, 0);
     EXPECT_EQ(g.CurentStepEdit->value(), std::min(i + 1, 2)) << "stops at the last step";
   }
   // Any other button draws in the right colour.
   Press(5, 5, Qt::RightButton);
-  EXPECT_EQ(DrawColor, Paper);
-  EXPECT_EQ(SecondColor, g.NextColor->Color());
+  EXPECT_EQ(::Drag.DrawColor, Paper);
+  EXPECT_EQ(::Drag.SecondColor, g.NextColor->Color());
   Release(5, 5, Qt::RightButton);
 }

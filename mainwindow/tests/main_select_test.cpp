@@ -53,8 +53,8 @@ protected:
 
   // The canvas point at the middle of an image pixel.
   QPoint Canvas(int x, int y) const {
-    return QPoint(((x - Form->HScr->value()) << ZoomShift) + ZoomFactor / 2,
-                  ((y - Form->VScr->value()) << ZoomShift) + ZoomFactor / 2);
+    return QPoint(((x - HScr(*Form)->value()) << ZoomShift) + ZoomFactor / 2,
+                  ((y - VScr(*Form)->value()) << ZoomShift) + ZoomFactor / 2);
   }
   static plat::TShiftState Held(plat::TMouseButton b) {
     return b == plat::mbLeft ? plat::ssLeft : b == plat::mbRight ? plat::ssRight : plat::ssMiddle;
@@ -62,24 +62,24 @@ protected:
   // Through the handlers the tool installed on the canvas.
   void Press(int x, int y, plat::TMouseButton b = plat::mbLeft, plat::TShiftState shift = 0) {
     const QPoint c = Canvas(x, y);
-    Form->ZoomBox->OnMouseDown(*Form->ZoomBox, b, shift | Held(b), c.x(), c.y());
+    ZoomBox(*Form)->OnMouseDown(*ZoomBox(*Form), b, shift | Held(b), c.x(), c.y());
   }
   void Move(int x, int y, plat::TShiftState shift = 0) {
     const QPoint c = Canvas(x, y);
-    const QPoint g = Form->ZoomBox->mapToGlobal(c);
+    const QPoint g = ZoomBox(*Form)->mapToGlobal(c);
     Mouse.Position = plat::Point(g.x(), g.y());
-    Form->ZoomBox->OnMouseMove(*Form->ZoomBox, shift, c.x(), c.y());
+    ZoomBox(*Form)->OnMouseMove(*ZoomBox(*Form), shift, c.x(), c.y());
   }
   void Release(int x, int y, plat::TMouseButton b = plat::mbLeft) {
     const QPoint c = Canvas(x, y);
-    Form->ZoomBox->OnMouseUp(*Form->ZoomBox, b, 0, c.x(), c.y());
+    ZoomBox(*Form)->OnMouseUp(*ZoomBox(*Form), b, 0, c.x(), c.y());
   }
   void Drag(int x0, int y0, int x1, int y1, plat::TMouseButton b = plat::mbLeft, plat::TShiftState shift = 0) {
     Press(x0, y0, b, shift);
     Move(x1, y1, shift | Held(b));
     Release(x1, y1, b);
   }
-  std::string Status(int panel) const { return Form->StatPanels[size_t(panel)]->text().toStdString(); }
+  std::string Status(int panel) const { return StatPanel(*Form, panel)->text().toStdString(); }
   void Mode(QToolButton* b) const { SetGroupedDown(b, true); }
 };
 
@@ -87,30 +87,30 @@ TEST_F(SelectToolTest, StartsWithTheSelectToolInstalled) {
   TMainForm& f = MakeForm();
   TSmoothColorForm gradient;
   SmoothColorForm = &gradient;
-  EXPECT_TRUE(f.SelectBtn->Down());
-  EXPECT_EQ(f.ZoomBox->Cursor(), 1);
-  EXPECT_TRUE(f.ZoomBox->OnMouseDown && f.ZoomBox->OnMouseMove && f.ZoomBox->OnMouseUp);
-  EXPECT_TRUE(f.SelModeBar->isVisibleTo(f.Panel1));
+  EXPECT_TRUE(SelectBtn(f)->Down());
+  EXPECT_EQ(ZoomBox(f)->Cursor(), 1);
+  EXPECT_TRUE(ZoomBox(f)->OnMouseDown && ZoomBox(f)->OnMouseMove && ZoomBox(f)->OnMouseUp);
+  EXPECT_TRUE(SelModeBar(f)->isVisibleTo(Panel1(f)));
 
   struct TCase {
     const char* Item;
     TAdvSpeedButton* Button;
     plat::TCursor Cursor;
     bool ModeBar;
-  } cases[] = {{"Magicwand1", f.WandBtn, 8, true}, {"Text1", f.TextBtn, plat::crSizeAll, false},
-               {"Select1", f.SelectBtn, 1, true}};
+  } cases[] = {{"Magicwand1", WandBtn(f), 8, true}, {"Text1", TextBtn(f), plat::crSizeAll, false},
+               {"Select1", SelectBtn(f), 1, true}};
   for (const TCase& c : cases) {
     Trigger(f.findChild<plat::TAction*>(c.Item));
     EXPECT_TRUE(c.Button->Down()) << c.Item;
-    EXPECT_EQ(f.ZoomBox->Cursor(), c.Cursor) << c.Item;
-    EXPECT_EQ(f.SelModeBar->isVisibleTo(f.Panel1), c.ModeBar) << c.Item;
+    EXPECT_EQ(ZoomBox(f)->Cursor(), c.Cursor) << c.Item;
+    EXPECT_EQ(SelModeBar(f)->isVisibleTo(Panel1(f)), c.ModeBar) << c.Item;
     EXPECT_EQ(gradient.Notebook1->ActivePage().toStdString(), "None") << c.Item;
     gradient.Notebook1->SetActivePage("Pixel");
   }
   // The text item on a down text tool leaves it down.
-  f.TextBtn->SetDown(true);
+  TextBtn(f)->SetDown(true);
   Trigger(f.findChild<plat::TAction*>("Text1"));
-  EXPECT_TRUE(f.TextBtn->Down());
+  EXPECT_TRUE(TextBtn(f)->Down());
   SmoothColorForm = nullptr;
 }
 
@@ -120,22 +120,22 @@ TEST_F(SelectToolTest, RubberBandModes) {
   const std::string first = Rows({"........", ".####...", ".####...", ".####...", "........", "........"});
   struct TCase {
     const char* Name;
-    QToolButton* TMainForm::*Mode;
+    const char* Mode;
     plat::TShiftState Shift;
     int Times;
     std::string Mask;
   } cases[] = {
-      {"normal", &TMainForm::PoorSelBtn, 0, 1,
+      {"normal", "PoorSelBtn", 0, 1,
        Rows({"........", "........", "...####.", "...####.", "...####.", "........"})},
-      {"normal+shift", &TMainForm::PoorSelBtn, plat::ssShift, 1,
+      {"normal+shift", "PoorSelBtn", plat::ssShift, 1,
        Rows({"........", ".####...", ".######.", ".######.", "...####.", "........"})},
-      {"additive", &TMainForm::AddSelBtn, 0, 1,
+      {"additive", "AddSelBtn", 0, 1,
        Rows({"........", ".####...", ".######.", ".######.", "...####.", "........"})},
-      {"subtractive", &TMainForm::SubSelBtn, plat::ssShift, 1,
+      {"subtractive", "SubSelBtn", plat::ssShift, 1,
        Rows({"........", ".####...", ".##.....", ".##.....", "........", "........"})},
-      {"xor", &TMainForm::XorSelBtn, plat::ssShift, 1,
+      {"xor", "XorSelBtn", plat::ssShift, 1,
        Rows({"........", ".####...", ".##..##.", ".##..##.", "...####.", "........"})},
-      {"xor twice", &TMainForm::XorSelBtn, 0, 2, first},
+      {"xor twice", "XorSelBtn", 0, 2, first},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -143,7 +143,7 @@ TEST_F(SelectToolTest, RubberBandModes) {
     TWorkImage* doc = f.CurrentImage;
     Drag(1, 1, 4, 3);
     ASSERT_EQ(MaskText(*EditBuffer->Mask), first);
-    Mode(f.*c.Mode);
+    Mode(Child<QToolButton>(f, c.Mode));
     for (int i = 0; i < c.Times; ++i) {
       // Dragged from the far corner: the band spans both points either way.
       Press(6, 4, plat::mbLeft, c.Shift);
@@ -159,7 +159,7 @@ TEST_F(SelectToolTest, RubberBandModes) {
     // A pure selection change: undo steps, but the document stays clean.
     EXPECT_FALSE(doc->Modified);
     EXPECT_EQ(doc->UndoStack.Count(), 1 + c.Times);
-    EXPECT_FALSE(Drawing);
+    EXPECT_FALSE(::Drag.Drawing);
     Form.reset();
   }
 }
@@ -178,26 +178,26 @@ TEST_F(SelectToolTest, MagicWandRegionInEachMode) {
   const std::string start = Rows({"........", ".###....", ".###....", "........"});
   struct TCase {
     const char* Name;
-    QToolButton* TMainForm::*Mode;
+    const char* Mode;
     plat::TShiftState Shift;
     std::string Mask;
   } cases[] = {
-      {"normal", &TMainForm::PoorSelBtn, 0, Rows({"##......", "##......", ".#......", "........"})},
-      {"normal+shift", &TMainForm::PoorSelBtn, plat::ssShift, Rows({"##......", "####....", ".###....", "........"})},
-      {"additive", &TMainForm::AddSelBtn, 0, Rows({"##......", "####....", ".###....", "........"})},
-      {"subtractive", &TMainForm::SubSelBtn, 0, Rows({"........", "..##....", "..##....", "........"})},
-      {"subtractive+shift", &TMainForm::SubSelBtn, plat::ssShift,
+      {"normal", "PoorSelBtn", 0, Rows({"##......", "##......", ".#......", "........"})},
+      {"normal+shift", "PoorSelBtn", plat::ssShift, Rows({"##......", "####....", ".###....", "........"})},
+      {"additive", "AddSelBtn", 0, Rows({"##......", "####....", ".###....", "........"})},
+      {"subtractive", "SubSelBtn", 0, Rows({"........", "..##....", "..##....", "........"})},
+      {"subtractive+shift", "SubSelBtn", plat::ssShift,
        Rows({"##......", "####....", ".###....", "........"})},
-      {"xor", &TMainForm::XorSelBtn, 0, Rows({"##......", "#.##....", "..##....", "........"})},
-      {"xor+shift", &TMainForm::XorSelBtn, plat::ssShift, Rows({"##......", "####....", ".###....", "........"})},
+      {"xor", "XorSelBtn", 0, Rows({"##......", "#.##....", "..##....", "........"})},
+      {"xor+shift", "XorSelBtn", plat::ssShift, Rows({"##......", "####....", ".###....", "........"})},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TMainForm& f = OpenPicture(picture);
     Drag(1, 1, 3, 2);
     ASSERT_EQ(MaskText(*EditBuffer->Mask), start);
-    f.WandBtn->SetDown(true);
-    Mode(f.*c.Mode);
+    WandBtn(f)->SetDown(true);
+    Mode(Child<QToolButton>(f, c.Mode));
     Press(0, 1, plat::mbLeft, c.Shift);
     Release(0, 1);
     EXPECT_EQ(MaskText(*EditBuffer->Mask), c.Mask);
@@ -218,7 +218,7 @@ TEST_F(SelectToolTest, MovingAndDroppingTheLayer) {
   // The right button lifts the selection and drags it; without the option
   // to clear, the image under it stays red.
   Press(1, 1, plat::mbRight);
-  ASSERT_TRUE(MovingLayer);
+  ASSERT_TRUE(::Drag.MovingLayer);
   ASSERT_NE(EditBuffer->Floating, nullptr);
   Move(2, 1, plat::ssRight);
   // Shift does not constrain the select tool (it would make this a diagonal).
@@ -226,13 +226,13 @@ TEST_F(SelectToolTest, MovingAndDroppingTheLayer) {
   EXPECT_EQ(EditBuffer->FloatX, 3);
   EXPECT_EQ(EditBuffer->FloatY, 2);
   Release(4, 3, plat::mbRight);
-  EXPECT_FALSE(MovingLayer);
+  EXPECT_FALSE(::Drag.MovingLayer);
   ASSERT_NE(doc->Floating, nullptr);
   EXPECT_EQ(doc->FloatX, 3);
   EXPECT_EQ(doc->UndoStack.Count(), steps + 1);
 
   // Another tool merges the layer as one more undo step.
-  f.PencilBtn->SetDown(true);
+  PencilBtn(f)->SetDown(true);
   EXPECT_EQ(EditBuffer->Floating, nullptr);
   EXPECT_EQ(doc->Floating, nullptr);
   EXPECT_EQ(doc->UndoStack.Count(), steps + 2);
@@ -275,12 +275,12 @@ TEST_F(SelectToolTest, PressWithoutSelectionOnlyPushesAnUndoStep) {
   EXPECT_EQ(doc->UndoStack.Count(), 1);
   EXPECT_EQ(doc->Floating, nullptr);
   EXPECT_FALSE(doc->Modified);
-  EXPECT_FALSE(MovingLayer);
+  EXPECT_FALSE(::Drag.MovingLayer);
 }
 
 TEST_F(SelectToolTest, WandMoveFollowsTheShiftConstraint) {
   TMainForm& f = OpenPicture({"r.........", "..........", "..........", "..........", ".........."});
-  f.WandBtn->SetDown(true);
+  WandBtn(f)->SetDown(true);
   Press(0, 0);
   Release(0, 0);
   ASSERT_TRUE(f.SelectionExists());
@@ -300,7 +300,7 @@ TEST_F(SelectToolTest, CtrlPicksAWorkColour) {
   Release(1, 0, plat::mbRight);
   EXPECT_EQ(f.GetLeftColor(), Red);
   EXPECT_EQ(f.GetRightColor(), Blue);
-  EXPECT_FALSE(Drawing);
+  EXPECT_FALSE(::Drag.Drawing);
   EXPECT_EQ(f.CurrentImage->UndoStack.Count(), 0);
 }
 
@@ -308,14 +308,14 @@ TEST_F(SelectToolTest, TextLayerFloatsAndMergesAsOneUndoStep) {
   // Larger than the view, so that it scrolls.
   TMainForm& f = OpenFile(WriteBmp("big.bmp", 80, 60, plat::clWhite));
   TWorkImage* doc = f.CurrentImage;
-  ASSERT_TRUE(f.HScr->isVisible() && f.VScr->isVisible());
+  ASSERT_TRUE(HScr(f)->isVisible() && VScr(f)->isVisible());
   TTextPadForm pad;
   TextPadForm = &pad;
   pad.TextColor = Red;
   pad.TextPad->setPlainText("Hi");
-  f.HScr->setValue(2);
-  f.VScr->setValue(1);
-  f.TextBtn->SetDown(true);
+  HScr(f)->setValue(2);
+  VScr(f)->setValue(1);
+  TextBtn(f)->SetDown(true);
   EXPECT_TRUE(pad.isVisible());
   ASSERT_NE(EditBuffer->Floating, nullptr);
   // The layer starts at the top-left corner of the visible part.
@@ -330,7 +330,7 @@ TEST_F(SelectToolTest, TextLayerFloatsAndMergesAsOneUndoStep) {
   EXPECT_EQ(EditBuffer->FloatY, 3);
   const int steps = doc->UndoStack.Count();
 
-  f.SelectBtn->SetDown(true);
+  SelectBtn(f)->SetDown(true);
   EXPECT_FALSE(pad.isVisible());
   EXPECT_EQ(doc->Floating, nullptr);
   EXPECT_EQ(doc->UndoStack.Count(), steps + 1);

@@ -7,22 +7,22 @@ using StartupTest = MainFixture;
 
 TEST_F(StartupTest, FirstStartWithoutSettingsFile) {
   TMainForm& f = MakeForm();
-  EXPECT_EQ(f.ZoomCombo->currentText(), "800%");
-  EXPECT_TRUE(f.Navigator->cbHints->isChecked());
+  EXPECT_EQ(ZoomCombo(f)->currentText(), "800%");
+  EXPECT_TRUE(Navigator(f)->cbHints->isChecked());
   // Reopen is the File menu's third item and holds only its fixed part.
-  QAction* reopen = f.FileMenu->actions().at(2);
-  EXPECT_EQ(reopen->menu(), f.MRUMenu);
+  QAction* reopen = FileMenu(f)->actions().at(2);
+  EXPECT_EQ(reopen->menu(), MRUMenu(f));
   EXPECT_EQ(reopen->text(), "&Reopen");
-  ASSERT_EQ(f.MRUMenu->actions().size(), 2);
-  EXPECT_EQ(f.MRUMenu->actions()[0]->text(), "Cleanup &MRU list");
-  EXPECT_TRUE(f.MRUMenu->actions()[1]->isSeparator());
-  EXPECT_TRUE(f.ctOutFillBtn->isChecked());
-  EXPECT_FALSE(f.ctFillOnlyBtn->isChecked() || f.ctOutlineBtn->isChecked());
-  EXPECT_TRUE(f.PoorSelBtn->isChecked());
-  EXPECT_TRUE(f.SelectBtn->Down());
-  EXPECT_TRUE(f.ToggleGridAct->isChecked() && f.ToggleSelectAct->isChecked());
+  ASSERT_EQ(MRUMenu(f)->actions().size(), 2);
+  EXPECT_EQ(MRUMenu(f)->actions()[0]->text(), "Cleanup &MRU list");
+  EXPECT_TRUE(MRUMenu(f)->actions()[1]->isSeparator());
+  EXPECT_TRUE(ctOutFillBtn(f)->isChecked());
+  EXPECT_FALSE(ctFillOnlyBtn(f)->isChecked() || ctOutlineBtn(f)->isChecked());
+  EXPECT_TRUE(PoorSelBtn(f)->isChecked());
+  EXPECT_TRUE(SelectBtn(f)->Down());
+  EXPECT_TRUE(ToggleGridAct(f)->isChecked() && ToggleSelectAct(f)->isChecked());
   EXPECT_TRUE(ShowGrid && ShowSelection && RepaintOnScroll);
-  EXPECT_EQ(f.AdvPanel3->maximumHeight(), 8);
+  EXPECT_EQ(AdvPanel3(f)->maximumHeight(), 8);
   EXPECT_EQ(f.CurrentImage, nullptr);
   EXPECT_EQ(EditBuffer, nullptr);
   ASSERT_NE(ViewBitmap, nullptr);
@@ -38,9 +38,9 @@ TEST_F(StartupTest, SettingsFileAfterStartAndStop) {
   f.show();
   f.MRUFiles.Add(bmp);
   OpenThroughDialog({bmp});
-  SetGroupedDown(f.XorSelBtn, true);
-  f.ZoomCombo->setCurrentIndex(1);
-  f.Navigator->cbHints->setChecked(false);
+  SetGroupedDown(XorSelBtn(f), true);
+  ZoomCombo(f)->setCurrentIndex(1);
+  Navigator(f)->cbHints->setChecked(false);
   ASSERT_TRUE(f.close());  // nothing modified: no question
   EXPECT_TRUE(Messages.Calls.empty());
 
@@ -75,10 +75,10 @@ TEST_F(StartupTest, SettingsFileAfterStartAndStop) {
   // The next start takes all of it back.
   Form.reset();
   TMainForm& g = MakeForm();
-  EXPECT_EQ(g.ZoomCombo->currentText(), "200%");
-  EXPECT_FALSE(g.Navigator->cbHints->isChecked());
-  EXPECT_TRUE(g.XorSelBtn->isChecked());
-  EXPECT_FALSE(g.PoorSelBtn->isChecked());
+  EXPECT_EQ(ZoomCombo(g)->currentText(), "200%");
+  EXPECT_FALSE(Navigator(g)->cbHints->isChecked());
+  EXPECT_TRUE(XorSelBtn(g)->isChecked());
+  EXPECT_FALSE(PoorSelBtn(g)->isChecked());
   EXPECT_EQ(g.OpenDlg.InitialDir, Dir);
   ASSERT_EQ(g.MRUFiles.Count(), 1);
   EXPECT_EQ(g.MRUFiles.Item(0), bmp);
@@ -95,8 +95,8 @@ TEST_F(StartupTest, StoredValuesOutsideWhatTheProgramWrites) {
   for (const TCase& c : cases) {
     WriteIni(std::string("[Navigator]\nShowHint=") + c.ShowHint + "\n[Default zoom]\nIndex=" + c.Index + "\n");
     TMainForm& f = MakeForm();
-    EXPECT_EQ(f.Navigator->cbHints->isChecked(), c.Hints) << c.ShowHint;
-    EXPECT_EQ(f.ZoomCombo->currentText().toStdString(), c.Zoom) << c.Index;
+    EXPECT_EQ(Navigator(f)->cbHints->isChecked(), c.Hints) << c.ShowHint;
+    EXPECT_EQ(ZoomCombo(f)->currentText().toStdString(), c.Zoom) << c.Index;
     Form.reset();
   }
 }
@@ -118,8 +118,8 @@ TEST_F(StartupTest, VanishedRecentFilesAreDroppedAtStart) {
   EXPECT_NE(text.find("Item_14=" + kept[14] + "\n"), std::string::npos);
   EXPECT_EQ(text.find("Item_15="), std::string::npos);
   EXPECT_EQ(text.find("gone.bmp"), std::string::npos);
-  EXPECT_EQ(f.MRUMenu->actions().size(), 2 + 15);
-  EXPECT_EQ(f.MRUMenu->actions()[2]->text().toStdString(), "&0 " + kept[0]);
+  EXPECT_EQ(MRUMenu(f)->actions().size(), 2 + 15);
+  EXPECT_EQ(MRUMenu(f)->actions()[2]->text().toStdString(), "&0 " + kept[0]);
 }
 
 TEST_F(StartupTest, CommandLineFileOpensWhenShown) {
@@ -162,7 +162,7 @@ TEST_F(StartupTest, RefusedShutdownKeepsWindowAndWarnsOnce) {
   Doc(0)->Modified = true;
   Doc(1)->Modified = true;
   Messages.Answers = {plat::mrNo, plat::mrCancel};
-  Trigger(f.ExitAct);
+  Trigger(ExitAct(f));
   EXPECT_TRUE(f.isVisible());
   ASSERT_EQ(Nodes(), 1);
   EXPECT_EQ(Doc(0)->GetFileName(), Dir + "two.bmp");

@@ -19,10 +19,10 @@ protected:
   }
   // Puts the pointer over a canvas point first, as the move handlers read it there.
   void PointAt(TMainForm& f, int x, int y) {
-    const QPoint g = f.ZoomBox->mapToGlobal(QPoint(x, y));
+    const QPoint g = ZoomBox(f)->mapToGlobal(QPoint(x, y));
     Mouse.Position = plat::Point(g.x(), g.y());
   }
-  static std::string Panel(TMainForm& f, int i) { return f.StatPanels[i]->text().toStdString(); }
+  static std::string Panel(TMainForm& f, int i) { return StatPanel(f, i)->text().toStdString(); }
 };
 
 }  // namespace
@@ -36,34 +36,34 @@ TEST_F(ToolsTest, EachButtonInstallsItsTool) {
     TDrawStep Step;
     int Kind;  // -1: no shape
   } cases[] = {
-      {f.PencilBtn, "Pencil1", 2, &TMainForm::PencilStep, -1},
-      {f.FillBtn, "Fill1", 5, nullptr, -1},
-      {f.LineBtn, "Line1", 3, &TMainForm::LineStep, -1},
-      {f.RectBtn, "Rectangle1", 3, &TMainForm::ClosedShapeStep, 0},
-      {f.EllipseBtn, "Ellipse1", 3, &TMainForm::ClosedShapeStep, 1},
-      {f.CenterRectBtn, "CenterRectAct1", 3, &TMainForm::ClosedShapeStep, 2},
-      {f.CenterEllipseBtn, "Centerellipse1", 3, &TMainForm::ClosedShapeStep, 3},
-      {f.SetTransparentBtn, "Settransparentcolor1", 7, nullptr, -1},
+      {PencilBtn(f), "Pencil1", 2, &TMainForm::PencilStep, -1},
+      {FillBtn(f), "Fill1", 5, nullptr, -1},
+      {LineBtn(f), "Line1", 3, &TMainForm::LineStep, -1},
+      {RectBtn(f), "Rectangle1", 3, &TMainForm::ClosedShapeStep, 0},
+      {EllipseBtn(f), "Ellipse1", 3, &TMainForm::ClosedShapeStep, 1},
+      {CenterRectBtn(f), "CenterRectAct1", 3, &TMainForm::ClosedShapeStep, 2},
+      {CenterEllipseBtn(f), "Centerellipse1", 3, &TMainForm::ClosedShapeStep, 3},
+      {SetTransparentBtn(f), "Settransparentcolor1", 7, nullptr, -1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.MenuItem);
     // From a shape tool, so that its bar has to go.
-    f.RectBtn->SetDown(true);
-    f.SelectBtn->SetDown(true);
-    EXPECT_FALSE(f.ClosedStyleBar->isVisible());
+    RectBtn(f)->SetDown(true);
+    SelectBtn(f)->SetDown(true);
+    EXPECT_FALSE(ClosedStyleBar(f)->isVisible());
     Trigger(f.findChild<plat::TAction*>(c.MenuItem));
     EXPECT_TRUE(c.Button->Down());
-    EXPECT_EQ(f.ZoomBox->Cursor(), c.Cursor);
-    EXPECT_TRUE(DrawStep == c.Step);
-    EXPECT_EQ(f.ClosedStyleBar->isVisible(), c.Kind >= 0);
+    EXPECT_EQ(ZoomBox(f)->Cursor(), c.Cursor);
+    EXPECT_TRUE(::Drag.DrawStep == c.Step);
+    EXPECT_EQ(ClosedStyleBar(f)->isVisible(), c.Kind >= 0);
     if (c.Kind >= 0) {
-      EXPECT_EQ(ClosedShapeKind, c.Kind);
+      EXPECT_EQ(::Drag.ClosedShapeKind, c.Kind);
     }
-    EXPECT_TRUE(f.ZoomBox->OnMouseDown && f.ZoomBox->OnMouseMove && f.ZoomBox->OnMouseUp);
+    EXPECT_TRUE(ZoomBox(f)->OnMouseDown && ZoomBox(f)->OnMouseMove && ZoomBox(f)->OnMouseUp);
   }
   // The menu item of a tool that is already down leaves it down.
   Trigger(f.findChild<plat::TAction*>("Settransparentcolor1"));
-  EXPECT_TRUE(f.SetTransparentBtn->Down());
+  EXPECT_TRUE(SetTransparentBtn(f)->Down());
 }
 
 TEST_F(ToolsTest, ShiftConstraint) {
@@ -85,7 +85,7 @@ TEST_F(ToolsTest, ShiftConstraint) {
       {{10, 10}, {-3, 50}, {-4, 39}, plat::ssShift | plat::ssLeft},  // clamped, then constrained
   };
   for (const TCase& c : cases) {
-    StartPoint = c.Start;
+    ::Drag.StartPoint = c.Start;
     int x = c.In.X, y = c.In.Y;
     f.ConstrainPoint(x, y, c.Shift);
     EXPECT_EQ(plat::Point(x, y), c.Out) << c.In.X << "," << c.In.Y;
@@ -94,10 +94,10 @@ TEST_F(ToolsTest, ShiftConstraint) {
 
 TEST_F(ToolsTest, AutoScrollKeepsThePointerOnItsPixel) {
   TMainForm& f = FormWithImage(200, 200, 2);
-  f.ZoomBox->resize(400, 300);
-  f.HScr->show();
-  f.HScr->setRange(0, 100);
-  f.VScr->hide();
+  ZoomBox(f)->resize(400, 300);
+  HScr(f)->show();
+  HScr(f)->setRange(0, 100);
+  VScr(f)->hide();
   struct TCase {
     int Start, X, Scrolled;
   } cases[] = {
@@ -109,17 +109,17 @@ TEST_F(ToolsTest, AutoScrollKeepsThePointerOnItsPixel) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.X);
-    f.HScr->setValue(c.Start);
+    HScr(f)->setValue(c.Start);
     Mouse.Moves.clear();
     plat::TPoint p = plat::Point(c.X, 500);  // the vertical bar is hidden
     f.AutoScroll(p);
-    EXPECT_EQ(f.HScr->value(), c.Start + c.Scrolled);
+    EXPECT_EQ(HScr(f)->value(), c.Start + c.Scrolled);
     EXPECT_EQ(p, plat::Point(c.X - 4 * c.Scrolled, 500));
     EXPECT_TRUE(RepaintOnScroll);
     if (c.Scrolled == 0) {
       EXPECT_TRUE(Mouse.Moves.empty());
     } else {
-      const QPoint g = f.ZoomBox->mapToGlobal(QPoint(p.X, p.Y));
+      const QPoint g = ZoomBox(f)->mapToGlobal(QPoint(p.X, p.Y));
       ASSERT_EQ(Mouse.Moves.size(), 1u);
       EXPECT_EQ(Mouse.Moves[0], plat::Point(g.x(), g.y()));
     }
@@ -128,8 +128,8 @@ TEST_F(ToolsTest, AutoScrollKeepsThePointerOnItsPixel) {
 
 TEST_F(ToolsTest, CtrlPressPicksTheColourAndDrawsNothing) {
   TMainForm& f = FormWithImage(4, 4);
-  f.PencilBtn->SetDown(true);
-  f.ZoomBox->resize(33, 33);
+  PencilBtn(f)->SetDown(true);
+  ZoomBox(f)->resize(33, 33);
   EditBuffer->Image->SetPixelColor(1, 2, 0x123456);
   const plat::TColor right = f.GetRightColor();
   struct TCase {
@@ -139,12 +139,12 @@ TEST_F(ToolsTest, CtrlPressPicksTheColourAndDrawsNothing) {
   for (const TCase& c : cases) {
     f.SetLeftColor(0);
     f.SetRightColor(right);
-    QTest::mousePress(f.ZoomBox, c.Button, Qt::ControlModifier, QPoint(8 + 3, 16 + 3));
-    EXPECT_FALSE(Drawing);
+    QTest::mousePress(ZoomBox(f), c.Button, Qt::ControlModifier, QPoint(8 + 3, 16 + 3));
+    EXPECT_FALSE(::Drag.Drawing);
     EXPECT_EQ(Mouse.Confines, 0);
     EXPECT_EQ(f.GetLeftColor(), c.Left ? 0x123456u : 0u);
     EXPECT_EQ(f.GetRightColor(), c.Right ? 0x123456u : right);
-    QTest::mouseRelease(f.ZoomBox, c.Button, Qt::ControlModifier, QPoint(8 + 3, 16 + 3));
+    QTest::mouseRelease(ZoomBox(f), c.Button, Qt::ControlModifier, QPoint(8 + 3, 16 + 3));
     EXPECT_EQ(Doc(0)->UndoStack.Count(), 0);
   }
   EXPECT_EQ(Mouse.Releases, 3);
@@ -152,51 +152,51 @@ TEST_F(ToolsTest, CtrlPressPicksTheColourAndDrawsNothing) {
 
 TEST_F(ToolsTest, PointerStaysInTheCanvasPanelWhileAButtonIsHeld) {
   TMainForm& f = FormWithImage(4, 4);
-  f.PencilBtn->SetDown(true);
-  f.ZoomBox->resize(33, 33);
-  QTest::mousePress(f.ZoomBox, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-  ASSERT_TRUE(Drawing);
-  const QPoint o = f.BackZoomPanel->mapToGlobal(QPoint(0, 0));
+  PencilBtn(f)->SetDown(true);
+  ZoomBox(f)->resize(33, 33);
+  QTest::mousePress(ZoomBox(f), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+  ASSERT_TRUE(::Drag.Drawing);
+  const QPoint o = BackZoomPanel(f)->mapToGlobal(QPoint(0, 0));
   ASSERT_NE(Mouse.Confinement(), nullptr);
   EXPECT_EQ(*Mouse.Confinement(),
-            plat::Rect(o.x(), o.y(), o.x() + f.BackZoomPanel->width(), o.y() + f.BackZoomPanel->height()));
-  QTest::mouseRelease(f.ZoomBox, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+            plat::Rect(o.x(), o.y(), o.x() + BackZoomPanel(f)->width(), o.y() + BackZoomPanel(f)->height()));
+  QTest::mouseRelease(ZoomBox(f), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
   EXPECT_EQ(Mouse.Confinement(), nullptr);
-  EXPECT_FALSE(Drawing);
+  EXPECT_FALSE(::Drag.Drawing);
 }
 
 TEST_F(ToolsTest, CoordinatesArePaddedToFiveCharacters) {
   TMainForm& f = FormWithImage(20, 20);
-  f.PencilBtn->SetDown(true);
-  f.ZoomBox->resize(161, 161);
+  PencilBtn(f)->SetDown(true);
+  ZoomBox(f)->resize(161, 161);
   PointAt(f, 7 * 8 + 3, 12 * 8 + 5);
-  QTest::mouseMove(f.ZoomBox, QPoint(7 * 8 + 3, 12 * 8 + 5));
+  QTest::mouseMove(ZoomBox(f), QPoint(7 * 8 + 3, 12 * 8 + 5));
   EXPECT_EQ(Panel(f, 1), "X: 7      Y: 12");
   PointAt(f, 19 * 8, 0);
-  QTest::mouseMove(f.ZoomBox, QPoint(19 * 8, 0));
+  QTest::mouseMove(ZoomBox(f), QPoint(19 * 8, 0));
   EXPECT_EQ(Panel(f, 1), "X: 19     Y: 0");
 }
 
 TEST_F(ToolsTest, CtrlShowsThePickCursorUntilReleased) {
   TMainForm& f = FormWithImage(4, 4);
-  f.LineBtn->SetDown(true);
+  LineBtn(f)->SetDown(true);
   QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &f;
   QTest::keyPress(target, Qt::Key_Control, Qt::ControlModifier);
-  EXPECT_EQ(f.ZoomBox->Cursor(), 4);
-  EXPECT_EQ(SavedCursor, 3);
+  EXPECT_EQ(ZoomBox(f)->Cursor(), 4);
+  EXPECT_EQ(::Drag.SavedCursor, 3);
   // Held down, the key repeats: the saved cursor stays the tool's.
   QTest::keyPress(target, Qt::Key_Control, Qt::ControlModifier);
-  EXPECT_EQ(SavedCursor, 3);
+  EXPECT_EQ(::Drag.SavedCursor, 3);
   QTest::keyRelease(target, Qt::Key_Control);
-  EXPECT_EQ(f.ZoomBox->Cursor(), 3);
-  EXPECT_EQ(SavedCursor, 9999);
+  EXPECT_EQ(ZoomBox(f)->Cursor(), 3);
+  EXPECT_EQ(::Drag.SavedCursor, 9999);
 
   // A tool chosen while Ctrl is held keeps its own cursor.
   QTest::keyPress(target, Qt::Key_Control, Qt::ControlModifier);
-  f.PencilBtn->SetDown(true);
+  PencilBtn(f)->SetDown(true);
   QTest::keyRelease(target, Qt::Key_Control);
-  EXPECT_EQ(f.ZoomBox->Cursor(), 2);
-  EXPECT_EQ(SavedCursor, 9999);
+  EXPECT_EQ(ZoomBox(f)->Cursor(), 2);
+  EXPECT_EQ(::Drag.SavedCursor, 9999);
 }
 
 TEST_F(ToolsTest, StrokeLeavingTheCanvasScrollsAndKeepsThePointerIn) {
@@ -204,27 +204,27 @@ TEST_F(ToolsTest, StrokeLeavingTheCanvasScrollsAndKeepsThePointerIn) {
   f.resize(700, 500);
   f.show();
   OpenThroughDialog({WriteBmp("a.bmp", 300, 20, 0xFFFFFF)});
-  f.ZoomCombo->setCurrentIndex(2);
+  ZoomCombo(f)->setCurrentIndex(2);
   f.ApplyZoom();
-  ASSERT_FALSE(f.HScr->isHidden());
-  f.PencilBtn->SetDown(true);
+  ASSERT_FALSE(HScr(f)->isHidden());
+  PencilBtn(f)->SetDown(true);
   PointAt(f, 10, 10);
-  QTest::mousePress(f.ZoomBox, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mousePress(ZoomBox(f), Qt::LeftButton, {}, QPoint(10, 10));
   // Far to the right: the confinement holds the pointer at the panel's edge.
-  const int w = f.ZoomBox->width();
+  const int w = ZoomBox(f)->width();
   PointAt(f, w + 500, 10);
-  const QPoint held = f.ZoomBox->mapFromGlobal(QPoint(Mouse.Pos().X, Mouse.Pos().Y));
+  const QPoint held = ZoomBox(f)->mapFromGlobal(QPoint(Mouse.Pos().X, Mouse.Pos().Y));
   ASSERT_GE(held.x(), w);
   ASSERT_LT(held.x(), w + 500);
-  QTest::mouseMove(f.ZoomBox, QPoint(w + 500, 10));
+  QTest::mouseMove(ZoomBox(f), QPoint(w + 500, 10));
   const int scrolled = (held.x() - (w - w / 4)) / 4;
-  EXPECT_EQ(f.HScr->value(), scrolled);
+  EXPECT_EQ(HScr(f)->value(), scrolled);
   ASSERT_FALSE(Mouse.Moves.empty());
-  EXPECT_EQ(Mouse.Moves.back(), plat::Point(f.ZoomBox->mapToGlobal(QPoint(held.x() - 4 * scrolled, 10)).x(),
-                                            f.ZoomBox->mapToGlobal(QPoint(0, 10)).y()));
+  EXPECT_EQ(Mouse.Moves.back(), plat::Point(ZoomBox(f)->mapToGlobal(QPoint(held.x() - 4 * scrolled, 10)).x(),
+                                            ZoomBox(f)->mapToGlobal(QPoint(0, 10)).y()));
   // The segment went to the pixel under the held pointer, clamped to the image.
-  EXPECT_EQ(LastPoint, plat::Point(std::min(held.x() / 4, 299), 2));
-  QTest::mouseRelease(f.ZoomBox, Qt::LeftButton, {}, QPoint(w + 500, 10));
+  EXPECT_EQ(::Drag.LastPoint, plat::Point(std::min(held.x() / 4, 299), 2));
+  QTest::mouseRelease(ZoomBox(f), Qt::LeftButton, {}, QPoint(w + 500, 10));
   EXPECT_EQ(Mouse.Confinement(), nullptr);
-  EXPECT_EQ(Doc(0)->Image->PixelColor(LastPoint.X, 2), f.GetLeftColor());
+  EXPECT_EQ(Doc(0)->Image->PixelColor(::Drag.LastPoint.X, 2), f.GetLeftColor());
 }

@@ -50,11 +50,11 @@ protected:
   // A new w x h 24-bit image in one colour, current, in a panel of cw x ch.
   TMainForm& WithImage(int w, int h, int zoomIndex, int cw, int ch, plat::TColor c = 0x804020) {
     TMainForm& f = MakeForm();
-    f.ZoomCombo->setCurrentIndex(zoomIndex);
-    f.Navigator->NewImage("Noname1.bmp", w, h, 24, false, nullptr);
+    ZoomCombo(f)->setCurrentIndex(zoomIndex);
+    Navigator(f)->NewImage("Noname1.bmp", w, h, 24, false, nullptr);
     EXPECT_NE(EditBuffer, nullptr);
     plat::FillRect(*EditBuffer->Image, plat::Rect(0, 0, w, h), c);
-    f.ZoomPanel->resize(cw, ch);
+    ZoomPanel(f)->resize(cw, ch);
     f.ApplyZoom();
     return f;
   }
@@ -80,18 +80,18 @@ TEST_F(ViewTest, LayoutOfCanvasAndScrollBars) {
     SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " zoom " << c.Zoom);
     TMainForm& f = WithImage(c.W, c.H, c.Zoom, c.CW, c.CH);
     EXPECT_EQ(ZoomFactor, 1 << c.Zoom);
-    EXPECT_EQ(f.ZoomBox->geometry(), c.Canvas);
+    EXPECT_EQ(ZoomBox(f)->geometry(), c.Canvas);
     EXPECT_EQ(ViewBitmap->Width(), c.Canvas.width());
     EXPECT_EQ(ViewBitmap->Height(), c.Canvas.height());
-    EXPECT_EQ(f.HScr->isHidden(), c.HMax < 0);
-    EXPECT_EQ(f.VScr->isHidden(), c.VMax < 0);
-    EXPECT_EQ(f.HScr->maximum(), std::max(0, c.HMax));
-    EXPECT_EQ(f.VScr->maximum(), std::max(0, c.VMax));
+    EXPECT_EQ(HScr(f)->isHidden(), c.HMax < 0);
+    EXPECT_EQ(VScr(f)->isHidden(), c.VMax < 0);
+    EXPECT_EQ(HScr(f)->maximum(), std::max(0, c.HMax));
+    EXPECT_EQ(VScr(f)->maximum(), std::max(0, c.VMax));
     // The position cannot leave the image.
-    f.HScr->setValue(10000);
-    f.VScr->setValue(10000);
-    EXPECT_EQ(f.HScr->value(), std::max(0, c.HMax));
-    EXPECT_EQ(f.VScr->value(), std::max(0, c.VMax));
+    HScr(f)->setValue(10000);
+    VScr(f)->setValue(10000);
+    EXPECT_EQ(HScr(f)->value(), std::max(0, c.HMax));
+    EXPECT_EQ(VScr(f)->value(), std::max(0, c.VMax));
     Form.reset();
   }
 }
@@ -104,19 +104,19 @@ TEST_F(ViewTest, GridAndClosingLinesAreShownOnTheCanvas) {
   EXPECT_EQ(ViewColor(128, 50), plat::clGray);
   EXPECT_EQ(ViewColor(50, 128), plat::clGray);
   // What the canvas paints is the view bitmap.
-  const QImage shown = f.ZoomBox->grab().toImage();
+  const QImage shown = ZoomBox(f)->grab().toImage();
   ASSERT_EQ(shown.size(), QSize(129, 129));
   EXPECT_EQ(shown.pixel(3, 3), 0xFFFF0000u);
   EXPECT_EQ(shown.pixel(128, 128) & 0xFFFFFF, 0x808080u);
 
   // Hiding the grid leaves only the closing lines.
-  MainFixture::Trigger(f.ToggleGridAct);
+  MainFixture::Trigger(ToggleGridAct(f));
   EXPECT_FALSE(ShowGrid);
-  EXPECT_FALSE(f.ToggleGridAct->isChecked());
+  EXPECT_FALSE(ToggleGridAct(f)->isChecked());
   EXPECT_EQ(ViewColor(0, 0), 0x0000FFu);
   EXPECT_EQ(ViewColor(8, 3), 0x0000FFu);
   EXPECT_EQ(ViewColor(128, 50), plat::clGray);
-  MainFixture::Trigger(f.ToggleGridAct);
+  MainFixture::Trigger(ToggleGridAct(f));
   EXPECT_TRUE(ShowGrid);
   EXPECT_EQ(ViewColor(8, 3), plat::clGray);
 }
@@ -131,9 +131,9 @@ TEST_F(ViewTest, CanvasPointsMapToImagePixelsAtEveryZoomAndScroll) {
     f.RenderView(true);
     const int z = 1 << zoom;
     for (const auto& [ox, oy] : {std::pair{0, 0}, {3, 5}, {10000, 10000}}) {
-      f.HScr->setValue(ox);
-      f.VScr->setValue(oy);
-      const int OX = f.HScr->value(), OY = f.VScr->value();
+      HScr(f)->setValue(ox);
+      VScr(f)->setValue(oy);
+      const int OX = HScr(f)->value(), OY = VScr(f)->value();
       // The last visible pixel is inside the image.
       EXPECT_LE(OX + (ViewBitmap->Width() - 1) / z, 64);
       EXPECT_LE(OY + (ViewBitmap->Height() - 1) / z, 48);
@@ -153,13 +153,13 @@ TEST_F(ViewTest, CanvasPointsMapToImagePixelsAtEveryZoomAndScroll) {
 TEST_F(ViewTest, ScrollingRendersUnlessHeldBack) {
   TMainForm& f = WithImage(100, 50, 2, 203, 150, 0x0000FF);
   EditBuffer->Image->SetPixelColor(10, 0, 0x00FF00);
-  f.HScr->setValue(10);
+  HScr(f)->setValue(10);
   EXPECT_EQ(ViewColor(1, 1), 0x00FF00u);
   RepaintOnScroll = false;
-  f.HScr->setValue(0);
+  HScr(f)->setValue(0);
   EXPECT_EQ(ViewColor(1, 1), 0x00FF00u);
   RepaintOnScroll = true;
-  f.HScr->setValue(1);
+  HScr(f)->setValue(1);
   EXPECT_EQ(ViewColor(1, 1), 0x0000FFu);
 }
 
@@ -202,11 +202,11 @@ TEST_F(ViewTest, OutlineIsClippedToTheVisiblePart) {
   EXPECT_TRUE(f.Timer1.Enabled());
 
   // Scrolled away: nothing to outline, the timer stops.
-  f.HScr->setValue(30);
+  HScr(f)->setValue(30);
   EXPECT_TRUE(PixelsIn(plat::clWhite, plat::clBlack).empty());
   EXPECT_FALSE(f.Timer1.Enabled());
   // Now its left edge is outside.
-  f.HScr->setValue(14);
+  HScr(f)->setValue(14);
   want.clear();
   for (const auto& p : Frame(12, 2, 20, 4, 8, 14, 0))
     if (p.first >= 0) want.insert(p);
@@ -231,7 +231,7 @@ TEST_F(ViewTest, FloatingSelectionShowsMovedInYellowAndRed) {
   EXPECT_EQ(ViewColor(26, 14), 0xFF0000u);  // right of the layer
 
   // The preview shows the same at 1:1.
-  const QImage preview = f.ViewImg->grab().toImage();
+  const QImage preview = ViewImg(f)->grab().toImage();
   ASSERT_EQ(preview.size(), QSize(8, 8));
   EXPECT_EQ(preview.pixel(4, 3) & 0xFFFFFF, 0x00FF00u);
   EXPECT_EQ(preview.pixel(5, 4) & 0xFFFFFF, 0x00FF00u);
@@ -244,7 +244,7 @@ TEST_F(ViewTest, PreviewShowsTransparentPixelsInSilver) {
   EditBuffer->SetTransparent(true);
   EditBuffer->SetTransparentColor(0x0000FF);
   EditBuffer->Image->SetPixelColor(2, 2, 0x00FF00);
-  const QImage preview = f.ViewImg->grab().toImage();
+  const QImage preview = ViewImg(f)->grab().toImage();
   EXPECT_EQ(preview.pixel(0, 0) & 0xFFFFFF, 0xC0C0C0u);
   EXPECT_EQ(preview.pixel(2, 2) & 0xFFFFFF, 0x00FF00u);
 }
@@ -268,11 +268,11 @@ TEST_F(ViewTest, TimerTicksRedrawOnlyTheOutline) {
   EXPECT_NE(whites(), before);  // the ants marched
 
   // During a drag the pattern turns but nothing is drawn.
-  Drawing = true;
+  ::Drag.Drawing = true;
   const TPixelSet during = whites();
   f.Timer1Timer();
   EXPECT_EQ(whites(), during);
-  Drawing = false;
+  ::Drag.Drawing = false;
   f.Timer1Timer();
   EXPECT_NE(whites(), during);
 
@@ -280,15 +280,15 @@ TEST_F(ViewTest, TimerTicksRedrawOnlyTheOutline) {
   EditBuffer->ClearSelection();
   f.RenderView(true);
   EXPECT_FALSE(f.Timer1.Enabled());
-  EXPECT_EQ(f.ToggleSelectAct->ImageIndex, 13);
+  EXPECT_EQ(ToggleSelectAct(f)->ImageIndex, 13);
 }
 
 TEST_F(ViewTest, HiddenSelectionMakesItsButtonBlink) {
   TMainForm& f = WithImage(8, 8, 2, 300, 200, 0x0000FF);
   Select(*EditBuffer, 2, 2, 5, 4);
-  MainFixture::Trigger(f.ToggleSelectAct);
+  MainFixture::Trigger(ToggleSelectAct(f));
   EXPECT_FALSE(ShowSelection);
-  EXPECT_FALSE(f.ToggleSelectAct->isChecked());
+  EXPECT_FALSE(ToggleSelectAct(f)->isChecked());
   EXPECT_TRUE(PixelsIn(plat::clWhite, plat::clBlack).empty());
   // Still a selection: the timer keeps running.
   EXPECT_TRUE(f.Timer1.Enabled());
@@ -296,43 +296,43 @@ TEST_F(ViewTest, HiddenSelectionMakesItsButtonBlink) {
   std::vector<int> images;
   for (int i = 0; i < 4; ++i) {
     f.Timer1Timer();
-    images.push_back(f.ToggleSelectAct->ImageIndex);
+    images.push_back(ToggleSelectAct(f)->ImageIndex);
     EXPECT_TRUE(PixelsIn(plat::clWhite, plat::clBlack).empty());
   }
   EXPECT_EQ(images, (std::vector<int>{14, 15, 13, 14}));
   EXPECT_NE(AntsPattern, pattern);
 
-  MainFixture::Trigger(f.ToggleSelectAct);
+  MainFixture::Trigger(ToggleSelectAct(f));
   EXPECT_TRUE(ShowSelection);
   EXPECT_EQ(PixelsIn(plat::clWhite, plat::clBlack), Frame(2, 2, 5, 4, 4));
   f.Timer1Timer();
-  EXPECT_EQ(f.ToggleSelectAct->ImageIndex, 13);
+  EXPECT_EQ(ToggleSelectAct(f)->ImageIndex, 13);
 }
 
 TEST_F(ViewTest, ZoomCommandsNeedAnImageAndRoom) {
   TMainForm& f = MakeForm();
   plat::TAction* rotate = f.findChild<plat::TAction*>("Rotate180Act");
-  for (plat::TAction* a : {f.ZoomInAct, f.ZoomOutAct, f.ToggleGridAct, f.ToggleSelectAct, rotate}) {
+  for (plat::TAction* a : {ZoomInAct(f), ZoomOutAct(f), ToggleGridAct(f), ToggleSelectAct(f), rotate}) {
     a->Update();
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   }
-  EXPECT_FALSE(f.ZoomCombo->isEnabled());
+  EXPECT_FALSE(ZoomCombo(f)->isEnabled());
 
-  f.Navigator->NewImage("Noname1.bmp", 16, 16, 24, false, nullptr);
-  f.ZoomPanel->resize(300, 200);
+  Navigator(f)->NewImage("Noname1.bmp", 16, 16, 24, false, nullptr);
+  ZoomPanel(f)->resize(300, 200);
   struct TCase {
     int Index;
     bool In, Out;
   } cases[] = {{0, true, false}, {2, true, true}, {4, false, true}};
   for (const TCase& c : cases) {
-    f.ZoomCombo->setCurrentIndex(c.Index);
-    f.ZoomInAct->Update();
-    f.ZoomOutAct->Update();
-    EXPECT_EQ(f.ZoomInAct->isEnabled(), c.In) << c.Index;
-    EXPECT_EQ(f.ZoomOutAct->isEnabled(), c.Out) << c.Index;
+    ZoomCombo(f)->setCurrentIndex(c.Index);
+    ZoomInAct(f)->Update();
+    ZoomOutAct(f)->Update();
+    EXPECT_EQ(ZoomInAct(f)->isEnabled(), c.In) << c.Index;
+    EXPECT_EQ(ZoomOutAct(f)->isEnabled(), c.Out) << c.Index;
   }
-  EXPECT_TRUE(f.ZoomCombo->isEnabled());
-  for (plat::TAction* a : {f.ToggleGridAct, f.ToggleSelectAct}) {
+  EXPECT_TRUE(ZoomCombo(f)->isEnabled());
+  for (plat::TAction* a : {ToggleGridAct(f), ToggleSelectAct(f)}) {
     a->Update();
     EXPECT_TRUE(a->isEnabled());
   }
@@ -341,12 +341,12 @@ TEST_F(ViewTest, ZoomCommandsNeedAnImageAndRoom) {
   EXPECT_FALSE(rotate->isEnabled());
 
   // Zoom Out from 1600 % to 800 % lays the view out again.
-  MainFixture::Trigger(f.ZoomOutAct);
-  EXPECT_EQ(f.ZoomCombo->currentIndex(), 3);
+  MainFixture::Trigger(ZoomOutAct(f));
+  EXPECT_EQ(ZoomCombo(f)->currentIndex(), 3);
   EXPECT_EQ(ZoomShift, 3);
-  EXPECT_EQ(f.ZoomBox->geometry(), QRect(86, 36, 129, 129));
-  MainFixture::Trigger(f.ZoomInAct);
-  EXPECT_EQ(f.ZoomCombo->currentIndex(), 4);
+  EXPECT_EQ(ZoomBox(f)->geometry(), QRect(86, 36, 129, 129));
+  MainFixture::Trigger(ZoomInAct(f));
+  EXPECT_EQ(ZoomCombo(f)->currentIndex(), 4);
   EXPECT_EQ(ViewBitmap->Width(), 257);
 }
 
@@ -356,12 +356,12 @@ TEST_F(ViewTest, ClosingTheLastImageEmptiesTheView) {
   f.RenderView(true);
   ASSERT_TRUE(f.Timer1.Enabled());
   Doc(0)->Modified = false;
-  MainFixture::Trigger(f.CloseAct);
+  MainFixture::Trigger(CloseAct(f));
   EXPECT_EQ(EditBuffer, nullptr);
-  EXPECT_EQ(f.ZoomBox->size(), QSize(0, 0));
+  EXPECT_EQ(ZoomBox(f)->size(), QSize(0, 0));
   EXPECT_FALSE(f.Timer1.Enabled());
-  EXPECT_TRUE(f.HScr->isHidden());
-  EXPECT_TRUE(f.VScr->isHidden());
+  EXPECT_TRUE(HScr(f)->isHidden());
+  EXPECT_TRUE(VScr(f)->isHidden());
 }
 
 TEST_F(ViewTest, ShownWindowKeepsCanvasAndViewInStep) {
@@ -374,8 +374,8 @@ TEST_F(ViewTest, ShownWindowKeepsCanvasAndViewInStep) {
     f.resize(window);
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
     SCOPED_TRACE(testing::Message() << window.width() << "x" << window.height());
-    ASSERT_TRUE(f.HScr->isVisible() && f.VScr->isVisible());
-    EXPECT_EQ(f.ZoomBox->geometry(), QRect(0, 0, (f.ZoomPanel->width() & ~7) + 1, (f.ZoomPanel->height() & ~7) + 1));
-    EXPECT_EQ(f.ZoomBox->size(), QSize(ViewBitmap->Width(), ViewBitmap->Height()));
+    ASSERT_TRUE(HScr(f)->isVisible() && VScr(f)->isVisible());
+    EXPECT_EQ(ZoomBox(f)->geometry(), QRect(0, 0, (ZoomPanel(f)->width() & ~7) + 1, (ZoomPanel(f)->height() & ~7) + 1));
+    EXPECT_EQ(ZoomBox(f)->size(), QSize(ViewBitmap->Width(), ViewBitmap->Height()));
   }
 }

@@ -39,7 +39,7 @@ using NavigatorTest = MainFixture;
 
 TEST_F(NavigatorTest, NonameNumbersCountTheHighestInUse) {
   TMainForm& f = MakeForm();
-  TImageBrowseFrm& nav = *f.Navigator;
+  TImageBrowseFrm& nav = *Navigator(f);
   EXPECT_EQ(nav.MaxNonameNumber(), 0);
   auto newOne = [&] {
     const std::string name = "Noname" + std::to_string(nav.MaxNonameNumber() + 1) + ".bmp";
@@ -50,7 +50,7 @@ TEST_F(NavigatorTest, NonameNumbersCountTheHighestInUse) {
   EXPECT_EQ(newOne(), "Noname2.bmp");
   EXPECT_EQ(newOne(), "Noname3.bmp");
   nav.Select(nav.Node(1));
-  Trigger(f.CloseAct);  // modified: asked, answered No
+  Trigger(CloseAct(f));  // modified: asked, answered No
   Messages.Answers.clear();
   EXPECT_EQ(nav.MaxNonameNumber(), 3);
   EXPECT_EQ(newOne(), "Noname4.bmp");
@@ -67,32 +67,32 @@ TEST_F(NavigatorTest, NonameNumbersCountTheHighestInUse) {
 
 TEST_F(NavigatorTest, NewImageIsBlankModifiedAndCurrent) {
   TMainForm& f = MakeForm();
-  auto* doc = dynamic_cast<TWorkImage*>(f.Navigator->NewImage("Noname1.bmp", 5, 4, 24, false, nullptr));
+  auto* doc = dynamic_cast<TWorkImage*>(Navigator(f)->NewImage("Noname1.bmp", 5, 4, 24, false, nullptr));
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(f.CurrentImage, doc);
   EXPECT_TRUE(doc->Modified);
   EXPECT_EQ(doc->GetFileName(), "Noname1.bmp");
-  EXPECT_EQ(f.Navigator->Node(0)->text(0), "Noname1.bmp");
+  EXPECT_EQ(Navigator(f)->Node(0)->text(0), "Noname1.bmp");
   EXPECT_EQ(doc->Image->PixelColor(4, 3), doc->GetBackColor());
 }
 
 TEST_F(NavigatorTest, NodeIconsFollowTheKindAndAFloatingSelection) {
   TMainForm& f = MakeForm();
   OpenThroughDialog({WriteBmp("a.bmp")});
-  TPicTreeNode* node = f.Navigator->Node(0);
-  EXPECT_EQ(f.Navigator->PicTreeGetImageIndex(node), 4);
+  TPicTreeNode* node = Navigator(f)->Node(0);
+  EXPECT_EQ(Navigator(f)->PicTreeGetImageIndex(node), 4);
   OpenThroughDialog({JpegFile("j.jpg")});
-  EXPECT_EQ(f.Navigator->PicTreeGetImageIndex(f.Navigator->Node(1)), 2);
+  EXPECT_EQ(Navigator(f)->PicTreeGetImageIndex(Navigator(f)->Node(1)), 2);
   Doc(0)->Floating = std::make_unique<plat::TBitmap>(1, 1, plat::pf32bit);
-  EXPECT_EQ(f.Navigator->PicTreeGetImageIndex(node), 11);
-  EXPECT_EQ(f.Navigator->PicTreeGetSelectedIndex(node), 11);
-  EXPECT_EQ(f.Navigator->PicIcons.size(), 14u);
+  EXPECT_EQ(Navigator(f)->PicTreeGetImageIndex(node), 11);
+  EXPECT_EQ(Navigator(f)->PicTreeGetSelectedIndex(node), 11);
+  EXPECT_EQ(Navigator(f)->PicIcons.size(), 14u);
 }
 
 TEST_F(NavigatorTest, HintEventsFollowTheHotItem) {
   TMainForm& f = MakeForm();
   OpenThroughDialog({WriteBmp("wide.bmp", 200, 100), WriteBmp("b.bmp")});
-  TImageBrowseFrm& nav = *f.Navigator;
+  TImageBrowseFrm& nav = *Navigator(f);
   TPicTreeNode* a = nav.Node(0);
   TPicTreeNode* b = nav.Node(1);
   nav.RxTimer.SetActive(false);
@@ -140,7 +140,7 @@ TEST_F(NavigatorTest, TransparentPixelsShowWhiteInTheThumbnail) {
   Doc(0)->SetTransparent(true);
   Doc(0)->SetTransparentColor(0x0000FF);
   TImageHint hint;
-  f.Navigator->ShowThumbnail(hint, f.Navigator->Node(0));
+  Navigator(f)->ShowThumbnail(hint, Navigator(f)->Node(0));
   EXPECT_EQ(hint.Image->Picture.pixel(0, 0), qRgb(255, 255, 255));
   EXPECT_EQ(hint.Image->Picture.pixel(1, 0), qRgb(0, 255, 0));
   EXPECT_EQ(hint.Image->size(), QSize(2, 1));
