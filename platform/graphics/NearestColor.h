@@ -17,5 +17,8 @@ private:
   struct TEntry {
     int Green, Red, Blue, Index;
   };
+  std::vector<TEntry> Sorted;
+  int FirstAtOrAbove[257];  // per green value, the first sorted entry not below it
+};
 
 }  // namespace plat
