@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,9 @@ const std::vector<uint8_t>& Photo() {
   return rgb;
 }
 
-plat::TBitmap PhotoBitmap() {
-  plat::TBitmap b(kW, kH, plat::pf24bit);
+std::unique_ptr<plat::TBitmap> PhotoBitmap() {
+  auto bitmap = std::make_unique<plat::TBitmap>(kW, kH, plat::pf24bit);
+  plat::TBitmap& b = *bitmap;
   for (int y = 0; y < kH; ++y) {
     uint8_t* row = static_cast<uint8_t*>(b.ScanLine(y));
     const uint8_t* src = &Photo()[size_t(y) * kW * 3];
@@ -52,16 +54,16 @@ plat::TBitmap PhotoBitmap() {
       row[3 * x + 2] = src[3 * x];
     }
   }
-  return b;
+  return bitmap;
 }
 
 void BM_JpegEncode(benchmark::State& state) {
-  const plat::TBitmap bitmap = PhotoBitmap();
+  const std::unique_ptr<plat::TBitmap> bitmap = PhotoBitmap();
   size_t bytes = 0;
   for (auto _ : state) {
     plat::TJPEGImage jpeg;
     jpeg.SetQuality(90);
-    jpeg.Assign(bitmap);
+    jpeg.Assign(*bitmap);
     plat::TMemoryStream out;
     jpeg.SaveToStream(out);
     bytes = size_t(out.Size());
