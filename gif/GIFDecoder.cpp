@@ -23,13 +23,14 @@ const uint32_t kCodeMasks[16] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F,
 
 // Root code c's string is the byte c (its low 8 bits for wide code sizes),
 // copied like any other string, with room for a whole chunk after it.
+// Built by the compiler: frames may be read while other files' statics start.
 struct TRootBytes {
-  TRootBytes() {
+  constexpr TRootBytes() : Bytes{} {
     for (int i = 0; i < kTableSize + int(kChunk); ++i) Bytes[i] = uint8_t(i);
   }
   uint8_t Bytes[kTableSize + kChunk];
 };
-const TRootBytes kRoots;
+constexpr TRootBytes kRoots;
 
 int64_t RemainingBytes(plat::TStream& stream) {
   int64_t left = stream.Size() - stream.Position();
