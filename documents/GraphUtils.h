@@ -49,6 +49,15 @@ void DefaultPalette(TWorkPalette& buffer);
 void LoadPalette(const std::string& path, TWorkPalette& buffer);
 // Asks before overwriting; writes nothing unless the answer is Yes.
 void SavePalette(const std::string& path, const TWorkPalette& buffer);
+// Writes without asking (EStreamError when the file cannot be written).
+void WritePaletteFile(const std::string& path, const TWorkPalette& buffer);
+// Reads a palette file the user chose: EReadError with a message naming the
+// file when it is shorter than its count announces, longer, or counts more
+// than MaxPaletteEntries; the buffer is then unchanged. A missing file is
+// EFOpenError.
+void ReadPaletteFile(const std::string& path, TWorkPalette& buffer);
+// A whole-record copy whose count never exceeds the record's room.
+void CopyPalette(TWorkPalette& dest, const TWorkPalette& source);
 
 plat::HPALETTE CreateMonoPalette();  // black, white
 // Hue, lightness and saturation on the 0..240 scale.
@@ -57,6 +66,9 @@ plat::TColor HLSToRGB(uint16_t hue, uint16_t lightness, uint16_t saturation);
 // the work colours of a new image.
 void InitImage(TSelectBitmap& image, int width, int height, const TWorkPalette* palette,
                uint8_t bits);
+// The built-in palette a new image of the depth receives: 2^bits entries for
+// 1 to 8 bits, the default palette for any other depth.
+void BuiltInPalette(TWorkPalette& buffer, uint8_t bits);
 plat::TPixelFormat BitsToPixelFormat(uint8_t bits);
 std::string ColorModeName(uint8_t bits);
 // The names of the given depths joined by a carriage return.

@@ -1,8 +1,10 @@
 // Palette files: the first 4 + 4 x Count bytes of a palette record, nothing else.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "documents/GraphUtils.h"
+#include "platform/system/Exceptions.h"
 #include "platform/system/Files.h"
 #include "platform/system/Services.h"
 #include "platform/system/Stream.h"
@@ -41,7 +43,26 @@ void SavePalette(const std::string& path, const TWorkPalette& buffer) {
         plat::mbYesNoCancel);
     if (answer != plat::mrYes) return;
   }
+  WritePaletteFile(path, buffer);
+}
+
+void WritePaletteFile(const std::string& path, const TWorkPalette& buffer) {
   plat::TSafeFileWriter writer(path);
   writer.Stream().WriteBuffer(&buffer, RecordBytes(buffer));
   writer.Commit();
+}
+
+void ReadPaletteFile(const std::string& path, TWorkPalette& buffer) {
+  plat::TFileStream file(path, plat::fmOpenRead);
+  const int64_t size = file.Size();
+  TWorkPalette read = buffer;
+  const std::string name = "The palette file \"" + path + "\"";
+  if (size < 4 || file.Read(&read, 4) != 4) throw plat::EReadError(name + " is truncated.");
+  if (read.Count > MaxPaletteEntries)
+    throw plat::EReadError(name + " holds more than " + std::to_string(MaxPaletteEntries) + " colors.");
+  const int64_t want = RecordBytes(read);
+  if (size < want) throw plat::EReadError(name + " is truncated.");
+  if (size > want) throw plat::EReadError(name + " is not a palette file.");
+  if (file.Read(read.Entries, want - 4) != want - 4) throw plat::EReadError(name + " is truncated.");
+  buffer = read;
 }

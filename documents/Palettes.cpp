@@ -126,18 +126,27 @@ void FillBuiltInPalette(TWorkPalette& pal, int bits) {
 
 }  // namespace
 
+void BuiltInPalette(TWorkPalette& buffer, uint8_t bits) {
+  buffer.Version = 0x0300;
+  buffer.Count = bits < 16 ? uint16_t(1u << bits) : 0;
+  FillBuiltInPalette(buffer, bits);
+}
+
+void CopyPalette(TWorkPalette& dest, const TWorkPalette& source) {
+  dest = source;
+  dest.Count = uint16_t(std::min<int>(dest.Count, MaxPaletteEntries));
+}
+
 void InitImage(TSelectBitmap& image, int width, int height, const TWorkPalette* palette,
                uint8_t bits) {
   image.SetWidth(width);
   image.SetHeight(height);
   image.SetBitsPerPixel(bits);
   TWorkPalette* pal = image.GetPalette();
-  if (palette) {
-    *pal = *palette;
-  } else {
-    pal->Count = bits < 16 ? uint16_t(1u << bits) : 0;
-    FillBuiltInPalette(*pal, bits);
-  }
+  if (palette)
+    CopyPalette(*pal, *palette);
+  else
+    BuiltInPalette(*pal, bits);
   image.SetForeColor(image.NearestColor(plat::clBlack));
   image.SetBackColor(image.NearestColor(plat::clWhite));
 }

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +167,37 @@ public:
   void WandMouseUp(plat::TPaintBox& sender, plat::TMouseButton button, plat::TShiftState shift, int x, int y);
   // The outline timer runs exactly while a selection shows in the view.
   bool SelectionExists() const { return Timer1.Enabled(); }
+
+  // ---- edit commands ----
+  void UndoActExecute();
+  void RedoActExecute();
+  void CutActExecute();
+  void CopyActExecute();
+  void PasteActExecute();
+  void SelectAllActExecute();
+  void UnselectActExecute();
+  void FillSelectionActExecute();
+  void DelSelctionActExecute();
+  void Rotate180ActExecute();
+  void Rotate90ActExecute();
+  void Rotate90ccwActExecute();
+  void HMirrorActExecute();
+  void VMirrorActExecute();
+  void GrayscaleActExecute();
+  void GrayAndBlendActExecute();
+  void UndoActUpdate(plat::TAction& action);
+  void RedoActUpdate(plat::TAction& action);
+  // Cut, Copy, Fill selection and Delete selection.
+  void CopyActUpdate(plat::TAction& action);
+  void PasteActUpdate(plat::TAction& action);
+  // Select all and Unselect all.
+  void SelectAllActUpdate(plat::TAction& action);
+  // Both filters.
+  void GrayscaleActUpdate(plat::TAction& action);
+  // Both quarter turns: not for a frame of a group that is not square.
+  void Rotate90ActUpdate(plat::TAction& action);
+  // A click on the grey area around the canvas.
+  void ZoomPanelClick();
 
   // ---- work colours and the palette grid ----
   plat::TColor GetLeftColor();
@@ -331,6 +363,7 @@ private:
   void BindSelectionTools();
   void InstallDialogHost();
   void RemoveDialogHost();
+  void BindEditCommands();
 
   // ---- helpers of the handlers ----
   void SaveCurrentTo(const std::string& file);
@@ -341,7 +374,7 @@ private:
   void RepaintNavigator();
   // The end of a selection drag: the document takes it, the view shows it.
   void EndStroke();
-  // The image pixel under a canvas point of a press.
+  // The image pixel under a canvas point of a press, kept inside the image.
   plat::TPoint CanvasToImage(int x, int y) const;
   // The image point under the pointer during a drag (auto-scrolling moves the
   // pointer under the canvas); canvas gets its canvas point.
@@ -365,6 +398,20 @@ private:
   bool PressTool(plat::TShiftState shift, int x, int y, plat::TPoint& p);
   // The colour picker for the left or right work colour.
   void PickWorkColor(bool left);
+  // The one entry point of a command that changes the document: one undo
+  // snapshot first, then act, which tells whether it changed the document;
+  // the document is then marked modified (never cleared). With mustUndo a
+  // failed snapshot stops the command, with a warning while warnings are on.
+  // False when the command stopped or act changed nothing.
+  bool EditDocument(const std::function<bool(TWorkImage& doc)>& act, bool mustUndo = false);
+  // After a command on the document: the buffer takes it and the view shows it.
+  void ShowEditedDocument();
+  // After Undo and Redo: the buffer, the tool and the window follow the restored state.
+  void ShowRestoredDocument();
+  // Select all (true) or Unselect all (false).
+  void SelectWholeImage(bool selected);
+  // The rotate and mirror commands.
+  void TransformDocument(void (*transform)(TSelectBitmap&), bool quarterTurn);
 };
 
 inline TMainForm* MainForm = nullptr;

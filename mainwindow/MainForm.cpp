@@ -58,6 +58,7 @@ TMainForm::TMainForm() : fsMain(this), MRUFiles(16) {
   BindColorHandlers();
   BindView();
   BindSelectionTools();
+  BindEditCommands();
 
   FormCreate();
 }

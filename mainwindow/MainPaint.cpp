@@ -13,9 +13,6 @@
 bool TMainForm::PressTool(plat::TShiftState shift, int x, int y, plat::TPoint& p) {
   if (!EditBuffer || !CurrentImage) return false;
   p = CanvasToImage(x, y);
-  // The canvas ends with a grid line past the last pixel.
-  p.X = std::clamp(p.X, 0, EditBuffer->Width - 1);
-  p.Y = std::clamp(p.Y, 0, EditBuffer->Height - 1);
   return BeginStroke(shift, EditBuffer->Image->PixelColor(p.X, p.Y));
 }
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "dialogs/SmoothColorUnit.h"
@@ -186,7 +187,9 @@ void TMainForm::Settransparentcolor1Click() { SetTransparentBtn->SetDown(!SetTra
 // ---- the stroke ----
 
 plat::TPoint TMainForm::CanvasToImage(int x, int y) const {
-  return plat::Point((x >> ZoomShift) + HScr->value(), (y >> ZoomShift) + VScr->value());
+  // The canvas ends with a grid line past the last pixel.
+  return plat::Point(std::clamp((x >> ZoomShift) + HScr->value(), 0, EditBuffer->Width - 1),
+                     std::clamp((y >> ZoomShift) + VScr->value(), 0, EditBuffer->Height - 1));
 }
 
 void TMainForm::RedrawView() {

@@ -176,13 +176,10 @@ void TMainForm::BindView() {
   ToggleGridAct->OnExecute = [this](plat::TAction&) { ToggleGridActExecute(); };
   ToggleSelectAct->OnExecute = [this](plat::TAction&) { ToggleSelectActExecute(); };
   ToggleSelectAct->ImageIndex = SelectShownImage;
-  // The rotations and mirrors get their execute handlers elsewhere; until
-  // then the shared handler keeps them disabled. "Gradient colors" has its
-  // own update handler, which also shows its Next and Prev commands.
-  for (const char* name : {"ToggleGridAct", "ToggleSelectAct", "Rotate180Act", "Rotate90Act", "Rotate90ccwAct",
-                           "HMirrorAct", "VMirrorAct"}) {
+  // The rotations and mirrors share the update handler too (MainEdit.cpp).
+  for (const char* name : {"ToggleGridAct", "ToggleSelectAct"}) {
     plat::TAction* a = findChild<plat::TAction*>(name);
-    if (!a->OnUpdate) a->OnUpdate = [this](plat::TAction& sender) { ToggleGridActUpdate(sender); };
+    a->OnUpdate = [this](plat::TAction& sender) { ToggleGridActUpdate(sender); };
   }
 
   ZoomBox->OnPaint = [](plat::TPaintBox&, QPainter& p) {

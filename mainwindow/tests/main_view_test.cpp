@@ -332,13 +332,10 @@ TEST_F(ViewTest, ZoomCommandsNeedAnImageAndRoom) {
     EXPECT_EQ(ZoomOutAct(f)->isEnabled(), c.Out) << c.Index;
   }
   EXPECT_TRUE(ZoomCombo(f)->isEnabled());
-  for (plat::TAction* a : {ToggleGridAct(f), ToggleSelectAct(f)}) {
+  for (plat::TAction* a : {ToggleGridAct(f), ToggleSelectAct(f), rotate}) {
     a->Update();
     EXPECT_TRUE(a->isEnabled());
   }
-  // A command whose handler comes later stays off.
-  rotate->Update();
-  EXPECT_FALSE(rotate->isEnabled());
 
   // Zoom Out from 1600 % to 800 % lays the view out again.
   MainFixture::Trigger(ZoomOutAct(f));

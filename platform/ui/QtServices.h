@@ -15,10 +15,13 @@ public:
                   TMsgButtons buttons) override;
 };
 
-// Bitmaps travel as opaque RGB32 images, so every colour comes back exactly.
-// Named formats travel as MIME data beside them.
+// A bitmap is offered as image/png, image/bmp (24 bits) and our own type,
+// which a paste here prefers so that every colour, the markers included,
+// comes back exactly; a paste takes any picture Qt reads that another program
+// offers. Named formats travel as MIME data beside them.
 class TQtClipboard : public TClipboardService {
 public:
+  static const char* const OwnMimeType;
   bool HasBitmap() override;
   void SetBitmap(const TBitmap& bitmap) override;
   std::unique_ptr<TBitmap> GetBitmap() override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/system/Exceptions.h"
 #include "platform/system/Threading.h"
 #include "platform/ui/QtServices.h"
 #include "platform/ui/tests/QtTestApp.h"
@@ -106,6 +108,61 @@ TEST_F(QtServices, ClipboardKeepsEveryColour) {
   EXPECT_EQ(clip.GetBitmap()->PixelColor(0, 0), RGB(247, 7, 247));
   clip.SetBitmap(b);
   EXPECT_FALSE(clip.GetData("GIF Image"));
+}
+
+// What other programs find: a PNG, a 24-bit BMP and our own type, each with
+// every colour of the copy.
+TEST_F(QtServices, ClipboardOffersPngBmpAndOwnType) {
+  TBitmap b(4, 3, pf32bit);
+  for (int i = 0; i < 12; ++i) b.SetPixelColor(i % 4, i / 4, i == 5 ? RGB(247, 7, 247) : RGB(20 * i, 255 - i, 7 * i));
+  Services::Clipboard().SetBitmap(b);
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->formats(), (QStringList{"image/png", "image/bmp", TQtClipboard::OwnMimeType}));
+  for (const char* type : {"image/png", "image/bmp", TQtClipboard::OwnMimeType}) {
+    QImage image = QImage::fromData(data->data(type));
+    ASSERT_EQ(image.size(), QSize(4, 3)) << type;
+    EXPECT_FALSE(image.hasAlphaChannel()) << type;
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(image.pixel(i % 4, i / 4) & 0xFFFFFF, SwapRB(b.PixelColor(i % 4, i / 4))) << type << i;
+  }
+}
+
+// A paste takes our own type first, then any picture Qt reads.
+TEST_F(QtServices, PasteTakesOwnTypeFirstThenAnyPicture) {
+  auto encoded = [](QRgb colour, const char* format) {
+    QImage image(2, 1, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+  };
+  struct Case {
+    std::vector<std::pair<QString, QByteArray>> offered;
+    TColor expected;
+  } cases[] = {
+      {{{"image/png", encoded(qRgb(1, 2, 3), "PNG")}}, RGB(1, 2, 3)},
+      {{{"image/bmp", encoded(qRgb(4, 5, 6), "BMP")}}, RGB(4, 5, 6)},
+      {{{"image/x-portable-pixmap", encoded(qRgb(7, 8, 9), "PPM")}}, RGB(7, 8, 9)},
+      {{{"image/png", encoded(qRgb(1, 2, 3), "PNG")}, {TQtClipboard::OwnMimeType, encoded(qRgb(247, 7, 247), "BMP")}},
+       RGB(247, 7, 247)},
+  };
+  for (const Case& c : cases) {
+    auto* data = new QMimeData;
+    for (const auto& [type, bytes] : c.offered) data->setData(type, bytes);
+    QGuiApplication::clipboard()->setMimeData(data);
+    EXPECT_TRUE(Services::Clipboard().HasBitmap()) << c.offered[0].first.toStdString();
+    std::unique_ptr<TBitmap> back = Services::Clipboard().GetBitmap();
+    ASSERT_TRUE(back) << c.offered[0].first.toStdString();
+    EXPECT_EQ(back->Width(), 2);
+    EXPECT_EQ(back->PixelColor(1, 0), c.expected) << c.offered[0].first.toStdString();
+  }
+  // A broken copy of our own type is refused with a message, not read past its end.
+  auto* broken = new QMimeData;
+  broken->setData(TQtClipboard::OwnMimeType, encoded(qRgb(1, 1, 1), "BMP").left(40));
+  QGuiApplication::clipboard()->setMimeData(broken);
+  EXPECT_THROW(Services::Clipboard().GetBitmap(), EInvalidGraphic);
 }
 
 TEST_F(QtServices, ForeignClipboardImagesLoseTheirAlpha) {

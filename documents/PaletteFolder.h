@@ -1,0 +1,26 @@
+#pragma once
+// Where the palette files live: "Palettes" in the program's folder while that
+// can be written (the same rule as the settings file), else the per-user data
+// folder ($XDG_DATA_HOME/Brixel/Palettes, by default
+// ~/.local/share/Brixel/Palettes). Palette files are always named by full
+// path; the process's current folder is never changed.
+#include <string>
+
+// The folder, with its trailing separator, created when missing. The
+// program folder ends with a separator.
+std::string PalettesFolderFor(const std::string& programFolder);
+
+// The default palette files, in the palette-file form: the built-in palettes
+// for 1, 4 and 8 bits ("Default.plt2", "Default.plt16", "Default.plt256") and
+// the 264-colour default palette ("Default.plt").
+struct TSeedPalette {
+  const char* Name;
+  int Bits;  // 0: the 264-colour default palette
+};
+inline constexpr TSeedPalette SeedPalettes[] = {
+    {"Default.plt2", 1}, {"Default.plt16", 4}, {"Default.plt256", 8}, {"Default.plt", 0}};
+
+// Writes each of the default palette files the folder lacks; files already
+// there are left alone. A file that cannot be written is skipped: the
+// program starts all the same and lists what there is.
+void SeedPalettesFolder(const std::string& folder);
