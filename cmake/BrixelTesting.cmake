@@ -2,11 +2,12 @@
 if(BRIXEL_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
-  include(GoogleTest)
+  # gtest filter for a build that runs only some cases (the ThreadSanitizer build)
+  set(BRIXEL_TEST_FILTER "" CACHE STRING "Run only the test cases matching this gtest filter")
 endif()
 
 # brixel_add_tests(<name> [QT] DIR <folder with *.cpp> LIBS <libs...>)
-# One GoogleTest executable from every .cpp in the folder; each test case is a CTest test.
+# One GoogleTest executable from every .cpp in the folder, run by CTest in shards.
 function(brixel_add_tests name)
   if(NOT BRIXEL_TESTS)
     return()
@@ -24,10 +25,27 @@ function(brixel_add_tests name)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE BRIXEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1"
-               TIMEOUT 300)
+  set(env "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+  if(BRIXEL_TEST_FILTER)
+    add_test(NAME ${name} COMMAND ${name} --gtest_filter=${BRIXEL_TEST_FILTER})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
+    return()
+  endif()
+  # A few shards per executable rather than a process per test case: starting a
+  # sanitized Qt process costs more than most of the cases it would run.
+  list(LENGTH srcs nsrcs)
+  set(shards 4)
+  if(nsrcs LESS shards)
+    set(shards ${nsrcs})
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    math(EXPR n "${i} + 1")
+    add_test(NAME ${name}.${n}of${shards} COMMAND ${name})
+    set_tests_properties(${name}.${n}of${shards} PROPERTIES
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
+      TIMEOUT 900)
+  endforeach()
 endfunction()
 
 # brixel_add_fuzzer(<name> SOURCE <file> LIBS <libs...> CORPUS <folder>)

@@ -83,6 +83,8 @@ public:
   void CloseActExecute();
   void CloseAllActExecute();
 
+  void NewImageActExecute();
+
   // ---- current document ----
   void NavigatorPicTreeChange(TPicTreeNode* node);
   void SetCurrentImage(TWorkImage* image);
@@ -225,6 +227,7 @@ public:
   void PrevColActExecute();
   // Next and Prev are shown exactly while the gradient window is.
   void SmoothActUpdate(plat::TAction& action);
+  void PaletteEditorActExecute();
 
   // The command-line arguments after the program name.
   static std::vector<std::string>& Arguments();

@@ -15,7 +15,8 @@ ctest --test-dir "$root/build/test" -j "$jobs" --output-on-failure
 # Threads under ThreadSanitizer: the GIF and platform tests, running only the
 # painter and threading cases.
 cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DBRIXEL_TSAN=ON -DBRIXEL_GUI=OFF -DBRIXEL_BENCH=OFF >/dev/null
+      -DBRIXEL_TSAN=ON -DBRIXEL_GUI=OFF -DBRIXEL_BENCH=OFF \
+      "-DBRIXEL_TEST_FILTER=Painter*:UiThread*:ThreadList*" >/dev/null
 cmake --build "$root/build/tsan" -j "$jobs" --target brixel_gif_tests platform_tests
 ctest --test-dir "$root/build/tsan" -j "$jobs" --output-on-failure \
-      -R '^(Painter|UiThread|ThreadList)'
+      -R '^(brixel_gif_tests|platform_tests)$'
