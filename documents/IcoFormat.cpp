@@ -5,10 +5,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "documents/DocumentFiles.h"
 #include "documents/FrameGroups.h"
+#include "platform/graphics/NearestColor.h"
 #include "platform/graphics/PixelRules.h"
 
 namespace {
@@ -210,23 +210,28 @@ void ReadIconFile(TIconGroup& group, const uint8_t* data, size_t size) {
 namespace {
 
 // Nearest palette index among the entries a pixel of the depth can index.
-// Icons hold few colours, so each is searched once.
+// Icons repeat colours, so recent answers are kept in a small direct-mapped cache.
 class TIndexLookup {
 public:
   TIndexLookup(const TWorkPalette& pal, size_t colors)
-      : Entries(pal.Entries), Count(int(std::clamp<size_t>(pal.Count, 1, std::max<size_t>(colors, 1)))) {}
+      : Nearest(pal.Entries, int(std::clamp<size_t>(pal.Count, 1, std::max<size_t>(colors, 1)))) {}
   uint32_t Index(plat::TColor c) {
-    auto [it, fresh] = Known.try_emplace(c, 0);
-    if (fresh)
-      it->second = uint32_t(plat::NearestPaletteIndex(Entries, Count, plat::GetRValue(c), plat::GetGValue(c),
-                                                      plat::GetBValue(c)));
-    return it->second;
+    TCached& slot = Cache[(c ^ (c >> 11) ^ (c >> 17)) & (kCacheSize - 1)];
+    if (slot.Color != c) {
+      slot.Color = c;
+      slot.Index = uint32_t(Nearest.Find(plat::GetRValue(c), plat::GetGValue(c), plat::GetBValue(c)));
+    }
+    return slot.Index;
   }
 
 private:
-  const plat::TPaletteEntry* Entries;
-  int Count;
-  std::unordered_map<plat::TColor, uint32_t> Known;
+  static constexpr size_t kCacheSize = 1024;
+  struct TCached {
+    plat::TColor Color = 0xFFFFFFFFu;  // no colour: the top byte of a colour is 0
+    uint32_t Index = 0;
+  };
+  plat::TNearestIndex Nearest;
+  std::vector<TCached> Cache = std::vector<TCached>(kCacheSize);
 };
 
 void EncodeEntry(const TWorkFrame& subIcon, std::vector<uint8_t>& out) {

@@ -31,6 +31,56 @@ struct TPatternBlock {
   uint32_t Pixels[32];
 };
 
+// Pixels of a whole source pixel: a grid column then zoom - 1 copies, or zoom
+// copies. A fixed zoom lets the compiler write each block in a few stores.
+template <int Zoom>
+uint32_t* ExpandFixed(uint32_t* out, const uint32_t* src, size_t count, bool transparent, uint32_t key,
+                      uint32_t mark, bool grid, uint32_t gridPx, bool& hasKey) {
+  for (size_t k = 0; k < count; ++k) {
+    uint32_t px = src[k] & 0xFFFFFF;
+    if (transparent && px == key) {
+      px = mark;
+      hasKey = true;
+    }
+    uint32_t block[Zoom];
+    for (int i = 0; i < Zoom; ++i) block[i] = px;
+    if (grid) block[0] = gridPx;
+    std::memcpy(out, block, sizeof block);
+    out += Zoom;
+  }
+  return out;
+}
+
+uint32_t* ExpandWhole(int zoom, uint32_t* out, const uint32_t* src, size_t count, bool transparent, uint32_t key,
+                      uint32_t mark, bool grid, uint32_t gridPx, bool& hasKey) {
+  switch (zoom) {
+    case 2: return ExpandFixed<2>(out, src, count, transparent, key, mark, grid, gridPx, hasKey);
+    case 4: return ExpandFixed<4>(out, src, count, transparent, key, mark, grid, gridPx, hasKey);
+    case 8: return ExpandFixed<8>(out, src, count, transparent, key, mark, grid, gridPx, hasKey);
+    case 16: return ExpandFixed<16>(out, src, count, transparent, key, mark, grid, gridPx, hasKey);
+    default: break;
+  }
+  for (size_t k = 0; k < count; ++k) {
+    uint32_t px = src[k] & 0xFFFFFF;
+    if (transparent && px == key) {
+      px = mark;
+      hasKey = true;
+    }
+    for (int i = 0; i < zoom; ++i) out[i] = px;
+    if (grid) out[0] = gridPx;
+    out += zoom;
+  }
+  return out;
+}
+
+// out = line where line has no mark, else under (all rows n long).
+void Blend(uint32_t* __restrict out, const uint32_t* __restrict line, const uint32_t* __restrict under, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t isKey = 0u - (line[i] >> 31);
+    out[i] = (line[i] & ~isKey) | (under[i] & isKey);
+  }
+}
+
 }  // namespace
 
 void DrawPatternHLine(TBitmap& bitmap, int x, int length, int y, uint32_t offColor,
@@ -141,16 +191,25 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
       const int rx0 = left - dest.Left;
       int sc = rx0 / zoom, off = rx0 % zoom;
       lineHasKey = false;
-      for (size_t i = 0; i < n; ++sc, off = 0) {
+      size_t i = 0;
+      // A source pixel cut by the left edge, the whole ones, and one cut by the right.
+      auto part = [&](int from, size_t upTo) {
         uint32_t px = src[sc] & 0xFFFFFF;
         if (transparent && px == key) {
           px = KeyMark;
           lineHasKey = true;
         }
-        const size_t end = std::min(n, i + size_t(zoom - off));
-        if (gridOn && off == 0) line[i++] = gridPx & ~KeyMark;
+        const size_t end = std::min(upTo, i + size_t(zoom - from));
+        if (gridOn && from == 0 && i < end) line[i++] = gridPx & ~KeyMark;
         for (; i < end; ++i) line[i] = px;
-      }
+        ++sc;
+      };
+      if (off != 0) part(off, n);
+      const size_t whole = (n - i) / size_t(zoom);
+      i = size_t(ExpandWhole(zoom, line.data() + i, src + sc, whole, transparent, key, KeyMark, gridOn,
+                             gridPx & ~KeyMark, lineHasKey) - line.data());
+      sc += int(whole);
+      if (i < n) part(0, n);
     }
     uint32_t* out = row + left;
     if (!lineHasKey) {
@@ -163,11 +222,7 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
     } else if (const uint32_t* same = phaseRows[size_t(y % g)]) {
       std::memcpy(out, same, n * 4);
     } else {
-      const uint32_t* under = &hatchRows[size_t(y % g) * n];
-      for (size_t i = 0; i < n; ++i) {
-        const uint32_t isKey = 0u - (line[i] >> 31);
-        out[i] = (line[i] & ~isKey) | (under[i] & isKey);
-      }
+      Blend(out, line.data(), &hatchRows[size_t(y % g) * n], n);
       phaseRows[size_t(y % g)] = out;
     }
     if (closeRight) row[right] = gridPx;

@@ -1,7 +1,14 @@
 // The LZW decoder of one frame's pixel data.
+//
+// A table entry defined from earlier output is that output again: the previous
+// string plus the first value of the current one, which lie side by side. Such
+// entries are copied from where they were first written, whole. Entries built on
+// codes that did not exist yet (damaged data) are walked value by value through
+// their prefix chain, as a plain LZW decoder does, with the same results.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "gif/GIFCoding.h"
 
@@ -9,9 +16,21 @@ namespace {
 
 constexpr int kTableSize = 4096;
 constexpr int kStackSize = 8192;
+constexpr size_t kChunk = 16;
 
 const uint32_t kCodeMasks[16] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F,
                                  0x00FF, 0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF};
+
+// Root code c's string is the byte c (its low 8 bits for wide code sizes),
+// copied like any other string, with room for a whole chunk after it.
+// Built by the compiler: frames may be read while other files' statics start.
+struct TRootBytes {
+  constexpr TRootBytes() : Bytes{} {
+    for (int i = 0; i < kTableSize + int(kChunk); ++i) Bytes[i] = uint8_t(i);
+  }
+  uint8_t Bytes[kTableSize + kChunk];
+};
+constexpr TRootBytes kRoots;
 
 int64_t RemainingBytes(plat::TStream& stream) {
   int64_t left = stream.Size() - stream.Position();
@@ -27,8 +46,30 @@ void SkipBlocks(plat::TStream& stream) {
   }
 }
 
-// Decoder state of one call; strings are built backwards on the stack and
-// handed out one value per request.
+// Copies len bytes from out + src to out + dst (src < dst). Only bytes before
+// dst are needed, so a forward copy in whole chunks is right even when the two
+// overlap; the chunks may write up to kChunk - 1 bytes past the string, which
+// later strings overwrite.
+inline void CopyChunks(uint8_t* d, const uint8_t* s, size_t len) {
+  uint8_t* const end = d + len;
+  do {
+    uint8_t chunk[kChunk];
+    std::memcpy(chunk, s, kChunk);
+    std::memcpy(d, chunk, kChunk);
+    d += kChunk;
+    s += kChunk;
+  } while (d < end);
+}
+
+inline void CopyString(uint8_t* out, size_t dst, const uint8_t* src, size_t len, size_t count) {
+  if (dst + len + kChunk <= count) {
+    CopyChunks(out + dst, src, len);
+    return;
+  }
+  const size_t n = std::min(len, count - dst);
+  for (size_t i = 0; i < n; ++i) out[dst + i] = src[i];
+}
+
 class TLZWDecoder {
  public:
   TLZWDecoder(plat::TStream& stream, uint8_t codeSize, const TGIFWarningEvent& warning)
@@ -40,9 +81,28 @@ class TLZWDecoder {
     NextCode = ClearCode + 2;
   }
 
-  int NextPixelValue() {
-    if (Top > 0) return Stack[--Top];
-    return DecodeStep();
+  // Decodes into out[0, count); returns how many bytes the data filled.
+  // Filled counts them as it goes, so it holds after an error too.
+  void Decode(uint8_t* out, size_t count) {
+    while (Filled < count) {
+      DecodeRun(out, count);
+      if (Filled >= count) break;
+      size_t n = Step<false>(out, Filled, count);
+      if (n == 0) break;
+      Filled += n;
+    }
+  }
+  size_t Filled = 0;
+
+  // One more request for a value, as after the last pixel or after an error:
+  // takes a held value, else decodes the next code (for its stream effects and
+  // errors only).
+  void Request() {
+    if (Held > 0) {
+      --Held;
+      return;
+    }
+    Step<true>(nullptr, 0, 0);
   }
 
   // Skips the sub-blocks that are left when the frame ended without its end code
@@ -54,12 +114,6 @@ class TLZWDecoder {
  private:
   void Warning(const char* message) {
     if (Warn) Warn(1, message);
-  }
-
-  void Push(int value) {
-    // A valid string is at most 4097 values long; more means a prefix loop.
-    if (Top >= kStackSize) throw GIFException("Circular decoder table entry");
-    Stack[Top++] = value;
   }
 
   int64_t Remaining() { return RemainingBytes(Stream); }
@@ -90,13 +144,9 @@ class TLZWDecoder {
     return true;
   }
 
-  int FetchCode(int width) {
-    if (FirstRequest) {
-      FirstRequest = false;
-      return ClearCode;
-    }
-    // Refill until the code is wholly held (sub-blocks may be shorter than a
-    // code); the spare zero bytes after the fill keep the three-byte read safe.
+  // Refills until the code is wholly held (sub-blocks may be shorter than a
+  // code); -1 when the data has no more codes.
+  int FetchSlow(int width) {
     while (BitPos + width > BitEnd) {
       if (Finished) {
         if (BitPos >= BitEnd) Warning("Decoder bit buffer under-run");
@@ -112,6 +162,10 @@ class TLZWDecoder {
         break;
       }
     }
+    return TakeCode(width);
+  }
+
+  int TakeCode(int width) {
     int first = BitPos >> 3;
     uint32_t raw = uint32_t(Buffer[first]) | uint32_t(Buffer[first + 1]) << 8 |
                    uint32_t(Buffer[first + 2]) << 16;
@@ -120,10 +174,19 @@ class TLZWDecoder {
     return code;
   }
 
-  int EndOfData() {
+  int FetchCode(int width) {
+    if (BitPos + width <= BitEnd) [[likely]]
+      return TakeCode(width);
+    if (FirstRequest) {
+      FirstRequest = false;
+      return ClearCode;
+    }
+    return FetchSlow(width);
+  }
+
+  void EndOfData() {
     Ended = true;
     if (!Finished) SkipBlocks(Stream);
-    return -2;
   }
 
   // Roots never change and entries are only ever written at NextCode, so after
@@ -132,7 +195,9 @@ class TLZWDecoder {
     if (!TableReady) {
       for (int code = 0; code < ClearCode; ++code) {
         Prefix[code] = 0;
-        Suffix[code] = code;
+        Suffix[code] = uint8_t(code);
+        Source[code] = kRoots.Bytes + code;
+        Length[code] = 1;
       }
       for (int code = ClearCode; code < kTableSize; ++code) Prefix[code] = Suffix[code] = 0;
       TableReady = true;
@@ -142,47 +207,170 @@ class TLZWDecoder {
     CodeWidth = CodeSize + 1;
     GrowAt = 2 * ClearCode;
     NextCode = ClearCode + 2;
-    Top = 0;
+    Held = 0;
   }
 
-  int DecodeStep() {
-    if (Ended) return -2;
+  void Push(uint8_t value) {
+    // A valid string is at most 4097 values long; more means a prefix loop.
+    if (Top >= kStackSize) Circular();
+    Stack[Top++] = value;
+  }
+
+  [[noreturn]] void Circular() {
+    Held = Top;
+    throw GIFException("Circular decoder table entry");
+  }
+
+  // The string of code (after FirstValue when the code is not defined yet),
+  // built backwards through the prefix chain; room bytes of it go to dst.
+  size_t Walk(int code, bool undefined, uint8_t* dst, size_t room) {
+    Top = 0;
+    if (undefined) {
+      Push(uint8_t(FirstValue));
+      code = PrevCode;
+    }
+    while (code >= ClearCode) {
+      Push(Suffix[code]);
+      if (Prefix[code] == code) Circular();
+      code = Prefix[code];
+    }
+    FirstValue = Suffix[code];
+    Push(uint8_t(FirstValue));
+    const size_t len = size_t(Top);
+    const size_t n = std::min(len, room);
+    for (size_t i = 0; i < n; ++i) dst[i] = Stack[--Top];
+    return len;
+  }
+
+  // The common case in a tight loop on local copies of the state (stores to
+  // the output could alias the members): codes wholly in the buffer whose
+  // strings are copies and fit with a chunk to spare. Anything else is left
+  // to Step.
+  void DecodeRun(uint8_t* out, size_t count) {
+    int bitPos = BitPos, width = CodeWidth, next = NextCode, growAt = GrowAt, prevCode = PrevCode;
+    const int bitEnd = BitEnd;
+    uint32_t mask = kCodeMasks[width];
+    size_t pos = Filled, prevStart = PrevStart, prevLength = PrevLength;
+    bool prevCopied = PrevCopied, any = false;
+    const uint8_t* const buffer = Buffer;
+    while (bitPos + width <= bitEnd) {
+      uint32_t raw;
+      std::memcpy(&raw, buffer + (bitPos >> 3), 4);
+      const int code = int((raw >> (bitPos & 7)) & mask);
+      size_t len;
+      if (code < next && code != ClearCode && code != EndCode) {
+        len = Length[code];
+        if (len == 0 || pos + len + kChunk > count) break;
+        CopyChunks(out + pos, Source[code], len);
+      } else if (code == next && prevCopied && next < kTableSize) {
+        len = prevLength + 1;
+        if (pos + len + kChunk > count) break;
+        CopyChunks(out + pos, out + prevStart, prevLength);
+        out[pos + prevLength] = out[prevStart];
+      } else {
+        break;
+      }
+      bitPos += width;
+      if (next < kTableSize) {
+        Prefix[next] = uint16_t(prevCode);
+        Suffix[next] = out[pos];
+        Source[next] = out + prevStart;
+        Length[next] = prevCopied ? uint16_t(prevLength + 1) : 0;
+        ++next;
+        if (next >= growAt && growAt < kTableSize) {
+          growAt *= 2;
+          ++width;
+          mask = kCodeMasks[width];
+        }
+      }
+      prevCode = code;
+      prevStart = pos;
+      prevLength = len;
+      prevCopied = Length[code] != 0;
+      pos += len;
+      any = true;
+    }
+    if (!any) return;
+    BitPos = bitPos;
+    CodeWidth = width;
+    NextCode = next;
+    GrowAt = growAt;
+    PrevCode = prevCode;
+    PrevStart = prevStart;
+    PrevLength = prevLength;
+    PrevCopied = prevCopied;
+    FirstValue = out[prevStart];
+    Filled = pos;
+  }
+
+  // Decodes one code into out at pos (nothing is written when Discard); returns
+  // the bytes written, 0 when the data stopped.
+  template <bool Discard>
+  size_t Step(uint8_t* out, size_t pos, size_t count) {
+    if (Ended) return 0;
     int code = FetchCode(CodeWidth);
-    if (code < 0) return code;
-    if (code == EndCode) return EndOfData();
+    if (code < 0) return 0;
+    if (code == EndCode) {
+      EndOfData();
+      return 0;
+    }
     if (code == ClearCode) {
       ResetTable();
       do {
         code = FetchCode(CodeWidth);
       } while (code == ClearCode);
-      if (code < 0) return code;
-      if (code == EndCode) return EndOfData();
+      if (code < 0) return 0;
+      if (code == EndCode) {
+        EndOfData();
+        return 0;
+      }
       FirstValue = PrevCode = code;
-      return code;
+      PrevStart = pos;
+      PrevLength = 1;
+      PrevCopied = code < ClearCode;
+      if constexpr (Discard) return 0;
+      out[pos] = uint8_t(code);
+      return 1;
     }
-    int incoming = code;
-    if (code >= NextCode) {
-      Push(FirstValue);
-      code = PrevCode;
+
+    size_t len;
+    const size_t room = count - pos;
+    const bool defined = code < NextCode;
+    if constexpr (Discard) {
+      len = Walk(code, !defined, nullptr, 0);
+    } else if (defined && Length[code] != 0) {
+      len = Length[code];
+      CopyString(out, pos, Source[code], len, count);
+    } else if (!defined && PrevCopied) {
+      // The entry being defined: the previous string and its own first value.
+      len = PrevLength + 1;
+      CopyString(out, pos, out + PrevStart, PrevLength, count);
+      if (PrevLength < room) out[pos + PrevLength] = out[PrevStart];
+    } else {
+      len = Walk(code, !defined, out + pos, room);
     }
-    while (code >= ClearCode) {
-      Push(Suffix[code]);
-      if (Prefix[code] == code) throw GIFException("Circular decoder table entry");
-      code = Prefix[code];
-    }
-    FirstValue = Suffix[code];
-    Push(FirstValue);
+    if constexpr (!Discard) FirstValue = out[pos];
+
     if (NextCode < kTableSize) {
-      Prefix[NextCode] = PrevCode;
-      Suffix[NextCode] = FirstValue;
+      Prefix[NextCode] = uint16_t(PrevCode);
+      Suffix[NextCode] = uint8_t(FirstValue);
+      if constexpr (!Discard) Source[NextCode] = out + PrevStart;
+      Length[NextCode] = PrevCopied ? uint16_t(PrevLength + 1) : 0;
       ++NextCode;
       if (NextCode >= GrowAt && GrowAt < kTableSize) {
         GrowAt *= 2;
         ++CodeWidth;
       }
     }
-    PrevCode = incoming;
-    return Stack[--Top];
+    PrevCode = code;
+    PrevStart = pos;
+    PrevLength = len;
+    PrevCopied = code < NextCode && Length[code] != 0;
+    if (len > room) {
+      Held = len - room;
+      return room;
+    }
+    return len;
   }
 
   plat::TStream& Stream;
@@ -190,9 +378,19 @@ class TLZWDecoder {
   uint8_t CodeSize;
   int ClearCode, EndCode, CodeWidth, GrowAt, NextCode;
   int FirstValue = 0, PrevCode = 0;
-  int Prefix[kTableSize];
-  int Suffix[kTableSize];
-  int Stack[kStackSize];
+  // Where the previous string was written, its length, and whether that
+  // output is the code's lasting string (false when it rests on undefined codes).
+  size_t PrevStart = 0, PrevLength = 0;
+  bool PrevCopied = false;
+  // Values of the last string that did not fit, or were on the stack at an error.
+  size_t Held = 0;
+  uint16_t Prefix[kTableSize];
+  uint8_t Suffix[kTableSize];
+  // Where an entry's string was first written and its length; 0 when it has to
+  // be walked.
+  const uint8_t* Source[kTableSize];
+  uint16_t Length[kTableSize];
+  uint8_t Stack[kStackSize];
   int Top = 0;
   // Bytes 0 and 1 carry the end of the previous sub-block; three spare bytes
   // keep the three-byte code assembly inside the array.
@@ -201,25 +399,12 @@ class TLZWDecoder {
   bool FirstRequest = true, Finished = false, Ended = false, TableReady = false;
 };
 
-// Stores the decoded values; false when the data ran out or ended early.
-bool DecodeRows(TLZWDecoder& decoder, uint8_t* pixels, int width, int height, bool interlaced) {
-  if (!interlaced) {
-    size_t count = size_t(width) * size_t(height);
-    for (size_t i = 0; i < count; ++i) {
-      int value = decoder.NextPixelValue();
-      if (value < 0) return false;
-      pixels[i] = uint8_t(value);
-    }
-    return true;
-  }
+// Rows in the order the four interlace passes store them.
+void ScatterInterlaced(const uint8_t* passes, uint8_t* pixels, int width, int height) {
   int row = 0, pass = 0, step = 8;
   for (int n = 0; n < height; ++n) {
-    uint8_t* line = pixels + size_t(row) * size_t(width);
-    for (int x = 0; x < width; ++x) {
-      int value = decoder.NextPixelValue();
-      if (value < 0) return false;
-      line[x] = uint8_t(value);
-    }
+    std::memcpy(pixels + size_t(row) * size_t(width), passes + size_t(n) * size_t(width),
+                size_t(width));
     row += step;
     while (row >= height) {
       if (pass > 0) step /= 2;
@@ -227,7 +412,6 @@ bool DecodeRows(TLZWDecoder& decoder, uint8_t* pixels, int width, int height, bo
       row = step / 2;
     }
   }
-  return true;
 }
 
 }  // namespace
@@ -235,25 +419,40 @@ bool DecodeRows(TLZWDecoder& decoder, uint8_t* pixels, int width, int height, bo
 void ReadGIFFramePixels(plat::TStream& stream, uint8_t* pixels, int width, int height,
                         bool interlaced, uint8_t fillValue, const TGIFWarningEvent& warning) {
   if (!pixels || width <= 0 || height <= 0) width = height = 0;
-  if (pixels) std::memset(pixels, fillValue, size_t(width) * size_t(height));
-  uint8_t codeSize;
-  if (stream.Read(&codeSize, 1) != 1) return;
-  if (codeSize >= 12) {
+  const size_t count = size_t(width) * size_t(height);
+  uint8_t codeSize = 0;
+  const bool hasCodeSize = stream.Read(&codeSize, 1) == 1;
+  if (!hasCodeSize || codeSize >= 12) {
+    if (count) std::memset(pixels, fillValue, count);
     // Roots would lie beyond the 12-bit table: the frame stays filled.
-    SkipBlocks(stream);
+    if (hasCodeSize) SkipBlocks(stream);
     return;
   }
-  TLZWDecoder decoder(stream, codeSize, warning);
+  // Interlaced rows are decoded in stream order, then put in place.
+  std::unique_ptr<uint8_t[]> passes;
+  if (interlaced && height > 1) passes.reset(new uint8_t[count]);
+  uint8_t* out = passes ? passes.get() : pixels;
+  auto decoder = std::make_unique<TLZWDecoder>(stream, codeSize, warning);
+  // Pixels the data does not reach keep the fill value.
+  auto finish = [&] {
+    const size_t filled = decoder->Filled;
+    if (filled < count) std::memset(out + filled, fillValue, count - filled);
+    if (passes) ScatterInterlaced(out, pixels, width, height);
+  };
   try {
-    DecodeRows(decoder, pixels, width, height, interlaced);
+    decoder->Decode(out, count);
   } catch (...) {
+    finish();
+    // One more request, as a reader asking for the next value would make; its
+    // own error is the same damage and is dropped.
     try {
-      decoder.NextPixelValue();
+      decoder->Request();
     } catch (...) {
     }
     throw;
   }
+  finish();
   // In well-formed data this reads the end code and skips what is left.
-  decoder.NextPixelValue();
-  decoder.SkipRemainingBlocks();
+  decoder->Request();
+  decoder->SkipRemainingBlocks();
 }

@@ -1,6 +1,7 @@
 #include "gif/GIFEncoders.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -8,40 +9,63 @@
 
 namespace {
 
-constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
-constexpr uint32_t kKeyBits = THashTable::kKeyBits;
-
 [[noreturn]] void InvalidStreamOperation() { throw plat::Exception("Invalid stream operation"); }
 
 [[noreturn]] void ColorNotInTable() { throw GIFException("Color not in color table"); }
+
+constexpr int kCycleSlots = (THashTable::kSlots - 1) / 2;
+
+// 0 for the slots on the doubling cycle through slot 1 (it holds 8008 too),
+// 1 for the other cycle.
+const std::array<uint8_t, THashTable::kSlots>& CycleOfSlot() {
+  static const auto cycles = [] {
+    std::array<uint8_t, THashTable::kSlots> c;
+    c.fill(1);
+    for (int i = 0, slot = 1; i < kCycleSlots; ++i, slot = THashTable::NextProbeSlot(slot))
+      c[size_t(slot)] = 0;
+    return c;
+  }();
+  return cycles;
+}
 
 }  // namespace
 
 // --- THashTable ---
 
-THashTable::THashTable() : Slots(new uint32_t[kSlots]) { ClearSlots(); }
-
-THashTable::~THashTable() { delete[] Slots; }
-
-void THashTable::ClearSlots() { std::fill(Slots, Slots + kSlots, kEmptySlot); }
-
-// The probe doubles the slot modulo 8009, which visits only about half the
-// slots; a probe chain that comes round without a free slot gives up: an
-// unstored string is never matched, which costs only compression.
-void THashTable::StoreCode(uint32_t key, int code) {
-  int h = HashSlot(key);
-  for (int probes = 0; probes < kSlots; ++probes) {
-    if ((Slots[h] & kKeyBits) == kKeyBits) {
-      Slots[h] = key << 12 | (uint32_t(code) & 0xFFF);
-      return;
-    }
-    h = NextProbeSlot(h);
-  }
+THashTable::THashTable(int maxStrings) {
+  int bits = 6;
+  while ((1 << bits) < 4 * std::min(maxStrings, kSlots)) ++bits;
+  Size = 1u << bits;
+  Mask = Size - 1;
+  Shift = 32 - bits;
+  Entries.reset(new uint32_t[Size]);
+  ClearSlots();
 }
 
-int THashTable::FindCode(uint32_t key) const {
-  int slot = ProbeSlot(key);
-  return slot >= 0 && Occupied(slot) ? CodeAt(slot) : -1;
+void THashTable::ClearSlots() {
+  std::fill(Entries.get(), Entries.get() + Size, kEmpty);
+  CycleFill[0] = CycleFill[1] = 0;
+  SlotZeroUsed = false;
+}
+
+bool THashTable::TakeRoom(uint32_t key) {
+  int h = HashSlot(key);
+  if (h == 0) {
+    if (!SlotZeroUsed) return SlotZeroUsed = true;
+    h = kSlots - 1;
+  }
+  int& fill = CycleFill[CycleOfSlot()[size_t(h)]];
+  if (fill == kCycleSlots) return false;
+  ++fill;
+  return true;
+}
+
+void THashTable::StoreCode(uint32_t key, int code) {
+  int i = Probe(key);
+  if (Occupied(i))
+    TakeRoom(key);
+  else
+    PutAt(i, key, code);
 }
 
 // --- TGIFStream, TGIFWriter ---
@@ -130,26 +154,7 @@ void TGIFEncoder::EncodeFrame(plat::TStream& target, int depth, int width, int h
   Target->WriteBuffer(&terminator, 1);
 }
 
-void TGIFEncoder::EmitCode(int code) {
-  if (PendingCount > 0)
-    PendingBits = (uint32_t(code) << PendingCount) | (PendingBits & ((1u << PendingCount) - 1));
-  else
-    PendingBits = uint32_t(code);
-  PendingCount += CodeWidth;
-  while (PendingCount >= 8) {
-    Packer->PutByte(uint8_t(PendingBits));
-    PendingBits >>= 8;
-    PendingCount -= 8;
-  }
-  if (code == EndCodeValue) {
-    while (PendingCount > 0) {
-      Packer->PutByte(uint8_t(PendingBits));
-      PendingBits >>= 8;
-      PendingCount -= 8;
-    }
-    PendingCount = 0;
-  }
-}
+void TGIFEncoder::EmitCode(int code) { PackCode(code); }
 
 void TGIFEncoder::EmitClear() {
   JustCleared = true;
@@ -180,19 +185,7 @@ int TGIFEncoder::TakePixel() {
 
 // --- TLZWEncoder ---
 
-void TLZWEncoder::EmitCode(int code) {
-  TGIFEncoder::EmitCode(code);
-  if (NextFreeCode > WidthLimit || JustCleared) {
-    if (JustCleared) {
-      CodeWidth = StartWidth;
-      WidthLimit = CodeMask(CodeWidth);
-      JustCleared = false;
-    } else {
-      ++CodeWidth;
-      WidthLimit = CodeWidth == 12 ? int16_t(4096) : CodeMask(CodeWidth);
-    }
-  }
-}
+void TLZWEncoder::EmitCode(int code) { PutCode(code); }
 
 void TLZWEncoder::EmitClear() {
   TGIFEncoder::EmitClear();
@@ -201,28 +194,42 @@ void TLZWEncoder::EmitClear() {
 }
 
 void TLZWEncoder::EncodePixels() {
-  Strings = std::make_unique<THashTable>();
+  const int64_t pixels = int64_t(ImageWidth) * ImageHeight;
+  Strings = std::make_unique<THashTable>(int(std::min<int64_t>(pixels, 4096)));
   EmitClear();
-  MatchCode = int16_t(TakePixel());
-  while (AdvancePixel()) {
-    int p = TakePixel();
-    uint32_t key = uint32_t(MatchCode) << 8 | uint32_t(p);
-    // One probe serves both the lookup and the store that follows a miss.
-    int slot = Strings->ProbeSlot(key);
-    if (slot >= 0 && Strings->Occupied(slot)) {
-      MatchCode = int16_t(Strings->CodeAt(slot));
-      continue;
+  THashTable& strings = *Strings;
+  const int limit = ColorLimit;
+  int match = TakePixel();
+  const uint8_t* p = PixelCursor;
+  const uint8_t* end = p + (RowRemaining - 1);
+  for (;;) {
+    for (; p < end; ++p) {
+      const int pixel = *p;
+      if (pixel >= limit) ColorNotInTable();
+      const uint32_t key = uint32_t(match) << 8 | uint32_t(pixel);
+      // One probe serves both the lookup and the store that follows a miss.
+      const int slot = strings.Probe(key);
+      if (strings.Occupied(slot)) {
+        match = strings.CodeAt(slot);
+        continue;
+      }
+      PutCode(match);
+      match = pixel;
+      if (NextFreeCode < 4095) {
+        strings.PutAt(slot, key, NextFreeCode);
+        ++NextFreeCode;
+      } else {
+        EmitClear();
+      }
     }
-    EmitCode(MatchCode);
-    MatchCode = int16_t(p);
-    if (NextFreeCode < 4095) {
-      if (slot >= 0) Strings->PutAt(slot, key, NextFreeCode);
-      ++NextFreeCode;
-    } else {
-      EmitClear();
-    }
+    // The row (or the frame) is done: the interlace walk picks the next one.
+    PixelCursor = p;
+    RowRemaining = 1;
+    if (!AdvancePixel()) break;
+    p = PixelCursor;
+    end = p + RowRemaining;
   }
-  EmitCode(MatchCode);
+  PutCode(match);
   Strings.reset();
 }
 

@@ -10,37 +10,42 @@
 // (1 shl bits) - 1.
 inline int16_t CodeMask(int bits) { return int16_t((1 << bits) - 1); }
 
-// Open-addressing string table of the LZW encoder: each slot holds
-// key shl 12 or code, the key being (string code shl 8) or pixel.
+// String table of the LZW encoder: key (string code shl 8) or pixel -> code.
+// Lookups take one probe in the common case. Which strings fit follows a
+// classic table of 8009 slots whose probe doubles the slot: that probe visits
+// one of two cycles of 4004 slots, and a string whose cycle is full is not
+// stored. The encoder's output depends on it, so it is kept.
 class THashTable {
  public:
-  static constexpr int kSlots = 8009;                // a prime
-  static constexpr uint32_t kKeyBits = 0xFFFFF000u;  // all set: an empty slot
-  THashTable();
-  ~THashTable();
+  static constexpr int kSlots = 8009;  // a prime
+  // Sized for at most maxStrings strings between clears (4093 in a frame).
+  explicit THashTable(int maxStrings = kSlots);
   THashTable(const THashTable&) = delete;
   THashTable& operator=(const THashTable&) = delete;
 
   void ClearSlots();
+  // A key stored twice keeps its first code (and takes room twice).
   void StoreCode(uint32_t key, int code);
-  int FindCode(uint32_t key) const;
-
-  // The encoder's single probe per pixel: the slot holding key, else the empty
-  // slot where it belongs, else -1 (a probe chain without free slots).
-  int ProbeSlot(uint32_t key) const {
-    int h = HashSlot(key);
-    const uint32_t wanted = key << 12;
-    for (int probes = 0; probes < kSlots; ++probes) {
-      uint32_t slot = Slots[h];
-      if ((slot & kKeyBits) == kKeyBits || (slot & kKeyBits) == wanted) return h;
-      h = NextProbeSlot(h);
-    }
-    return -1;
+  int FindCode(uint32_t key) const {
+    int i = Probe(key);
+    return Occupied(i) ? CodeAt(i) : -1;
   }
-  bool Occupied(int slot) const { return (Slots[slot] & kKeyBits) != kKeyBits; }
-  int CodeAt(int slot) const { return int(Slots[slot] & 0xFFF); }
-  void PutAt(int slot, uint32_t key, int code) {
-    Slots[slot] = key << 12 | (uint32_t(code) & 0xFFF);
+
+  // The position holding key, else the free position where it goes.
+  int Probe(uint32_t key) const {
+    const uint32_t wanted = key << 12;
+    uint32_t i = (key * 0x9E3779B1u) >> Shift;
+    for (;;) {
+      const uint32_t e = Entries[i];
+      if (e == kEmpty || (e & 0xFFFFF000u) == wanted) return int(i);
+      i = (i + 1) & Mask;
+    }
+  }
+  bool Occupied(int i) const { return Entries[size_t(i)] != kEmpty; }
+  int CodeAt(int i) const { return int(Entries[size_t(i)] & 0xFFF); }
+  // Stores key at a free position from Probe, when its cycle has room.
+  void PutAt(int i, uint32_t key, int code) {
+    if (TakeRoom(key)) Entries[size_t(i)] = key << 12 | (uint32_t(code) & 0xFFF);
   }
 
   static int HashSlot(uint32_t key) { return int(((key >> 4) ^ key) % kSlots); }
@@ -50,7 +55,17 @@ class THashTable {
   }
 
  private:
-  uint32_t* Slots;
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // key 0xFFFFF: code 4095 is never stored
+  bool TakeRoom(uint32_t key);
+
+  // At least four entries per string, so probes stay short.
+  uint32_t Size = 0, Mask = 0;
+  int Shift = 0;
+  std::unique_ptr<uint32_t[]> Entries;
+  // Strings held by each doubling cycle of the 8009 slots; slot 0 starts its own
+  // probe and then joins the cycle of slot 8008.
+  int CycleFill[2] = {0, 0};
+  bool SlotZeroUsed = false;
 };
 
 // Output-only stream that packs what is written into data sub-blocks.
@@ -101,6 +116,27 @@ class TGIFEncoder {
  protected:
   virtual void EmitCode(int code);
   virtual void EmitClear();
+  // Adds code to the bit stream; the end code also sends the last bits.
+  void PackCode(int code) {
+    if (PendingCount > 0)
+      PendingBits = (uint32_t(code) << PendingCount) | (PendingBits & ((1u << PendingCount) - 1));
+    else
+      PendingBits = uint32_t(code);
+    PendingCount += CodeWidth;
+    while (PendingCount >= 8) {
+      Packer->PutByte(uint8_t(PendingBits));
+      PendingBits >>= 8;
+      PendingCount -= 8;
+    }
+    if (code == EndCodeValue) {
+      while (PendingCount > 0) {
+        Packer->PutByte(uint8_t(PendingBits));
+        PendingBits >>= 8;
+        PendingCount -= 8;
+      }
+      PendingCount = 0;
+    }
+  }
   // Every pixel, from a clear code up to (not including) the end code.
   virtual void EncodePixels() = 0;
 
@@ -135,7 +171,21 @@ class TLZWEncoder final : public TGIFEncoder {
   void EncodePixels() override;
 
  private:
-  int16_t MatchCode = 0;
+  // Sends code and widens the codes when the decoder's table will have grown.
+  void PutCode(int code) {
+    PackCode(code);
+    if (NextFreeCode > WidthLimit || JustCleared) {
+      if (JustCleared) {
+        CodeWidth = StartWidth;
+        WidthLimit = CodeMask(CodeWidth);
+        JustCleared = false;
+      } else {
+        ++CodeWidth;
+        WidthLimit = CodeWidth == 12 ? int16_t(4096) : CodeMask(CodeWidth);
+      }
+    }
+  }
+
   int16_t NextFreeCode = 0;
   std::unique_ptr<THashTable> Strings;  // lives while a frame is encoded
 };

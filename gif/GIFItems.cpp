@@ -273,13 +273,13 @@ plat::TRect TGIFSubImage::BoundsRect() const {
   return plat::Rect(l, t, l + BoundValue(3), t + BoundValue(4));
 }
 
-void TGIFSubImage::AllocPixels() {
+void TGIFSubImage::AllocPixels(bool cleared) {
   FreePixels();
   int64_t n = int64_t(BoundValue(3)) * BoundValue(4);
   if (n == 0) return;
   int64_t held = Image ? Image->PixelBytes : 0;
   if (held + n > MaxGIFPixelBytes) RaiseGIFError("Image too large");
-  PixelBuffer = std::make_unique<uint8_t[]>(size_t(n));
+  PixelBuffer.reset(cleared ? new uint8_t[size_t(n)]() : new uint8_t[size_t(n)]);
   PixelBufferSize = n;
   if (Image) Image->PixelBytes += n;
 }
@@ -396,7 +396,8 @@ void TGIFSubImage::LoadFromStream(plat::TStream& stream) {
   if (pixels > plat::SmallPicturePixels && pixels > MaxGIFFramePixels(stream))
     RaiseGIFError("Frame of " + std::to_string(BoundValue(3)) + " x " + std::to_string(BoundValue(4)) +
                   " pixels is too large for its data");
-  AllocPixels();
+  // The decoder writes every byte, the fill value where the data stops short.
+  AllocPixels(false);
   uint8_t fill = Transparent && GraphicControl ? uint8_t(GraphicControl->TransparentIndex()) : 0;
   ReadGIFFramePixels(stream, PixelBuffer.get(), BoundValue(3), BoundValue(4), IsInterlaced(), fill,
                      [this](int severity, const std::string& message) { Warning(severity, message); });

@@ -130,7 +130,7 @@ public:
   void SetBounds(int left, int top, int width, int height);
   plat::TRect BoundsRect() const;
 
-  void AllocPixels();
+  void AllocPixels(bool cleared = true);
   void FreePixels();
   void NeedPixels();
   uint8_t* PixelRow(int y);
@@ -168,7 +168,9 @@ public:
   void BlitFrame(plat::TCanvas& canvas, const plat::TRect& r, bool masked, bool tiled);
 
   // Optimisation.
-  void MaskUnchangedPixels(TGIFSubImage* previous);
+  // cropped: the frame is cropped to what is not transparent afterwards, so
+  // the choice of what to mask weighs the cropped frame.
+  void MaskUnchangedPixels(TGIFSubImage* previous, bool cropped = false);
   void TrimTransparentBorders();
 
   std::unique_ptr<plat::TBitmap> CachedBitmap;

@@ -287,16 +287,26 @@ void TMainForm::ViewImgPaint(QPainter& painter) {
   painter.fillRect(ViewImg->rect(), plat::ToQColor(background));
   if (!EditBuffer) return;
   TSelectBitmap& b = *EditBuffer;
-  const TRect all = plat::Rect(0, 0, b.Width, b.Height);
-  TBitmap preview(b.Width, b.Height, plat::pf32bit);
-  plat::FillRect(preview, all, background);
+  // Only the part the scroll box shows: a big picture is not copied on every paint.
+  const QRect shown = ViewImg->visibleRegion().boundingRect();
+  TRect v = plat::Rect(0, 0, b.Width, b.Height);
+  if (!shown.isEmpty())
+    v = plat::IntersectRect(v, plat::Rect(shown.left(), shown.top(), shown.right() + 1, shown.bottom() + 1));
+  if (v.IsEmpty()) return;
+  const TRect at = plat::Rect(0, 0, v.Width(), v.Height());
+  TBitmap preview(v.Width(), v.Height(), plat::pf32bit);
+  plat::FillRect(preview, at, background);
   if (b.GetTransparent())
-    plat::DrawKeyed(preview, all, *b.Image, all, b.GetTransparentColor());
+    plat::DrawKeyed(preview, at, *b.Image, v, b.GetTransparentColor());
   else
-    plat::BitBlt(preview, all, *b.Image, all, plat::SRCCOPY);
-  if (b.Floating)
-    CompositeFloating(preview, plat::Rect(b.FloatX, b.FloatY, b.FloatX + b.Width, b.FloatY + b.Height), b, all);
-  painter.drawImage(0, 0, plat::ToQImage(preview));
+    plat::BitBlt(preview, at, *b.Image, v, plat::SRCCOPY);
+  if (b.Floating) {
+    const TRect f = plat::IntersectRect(v, plat::Rect(b.FloatX, b.FloatY, b.FloatX + b.Width, b.FloatY + b.Height));
+    if (!f.IsEmpty())
+      CompositeFloating(preview, plat::Rect(f.Left - v.Left, f.Top - v.Top, f.Right - v.Left, f.Bottom - v.Top), b,
+                        plat::Rect(f.Left - b.FloatX, f.Top - b.FloatY, f.Right - b.FloatX, f.Bottom - b.FloatY));
+  }
+  painter.drawImage(v.Left, v.Top, ViewImage(preview));
 }
 
 void TMainForm::ScrollerChange() {

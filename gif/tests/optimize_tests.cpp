@@ -37,7 +37,7 @@ TEST(Optimize, RepeatedFramesAreMaskedThenCroppedAway) {
   } cases[] = {
       {2, 3, 1, 4},  // black appended as entry 3, the second frame vanishes
       {3, 5, 1, 6},  // entry 5 appended once and reused by the second frame
-      {2, 4, 2, 4},  // a power of two: no spare slot, nothing masked
+      {2, 4, 1, 4},  // a power of two: index 3, which no pixel holds, is taken
   };
   for (const TCase& c : cases) {
     auto picture = IdenticalFrames(c.Frames, c.TableSize);
@@ -142,6 +142,60 @@ TEST(Optimize, DropRedundantClearsUnusedTransparencyAndNeedlessRestoring) {
   picture->OptimizeFrames(opDropRedundant, 0, 0, 8);
   EXPECT_FALSE(second->Transparent);
   EXPECT_EQ(first->GraphicControl->DisposalMethod(), 0);
+}
+
+TEST(Optimize, FullTablesAndOptionsThatMeetMasking) {
+  // Every index of a full global table in use: no transparent index, nothing masked.
+  auto full = NewPicture(16, 16, {});
+  for (int i = 0; i < 256; ++i) full->ScreenHeader.ColorMap.AddColor(plat::RGB(uint8_t(i), 0, 0));
+  TBytes all(256);
+  for (int i = 0; i < 256; ++i) all[size_t(i)] = uint8_t(i);
+  for (int i = 0; i < 2; ++i) AddControl(*AddFrame(*full, 0, 0, 16, 16, all), 0, 10);
+  full->OptimizeFrames(opMaskUnchanged | opTrimBorders, 0, 0, 8);
+  EXPECT_EQ(full->Frames.ItemCount(), 2);
+  EXPECT_FALSE(full->Frames.FrameAt(1)->Transparent);
+  EXPECT_EQ(full->ScreenHeader.ColorMap.Count(), 256);
+
+  // A transparent index that no pixel holds yet serves masking before dropping
+  // redundancy would switch it off: with or without dropping, the repeat vanishes.
+  for (uint8_t options : {uint8_t(opMaskUnchanged | opTrimBorders),
+                          uint8_t(opMaskUnchanged | opTrimBorders | opDropRedundant),
+                          uint8_t(opMaskUnchanged | opDropRedundant)}) {
+    auto picture = IdenticalFrames(2, 4);
+    picture->Frames.FrameAt(1)->GraphicControl->SetTransparentIndex(3);
+    picture->Frames.FrameAt(1)->GraphicControl->SetHasTransparency(true);
+    picture->Frames.FrameAt(1)->PixelAt(5, 5) = 0;
+    picture->OptimizeFrames(options, 0, 0, 8);
+    TGIFSubImage* second = picture->Frames.FrameAt(1);
+    if (options & opTrimBorders) {
+      EXPECT_EQ(second->BoundsRect(), plat::Rect(5, 5, 6, 6)) << int(options);
+      EXPECT_EQ(second->PixelAt(0, 0), 0);
+    } else {
+      ASSERT_TRUE(second->Transparent) << int(options);
+      EXPECT_EQ(second->GraphicControl->TransparentIndex(), 3);
+      for (int i = 0; i < 100; ++i) EXPECT_EQ(second->PixelBuffer[size_t(i)], i == 55 ? 0 : 3) << i;
+    }
+    EXPECT_EQ(picture->ScreenHeader.ColorMap.Count(), 4);
+  }
+}
+
+TEST(Optimize, NeverLargerThanTheFramesAsTheyWere) {
+  // A flat frame after a speckled one: its unchanged pixels lie scattered, and
+  // masking all of them would turn a flat frame into noise.
+  auto picture = NewPicture(64, 48, {plat::clRed, plat::clBlack, plat::clWhite});
+  TBytes speckled(64 * 48);
+  uint32_t seed = 1;
+  for (uint8_t& b : speckled) b = uint8_t(1 + ((seed = seed * 1103515245u + 12345u) >> 16) % 2);
+  AddControl(*AddFrame(*picture, 0, 0, 64, 48, speckled), 0, 10);
+  AddControl(*AddFrame(*picture, 0, 0, 64, 48, TBytes{1}), 0, 10);
+  const size_t before = SavePicture(*picture).size();
+  for (uint8_t options : {uint8_t(opMaskUnchanged), uint8_t(opMaskUnchanged | opTrimBorders),
+                          uint8_t(opMaskUnchanged | opTrimBorders | opDropRedundant)}) {
+    TGIFImage copy;
+    copy.Assign(*picture);
+    copy.OptimizeFrames(options, 0, 0, 8);
+    EXPECT_LE(SavePicture(copy).size(), before) << int(options);
+  }
 }
 
 TEST(Optimize, ReduceRejectsTheCustomPaletteMethodUnlessDroppingRedundancy) {

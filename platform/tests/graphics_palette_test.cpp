@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
+#include "platform/graphics/NearestColor.h"
 #include "platform/graphics/Palette.h"
 
 using namespace plat;
@@ -51,6 +53,25 @@ TEST(GraphicsPalette, NearestIndex) {
   EXPECT_EQ(NearestPaletteIndex(e, 4, 90, 90, 120), 3);
   EXPECT_EQ(NearestPaletteIndex(e, 1, 255, 255, 255), 0);
   EXPECT_EQ(NearestPaletteIndex(e, 0, 1, 2, 3), 0);
+}
+
+TEST(GraphicsPalette, SortedSearchGivesTheScansAnswers) {
+  // Coarse palettes make many ties (and duplicates), which the lowest index wins.
+  std::mt19937 rng(8);
+  for (int round = 0; round < 60; ++round) {
+    const int count = round == 0 ? 0 : int(rng() % 256) + 1;
+    const uint32_t step = round % 3 == 0 ? 64 : round % 3 == 1 ? 16 : 1;
+    std::vector<TPaletteEntry> pal;
+    for (int i = 0; i < count; ++i)
+      pal.push_back(E(uint8_t(rng() % 256 / step * step), uint8_t(rng() % 256 / step * step),
+                      uint8_t(rng() % 256 / step * step)));
+    const TNearestIndex nearest(pal.data(), count);
+    for (int k = 0; k < 400; ++k) {
+      const uint8_t r = uint8_t(rng()), g = uint8_t(rng()), b = uint8_t(rng());
+      ASSERT_EQ(nearest.Find(r, g, b), NearestPaletteIndex(pal.data(), count, r, g, b))
+          << round << ": " << int(r) << "," << int(g) << "," << int(b);
+    }
+  }
 }
 
 TEST(GraphicsPalette, FixedPalettes) {

@@ -1,0 +1,160 @@
+// Frame optimisation against gifsicle -O2 on the same files: the time of ours,
+// and as counters the bytes of each (ours_bytes, gifsicle_bytes, ratio). The
+// animations are made here (and one by ImageMagick) when the benchmark starts.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gif/GIFImage.h"
+#include "platform/system/Stream.h"
+
+namespace {
+
+constexpr int kW = 320, kH = 240, kFrames = 48;
+constexpr uint8_t kOptions = opMaskUnchanged | opTrimBorders | opDropRedundant;
+
+using TBytes = std::vector<uint8_t>;
+
+std::string TempDir() {
+  static const std::string dir = [] {
+    char name[] = "/tmp/brixel_optimize_XXXXXX";
+    return std::string(mkdtemp(name) ? name : "/tmp");
+  }();
+  return dir;
+}
+
+TBytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return TBytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const TBytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TBytes Save(TGIFImage& picture) {
+  plat::TMemoryStream out;
+  picture.SaveToStream(out);
+  return out.Bytes();
+}
+
+// Full frames drawn by a function of (frame, x, y) -> index, on a 256-entry table.
+template <class Pixel>
+TBytes Animation(Pixel pixel) {
+  TGIFImage picture;
+  picture.SetWidth(kW);
+  picture.SetHeight(kH);
+  for (int i = 0; i < 256; ++i)
+    picture.ScreenHeader.ColorMap.AddColor(plat::RGB(uint8_t(i), uint8_t((i * 7) & 255), uint8_t(255 - i)));
+  for (int k = 0; k < kFrames; ++k) {
+    auto* frame = new TGIFSubImage(&picture);
+    picture.Frames.Append(frame);
+    frame->SetBounds(0, 0, kW, kH);
+    auto* gce = new TGIFGraphicControlExtension(frame);
+    frame->ExtensionList.Append(gce);
+    gce->SetFrameDelay(5);
+    for (int y = 0; y < kH; ++y) {
+      uint8_t* row = frame->PixelRow(y);
+      for (int x = 0; x < kW; ++x) row[x] = pixel(k, x, y);
+    }
+  }
+  return Save(picture);
+}
+
+uint8_t Grain(int k, int x, int y) {
+  uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(k) * 83492791u;
+  return uint8_t((h >> 13) % 9);
+}
+
+struct TFile {
+  std::string Name;
+  TBytes Plain;
+};
+
+std::vector<TFile> MakeFiles() {
+  std::vector<TFile> files;
+  // A ball moving over a gradient.
+  files.push_back({"ball", Animation([](int k, int x, int y) {
+                     int dx = x - (20 + k * 6), dy = y - 120;
+                     return dx * dx + dy * dy < 400 ? uint8_t(254) : uint8_t((x + y) * 253 / (kW + kH));
+                   })});
+  // A still photo-like picture with a sprite walking over it and a flickering corner.
+  files.push_back({"sprite", Animation([](int k, int x, int y) {
+                     int sx = 40 + k * 5, sy = 60 + int(20 * std::sin(k * 0.4));
+                     if (x >= sx && x < sx + 24 && y >= sy && y < sy + 32) return uint8_t(250 - (x - sx + y - sy) % 5);
+                     if (x < 48 && y < 32) return uint8_t(200 + Grain(k, x, y));
+                     double v = 128 + 60 * std::sin(x * 0.013) * std::cos(y * 0.021) + 40 * std::sin((x + y) * 0.004);
+                     return uint8_t(std::clamp(v + Grain(0, x, y) - 4, 0.0, 240.0));
+                   })});
+  // Every frame new: shading with fresh grain, as in a reduced video.
+  files.push_back({"video", Animation([](int k, int x, int y) {
+                     double v = 128 + 60 * std::sin(x * 0.013 + k + 1) * std::cos(y * 0.021) +
+                                40 * std::sin((x + y) * 0.004);
+                     return uint8_t(std::clamp(v + Grain(k, x, y) - 4, 0.0, 255.0));
+                   })});
+  // ImageMagick's own logo turning, reduced to 256 colours.
+  const std::string logo = TempDir() + "/logo.gif";
+  std::string cmd = "convert -size 320x240 logo: -resize 320x240! -duplicate 23 -distort SRT '%[fx:t*3]' "
+                    "-set delay 5 -colors 256 " + logo + " 2>/dev/null";
+  if (std::system(cmd.c_str()) == 0) {
+    TGIFImage picture;
+    TBytes bytes = ReadFile(logo);
+    plat::TBufferStream in(bytes.data(), int64_t(bytes.size()));
+    picture.LoadFromStream(in);
+    files.push_back({"imagemagick-logo", Save(picture)});
+  }
+  return files;
+}
+
+const std::vector<TFile>& Files() {
+  static const std::vector<TFile> files = MakeFiles();
+  return files;
+}
+
+size_t GifsicleSize(const TFile& f) {
+  const std::string in = TempDir() + "/" + f.Name + ".gif", out = TempDir() + "/" + f.Name + ".O2.gif";
+  WriteFile(in, f.Plain);
+  if (std::system(("gifsicle -O2 " + in + " -o " + out).c_str()) != 0) return 0;
+  return ReadFile(out).size();
+}
+
+void BM_OptimizeVsGifsicle(benchmark::State& state) {
+  const TFile& f = Files()[size_t(state.range(0))];
+  state.SetLabel(f.Name);
+  size_t ours = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TGIFImage picture;
+    plat::TBufferStream in(f.Plain.data(), int64_t(f.Plain.size()));
+    picture.LoadFromStream(in);
+    state.ResumeTiming();
+    picture.OptimizeFrames(uint8_t(state.range(1)), 0, 0, 8);
+    state.PauseTiming();
+    ours = Save(picture).size();
+    state.ResumeTiming();
+  }
+  const size_t theirs = GifsicleSize(f);
+  state.counters["plain_bytes"] = double(f.Plain.size());
+  state.counters["ours_bytes"] = double(ours);
+  state.counters["gifsicle_bytes"] = double(theirs);
+  state.counters["ratio"] = theirs ? double(ours) / double(theirs) : 0;
+}
+
+void Cases(benchmark::internal::Benchmark* b) {
+  for (int i = 0; i < int(Files().size()); ++i)
+    for (int options : {int(opMaskUnchanged), int(opMaskUnchanged | opTrimBorders), int(kOptions)})
+      b->Args({i, options});
+}
+BENCHMARK(BM_OptimizeVsGifsicle)->Apply(Cases)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
