@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "documents/FrameGroups.h"
 #include "fuzz/FuzzOpen.h"
 #include "platform/system/Exceptions.h"
 

@@ -1,7 +1,6 @@
 // The frame preview, headless: its layout and thumbnails, opening a frame,
 // deleting frames with and without the question, and what the frame
 // commands allow.
-#include <QCheckBox>
 #include <QTest>
 
 #include "documents/FrameGroups.h"
@@ -18,19 +17,6 @@ std::vector<std::string> NodeTexts(TImageBrowseFrm& nav) {
   for (int i = 0; i < nav.NodeCount(); ++i) out.push_back(nav.Node(i)->text(0).toStdString());
   return out;
 }
-
-// The options window as the main window reads it: only its warning box.
-struct TWarnings {
-  explicit TWarnings(bool on) {
-    box = new QCheckBox(&form);
-    box->setObjectName("WarnBoxes");
-    box->setChecked(on);
-    OptionsForm = &form;
-  }
-  ~TWarnings() { OptionsForm = nullptr; }
-  QWidget form;
-  QCheckBox* box;
-};
 
 }  // namespace
 
@@ -98,7 +84,7 @@ TEST_F(FramesTest, AnIconGroupShowsOneThumbnailPerSubIcon) {
 TEST_F(FramesTest, DeleteAsksWhileWarningsAreOnAndRenumbers) {
   TMainForm& f = OpenIcons();
   Preview(f)->SetCol(2);
-  TWarnings warnings(true);
+  MakeOptions().WarnBoxes->setChecked(true);
   Messages.Answers = {plat::mrNo};
   Trigger(Act(f, "DelFrameAct"));
   ASSERT_EQ(Messages.Calls.size(), 1u);
@@ -115,7 +101,7 @@ TEST_F(FramesTest, DeleteAsksWhileWarningsAreOnAndRenumbers) {
   EXPECT_TRUE(f.CurrentGroup->IsModified());
 
   // Without warnings nothing is asked; one frame is never deleted.
-  warnings.box->setChecked(false);
+  OptionsForm->WarnBoxes->setChecked(false);
   Messages.Calls.clear();
   Trigger(Act(f, "DelFrameAct"));
   EXPECT_TRUE(Messages.Calls.empty());
