@@ -75,6 +75,8 @@ void TMainForm::ShowRestoredDocument() {
   if (EditBuffer->Floating && !SelectBtn->Down() && !WandBtn->Down()) SelectBtn->SetDown(true);
   RepaintNavigator();
   NavigatorPicTreeChange(Navigator->Selected());
+  // The shown property panel follows the restored size and colours.
+  if (PropEditAct->isChecked()) CancelActExecute();
 }
 
 // ---- undo and redo ----

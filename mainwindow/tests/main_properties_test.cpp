@@ -118,6 +118,18 @@ TEST_F(PropertyPanelTest, ApplyClampsSaysSoAndIsOneUndoStep) {
   EXPECT_EQ(f.CurrentImage->Height, 5);
 }
 
+TEST_F(PropertyPanelTest, UndoAndRedoRefillTheShownPanel) {
+  TMainForm& f = OpenWithPanel(WriteBmp("a.bmp", 6, 5));
+  Edit(f, "eXSize")->setText("9");
+  Apply();
+  ASSERT_EQ(f.CurrentImage->Width, 9);
+  Trigger(Act(f, "UndoAct"));
+  EXPECT_EQ(f.CurrentImage->Width, 6);
+  EXPECT_EQ(Edit(f, "eXSize")->Value(), 6);
+  Trigger(Act(f, "RedoAct"));
+  EXPECT_EQ(Edit(f, "eXSize")->Value(), 9);
+}
+
 TEST_F(PropertyPanelTest, BitmapTo4BitsOptimalFloydSteinbergAndCancel) {
   // A picture of many colours.
   plat::TBitmap b(24, 16, plat::pf24bit);
