@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogs/GIFAnimator.h"
+#include "documents/tests/PeerTools.h"
 #include "gif/GIFImage.h"
 #include "platform/system/Stream.h"
 #include "platform/ui/tests/QtTestApp.h"
@@ -17,16 +18,7 @@ namespace {
 
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
+std::string Output(const std::string& command) { return fixtures::StdoutOf(command); }
 
 }  // namespace
 

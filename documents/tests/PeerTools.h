@@ -18,4 +18,16 @@ inline std::string Shell(const std::string& command, int* status = nullptr) {
   return out;
 }
 
+// Standard output alone, for tools whose output is parsed.
+inline std::string StdoutOf(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
 }  // namespace fixtures

@@ -11,6 +11,7 @@
 
 #include "documents/FrameGroups.h"
 #include "dialogs/NewImageDialog.h"
+#include "documents/tests/PeerTools.h"
 #include "dialogs/PaletteEditorUnit.h"
 #include "dialogs/PaletteSizeUnit.h"
 #include "documents/FrameGroups.h"
@@ -45,15 +46,7 @@ protected:
       drive(*w);
     });
   }
-  static std::string Shell(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char buf[256];
-      while (fgets(buf, sizeof buf, p)) out += buf;
-      pclose(p);
-    }
-    return out;
-  }
+  static std::string Shell(const std::string& cmd) { return fixtures::StdoutOf(cmd); }
   std::unique_ptr<TNewImageForm> NewForm;
 };
 

@@ -15,6 +15,7 @@
 #include "controls/IntegerEdit.h"
 #include "dialogs/PixelFormatUnit.h"
 #include "MainFixture.h"
+#include "documents/tests/PeerTools.h"
 
 namespace {
 
@@ -23,16 +24,7 @@ TIntegerEdit* Edit(QObject& f, const char* name) { return Child<TIntegerEdit>(f,
 QComboBox* Combo(QObject& f, const char* name) { return Child<QComboBox>(f, name); }
 QString Page(QObject& f) { return Child<QStackedWidget>(f, "TypePages")->currentWidget()->objectName(); }
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
+std::string Shell(const std::string& command) { return fixtures::StdoutOf(command); }
 
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
