@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QShowEvent>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -58,7 +59,10 @@ TSmoothColorForm::TSmoothColorForm()
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), ActionList1(this) {
   setWindowTitle("Auto color change");
   plat::SetHelpContext(this, 111);
-  setFixedSize(138, 105);
+  // Wide enough for the whole title beside a title bar's buttons.
+  const int titled =
+      fontMetrics().horizontalAdvance(windowTitle()) + 4 * style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  setFixedSize(std::max(138, titled), 105);
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, ToQColor(clSilver));
@@ -84,7 +88,7 @@ TSmoothColorForm::TSmoothColorForm()
 
   Notebook1 = new TNotebook(this);
   Notebook1->setObjectName("Notebook1");
-  Notebook1->setGeometry(0, 0, 138, 105);
+  Notebook1->setGeometry(0, 0, width(), 105);
 
   QWidget* closed = Notebook1->AddPage("Closed");
   MakeLabel(closed, "Gradient type:", 8, 8);

@@ -220,6 +220,14 @@ TEST(SmoothColor, FourBitImageSnapsEveryStepToItsPalette) {
   EXPECT_GT(seen.size(), 2u);  // it does move along the way
 }
 
+TEST(SmoothColor, WideEnoughForItsWholeTitle) {
+  TSmoothColorForm form;
+  const QFontMetrics fm(QApplication::font());
+  // The title and at least three title-bar buttons.
+  EXPECT_GE(form.width(), fm.horizontalAdvance(form.windowTitle()) + 3 * fm.height());
+  EXPECT_EQ(form.Notebook1->width(), form.width());
+}
+
 TEST(SmoothColor, NextAndPrevKeysStepWithinTheBox) {
   TestApp();
   TFakeHost host;
