@@ -206,6 +206,7 @@ void TGIFSubImage::Clear() { ClearContents(true); }
 void TGIFSubImage::ClearContents(bool growScreen) {
   ExtensionList.Clear();
   LocalColorMap.Reset();
+  GreyRamp.Reset();
   FreePixels();
   StoreBounds(BoundValue(1), BoundValue(2), BoundValue(3), 0, growScreen);
   StoreBounds(BoundValue(1), BoundValue(2), 0, 0, growScreen);
@@ -311,6 +312,7 @@ bool TGIFSubImage::IsEmpty() const {
 TGIFColorMap& TGIFSubImage::ActiveColorMap() {
   if (LocalColorMap.Count() > 0) return LocalColorMap;
   if (Image && Image->ScreenHeader.ColorMap.Count() > 0) return Image->ScreenHeader.ColorMap;
+  if (GreyRamp.Count() > 0) return GreyRamp;
   return LocalColorMap;
 }
 
@@ -332,8 +334,9 @@ plat::HPALETTE TGIFSubImage::FramePalette() {
     CachedPalette = CubePalette216();
     return CachedPalette;
   }
-  if (LocalColorMap.Count() == 0) return Image ? Image->Palette() : nullptr;
-  CachedPalette = LocalColorMap.MakePaletteHandle();
+  TGIFColorMap& own = LocalColorMap.Count() > 0 ? LocalColorMap : GreyRamp;
+  if (own.Count() == 0) return Image ? Image->Palette() : nullptr;
+  CachedPalette = own.MakePaletteHandle();
   return CachedPalette;
 }
 
@@ -382,11 +385,28 @@ void TGIFSubImage::LoadFromStream(plat::TStream& stream) {
   }
   uint8_t packed = Descriptor[9];
   if (packed & 0x80) LocalColorMap.LoadFromStream(stream, 2 << (packed & 7));
+  if (LocalColorMap.Count() == 0 && (!Image || Image->ScreenHeader.ColorMap.Count() == 0)) ReadGreyRamp(stream);
+  // An index outside the table makes no pixel transparent; the extension stays as read.
+  if (Transparent && GraphicControl && GraphicControl->TransparentIndex() >= ActiveColorMap().Count())
+    Transparent = false;
 
   AllocPixels();
   uint8_t fill = Transparent && GraphicControl ? uint8_t(GraphicControl->TransparentIndex()) : 0;
   ReadGIFFramePixels(stream, PixelBuffer.get(), BoundValue(3), BoundValue(4), IsInterlaced(), fill,
                      [this](int severity, const std::string& message) { Warning(severity, message); });
+}
+
+// A frame without any colour table is a grey picture of 2^(code size) greys
+// from black to white. The ramp is read, not written: the file stays as it was.
+void TGIFSubImage::ReadGreyRamp(plat::TStream& stream) {
+  uint8_t codeSize = 0;
+  if (stream.Read(&codeSize, 1) != 1) return;
+  stream.Seek(-1, plat::soCurrent);
+  const int count = 1 << std::clamp<int>(codeSize, 1, 8);
+  for (int i = 0; i < count; ++i) {
+    const uint8_t grey = uint8_t(i * 255 / (count - 1));
+    GreyRamp.AddColor(plat::RGB(grey, grey, grey));
+  }
 }
 
 void TGIFSubImage::SaveToStream(plat::TStream& stream) {

@@ -135,7 +135,8 @@ public:
   bool IsEmpty() const;
 
   TGIFColorMap& ActiveColorMap();
-  int ColorDepth() const { return LocalColorMap.BitDepth(); }
+  // The grey ramp only serves a frame of a file without any table.
+  int ColorDepth() const { return LocalColorMap.Count() > 0 ? LocalColorMap.BitDepth() : GreyRamp.BitDepth(); }
   int ColorResolution() const { return ColorDepth() - 1; }
   bool IsInterlaced() const { return (Descriptor[9] & 0x40) != 0; }
   void SetInterlacedFlag(bool value);
@@ -174,6 +175,7 @@ public:
   std::unique_ptr<uint8_t[]> PixelBuffer;
   int64_t PixelBufferSize = 0;
   TGIFLocalColorMap LocalColorMap{this};
+  TGIFLocalColorMap GreyRamp{this};  // what a frame without any table shows
   // Separator, left, top, width, height, packed byte.
   std::array<uint8_t, 10> Descriptor{0x2C};
   TGIFExtensionList ExtensionList;
@@ -185,6 +187,7 @@ protected:
 
 private:
   void ImportBitmap(const plat::TBitmap& source);
+  void ReadGreyRamp(plat::TStream& stream);
   void ClearContents(bool growScreen);
   void StoreBounds(int left, int top, int width, int height, bool growScreen);
 };

@@ -84,9 +84,10 @@ bool TGIFImage::DitherWhenDrawing() const {
 }
 
 bool TGIFImage::AnyFrameTransparent() const {
+  // The frame's flag: a transparent index outside its table does not count.
   for (int i = 0; i < Frames.ItemCount(); ++i) {
-    TGIFGraphicControlExtension* gce = Frames.FrameAt(i)->GraphicControl;
-    if (gce && gce->HasTransparency()) return true;
+    const TGIFSubImage* frame = Frames.FrameAt(i);
+    if (frame->Transparent && frame->GraphicControl) return true;
   }
   return false;
 }

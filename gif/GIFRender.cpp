@@ -171,6 +171,7 @@ void TGIFSubImage::Assign(const plat::TPersistent& source) {
     if (PixelBuffer && other->PixelBuffer)
       std::memcpy(PixelBuffer.get(), other->PixelBuffer.get(), size_t(PixelBufferSize));
     LocalColorMap.Assign(other->LocalColorMap);
+    GreyRamp.Assign(other->GreyRamp);
     if (other->ExtensionList.ItemCount() > 0) {
       plat::TMemoryStream stream;
       const_cast<TGIFExtensionList&>(other->ExtensionList).SaveToStream(stream);

@@ -9,7 +9,7 @@ namespace {
 const TBytes kHeader =
     Concat({Text("GIF89a"), Bytes({2, 0, 2, 0, 0x91, 0, 0}), Bytes({0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255})});
 const TBytes kImage = Bytes({0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 0x02, 0x03, 0x44, 0x34, 0x05, 0x00});
-const TBytes kGce = Bytes({0x21, 0xF9, 0x04, 0x09, 0x0A, 0x00, 0x05, 0x00});
+const TBytes kGce = Bytes({0x21, 0xF9, 0x04, 0x09, 0x0A, 0x00, 0x03, 0x00});
 
 TBytes File(std::initializer_list<TBytes> blocks) {
   TBytes f = kHeader;
@@ -48,7 +48,7 @@ TEST(StreamExtensions, GraphicControlBytesAndFrameLinks) {
   EXPECT_EQ(SaveItem(*gce), Bytes({0x21, 0xF9, 4, 0, 0, 0, 0, 0}));
   gce->SetFrameDelay(10);
   gce->SetDisposalMethod(2);
-  gce->SetTransparentIndex(5);
+  gce->SetTransparentIndex(3);
   gce->SetHasTransparency(true);
   EXPECT_TRUE(f->Transparent);
   EXPECT_EQ(SaveItem(*gce), kGce);

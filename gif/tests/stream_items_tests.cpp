@@ -119,8 +119,9 @@ TEST(StreamFrames, BlocksZerosTrailerAndEmptyFrames) {
   EXPECT_TRUE(pic.Warnings.empty());
   ASSERT_EQ(pic.Frames.ItemCount(), 2);
   TGIFSubImage* image = pic.Frames.FrameAt(0);
-  EXPECT_EQ(&image->ActiveColorMap(), &image->LocalColorMap);
-  EXPECT_EQ(image->ActiveColorMap().Count(), 0);
+  // No table anywhere: the frame shows the greys of its code size.
+  EXPECT_EQ(&image->ActiveColorMap(), &image->GreyRamp);
+  EXPECT_EQ(image->ActiveColorMap().Count(), 4);
   TGIFSubImage* tail = pic.Frames.FrameAt(1);
   EXPECT_TRUE(tail->IsEmpty());
   ASSERT_EQ(tail->ExtensionList.ItemCount(), 1);

@@ -1,0 +1,88 @@
+#pragma once
+// GIF documents: a single-frame file is a TWorkGifImage, an animated one a
+// TGifImageGroup of TWorkGifFrame frames. Reading and writing go through the
+// GIF picture (gif/GIFImage.h); a failed read leaves the document unchanged.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "documents/WorkBitmaps.h"
+#include "platform/system/Containers.h"
+#include "platform/system/Stream.h"
+
+class TGIFImage;
+
+class TWorkGifImage : public TWorkImage {
+public:
+  TWorkGifImage();
+  const char* ClassName() const override { return "TWorkGifImage"; }
+  // Comments follow a TWorkGifImage source and are emptied for any other;
+  // compression and interlacing stay.
+  void Assign(const plat::TPersistent& source) override;
+  std::string GetColorModes() const override;
+  void LoadFromFile(const std::string& path) override;
+  void SaveToFile(const std::string& path) override;
+
+  // Marks the document modified only when the value changes.
+  void SetCompression(uint8_t c);
+  void SetInterlaced(bool flag);
+  void CommentChanged() { Modified = true; }
+
+  uint8_t Compression = 0;  // 0 LZW, 1 RLE
+  plat::TStringList Comments;
+  bool Interlaced = false;
+};
+
+class TWorkGifFrame : public TUniformFrame {
+public:
+  TWorkGifFrame();
+  const char* ClassName() const override { return "TWorkGifFrame"; }
+  // From another GIF frame also its delay, interlacing, local palette,
+  // comments and disposal.
+  void Assign(const plat::TPersistent& source) override;
+  std::string GetColorModes() const override;
+
+  void SetDelay(uint16_t ms);
+  void SetInterlaced(bool flag);
+  void CommentChanged() { Modified = true; }
+
+  uint16_t Delay = 0;  // milliseconds
+  bool Interlaced = false;
+  plat::TStringList Comments;
+  // 0 none, 1 don't remove, 2 fill with background, 3 restore previous;
+  // 4 to 7 from a file are kept as they are.
+  uint8_t Disposal = 0;
+};
+
+class TGifImageGroup : public TImageGroup {
+public:
+  TGifImageGroup();
+  const char* ClassName() const override { return "TGifImageGroup"; }
+  std::string GetFrameName() const override { return "Frame"; }
+  std::unique_ptr<TWorkFrame> CreateFrame() override;
+  std::string GetColorModes() const override;
+  // Composites every frame of the file onto the logical screen. A file that
+  // cannot be read leaves the group as it was; an error while the frames are
+  // built leaves the frames built so far.
+  void LoadFromFile(const std::string& path) override;
+  void SaveToFile(const std::string& path) override;
+  // Marks every frame modified when the value changes.
+  void SetCompression(uint8_t c);
+
+  int32_t LoopCount = 0;  // 0 plays for ever; the low 16 bits are written
+  // False only for a file read without a looping extension: such a file gets
+  // none written back while LoopCount stays 0.
+  bool LoopExtension = true;
+  uint8_t Compression = 0;
+};
+
+// A new picture of the group's frames, optimised (trimmed borders, unchanged
+// pixels masked); any kind of group, for the thumbnail hint as well.
+std::unique_ptr<TGIFImage> BuildGifImage(const TImageGroup& group);
+// Appends the frame to the picture as built by BuildGifImage; scratch is a
+// bitmap the caller lends for the frame's merged copy.
+void AddGifFrame(TGIFImage& picture, const TWorkFrame& frame, TSelectBitmap& scratch);
+// The GIF file of BuildGifImage(group), the position left at its end.
+std::unique_ptr<plat::TMemoryStream> GifGroupToStream(const TImageGroup& group);
+// The colour occurs exactly in the global table or in a frame's local table.
+bool GifUsesColor(TGIFImage& picture, plat::TColor color);

@@ -1,0 +1,198 @@
+// GIF frames and the animated GIF document: the frames of a file composited
+// onto its logical screen, the way a browser shows them.
+#include <algorithm>
+
+#include "documents/GifDocuments.h"
+#include "documents/GifParts.h"
+#include "platform/graphics/Canvas.h"
+
+// ---------------------------------------------------------------------------
+// TWorkGifFrame
+
+TWorkGifFrame::TWorkGifFrame() {
+  Comments.OnChange = [this](plat::TStringList&) { CommentChanged(); };
+  SetDelay(100);
+}
+
+void TWorkGifFrame::Assign(const plat::TPersistent& source) {
+  TWorkFrame::Assign(source);
+  auto* gif = dynamic_cast<const TWorkGifFrame*>(&source);
+  if (!gif || gif == this) return;
+  SetDelay(gif->Delay);
+  SetInterlaced(gif->Interlaced);
+  SetLocalPalette(gif->LocalPalette);
+  Comments.Assign(gif->Comments);
+  // An undo step restores a changed disposal too.
+  Disposal = gif->Disposal;
+}
+
+std::string TWorkGifFrame::GetColorModes() const { return ColorModesText({1, 2, 3, 4, 5, 6, 7, 8}); }
+
+void TWorkGifFrame::SetDelay(uint16_t ms) {
+  Delay = ms;
+  Modified = true;
+}
+
+void TWorkGifFrame::SetInterlaced(bool flag) {
+  Interlaced = flag;
+  Modified = true;
+}
+
+// ---------------------------------------------------------------------------
+// TGifImageGroup
+
+TGifImageGroup::TGifImageGroup() { SetCompression(uint8_t(DefaultGIFCompression)); }
+
+std::unique_ptr<TWorkFrame> TGifImageGroup::CreateFrame() {
+  auto frame = std::make_unique<TWorkGifFrame>();
+  frame->SetGroup(this);
+  return frame;
+}
+
+std::string TGifImageGroup::GetColorModes() const { return ColorModesText({1, 2, 3, 4, 5, 6, 7, 8}); }
+
+void TGifImageGroup::SetCompression(uint8_t c) {
+  if (c == Compression) return;
+  Compression = c;
+  SetModified(true);
+}
+
+bool GifUsesColor(TGIFImage& picture, plat::TColor color) {
+  if (picture.HeaderColorMap().FindColor(color) >= 0) return true;
+  // A frame's active table is its local one, or the greys of a file without tables.
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i)
+    if (picture.Frames.FrameAt(i)->ActiveColorMap().FindColor(color) >= 0) return true;
+  return false;
+}
+
+namespace {
+
+// A colour no table of the picture holds, counting up from the marker.
+plat::TColor KeyColor(TGIFImage& picture) {
+  plat::TColor key = clMarkTransparent;
+  while (GifUsesColor(picture, key)) ++key;
+  return key;
+}
+
+TGIFAppExtNSLoop* LoopingExtension(TGIFImage& picture) {
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    TGIFExtensionList& list = picture.Frames.FrameAt(i)->ExtensionList;
+    for (int k = 0; k < list.ItemCount(); ++k)
+      if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(list.ExtensionAt(k))) return loop;
+  }
+  return nullptr;
+}
+
+// A file without a screen size would give empty frames: its frames' extent stands in.
+void FillEmptyScreen(TGIFImage& picture) {
+  if (picture.Width() > 0 && picture.Height() > 0) return;
+  int w = 0, h = 0;
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    const plat::TRect r = picture.Frames.FrameAt(i)->BoundsRect();
+    w = std::max(w, r.Right);
+    h = std::max(h, r.Bottom);
+  }
+  if (picture.Width() == 0) picture.SetWidth(w);
+  if (picture.Height() == 0) picture.SetHeight(h);
+}
+
+// The screen as the composite draws on it: key colour where no frame painted.
+struct TScreen {
+  TScreen(int w, int h, plat::TColor key)
+      : Canvas(w, h, plat::pf32bit), Previous(w, h, plat::pf32bit), Blank(w, h, plat::pf32bit), All(plat::Rect(0, 0, w, h)) {
+    plat::FillRect(Canvas, All, key);
+    plat::BitBlt(Previous, All, Canvas, All, plat::SRCCOPY);
+    plat::BitBlt(Blank, All, Canvas, All, plat::SRCCOPY);
+  }
+  plat::TBitmap Canvas, Previous, Blank;
+  plat::TRect All;
+};
+
+// The frame's pixels: the screen with the key colour made the frame's
+// transparent colour when the frame is transparent.
+void CopyScreen(TWorkGifFrame& frame, const plat::TBitmap& screen, plat::TColor key) {
+  const uint32_t keyPixel = SwapRedBlue(key);
+  const uint32_t fill = SwapRedBlue(frame.GetTransparent() ? frame.GetTransparentColor() & 0xFFFFFF : key);
+  plat::TBitmap& image = *frame.Image;
+  for (int y = 0; y < screen.Height(); ++y) {
+    const uint32_t* in = screen.Row32(y);
+    uint32_t* out = image.Row32(y);
+    for (int x = 0; x < screen.Width(); ++x) out[x] = (in[x] & 0xFFFFFF) == keyPixel ? fill : in[x] & 0xFFFFFF;
+  }
+  image.Changed();
+}
+
+// Disposal 2 and 3 take the frame's rectangle back before the next frame.
+void Dispose(TGIFImage& picture, TScreen& screen, int disposal, const plat::TRect& r) {
+  if (disposal == 2) {
+    if (picture.AnyFrameTransparent()) {
+      plat::BitBlt(screen.Canvas, r, screen.Blank, r, plat::SRCCOPY);
+    } else {
+      // No global table, no background colour: black.
+      const plat::TColor background = picture.HeaderColorMap().Count() > 0 ? picture.BackgroundRGB() : plat::clBlack;
+      plat::FillRect(screen.Canvas, r, background);
+    }
+  } else if (disposal == 3) {
+    plat::BitBlt(screen.Canvas, r, screen.Previous, r, plat::SRCCOPY);
+  }
+}
+
+}  // namespace
+
+void TGifImageGroup::LoadFromFile(const std::string& path) {
+  const std::unique_ptr<TGIFImage> picture = ReadGifPicture(path);
+  TGIFAppExtNSLoop* loop = LoopingExtension(*picture);
+  LoopExtension = loop != nullptr;
+  LoopCount = loop ? loop->LoopCount : 0;
+
+  const plat::TColor key = KeyColor(*picture);
+  const int depth = std::max(1, picture->MaxColorDepth());
+  SetBitsPerPixel(uint8_t(depth));
+  PaletteFromTable(*Palette, 1 << depth, picture->HeaderColorMap());
+  FillEmptyScreen(*picture);
+  const int w = picture->Width(), h = picture->Height();
+  TScreen screen(w, h, key);
+  SetWidth(w);
+  SetHeight(h);
+
+  for (int i = 0; i < picture->Frames.ItemCount(); ++i) {
+    TGIFSubImage& g = *picture->Frames.FrameAt(i);
+    if (g.BoundValue(3) == 0 || g.BoundValue(4) == 0) continue;
+    const plat::TRect r = plat::Rect(g.BoundValue(1), g.BoundValue(2), g.BoundValue(1) + g.BoundValue(3),
+                                     g.BoundValue(2) + g.BoundValue(4));
+    TGIFGraphicControlExtension* control = g.GraphicControl;
+    const int disposal = control ? control->DisposalMethod() : 0;
+    if (disposal == 3) plat::BitBlt(screen.Previous, screen.All, screen.Canvas, screen.All, plat::SRCCOPY);
+    plat::TCanvas canvas(screen.Canvas);
+    // The frame's flag, not the extension's: an index outside the table marks nothing.
+    g.DrawFrame(canvas, screen.All, control && g.Transparent, false);
+    // Hundredths of a second; longer than the field holds is held at its end.
+    const int delay = control ? std::min(control->FrameDelay() * 10, 0xFFFF) : 100;
+
+    auto& frame = static_cast<TWorkGifFrame&>(*AddFrame());
+    TGIFColorMap& own = g.ActiveColorMap();
+    if (&own != &picture->HeaderColorMap() && own.Count() > 0) {
+      frame.SetLocalPalette(true);
+      PaletteFromTable(*frame.Palette, 1 << g.ColorDepth(), own);
+    } else {
+      frame.SetLocalPalette(false);
+    }
+    if (control) {
+      frame.SetTransparent(g.Transparent);
+      frame.SetTransparentColor(control->TransparentRGB());
+      frame.Disposal = uint8_t(disposal);
+    }
+    frame.SetDelay(uint16_t(delay));
+    frame.SetInterlaced(g.IsInterlaced());
+    ReadFrameComments(g, frame.Comments);
+    CopyScreen(frame, screen.Canvas, key);
+    Dispose(*picture, screen, disposal, r);
+  }
+  TImageGroup::LoadFromFile(path);
+}
+
+void TGifImageGroup::SaveToFile(const std::string& path) {
+  const std::unique_ptr<TGIFImage> picture = BuildGifImage(*this);
+  picture->SaveToFile(path);
+  TImageGroup::SaveToFile(path);
+}

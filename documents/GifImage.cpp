@@ -1,0 +1,67 @@
+// The single-frame GIF document.
+#include "documents/DocumentFiles.h"
+#include "documents/GifDocuments.h"
+#include "documents/GifParts.h"
+
+TWorkGifImage::TWorkGifImage() {
+  Comments.OnChange = [this](plat::TStringList&) { CommentChanged(); };
+  SetCompression(uint8_t(DefaultGIFCompression));
+}
+
+void TWorkGifImage::Assign(const plat::TPersistent& source) {
+  TWorkImage::Assign(source);
+  if (auto* gif = dynamic_cast<const TWorkGifImage*>(&source)) {
+    if (gif != this) Comments.Assign(gif->Comments);
+  } else {
+    Comments.Clear();
+  }
+}
+
+std::string TWorkGifImage::GetColorModes() const { return ColorModesText({1, 2, 3, 4, 5, 6, 7, 8}); }
+
+void TWorkGifImage::SetCompression(uint8_t c) {
+  if (c == Compression) return;
+  Compression = c;
+  Modified = true;
+}
+
+void TWorkGifImage::SetInterlaced(bool flag) {
+  Interlaced = flag;
+  Modified = true;
+}
+
+void TWorkGifImage::LoadFromFile(const std::string& path) {
+  const std::unique_ptr<TGIFImage> picture = ReadGifPicture(path);
+  if (picture->Frames.ItemCount() == 0) RaiseGIFError("Image is empty");
+  TGIFSubImage& first = *picture->Frames.FrameAt(0);
+  TGIFColorMap& global = picture->HeaderColorMap();
+  // Everything that can fail is asked before the document changes.
+  const bool transparent = first.GraphicControl && first.Transparent;
+  // Without a control extension or a global table the frame's own colour 0 stands in.
+  const plat::TColor transparentColor = first.GraphicControl ? first.GraphicControl->TransparentRGB()
+                                        : global.Count() > 0  ? global.ColorAt(0)
+                                                              : first.ActiveColorMap().ColorAt(0);
+  Assign(*picture);
+  SetInterlaced(first.IsInterlaced());
+  SetTransparent(transparent);
+  SetTransparentColor(transparentColor);
+  ReadFrameComments(first, Comments);
+  TWorkImage::LoadFromFile(path);
+}
+
+void TWorkGifImage::SaveToFile(const std::string& path) {
+  const std::unique_ptr<TWorkGifImage> copy = MergedCopy<TWorkGifImage>(*this);
+  const std::unique_ptr<TGIFImage> picture = NewGifPicture(Compression);
+  LoadColorTable(picture->HeaderColorMap(), *copy->GetPalette());
+  std::unique_ptr<TGIFSubImage> frame = FrameFromImage(*picture, *copy->Image, nullptr);
+  TGIFSubImage& f = *frame;
+  picture->AddFrame(frame.release());
+  auto* control = new TGIFGraphicControlExtension(&f);
+  f.ExtensionList.Append(control);
+  control->SetHasTransparency(GetTransparent());
+  if (GetTransparent()) control->SetTransparentRGB(copy->NearestColor(copy->GetTransparentColor()));
+  AddCommentExtension(f, Comments);
+  f.SetInterlacedFlag(Interlaced);
+  WriteGraphic(*picture, path);
+  TWorkImage::SaveToFile(path);
+}

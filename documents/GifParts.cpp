@@ -1,0 +1,103 @@
+// Steps the GIF documents share.
+#include "documents/GifParts.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+std::unique_ptr<TGIFImage> ReadGifPicture(const std::string& path) {
+  auto picture = std::make_unique<TGIFImage>();
+  // Documents hold the file's own colours, whatever the display.
+  picture->PaintOptions &= uint16_t(~dfDither);
+  picture->LoadFromFile(path);
+  return picture;
+}
+
+std::unique_ptr<TGIFImage> NewGifPicture(int compression) {
+  auto picture = std::make_unique<TGIFImage>();
+  picture->PaintOptions &= uint16_t(~dfDither);
+  picture->CompressionMethod = compression;
+  return picture;
+}
+
+void LoadColorTable(TGIFColorMap& table, const TWorkPalette& palette) { table.LoadLogPalette(&palette); }
+
+void PaletteFromTable(TWorkPalette& palette, int count, const TGIFColorMap& table) {
+  count = std::clamp(count, 0, MaxPaletteEntries);
+  palette.Count = uint16_t(count);
+  const TGIFColor* colors = table.Entries();
+  for (int i = 0; i < count; ++i)
+    palette.Entries[i] = i < table.Count() ? plat::TPaletteEntry{colors[i].Red, colors[i].Green, colors[i].Blue, 0}
+                                           : plat::TPaletteEntry{};
+}
+
+namespace {
+
+int NearestIndex(const TGIFColorMap& table, uint32_t color) {
+  const int r = plat::GetRValue(color), g = plat::GetGValue(color), b = plat::GetBValue(color);
+  int best = 0, bestDistance = 1 << 30;
+  for (int i = 0; i < table.Count(); ++i) {
+    const TGIFColor& e = table.Entries()[i];
+    const int d = (e.Red - r) * (e.Red - r) + (e.Green - g) * (e.Green - g) + (e.Blue - b) * (e.Blue - b);
+    if (d < bestDistance) best = i, bestDistance = d;
+  }
+  return best;
+}
+
+}  // namespace
+
+std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBitmap& image,
+                                             const TWorkPalette* localPalette) {
+  auto frame = std::make_unique<TGIFSubImage>(&picture);
+  if (localPalette) LoadColorTable(frame->LocalColorMap, *localPalette);
+  TGIFColorMap& table = localPalette ? frame->LocalColorMap : picture.HeaderColorMap();
+  // The index the table's own exact search answers: the first match of a
+  // sorted table, the last of an unsorted one.
+  std::unordered_map<uint32_t, uint8_t> index;
+  const int count = std::min(table.Count(), 256);
+  for (int k = 0; k < count; ++k) {
+    const int i = table.Sorted() ? k : count - 1 - k;
+    const TGIFColor& e = table.Entries()[i];
+    index.emplace(plat::RGB(e.Red, e.Green, e.Blue), uint8_t(i));
+  }
+  // A frame composited from a file shows colours of earlier frames that its
+  // table may lack: they join the table while it has room, else the nearest is taken.
+  auto indexOf = [&](uint32_t color) {
+    auto found = index.find(color);
+    if (found != index.end()) return found->second;
+    const uint8_t i = uint8_t(table.Count() < 256 ? table.AddColor(color) : NearestIndex(table, color));
+    index.emplace(color, i);
+    return i;
+  };
+  const int w = image.Width(), h = image.Height();
+  frame->SetBounds(0, 0, w, h);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* in = image.Row32(y);
+    uint8_t* out = frame->PixelRow(y);
+    for (int x = 0; x < w; ++x) out[x] = indexOf(SwapRedBlue(in[x] & 0xFFFFFF));
+  }
+  return frame;
+}
+
+void ReadFrameComments(TGIFSubImage& frame, plat::TStringList& comments) {
+  comments.BeginUpdate();
+  comments.Clear();
+  for (int i = 0; i < frame.ExtensionList.ItemCount(); ++i) {
+    auto* comment = dynamic_cast<TGIFCommentExtension*>(frame.ExtensionList.ExtensionAt(i));
+    if (!comment) continue;
+    // The reader splits the text at its sub-blocks; the breaks are not the writer's lines.
+    std::string text;
+    for (const std::string& piece : comment->Lines) text += piece;
+    comments.Add(text);
+  }
+  comments.EndUpdate();
+}
+
+void AddCommentExtension(TGIFSubImage& frame, const plat::TStringList& comments) {
+  if (comments.Empty()) return;
+  std::string text;
+  for (int i = 0; i < comments.Count(); ++i) text += (i > 0 ? "\r\n" : "") + comments[i];
+  auto* comment = new TGIFCommentExtension(&frame);
+  frame.ExtensionList.Append(comment);
+  // One piece: the sub-block writer would drop the line breaks between entries.
+  comment->Lines.Add(text);
+}

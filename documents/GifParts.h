@@ -1,0 +1,33 @@
+#pragma once
+// Steps the GIF documents share: reading a file into a picture, colour
+// tables from palette records, pixels to table indices and comments.
+#include <memory>
+#include <string>
+
+#include "documents/GraphUtils.h"
+#include "gif/GIFImage.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/system/Containers.h"
+
+// The whole file in a new picture that renders without dithering.
+std::unique_ptr<TGIFImage> ReadGifPicture(const std::string& path);
+// A new picture that writes with the compression given.
+std::unique_ptr<TGIFImage> NewGifPicture(int compression);
+
+// The record's first entries (at most 256) become the table.
+void LoadColorTable(TGIFColorMap& table, const TWorkPalette& palette);
+// count entries: the table's colours, then black.
+void PaletteFromTable(TWorkPalette& palette, int count, const TGIFColorMap& table);
+
+// A new frame of the image's size whose pixels are the exact matches of the
+// image's colours in its table: a local one loaded from localPalette, else
+// the picture's global table. Colours not there are added to that table
+// while it has room, else take its nearest colour. The caller adds the frame
+// to the picture.
+std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBitmap& image,
+                                             const TWorkPalette* localPalette);
+
+// One entry per comment extension of the frame, its sub-blocks joined.
+void ReadFrameComments(TGIFSubImage& frame, plat::TStringList& comments);
+// A comment extension holding the entries one per line; nothing when empty.
+void AddCommentExtension(TGIFSubImage& frame, const plat::TStringList& comments);

@@ -1,0 +1,292 @@
+// GIF documents: frames composited onto the logical screen, what each frame
+// keeps of its file, and the way back into a GIF picture.
+#include <gtest/gtest.h>
+
+#include "documents/tests/GifFixtures.h"
+
+using namespace fixtures;
+
+namespace {
+
+std::vector<Rows> FrameRows(TImageGroup& group) {
+  std::vector<Rows> rows;
+  for (int i = 0; i < group.Count(); ++i) rows.push_back(RowsOf(*group.GetFrame(i)->Image));
+  return rows;
+}
+
+TEST(GifGroupLoad, DisposalMethodsOnAnOpaqueAnimation) {
+  TempDir dir;
+  // Background index 0: white.
+  auto picture = GifPicture(4, 1, ".krgby",
+                            {{0, 0, 4, 1, "rgby", 1}, {1, 0, 2, 1, "kk", 3}, {0, 0, 1, 1, "k", 2}, {3, 0, 1, 1, "r", 0}});
+  auto group = LoadGroup(WriteGif(dir, "a.gif", *picture));
+  const std::vector<Rows> expected = {{"rgby"}, {"rkky"}, {"kgby"}, {".gbr"}};
+  EXPECT_EQ(FrameRows(*group), expected);
+  EXPECT_EQ(group->Width, 4);
+  EXPECT_EQ(group->BitsPerPixel, 3);
+  EXPECT_EQ(group->Palette->Count, 8);
+  EXPECT_EQ(EntryColor(group->Palette->Entries[2]), plat::clRed);
+  EXPECT_EQ(EntryColor(group->Palette->Entries[7]), plat::clBlack);
+  EXPECT_EQ(GifFrame(*group, 1).Disposal, 3);
+  EXPECT_FALSE(group->IsModified());
+  EXPECT_EQ(group->FileName, dir.File("a.gif"));
+}
+
+TEST(GifGroupLoad, TransparentFramesAndTheKeyColour) {
+  TempDir dir;
+  auto picture = GifPicture(3, 1, ".krg",
+                            {{0, 0, 3, 1, "rkg", 2, 0, 'k'}, {1, 0, 1, 1, "g", 0, 0, '.'}, {0, 0, 1, 1, "r"}});
+  auto group = LoadGroup(WriteGif(dir, "t.gif", *picture));
+  // Where no frame painted: a transparent frame shows its transparent colour,
+  // an opaque one the key colour.
+  const std::vector<Rows> expected = {{"rkg"}, {".g."}, {"rgt"}};
+  EXPECT_EQ(FrameRows(*group), expected);
+  EXPECT_TRUE(GifFrame(*group, 0).GetTransparent());
+  EXPECT_EQ(GifFrame(*group, 0).GetTransparentColor(), plat::clBlack);
+  EXPECT_EQ(GifFrame(*group, 1).GetTransparentColor(), plat::clWhite);
+  EXPECT_FALSE(GifFrame(*group, 2).GetTransparent());
+  // A frame without a control extension.
+  EXPECT_EQ(GifFrame(*group, 2).Delay, 100);
+  EXPECT_EQ(GifFrame(*group, 2).Disposal, 0);
+}
+
+TEST(GifGroupLoad, KeyColourStepsPastEveryColourTheFileUses) {
+  TempDir dir;
+  auto picture = GifPicture(2, 1, "t", {{0, 0, 1, 1, "t"}});
+  picture->HeaderColorMap().AddColor(clMarkTransparent + 1);
+  auto group = LoadGroup(WriteGif(dir, "k.gif", *picture));
+  EXPECT_EQ(group->GetFrame(0)->Image->PixelColor(0, 0), clMarkTransparent);
+  EXPECT_EQ(group->GetFrame(0)->Image->PixelColor(1, 0), plat::RGB(137, 167, 135));
+}
+
+TEST(GifGroupLoad, EmptyFramesMakeNoDocumentFrame) {
+  TempDir dir;
+  // Screen 0 x 0, black and white: a 0 x 0 frame, then a 2 x 1 frame that grows the screen.
+  const std::vector<uint8_t> bytes = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                                      0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0x2C, 0,
+                                      0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x0C, 0x0A, 0, 0x3B};
+  WriteAll(dir.File("e.gif"), bytes);
+  auto group = LoadGroup(dir.File("e.gif"));
+  ASSERT_EQ(group->Count(), 1);
+  EXPECT_EQ(FrameRows(*group), std::vector<Rows>{{".k"}});
+}
+
+TEST(GifGroupFile, RoundTripKeepsTimingCommentsPalettesAndLoopCount) {
+  TempDir dir;
+  auto picture = GifPicture(2, 1, ".k",
+                            {{0, 0, 2, 1, ".k", 1, 7, 0, "", false, "hello"},
+                             {0, 0, 2, 1, "rk", 3, 0, 0, "kr", true}},
+                            3);
+  auto group = LoadGroup(WriteGif(dir, "m.gif", *picture));
+  TWorkGifFrame& f0 = GifFrame(*group, 0);
+  TWorkGifFrame& f1 = GifFrame(*group, 1);
+  EXPECT_EQ(f0.Delay, 70);
+  ASSERT_EQ(f0.Comments.Count(), 1);
+  EXPECT_EQ(f0.Comments[0], "hello");
+  EXPECT_TRUE(f1.Interlaced);
+  EXPECT_EQ(f1.Disposal, 3);
+  ASSERT_TRUE(f1.LocalPalette);
+  EXPECT_EQ(f1.GetPalette()->Count, 2);
+  EXPECT_EQ(EntryColor(f1.GetPalette()->Entries[1]), plat::clRed);
+  EXPECT_EQ(group->LoopCount, 3);
+
+  f0.SetDelay(75);
+  f0.Comments.Add("second line");
+  const std::vector<Rows> before = FrameRows(*group);
+  group->SaveToFile(dir.File("out.gif"));
+  EXPECT_FALSE(group->IsModified());
+  auto back = LoadGroup(dir.File("out.gif"));
+  EXPECT_EQ(FrameRows(*back), before);
+  EXPECT_EQ(GifFrame(*back, 0).Delay, 70);  // 75 ms is written as 7 hundredths
+  EXPECT_EQ(GifFrame(*back, 0).Comments.Text(), "hello\r\nsecond line\r\n");
+  EXPECT_EQ(GifFrame(*back, 1).Disposal, 3);
+  EXPECT_TRUE(GifFrame(*back, 1).Interlaced);
+  EXPECT_TRUE(GifFrame(*back, 1).LocalPalette);
+  EXPECT_FALSE(GifFrame(*back, 0).LocalPalette);
+  EXPECT_EQ(back->LoopCount, 3);
+}
+
+TEST(GifGroupFile, SavedFramesKeepEarlierFramesColoursTheirTablesLack) {
+  TempDir dir;
+  auto picture = GifPicture(3, 1, ".k", {{0, 0, 3, 1, "..k", 1}, {1, 0, 1, 1, "r", 1, 0, 0, "rg"}});
+  auto group = LoadGroup(WriteGif(dir, "l.gif", *picture));
+  const std::vector<Rows> expected = {{"..k"}, {".rk"}};
+  ASSERT_EQ(FrameRows(*group), expected);
+  group->SaveToFile(dir.File("l2.gif"));
+  EXPECT_EQ(FrameRows(*LoadGroup(dir.File("l2.gif"))), expected);
+}
+
+TEST(GifGroupFile, LoopingExtensionOnlyWhereThereWasOne) {
+  TempDir dir;
+  auto once = GifPicture(1, 1, ".k", {{0, 0, 1, 1, ".", 0}, {0, 0, 1, 1, "k", 0}});
+  auto group = LoadGroup(WriteGif(dir, "once.gif", *once));
+  EXPECT_FALSE(group->LoopExtension);
+  group->SaveToFile(dir.File("once2.gif"));
+  EXPECT_FALSE(LoadGroup(dir.File("once2.gif"))->LoopExtension);
+  // A loop count set afterwards is written after all.
+  group->LoopCount = 2;
+  group->SaveToFile(dir.File("twice.gif"));
+  EXPECT_EQ(LoadGroup(dir.File("twice.gif"))->LoopCount, 2);
+  // A new group loops for ever.
+  TGifImageGroup fresh;
+  EXPECT_TRUE(fresh.LoopExtension);
+  InitImage(*fresh.AddFrame(), 1, 1, nullptr, 8);
+  fresh.SetWidth(1);
+  fresh.SetHeight(1);
+  fresh.SaveToFile(dir.File("new.gif"));
+  auto reread = LoadGroup(dir.File("new.gif"));
+  EXPECT_TRUE(reread->LoopExtension);
+  EXPECT_EQ(reread->LoopCount, 0);
+}
+
+TEST(GifGroupFile, CompressionMarksEveryFrameOnlyOnChange) {
+  TGifImageGroup group;
+  group.AddFrame();
+  group.AddFrame();
+  group.SetModified(false);
+  group.SetCompression(group.Compression);
+  EXPECT_FALSE(group.IsModified());
+  group.SetCompression(1);
+  EXPECT_TRUE(group.GetFrame(0)->Modified);
+  EXPECT_TRUE(group.GetFrame(1)->Modified);
+}
+
+TEST(GifFrame, AssignCopiesEveryGifProperty) {
+  TGifImageGroup group;
+  group.SetWidth(2);
+  group.SetHeight(2);
+  auto& source = static_cast<TWorkGifFrame&>(*group.AddFrame());
+  source.SetDelay(250);
+  source.SetInterlaced(true);
+  source.Disposal = 3;
+  source.Comments.Add("c");
+  source.SetLocalPalette(true);
+  TWorkGifFrame copy;
+  copy.Assign(source);
+  EXPECT_EQ(copy.Delay, 250);
+  EXPECT_TRUE(copy.Interlaced);
+  EXPECT_EQ(copy.Disposal, 3);
+  EXPECT_EQ(copy.Comments.Text(), "c\r\n");
+  EXPECT_TRUE(copy.LocalPalette);
+  EXPECT_EQ(copy.Group, &group);
+}
+
+TEST(GifBuild, SharedPaletteGlobalTableLocalPaletteOwnTable) {
+  TGifImageGroup group;
+  group.SetBitsPerPixel(1);
+  group.Palette->Count = 2;
+  group.Palette->Entries[0] = ColorEntry(plat::clBlack);
+  group.Palette->Entries[1] = ColorEntry(plat::clWhite);
+  group.SetWidth(2);
+  group.SetHeight(1);
+  for (int i = 0; i < 2; ++i) FillBitmap(*group.AddFrame()->Image, {i ? ".k" : "k."});
+  auto& local = static_cast<TUniformFrame&>(*group.GetFrame(1));
+  local.SetLocalPalette(true);
+  local.GetPalette()->Entries[1] = ColorEntry(plat::clRed);
+  FillBitmap(*local.Image, {"kr"});
+  const std::unique_ptr<TGIFImage> picture = BuildGifImage(group);
+  ASSERT_EQ(picture->Frames.ItemCount(), 2);
+  EXPECT_EQ(picture->HeaderColorMap().Count(), 2);
+  EXPECT_EQ(picture->Frames.FrameAt(0)->LocalColorMap.Count(), 0);
+  EXPECT_EQ(picture->Frames.FrameAt(1)->LocalColorMap.Count(), 2);
+  EXPECT_EQ(picture->Frames.FrameAt(1)->LocalColorMap.ColorAt(1), plat::clRed);
+  // Extensions in order: looping, then the control extension.
+  EXPECT_NE(dynamic_cast<TGIFAppExtNSLoop*>(picture->Frames.FrameAt(0)->ExtensionList.ExtensionAt(0)), nullptr);
+  EXPECT_EQ(picture->Frames.FrameAt(0)->GraphicControl->FrameDelay(), 10);
+}
+
+TEST(GifBuild, DeepIconFrameIsQuantisedAndDisposedToBackground) {
+  TIconGroup icons;
+  TWorkFrame& icon = *icons.AddFrame();
+  InitImage(icon, 24, 24, nullptr, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) icon.Image->SetPixelColor(x, y, x == y ? clMarkTransparent : plat::RGB(x * 10, y * 10, 128));
+  TGIFImage picture;
+  TSelectBitmap scratch;
+  AddGifFrame(picture, icon, scratch);
+  TGIFSubImage& g = *picture.Frames.FrameAt(0);
+  EXPECT_LE(g.LocalColorMap.Count(), 256);
+  EXPECT_GT(g.LocalColorMap.Count(), 16);
+  ASSERT_NE(g.GraphicControl, nullptr);
+  EXPECT_EQ(g.GraphicControl->DisposalMethod(), 2);
+  EXPECT_EQ(g.GraphicControl->FrameDelay(), 30);
+  ASSERT_TRUE(g.GraphicControl->HasTransparency());
+  const int t = g.GraphicControl->TransparentIndex();
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(g.PixelAt(i, i), t);
+  // Dithered colours stay near the picture.
+  const plat::TColor c = g.LocalColorMap.ColorAt(g.PixelAt(20, 3));
+  EXPECT_NEAR(plat::GetRValue(c), 200, 48);
+  EXPECT_NEAR(plat::GetGValue(c), 30, 48);
+}
+
+TEST(GifImageFile, SingleFrameWithoutControlOrGlobalTable) {
+  TempDir dir;
+  auto picture = GifPicture(2, 1, "", {{0, 0, 2, 1, "gr", -1, 0, 0, "rg"}});
+  TWorkGifImage image;
+  image.LoadFromFile(WriteGif(dir, "s.gif", *picture));
+  EXPECT_EQ(RowsOf(*image.Image), Rows{"gr"});
+  EXPECT_FALSE(image.GetTransparent());
+  EXPECT_EQ(image.GetTransparentColor(), plat::clRed);  // the frame's own colour 0
+  EXPECT_EQ(image.GetBitsPerPixel(), 1);
+  EXPECT_FALSE(image.Modified);
+}
+
+TEST(GifImageFile, RoundTripKeepsTransparencyCommentsAndInterlacing) {
+  TempDir dir;
+  auto picture = GifPicture(3, 2, ".krg", {{0, 0, 3, 2, "rkg.kr", 0, 0, 'k', "", true, "note"}});
+  TWorkGifImage image;
+  image.LoadFromFile(WriteGif(dir, "i.gif", *picture));
+  EXPECT_TRUE(image.GetTransparent());
+  EXPECT_EQ(image.GetTransparentColor(), plat::clBlack);
+  EXPECT_TRUE(image.Interlaced);
+  EXPECT_EQ(image.Comments.Text(), "note\r\n");
+  image.SaveToFile(dir.File("o.gif"));
+  TWorkGifImage back;
+  back.LoadFromFile(dir.File("o.gif"));
+  EXPECT_EQ(RowsOf(*back.Image), (Rows{"rkg", ".kr"}));
+  EXPECT_TRUE(back.GetTransparent());
+  EXPECT_EQ(back.GetTransparentColor(), plat::clBlack);
+  EXPECT_TRUE(back.Interlaced);
+  EXPECT_EQ(back.Comments.Text(), "note\r\n");
+}
+
+TEST(GifImageFile, RunLengthCompressionIsWrittenAndMarksOnlyOnChange) {
+  TempDir dir;
+  const std::string row = "rgrgrgrgrgrgrgrgrgrgrgrgrgrgrg";
+  auto image = Picture<TWorkGifImage>({row}, 8);
+  image->SetCompression(image->Compression);
+  EXPECT_FALSE(image->Modified);
+  image->SetCompression(1);
+  EXPECT_TRUE(image->Modified);
+  image->SaveToFile(dir.File("r.gif"));
+  const std::vector<uint8_t> file = ReadAll(dir.File("r.gif"));
+  TGIFImage saved;
+  saved.LoadFromFile(dir.File("r.gif"));
+  const uint8_t* pixels = saved.Frames.FrameAt(0)->PixelRow(0);
+  const std::vector<uint8_t> indices(pixels, pixels + 30);
+  auto coded = [&](int compression) {
+    plat::TMemoryStream s;
+    WriteGIFFramePixels(s, indices.data(), 30, 1, false, 8, 256, compression, nullptr);
+    return s.Bytes();
+  };
+  auto contains = [&](const std::vector<uint8_t>& part) {
+    return std::search(file.begin(), file.end(), part.begin(), part.end()) != file.end();
+  };
+  ASSERT_NE(coded(0), coded(1));
+  EXPECT_TRUE(contains(coded(1)));
+  EXPECT_FALSE(contains(coded(0)));
+}
+
+TEST(GifDocuments, ReadErrorsLeaveTheDocumentAsItWas) {
+  TempDir dir;
+  WriteAll(dir.File("bad.gif"), {'G', 'I', 'F', '8', '9', 'a', 4, 0});
+  TGifImageGroup group;
+  EXPECT_THROW(group.LoadFromFile(dir.File("bad.gif")), plat::EInvalidGraphic);
+  EXPECT_EQ(group.Count(), 0);
+  EXPECT_TRUE(group.FileName.empty());
+  auto image = Picture<TWorkGifImage>({"rg"}, 8);
+  EXPECT_THROW(image->LoadFromFile(dir.File("bad.gif")), plat::EInvalidGraphic);
+  EXPECT_EQ(RowsOf(*image->Image), Rows{"rg"});
+}
+
+}  // namespace
