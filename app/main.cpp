@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dialogs/NewImageDialog.h"
 #include "dialogs/SmoothColorUnit.h"
 #include "dialogs/TextPadUnit.h"
 #include "mainwindow/Main.h"
@@ -25,9 +26,11 @@ int main(int argc, char** argv) {
     app.SetHelpFile("BrixelHelp.hlp");
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) TMainForm::Arguments().push_back(args[i].toStdString());
-    // The other long-lived windows join here, in this order: the new-image
-    // dialog, the options dialog, the text pad, the gradient-colour window.
+    // The long-lived windows in this order: the main window, the new-image
+    // dialog, the options dialog (when it joins), the text pad, the
+    // gradient-colour window.
     app.CreateForm<TMainForm>();
+    NewImageForm = app.CreateForm<TNewImageForm>();
     TextPadForm = app.CreateForm<TTextPadForm>();
     SmoothColorForm = app.CreateForm<TSmoothColorForm>();
     status = app.Run();

@@ -76,7 +76,7 @@ void RemapToPalette(plat::TBitmap& bitmap, const TWorkPalette& palette, int dith
 }
 
 void ApplyPalette(TSelectBitmap& image, const TWorkPalette& palette, int ditherMode) {
-  if (&palette != image.GetPalette()) *image.GetPalette() = palette;
+  if (&palette != image.GetPalette()) CopyPalette(*image.GetPalette(), palette);
   if (image.GetBitsPerPixel() > 8) return;
   plat::TColor tc1 = image.GetTransparentColor(), tc2 = tc1;
   const bool keep = image.GetTransparent();

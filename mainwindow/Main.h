@@ -87,6 +87,8 @@ public:
   void CloseActExecute();
   void CloseAllActExecute();
 
+  void NewImageActExecute();
+
   // ---- current document ----
   void NavigatorPicTreeChange(TPicTreeNode* node);
   void SetCurrentImage(TWorkImage* image);
@@ -229,6 +231,7 @@ public:
   void PrevColActExecute();
   // Next and Prev are shown exactly while the gradient window is.
   void SmoothActUpdate(plat::TAction& action);
+  void PaletteEditorActExecute();
 
   // ---- frames and the group preview ----
   void LayoutGroupPreview();

@@ -6,12 +6,14 @@
 #include <cstdio>
 
 #include "dialogs/ColorChoiceUnit.h"
+#include "dialogs/PaletteEditorUnit.h"
 #include "dialogs/SmoothColorUnit.h"
 #include "dialogs/TextPadUnit.h"
 #include "documents/WorkBitmaps.h"
 // After WorkBitmaps.h, which it builds on.
 #include "documents/FrameGroups.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/imageBrowseUnit.h"
 #include "platform/system/Exceptions.h"
 #include "platform/ui/BitmapBridge.h"
 
@@ -53,6 +55,8 @@ void TMainForm::BindColorHandlers() {
   GetInvColorAct->OnUpdate = [this](plat::TAction& a) { GetInvColorActUpdate(a); };
   ToggleSmoothAct->OnExecute = [this](plat::TAction&) { ToggleSmoothActExecute(); };
   ToggleSmoothAct->OnUpdate = [this](plat::TAction& a) { SmoothActUpdate(a); };
+  PaletteEditorAct->OnExecute = [this](plat::TAction&) { PaletteEditorActExecute(); };
+  PaletteEditorAct->setEnabled(true);
   NextColAct->OnExecute = [this](plat::TAction&) { NextColActExecute(); };
   PrevColAct->OnExecute = [this](plat::TAction&) { PrevColActExecute(); };
   for (plat::TAction* a : {NextColAct, PrevColAct}) {
@@ -237,4 +241,33 @@ void TMainForm::SmoothActUpdate(plat::TAction& action) {
   const bool shown = SmoothColorForm && SmoothColorForm->isVisible();
   NextColAct->setVisible(shown);
   PrevColAct->setVisible(shown);
+}
+
+void TMainForm::PaletteEditorActExecute() {
+  TfrmPaletteEditor editor(this);
+  if (CurrentImage) {
+    editor.SetPalette(CurrentImage->GetPalette());
+    editor.ImageBits = CurrentImage->GetBitsPerPixel();
+  } else {
+    editor.NewPaletteAct->Execute();
+    editor.ImageBits = 0;
+  }
+  if (editor.exec() != QDialog::Accepted || !CurrentImage) return;
+  const TWorkPalette& palette = *editor.Palette;
+  auto apply = [&palette](TWorkImage& image) {
+    image.SaveUndo();  // the palette is applied even without an undo step
+    ApplyPalette(image, palette, 0);
+    image.ImageChanged();
+  };
+  auto* frame = dynamic_cast<TUniformFrame*>(CurrentImage);
+  if (frame && !frame->LocalPalette && frame->Group) {
+    for (int i = 0; i < frame->Group->Count(); ++i)
+      if (auto* f = dynamic_cast<TUniformFrame*>(frame->Group->GetFrame(i)); f && !f->LocalPalette) apply(*f);
+  } else {
+    apply(*CurrentImage);
+  }
+  SetLeftColor(GetLeftColor());
+  SetRightColor(GetRightColor());
+  UpdateMixColor();
+  NavigatorPicTreeChange(Navigator->Selected());
 }

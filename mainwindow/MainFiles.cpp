@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "dialogs/NewImageDialog.h"
 #include "documents/WorkBitmaps.h"
+// After WorkBitmaps.h, which it builds on.
+#include "documents/FrameGroups.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/system/Files.h"
@@ -19,6 +22,8 @@ bool ContainsNoname(std::string name) {
 }  // namespace
 
 void TMainForm::BindFileCommands() {
+  NewImageAct->OnExecute = [this](plat::TAction&) { NewImageActExecute(); };
+  NewImageAct->setEnabled(true);
   OpenAct->OnExecute = [this](plat::TAction&) { PictureOpenGo(); };
   OpenAct->setEnabled(true);
   SaveAct->OnExecute = [this](plat::TAction&) { SaveActExecute(); };
@@ -191,5 +196,29 @@ void TMainForm::CloseAllActExecute() {
       ++i;
       while (i < Navigator->NodeCount() && Navigator->Node(i)->parent()) ++i;
     }
+  }
+}
+
+void TMainForm::NewImageActExecute() {
+  int bits = -1;
+  for (;;) {
+    if (NewImageForm->exec() != QDialog::Accepted) return;
+    bits = NewImageForm->GetBitsPerPixel();
+    if (bits >= 1) break;
+    plat::MessageDlg("You must select color mode for image!", plat::mkWarning, plat::mbOK);
+  }
+  const int kind = NewImageForm->ImageKind;
+  const char* ext = kind == 1 ? "jpg" : kind == 2 || kind == 3 ? "gif" : kind == 5 ? "ico" : "bmp";
+  const bool isGroup = kind == 3 || kind == 5;
+  const std::string name = "Noname" + std::to_string(Navigator->MaxNonameNumber() + 1) + "." + ext;
+  // A document that cannot get its memory is freed before it reaches the tree.
+  plat::TPersistent* doc = Navigator->NewImage(name, NewImageForm->ImageWidth, NewImageForm->ImageHeight, bits,
+                                               isGroup, NewImageForm->ChoiceFrame->Palette.get());
+  if (isGroup) {
+    SetCurrentGroup(static_cast<TImageGroup*>(doc));
+    SetCurrentImage(nullptr);
+  } else {
+    SetCurrentImage(static_cast<TWorkImage*>(doc));
+    SetCurrentGroup(nullptr);
   }
 }

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
+#include "documents/PaletteFolder.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/ToolState.h"
@@ -98,6 +99,8 @@ void TMainForm::FormCreate() {
   AdvPanel3->setFixedHeight(8);
   ProgramFolder = plat::ProgramFolder();
   if (auto* app = plat::TApplication::Instance()) app->SetHelpFile(ProgramFolder + "BrixelHelp.hlp");
+  // Before the new-image dialog lists it.
+  SeedPalettesFolder(PalettesFolderFor(ProgramFolder));
 
   const std::string ini = plat::SettingsFilePath(ProgramFolder, "Brixel.ini");
   fsMain.IniFileName = ini;

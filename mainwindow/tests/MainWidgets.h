@@ -77,6 +77,8 @@ inline plat::TAction* GetInvColorAct(QObject& f) { return Child<plat::TAction>(f
 inline plat::TAction* GetTranspColAct(QObject& f) { return Child<plat::TAction>(f, "GetTranspColAct"); }
 inline plat::TAction* GoParentAct(QObject& f) { return Child<plat::TAction>(f, "GoParentAct"); }
 inline plat::TAction* NextColAct(QObject& f) { return Child<plat::TAction>(f, "NextColAct"); }
+inline plat::TAction* NewImageAct(QObject& f) { return Child<plat::TAction>(f, "NewImageAct"); }
+inline plat::TAction* PaletteEditorAct(QObject& f) { return Child<plat::TAction>(f, "PaletteEditorAct"); }
 inline plat::TAction* OpenAct(QObject& f) { return Child<plat::TAction>(f, "OpenAct"); }
 inline plat::TAction* PrevColAct(QObject& f) { return Child<plat::TAction>(f, "PrevColAct"); }
 inline plat::TAction* SaveAct(QObject& f) { return Child<plat::TAction>(f, "SaveAct"); }
