@@ -491,6 +491,11 @@ private:
   void ShowPage(const char* className);
   QString ShownPage() const;
   void SizePropertyStrip();
+  // The pages of the GIF kinds.
+  void ShowGroupKindProperties();
+  void ShowImageKindProperties();
+  void ApplyGroupKindProperties(std::vector<std::string>& notes);
+  void ApplyImageKindProperties(std::vector<std::string>& notes);
   // A field's value limited to what the document can hold; a value out of
   // range is written back and listed in notes.
   int ClampedField(TIntegerEdit* edit, int low, int high, const char* what, std::vector<std::string>& notes);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "dialogs/MoviePlayer.h"
 #include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
@@ -126,6 +127,10 @@ void TMainForm::DelFrameActUpdate(plat::TAction& action) {
   action.setEnabled(pnlGroup->isVisible() && GroupPreview->PictureList().size() > 1);
 }
 
+void TMainForm::MovieActExecute() {
+  if (CurrentGroup) ShowMoviePlayer(*CurrentGroup);
+}
+
 void TMainForm::MovieActUpdate(plat::TAction& action) { action.setEnabled(pnlGroup->isVisible()); }
 
 void TMainForm::GroupPreviewSelectCell(int col, int row, bool& canSelect) {
@@ -178,6 +183,7 @@ void TMainForm::BindFrames() {
   }
   DelFrameAct->OnExecute = [this](plat::TAction&) { DelFrameActExecute(); };
   DelFrameAct->OnUpdate = [this](plat::TAction& action) { DelFrameActUpdate(action); };
+  MovieAct->OnExecute = [this](plat::TAction&) { MovieActExecute(); };
   MovieAct->OnUpdate = [this](plat::TAction& action) { MovieActUpdate(action); };
 
   GroupPreview->SetMarkColor(plat::clRed);
