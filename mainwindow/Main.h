@@ -485,7 +485,6 @@ private:
   // The picture index of the preview's current cell.
   int PreviewIndex() const;
   void FocusPreviewCell(int col, int row);
-  bool CanAddFrames(const TImageGroup& group) const;
   // Runs the selection hub again with the selected node.
   void RefreshSelected();
   void ShowPage(const char* className);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "controls/IntegerEdit.h"
+#include "dialogs/CommentEditor.h"
 #include "documents/GifDocuments.h"
 #include "mainwindow/Main.h"
 
@@ -24,6 +25,16 @@ void TakeComments(plat::TStringList& comments, const QPlainTextEdit* memo) {
 }
 
 }  // namespace
+
+// The memos are read-only: a click edits their text in the comment editor,
+// and a changed text enables Apply through the memo's change event.
+void TMainForm::GifFrameCommentClick(QPlainTextEdit& memo) {
+  const QString before = memo.toPlainText();
+  QString after = QString::fromStdString(EditComment(before.toStdString()));
+  after.replace("\r\n", "\n");
+  if (after.endsWith('\n')) after.chop(1);
+  if (after != before) memo.setPlainText(after);
+}
 
 void TMainForm::ShowGroupKindProperties() {
   if (auto* gif = dynamic_cast<TGifImageGroup*>(CurrentGroup)) {

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -12,9 +14,12 @@
 #include "MainFixture.h"
 #include "controls/IntegerEdit.h"
 #include "controls/PicDrawGrid.h"
+#include "dialogs/CommentEditor.h"
 #include "dialogs/MoviePlayer.h"
+#include "dialogs/TextPadUnit.h"
 #include "documents/GifDocuments.h"
 #include "documents/tests/PeerTools.h"
+#include "platform/ui/tests/WhenModal.h"
 
 namespace {
 
@@ -113,6 +118,35 @@ TEST_F(GifFramesTest, DelayDisposalAndLoopCountReachTheFile) {
   const std::string info = Output("gifsicle --info '" + Gif + "'");
   EXPECT_NE(info.find("loop count 3"), std::string::npos) << info;
   EXPECT_NE(info.find("disposal previous delay 0.07s"), std::string::npos) << info;
+}
+
+TEST_F(GifFramesTest, AClickOnTheCommentEditsItAndApplyKeepsIt) {
+  TMainForm& f = OpenGif();
+  Trigger(Act(f, "PropEditAct"));
+  Navigator(f)->Select(Navigator(f)->Node(1));
+  auto* memo = Child<QPlainTextEdit>(f, "GifFrameComment");
+  // Cancel gives the text back unchanged: Apply stays off.
+  WhenModal<TfrmCommentEditor>([](TfrmCommentEditor& e) {
+    e.Memo1->setPlainText("dropped");
+    e.Button2->click();
+  });
+  QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+  EXPECT_EQ(memo->toPlainText(), "");
+  Act(f, "ApplyAct")->Update();
+  EXPECT_FALSE(Act(f, "ApplyAct")->isEnabled());
+
+  WhenModal<TfrmCommentEditor>([](TfrmCommentEditor& e) {
+    e.Memo1->setPlainText("made by\nBrixel");
+    e.Button1->click();
+  });
+  QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+  EXPECT_EQ(memo->toPlainText(), "made by\nBrixel");
+  Act(f, "ApplyAct")->Update();
+  ASSERT_TRUE(Act(f, "ApplyAct")->isEnabled());
+  Trigger(Act(f, "ApplyAct"));
+  auto* frame = static_cast<TWorkGifFrame*>(f.CurrentImage);
+  ASSERT_EQ(frame->Comments.Count(), 2);
+  EXPECT_EQ(frame->Comments[1], "Brixel");
 }
 
 TEST_F(GifFramesTest, PlayShowsTheGroupInThePlayer) {

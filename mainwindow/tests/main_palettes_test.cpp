@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "documents/GifDocuments.h"
 #include "documents/PaletteFolder.h"
 #include "mainwindow/tests/MainFixture.h"
+#include "platform/ui/tests/WhenModal.h"
 
 namespace {
 
@@ -33,18 +33,6 @@ protected:
     NewForm = std::make_unique<TNewImageForm>();
     NewImageForm = NewForm.get();
     return f;
-  }
-  template <class TWindow>
-  static void WhenModal(std::function<void(TWindow&)> drive) {
-    QTimer::singleShot(0, [drive] {
-      auto* w = dynamic_cast<TWindow*>(QApplication::activeModalWidget());
-      if (!w) {
-        ADD_FAILURE() << "no modal window";
-        if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
-        return;
-      }
-      drive(*w);
-    });
   }
   static std::string Shell(const std::string& cmd) { return fixtures::StdoutOf(cmd); }
   std::unique_ptr<TNewImageForm> NewForm;
