@@ -96,20 +96,9 @@ TEST(Undo, RestoresModifiedAndTheWholeSnapshotState) {
   EXPECT_FALSE(doc->Floating);
 }
 
-// Undo once brought a JPEG back at quality 90 and a GIF without its comments,
-// and could not take back a frame's delay or disposal.
+// Undo once brought a GIF back without its comments and could not take back a
+// frame's delay or disposal (the JPEG quality: FileDocuments).
 TEST(Undo, EachKindGetsItsOwnFieldsBack) {
-  auto jpeg = Picture<TWorkJpeg>({"r"});
-  jpeg->Quality = 50;
-  ASSERT_TRUE(jpeg->SaveUndo());
-  Paint(*jpeg, 'g');
-  jpeg->Quality = 70;
-  jpeg->Undo();
-  EXPECT_EQ(State(*jpeg), 'r');
-  EXPECT_EQ(jpeg->Quality, 50);
-  jpeg->Redo();
-  EXPECT_EQ(jpeg->Quality, 70);
-
   auto gif = Picture<TWorkGifImage>({"r"}, 8);
   gif->Comments.Add("made here");
   gif->Compression = 1;
