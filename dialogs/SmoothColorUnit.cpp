@@ -1,9 +1,9 @@
 #include "dialogs/SmoothColorUnit.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QShowEvent>
-#include <QStyle>
 
 #include <algorithm>
 
@@ -59,9 +59,11 @@ TSmoothColorForm::TSmoothColorForm()
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), ActionList1(this) {
   setWindowTitle("Auto color change");
   plat::SetHelpContext(this, 111);
-  // Wide enough for the whole title beside a title bar's buttons.
-  const int titled =
-      fontMetrics().horizontalAdvance(windowTitle()) + 4 * style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  // Wide enough for the whole title, which window managers often draw bold,
+  // beside a title bar's icon and buttons.
+  QFont bold = font();
+  bold.setBold(true);
+  const int titled = QFontMetrics(bold).horizontalAdvance(windowTitle()) + 6 * fontMetrics().height();
   setFixedSize(std::max(138, titled), 105);
   setAutoFillBackground(true);
   QPalette pal = palette();

@@ -276,6 +276,15 @@ TPicTreeNode* TImageBrowseFrm::AddRoot(const std::string& text, plat::TPersisten
 }
 
 bool TImageBrowseFrm::OpenImage(const std::string& fileName) {
+  std::unique_ptr<plat::TPersistent> doc;
+  plat::NamingFile(fileName, "Cannot open \"" + fileName + "\".", [&] { doc = LoadDocument(fileName); });
+  TPicTreeNode* root = AddRoot(plat::ExtractFileName(fileName), doc.release());
+  Select(root);
+  AddFrameNodes(root);
+  return true;
+}
+
+std::unique_ptr<plat::TPersistent> TImageBrowseFrm::LoadDocument(const std::string& fileName) {
   bool isGroup = false;
   if (Lower(plat::ExtractFileExt(fileName)) == ".gif") {
     plat::TBusyCursor busy;
@@ -293,10 +302,7 @@ bool TImageBrowseFrm::OpenImage(const std::string& fileName) {
     if (auto* image = dynamic_cast<TWorkImage*>(doc.get())) image->LoadFromFile(fileName);
     else if (auto* group = dynamic_cast<TImageGroup*>(doc.get())) group->LoadFromFile(fileName);
   }
-  TPicTreeNode* root = AddRoot(plat::ExtractFileName(fileName), doc.release());
-  Select(root);
-  AddFrameNodes(root);
-  return true;
+  return doc;
 }
 
 void TImageBrowseFrm::AddFrameNodes(TPicTreeNode* root) {

@@ -222,9 +222,11 @@ TEST(SmoothColor, FourBitImageSnapsEveryStepToItsPalette) {
 
 TEST(SmoothColor, WideEnoughForItsWholeTitle) {
   TSmoothColorForm form;
+  QFont bold = QApplication::font();
+  bold.setBold(true);
   const QFontMetrics fm(QApplication::font());
-  // The title and at least three title-bar buttons.
-  EXPECT_GE(form.width(), fm.horizontalAdvance(form.windowTitle()) + 3 * fm.height());
+  // The title in bold, an icon and three title-bar buttons.
+  EXPECT_GE(form.width(), QFontMetrics(bold).horizontalAdvance(form.windowTitle()) + 4 * fm.height());
   EXPECT_EQ(form.Notebook1->width(), form.width());
 }
 
