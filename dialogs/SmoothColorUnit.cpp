@@ -60,10 +60,11 @@ TSmoothColorForm::TSmoothColorForm()
   setWindowTitle("Auto color change");
   plat::SetHelpContext(this, 111);
   // Wide enough for the whole title, which window managers often draw bold,
-  // beside a title bar's icon and buttons.
+  // beside a title bar's icon, three buttons and their padding (openbox
+  // needs about eight lines' heights for those).
   QFont bold = font();
   bold.setBold(true);
-  const int titled = QFontMetrics(bold).horizontalAdvance(windowTitle()) + 6 * fontMetrics().height();
+  const int titled = QFontMetrics(bold).horizontalAdvance(windowTitle()) + 8 * fontMetrics().height();
   setFixedSize(std::max(138, titled), 105);
   setAutoFillBackground(true);
   QPalette pal = palette();
