@@ -36,8 +36,6 @@ public:
   virtual std::string SettingsFileName() = 0;
   // The options window's "Show &warning messages".
   virtual bool WarningsOn() = 0;
-  // The full path of "Default.plt" in the palettes folder.
-  virtual std::string DefaultPaletteFile() = 0;
 };
 
 inline TDialogHost* DialogHost = nullptr;

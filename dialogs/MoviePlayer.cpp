@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 
 #include "dialogs/DialogHost.h"
+#include "documents/GifDocuments.h"
 #include "gif/GIFImage.h"
+#include "platform/system/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BitmapBridge.h"
 #include "platform/ui/Guarded.h"
@@ -269,6 +271,19 @@ void TfrmPlayer::FrameBarChange() {
     FrameBar->setValue(GroupPreview->FrameIndex() + 1);
   else
     GroupPreview->SetFrameIndex(FrameBar->value() - 1);
+}
+
+std::unique_ptr<TGIFImage> GroupToPlayerGif(const TImageGroup& group) {
+  std::unique_ptr<TMemoryStream> stream = GifGroupToStream(group);
+  stream->SetPosition(0);
+  auto picture = std::make_unique<TGIFImage>();
+  picture->LoadFromStream(*stream);
+  return picture;
+}
+
+void ShowMoviePlayer(const TImageGroup& group) {
+  std::unique_ptr<TGIFImage> picture = GroupToPlayerGif(group);
+  ShowPlayerGif(*picture, ExtractFileName(group.FileName));
 }
 
 void ShowPlayerGif(const TGIFImage& picture, const std::string& caption) {

@@ -17,6 +17,7 @@ class QSlider;
 class QToolBar;
 class QToolButton;
 class TGIFImage;
+class TImageGroup;
 
 class TfrmPlayer : public QDialog {
 public:
@@ -72,3 +73,7 @@ private:
 // Shows the picture from its first frame in the modal player, captioned with
 // the given title.
 void ShowPlayerGif(const TGIFImage& picture, const std::string& caption);
+// The group as a GIF file, read back into a picture of our own.
+std::unique_ptr<TGIFImage> GroupToPlayerGif(const TImageGroup& group);
+// Plays the group, captioned with its file name.
+void ShowMoviePlayer(const TImageGroup& group);

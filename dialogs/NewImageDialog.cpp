@@ -12,8 +12,9 @@
 #include <QVBoxLayout>
 
 #include "dialogs/DialogBuild.h"
-#include "documents/WorkBitmaps.h"
 #include "documents/FrameGroups.h"
+#include "documents/GifDocuments.h"
+#include "documents/WorkBitmaps.h"
 #include "platform/system/Services.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BitmapBridge.h"
@@ -25,8 +26,10 @@ std::string ColorModesOfKind(int kind) {
   switch (kind) {
     case 0: return TWorkBitmap().GetColorModes();
     case 1: return TWorkJpeg().GetColorModes();
+    case 2: return TWorkGifImage().GetColorModes();
+    case 3: return TGifImageGroup().GetColorModes();
     case 5: return TIconGroup().GetColorModes();
-    default: return {};  // the GIF kinds join with the GIF documents
+    default: return {};
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogs/DialogHost.h"
+#include "dialogs/PaletteChoiceUnit.h"
 #include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "gif/GIFReduce.h"
@@ -65,9 +66,7 @@ bool AskReduction(uint8_t bits, const std::vector<const TBitmap*>& pictures, TWo
   return true;
 }
 
-void LoadDefaultPalette(TWorkPalette& palette) {
-  LoadPalette(DialogHost ? DialogHost->DefaultPaletteFile() : std::string(), palette);
-}
+void LoadDefaultPalette(TWorkPalette& palette) { LoadPalette(PalettesFolder() + "Default.plt", palette); }
 
 }  // namespace
 
@@ -184,14 +183,34 @@ void TfrmPixelFormat::rgColorReductionClick(TRadioGroup& sender) {
   UpdateOK();
 }
 
-// ---- the stored palettes (the palette chooser joins here) ----
+// ---- the stored palettes ----
 
-void TfrmPixelFormat::BuildPalChoice(QBoxLayout*) { FPalette = std::make_unique<TWorkPalette>(); }
-void TfrmPixelFormat::ShowPalChoice(bool) {}
-TWorkPalette& TfrmPixelFormat::Palette() { return *FPalette; }
-void TfrmPixelFormat::ListPalettes(int) { UpdateOK(); }
-bool TfrmPixelFormat::HasPalettes() const { return false; }
+void TfrmPixelFormat::BuildPalChoice(QBoxLayout* row) {
+  PalChoice = new TPaletteChoiceFrame(this);
+  PalChoice->setObjectName("PalChoice");
+  PalChoice->lbPalettes->OnChange = [this](TFileListBox&) {
+    PalChoice->lbPalettesChange();
+    UpdateOK();
+  };
+  row->addWidget(PalChoice, 1);
+}
+
+void TfrmPixelFormat::ShowPalChoice(bool visible) {
+  PalChoice->setVisible(visible);
+  PalChoice->LayoutGrid();
+}
+
+TWorkPalette& TfrmPixelFormat::Palette() { return *PalChoice->Palette; }
+
+void TfrmPixelFormat::ListPalettes(int entries) {
+  PalChoice->lbPalettes->SetMask("*.plt" + std::to_string(entries));
+  if (PalChoice->lbPalettes->Count() > 0) PalChoice->lbPalettes->SetItemIndex(0);
+  UpdateOK();
+}
+
+bool TfrmPixelFormat::HasPalettes() const { return PalChoice->lbPalettes->Count() > 0; }
 
 void TfrmPixelFormat::UpdateOK() {
-  btnOK->setEnabled(rgColorReduction->ItemIndex() == 0 || (HasPalettes() && FPalette->Count > 0));
+  // Custom needs a chosen file.
+  btnOK->setEnabled(rgColorReduction->ItemIndex() == 0 || !PalChoice->lbPalettes->FileName().empty());
 }

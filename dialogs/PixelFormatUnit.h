@@ -14,6 +14,7 @@
 
 class QBoxLayout;
 class QPushButton;
+class TPaletteChoiceFrame;
 class TImageGroup;
 class TSelectBitmap;
 struct TWorkPalette;
@@ -36,6 +37,7 @@ public:
   plat::TRadioGroup* rgDitherMode;
   QPushButton* btnOK;
   QPushButton* btnCancel;
+  TPaletteChoiceFrame* PalChoice;  // the stored palettes of 2^bits entries
   plat::TFormStorage fsPixelFormat;
 
   // The palette that is applied: the chosen file's, or the optimal one.
@@ -56,5 +58,4 @@ protected:
 private:
   void BuildPalChoice(QBoxLayout* row);
   void ShowPalChoice(bool visible);
-  std::unique_ptr<TWorkPalette> FPalette;
 };

@@ -32,6 +32,10 @@ public:
   uint8_t Compression = 0;  // 0 LZW, 1 RLE
   plat::TStringList Comments;
   bool Interlaced = false;
+
+protected:
+  std::unique_ptr<TSelectBitmap> Snapshot() const override;
+  void Restore(const TSelectBitmap& state) override;
 };
 
 class TWorkGifFrame : public TUniformFrame {
@@ -53,6 +57,12 @@ public:
   // 0 none, 1 don't remove, 2 fill with background, 3 restore previous;
   // 4 to 7 from a file are kept as they are.
   uint8_t Disposal = 0;
+
+protected:
+  // The state is not a frame: restoring it must not move this frame to
+  // another group.
+  std::unique_ptr<TSelectBitmap> Snapshot() const override;
+  void Restore(const TSelectBitmap& state) override;
 };
 
 class TGifImageGroup : public TImageGroup {

@@ -27,6 +27,42 @@ void TWorkGifFrame::Assign(const plat::TPersistent& source) {
   Disposal = gif->Disposal;
 }
 
+namespace {
+
+struct TGifFrameState : TSelectBitmap {
+  uint16_t Delay = 0;
+  bool Interlaced = false;
+  bool LocalPalette = false;
+  plat::TStringList Comments;
+  uint8_t Disposal = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TSelectBitmap> TWorkGifFrame::Snapshot() const {
+  auto state = std::make_unique<TGifFrameState>();
+  state->TSelectBitmap::Assign(*this);
+  state->Delay = Delay;
+  state->Interlaced = Interlaced;
+  state->LocalPalette = LocalPalette;
+  state->Comments.Assign(Comments);
+  state->Disposal = Disposal;
+  return state;
+}
+
+void TWorkGifFrame::Restore(const TSelectBitmap& state) {
+  auto* gif = dynamic_cast<const TGifFrameState*>(&state);
+  // The palette in force first, so the pixels and palette land in it.
+  if (gif) SetLocalPalette(gif->LocalPalette);
+  TWorkFrame::Assign(state);
+  if (!gif) return;
+  Delay = gif->Delay;
+  Interlaced = gif->Interlaced;
+  Comments.Assign(gif->Comments);
+  Disposal = gif->Disposal;
+  Modified = state.Modified;  // not the comments' change notice
+}
+
 std::string TWorkGifFrame::GetColorModes() const { return ColorModesText({1, 2, 3, 4, 5, 6, 7, 8}); }
 
 void TWorkGifFrame::SetDelay(uint16_t ms) {

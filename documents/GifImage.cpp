@@ -17,6 +17,25 @@ void TWorkGifImage::Assign(const plat::TPersistent& source) {
   }
 }
 
+std::unique_ptr<TSelectBitmap> TWorkGifImage::Snapshot() const {
+  auto state = std::make_unique<TWorkGifImage>();
+  state->TSelectBitmap::Assign(*this);
+  state->Comments.Assign(Comments);
+  state->Compression = Compression;
+  state->Interlaced = Interlaced;
+  state->Modified = Modified;
+  return state;
+}
+
+void TWorkGifImage::Restore(const TSelectBitmap& state) {
+  Assign(state);
+  if (auto* gif = dynamic_cast<const TWorkGifImage*>(&state)) {
+    Compression = gif->Compression;
+    Interlaced = gif->Interlaced;
+  }
+  Modified = state.Modified;  // not the comments' change notice
+}
+
 std::string TWorkGifImage::GetColorModes() const { return ColorModesText({1, 2, 3, 4, 5, 6, 7, 8}); }
 
 void TWorkGifImage::SetCompression(uint8_t c) {

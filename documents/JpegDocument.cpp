@@ -8,6 +8,13 @@ void TWorkJpeg::Assign(const plat::TPersistent& source) {
   Quality = jpeg ? jpeg->Quality : 90;
 }
 
+std::unique_ptr<TSelectBitmap> TWorkJpeg::Snapshot() const {
+  auto state = std::make_unique<TWorkJpeg>();
+  state->TSelectBitmap::Assign(*this);
+  state->Quality = Quality;
+  return state;
+}
+
 std::string TWorkJpeg::GetColorModes() const { return ColorModesText({24}); }
 
 void TWorkJpeg::LoadFromFile(const std::string& path) {

@@ -121,8 +121,11 @@ public:
   TUndoStack UndoStack;
   TUndoStack RedoStack;
 
-private:
-  std::unique_ptr<TSelectBitmap> Snapshot() const;
+protected:
+  // An undo state: the pixels, selection and palette, and what a kind keeps
+  // beside them (quality, delay, comments ...), which Restore brings back.
+  virtual std::unique_ptr<TSelectBitmap> Snapshot() const;
+  virtual void Restore(const TSelectBitmap& state) { Assign(state); }
 };
 
 class TWorkBitmap : public TWorkImage {
@@ -143,4 +146,7 @@ public:
   void SaveToFile(const std::string& path) override;
 
   uint8_t Quality = 0;
+
+protected:
+  std::unique_ptr<TSelectBitmap> Snapshot() const override;
 };

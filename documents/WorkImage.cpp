@@ -35,7 +35,6 @@ void TWorkImage::SaveToFile(const std::string& path) {
   Modified = false;
 }
 
-// A plain TSelectBitmap, whatever the kind: the kinds' additions are not kept.
 std::unique_ptr<TSelectBitmap> TWorkImage::Snapshot() const {
   auto snapshot = std::make_unique<TSelectBitmap>();
   snapshot->TSelectBitmap::Assign(*this);
@@ -61,12 +60,12 @@ void TWorkImage::Undo() {
     UndoStack.Push(std::move(state));
     throw;
   }
-  Assign(*state);
+  Restore(*state);
 }
 
 void TWorkImage::Redo() {
   if (!CanRedo()) return;
   std::unique_ptr<TSelectBitmap> state = PopSnapshot(RedoStack);
   SaveUndo();
-  Assign(*state);
+  Restore(*state);
 }

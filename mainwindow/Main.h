@@ -485,12 +485,16 @@ private:
   // The picture index of the preview's current cell.
   int PreviewIndex() const;
   void FocusPreviewCell(int col, int row);
-  bool CanAddFrames(const TImageGroup& group) const;
   // Runs the selection hub again with the selected node.
   void RefreshSelected();
   void ShowPage(const char* className);
   QString ShownPage() const;
   void SizePropertyStrip();
+  // The pages of the GIF kinds.
+  void ShowGroupKindProperties();
+  void ShowImageKindProperties();
+  void ApplyGroupKindProperties(std::vector<std::string>& notes);
+  void ApplyImageKindProperties(std::vector<std::string>& notes);
   // A field's value limited to what the document can hold; a value out of
   // range is written back and listed in notes.
   int ClampedField(TIntegerEdit* edit, int low, int high, const char* what, std::vector<std::string>& notes);

@@ -1,12 +1,16 @@
 // The frame preview of a group: thumbnails, adding, inserting and deleting
 // frames, opening one, and playing the group.
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 
 #include <algorithm>
 
+#include "dialogs/MoviePlayer.h"
+#include "dialogs/NewImageDialog.h"
 #include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
@@ -87,26 +91,44 @@ int TMainForm::PreviewIndex() const { return GroupPreview->GetCellIndex(GroupPre
 
 void TMainForm::RefreshSelected() { NavigatorPicTreeChange(Navigator->Selected()); }
 
+namespace {
+
+// The new-image dialog cut down to size and colour mode.
+void ShapeAsNewSubIcon(TNewImageForm& d) {
+  d.tbIcon->click();
+  d.gType->hide();
+  d.gColorMode->setGeometry(d.gType->x(), d.gType->y(), d.gType->width(), 177);
+  d.gSize->setGeometry(d.gSize->x(), d.gSize->y(), d.gSize->width(), 177);
+  d.setWindowTitle("New sub icon");
+}
+
+}  // namespace
+
 void TMainForm::InsertFrameActExecute(plat::TAction& sender) {
   TImageGroup* group = CurrentGroup;
   TPicTreeNode* root = Navigator->Selected();
-  if (!group || !root || !CanAddFrames(*group)) return;
+  if (!group || !root) return;
+  // A sub-icon takes its size, depth and palette from "New sub icon"; a
+  // cancelled dialog adds nothing.
+  std::unique_ptr<TNewImageForm> subIcon;
+  if (dynamic_cast<TIconGroup*>(group)) {
+    subIcon = std::make_unique<TNewImageForm>(this);
+    ShapeAsNewSubIcon(*subIcon);
+    if (subIcon->exec() != QDialog::Accepted) return;
+  }
   const bool add = sender.Tag != 0;
   int index = add ? group->Count() : std::clamp(PreviewIndex(), 0, group->Count());
   TWorkFrame* frame = add ? group->AddFrame() : group->InsertFrame(index);
   if (add) index = group->Count() - 1;
+  if (subIcon)
+    InitImage(*frame, subIcon->ImageWidth, subIcon->ImageHeight, subIcon->ChoiceFrame->Palette.get(),
+              uint8_t(subIcon->GetBitsPerPixel()));
   root->insertChild(std::min(index, root->childCount()), new TPicTreeNode(frame));
   NameFrameNodes(root, *group, index);
   RefreshSelected();
 }
 
-// A new sub-icon takes its size and depth from the new-image dialog, which
-// joins with the palette windows; until then icons get no new frames.
-bool TMainForm::CanAddFrames(const TImageGroup& group) const { return !dynamic_cast<const TIconGroup*>(&group); }
-
-void TMainForm::InsertFrameActUpdate(plat::TAction& action) {
-  action.setEnabled(pnlGroup->isVisible() && CurrentGroup && CanAddFrames(*CurrentGroup));
-}
+void TMainForm::InsertFrameActUpdate(plat::TAction& action) { action.setEnabled(pnlGroup->isVisible() && CurrentGroup); }
 
 void TMainForm::DelFrameActExecute() {
   TImageGroup* group = CurrentGroup;
@@ -124,6 +146,10 @@ void TMainForm::DelFrameActExecute() {
 
 void TMainForm::DelFrameActUpdate(plat::TAction& action) {
   action.setEnabled(pnlGroup->isVisible() && GroupPreview->PictureList().size() > 1);
+}
+
+void TMainForm::MovieActExecute() {
+  if (CurrentGroup) ShowMoviePlayer(*CurrentGroup);
 }
 
 void TMainForm::MovieActUpdate(plat::TAction& action) { action.setEnabled(pnlGroup->isVisible()); }
@@ -178,6 +204,7 @@ void TMainForm::BindFrames() {
   }
   DelFrameAct->OnExecute = [this](plat::TAction&) { DelFrameActExecute(); };
   DelFrameAct->OnUpdate = [this](plat::TAction& action) { DelFrameActUpdate(action); };
+  MovieAct->OnExecute = [this](plat::TAction&) { MovieActExecute(); };
   MovieAct->OnUpdate = [this](plat::TAction& action) { MovieActUpdate(action); };
 
   GroupPreview->SetMarkColor(plat::clRed);
@@ -201,6 +228,12 @@ void TMainForm::BindFrames() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonRelease)
+    for (QPlainTextEdit* memo : {GifComment, GifFrameComment})
+      if (watched == memo->viewport()) {
+        GifFrameCommentClick(*memo);
+        return true;
+      }
   if (watched == GroupPreview && e->type() == QEvent::KeyPress) {
     int key = static_cast<QKeyEvent*>(e)->key();
     GroupPreviewKeyPress(key);

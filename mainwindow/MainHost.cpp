@@ -1,6 +1,5 @@
 // The main window as the dialogs reach it.
 #include "dialogs/DialogHost.h"
-#include "documents/PaletteFolder.h"
 #include "mainwindow/Main.h"
 
 class TMainForm::THost : public TDialogHost {
@@ -21,7 +20,6 @@ public:
   void SwatchLeave() override { F.PanelMouseLeave(); }
   std::string SettingsFileName() override { return F.SettingsFile ? F.SettingsFile->FileName() : ""; }
   bool WarningsOn() override { return F.WarningsOn(); }
-  std::string DefaultPaletteFile() override { return PalettesFolderFor(F.ProgramFolder) + "Default.plt"; }
 
 private:
   TMainForm& F;

@@ -114,6 +114,7 @@ void TMainForm::ShowGroupProperties() {
   ChgTranspAct->setVisible(!perFrame);
   TranspCol->setVisible(!perFrame && g.Transparent);
   if (ShownPage() == "TIconGroup") pnlStandart->hide();
+  ShowGroupKindProperties();
   SizePropertyStrip();
 }
 
@@ -134,6 +135,7 @@ void TMainForm::ShowImageProperties() {
   FillColorModes(cbColorMode, im.GetColorModes(), im.GetBitsPerPixel());
   ShowPage(im.ClassName());
   if (auto* jpeg = dynamic_cast<TWorkJpeg*>(&im)) QEdit->SetValue(jpeg->Quality);
+  ShowImageKindProperties();
   SizePropertyStrip();
 }
 
@@ -179,6 +181,7 @@ void TMainForm::ApplyActExecute() {
       g.SetHeight(h);
       g.Transparent = ChgTranspAct->isChecked();
       if (bits >= 0) done = ChangeGroupPixelFormat(g, uint8_t(bits));
+      ApplyGroupKindProperties(notes);
     }
     LayoutGroupPreview();
   } else if (CurrentImage) {
@@ -208,6 +211,7 @@ void TMainForm::ApplyActExecute() {
         jpeg->Modified = true;
       }
     }
+    ApplyImageKindProperties(notes);
     EditBuffer->Assign(im);
     RefreshSelected();
   }

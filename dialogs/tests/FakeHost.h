@@ -27,7 +27,6 @@ public:
   int Refreshes = 0;
   std::string IniName;  // none: the windows store nothing
   bool Warnings = false;
-  std::string DefaultPalette;
   std::vector<std::string> Log;
 
   plat::TColor GetLeftColor() override { return Left; }
@@ -42,5 +41,4 @@ public:
   void SwatchLeave() override { Log.push_back("leave"); }
   std::string SettingsFileName() override { return IniName; }
   bool WarningsOn() override { return Warnings; }
-  std::string DefaultPaletteFile() override { return DefaultPalette; }
 };

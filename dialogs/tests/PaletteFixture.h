@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -18,6 +17,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/tests/QtTestApp.h"
+#include "platform/ui/tests/WhenModal.h"
 
 class PaletteFolderTest : public ::testing::Test {
 protected:
@@ -54,18 +54,6 @@ protected:
     for (int i = 0; i < list.Count(); ++i)
       if (list.Item(i) == name) return list.SetItemIndex(i);
     ADD_FAILURE() << name << " is not listed";
-  }
-  // Drives the next modal window once it is up.
-  template <class TWindow>
-  static void WhenModal(std::function<void(TWindow&)> drive) {
-    QTimer::singleShot(0, [drive] {
-      auto* w = dynamic_cast<TWindow*>(QApplication::activeModalWidget());
-      if (!w) {
-        ADD_FAILURE() << "no modal window";
-        return;
-      }
-      drive(*w);
-    });
   }
 
   std::filesystem::path Program;

@@ -41,20 +41,23 @@ TEST_F(NewImage, TypeChangesKeepTheModeWhenOfferedAndPreselectTheDefaultOfTheSiz
   struct Case {
     QToolButton* button;
     int kind;
-    const char* mode;
+    std::string mode;
     const char* palette;
   } cases[] = {
       {form.tbIcon, 5, "24 bit (True color)", "Default.plt"},
       {form.tbJPEG, 1, "24 bit (True color)", "Default.plt"},
       {form.tbBitmap, 0, "24 bit (True color)", "Default.plt"},
+      {form.tbGIFAnimation, 3, ColorModeName(8), "Default.plt256"},  // no 24 bits: the deepest offered
+      {form.tbGIFImage, 2, ColorModeName(8), "Default.plt256"},
   };
   for (const Case& c : cases) {
     c.button->click();
     EXPECT_EQ(form.ImageKind, c.kind);
     EXPECT_TRUE(c.button->isChecked());
-    EXPECT_EQ(form.cbColorMode->currentText(), c.mode);
+    EXPECT_EQ(form.cbColorMode->currentText().toStdString(), c.mode);
     EXPECT_EQ(form.ChoiceFrame->lbPalettes->FileName(), Folder + c.palette);
   }
+  form.tbBitmap->click();
   EXPECT_EQ(Modes(form), QString::fromStdString(ColorModesOfKind(0)).split('\r'));
   form.tbIcon->click();
   EXPECT_EQ(Modes(form).size(), 5);

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolButton>
 
 #include <fstream>
@@ -25,19 +24,11 @@
 #include "platform/ui/IniFile.h"
 #include "platform/ui/SecretPanel.h"
 #include "platform/ui/tests/ShellTestDir.h"
+#include "platform/ui/tests/WhenModal.h"
 
 using namespace plat;
 
 namespace {
-
-// Runs `drive` on the modal window once it is up.
-void WhenModal(std::function<void(QWidget&)> drive) {
-  QTimer::singleShot(0, [drive] {
-    QWidget* modal = QApplication::activeModalWidget();
-    ASSERT_NE(modal, nullptr);
-    drive(*modal);
-  });
-}
 
 struct OptionsTest : ::testing::Test {
   TTestDir Dir;

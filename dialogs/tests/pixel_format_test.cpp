@@ -8,16 +8,19 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
 
+#include "dialogs/PaletteChoiceUnit.h"
 #include "dialogs/PixelFormatUnit.h"
 #include "dialogs/tests/FakeHost.h"
 #include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
 #include "gif/GIFReduce.h"
 #include "platform/system/Services.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/tests/ShellTestDir.h"
 
 using namespace plat;
@@ -57,6 +60,12 @@ bool Change(TSelectBitmap& image, uint8_t bits, std::function<void(TfrmPixelForm
 
 void Ok(TfrmPixelFormat& d) { d.btnOK->click(); }
 
+// The program folder, and with it the palettes folder, in a test folder.
+struct TProgramFolder {
+  explicit TProgramFolder(const TTestDir& dir) { SetProgramFolderForTest(dir.Path("")); }
+  ~TProgramFolder() { SetProgramFolderForTest(""); }
+};
+
 }  // namespace
 
 TEST(ChangePixelFormat, SameDepthOrAbove8BitsAsksNothing) {
@@ -67,8 +76,8 @@ TEST(ChangePixelFormat, SameDepthOrAbove8BitsAsksNothing) {
   stored.Count = 3;
   stored.Entries[0] = ColorEntry(RGB(1, 2, 3));
   stored.Entries[2] = ColorEntry(RGB(7, 8, 9));
-  host.DefaultPalette = dir.Path("Default.plt");
-  SavePalette(host.DefaultPalette, stored);
+  TProgramFolder program(dir);
+  SavePalette(PalettesFolder() + "Default.plt", stored);
 
   TWorkBitmap image;
   Ramps(image);
@@ -81,7 +90,7 @@ TEST(ChangePixelFormat, SameDepthOrAbove8BitsAsksNothing) {
   EXPECT_EQ(image.GetPalette()->Count, 3);
   EXPECT_EQ(EntryColor(image.GetPalette()->Entries[2]), RGB(7, 8, 9));
   // Without the file: the built-in default palette.
-  host.DefaultPalette = dir.Path("missing/Default.plt");
+  std::remove((PalettesFolder() + "Default.plt").c_str());
   EXPECT_TRUE(Change(image, 32, Ok, shown));
   EXPECT_EQ(image.GetPalette()->Count, MaxPaletteEntries);
 }
@@ -127,6 +136,7 @@ TEST(ChangePixelFormat, OptimalFloydSteinbergTo4BitsMatchesTheQuantiser) {
 TEST(ChangePixelFormat, CancelChangesNothingAndTheChoicesAreStoredAnyway) {
   TestApp();
   TTestDir dir;
+  TProgramFolder program(dir);  // an empty palettes folder
   TFakeHost host;
   host.IniName = dir.Path("Brixel.ini");
   TWorkBitmap image;
@@ -161,6 +171,8 @@ TEST(ChangePixelFormat, CancelChangesNothingAndTheChoicesAreStoredAnyway) {
 
 TEST(ChangePixelFormat, CustomWithoutStoredPalettesIsRefused) {
   TestApp();
+  TTestDir dir;
+  TProgramFolder program(dir);
   TFakeHost host;
   TScriptedMessages messages;
   Services::Install(&messages);

@@ -224,8 +224,9 @@ TEST_F(FileDocuments, JpegQualityAfterUndoAndAssign) {
   auto doc = Picture<TWorkJpeg>({"rg"});
   doc->Quality = 50;
   ASSERT_TRUE(doc->SaveUndo());
+  doc->Quality = 70;
   doc->Undo();
-  EXPECT_EQ(doc->Quality, 90);  // a snapshot is no JPEG document
+  EXPECT_EQ(doc->Quality, 50);  // the undo state keeps the quality
   TWorkJpeg other;
   doc->Quality = 33;
   other.Assign(*doc);

@@ -1,6 +1,8 @@
 // Snapshot stacks, undo and redo.
 #include <gtest/gtest.h>
 
+#include "documents/FrameGroups.h"
+#include "documents/GifDocuments.h"
 #include "documents/WorkBitmaps.h"
 #include "documents/tests/Fixtures.h"
 #include "platform/system/Exceptions.h"
@@ -92,6 +94,51 @@ TEST(Undo, RestoresModifiedAndTheWholeSnapshotState) {
   EXPECT_TRUE(doc->Modified);
   EXPECT_EQ(doc->Width, 5);
   EXPECT_FALSE(doc->Floating);
+}
+
+// Undo once brought a GIF back without its comments and could not take back a
+// frame's delay or disposal (the JPEG quality: FileDocuments).
+TEST(Undo, EachKindGetsItsOwnFieldsBack) {
+  auto gif = Picture<TWorkGifImage>({"r"}, 8);
+  gif->Comments.Add("made here");
+  gif->Compression = 1;
+  gif->Interlaced = true;
+  gif->Modified = false;
+  const std::string comments = gif->Comments.Text();
+  ASSERT_TRUE(gif->SaveUndo());
+  Paint(*gif, 'g');
+  gif->Comments.Clear();
+  gif->Compression = 0;
+  gif->Interlaced = false;
+  gif->Undo();
+  EXPECT_EQ(gif->Comments.Text(), comments);
+  EXPECT_EQ(gif->Compression, 1);
+  EXPECT_TRUE(gif->Interlaced);
+  EXPECT_FALSE(gif->Modified);
+
+  TGifImageGroup group;
+  group.SetBitsPerPixel(8);
+  group.SetWidth(2);
+  group.SetHeight(1);
+  for (int i = 0; i < 2; ++i) InitImage(*group.AddFrame(), 2, 1, nullptr, 8);
+  auto* frame = static_cast<TWorkGifFrame*>(group.GetFrame(1));
+  frame->SetDelay(200);
+  ASSERT_TRUE(frame->SaveUndo());
+  frame->SetDelay(70);
+  frame->Disposal = 3;
+  frame->SetLocalPalette(true);
+  frame->Comments.Add("late");
+  frame->Undo();
+  EXPECT_EQ(frame->Delay, 200);
+  EXPECT_EQ(frame->Disposal, 0);
+  EXPECT_FALSE(frame->LocalPalette);
+  EXPECT_EQ(frame->Comments.Count(), 0);
+  EXPECT_EQ(frame->Group, &group);
+  EXPECT_EQ(group.Count(), 2);
+  frame->Redo();
+  EXPECT_EQ(frame->Delay, 70);
+  EXPECT_EQ(frame->Disposal, 3);
+  EXPECT_TRUE(frame->LocalPalette);
 }
 
 TEST(Undo, RedoSurvivesNewChanges) {

@@ -1,11 +1,18 @@
 // The frame preview, headless: its layout and thumbnails, opening a frame,
 // deleting frames with and without the question, and what the frame
 // commands allow.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
-#include "documents/FrameGroups.h"
 #include "MainFixture.h"
 #include "controls/PicDrawGrid.h"
+#include "dialogs/NewImageDialog.h"
+#include "documents/FrameGroups.h"
+#include "platform/ui/tests/WhenModal.h"
 
 namespace {
 
@@ -108,6 +115,35 @@ TEST_F(FramesTest, DeleteAsksWhileWarningsAreOnAndRenumbers) {
   EXPECT_EQ(f.CurrentGroup->Count(), 1);
   Act(f, "DelFrameAct")->Update();
   EXPECT_FALSE(Act(f, "DelFrameAct")->isEnabled());
+}
+
+TEST_F(FramesTest, ANewSubIconTakesTheDialogsSizeAndModeAndCancelAddsNothing) {
+  TMainForm& f = OpenIcons();
+  bool shaped = false;
+  WhenModal<TNewImageForm>([&](TNewImageForm& d) {
+    shaped = d.windowTitle() == "New sub icon" && !d.gType->isVisible() && d.ImageKind == 5;
+    d.CancelBtn->click();
+  });
+  Trigger(Act(f, "AddFrameAct"));
+  EXPECT_TRUE(shaped);
+  EXPECT_EQ(f.CurrentGroup->Count(), 3);
+
+  Preview(f)->SetCol(1);
+  WhenModal<TNewImageForm>([](TNewImageForm& d) {
+    d.rMiddle->click();
+    d.cbColorMode->setCurrentIndex(1);  // 4 bits
+    d.OKBtn->click();
+  });
+  Trigger(Act(f, "InsertFrameAct"));
+  ASSERT_EQ(f.CurrentGroup->Count(), 4);
+  TWorkFrame* added = f.CurrentGroup->GetFrame(0);
+  EXPECT_EQ(added->Width, 32);
+  EXPECT_EQ(added->GetBitsPerPixel(), 4);
+  EXPECT_EQ(added->GetPalette()->Count, 16);
+  EXPECT_EQ(NodeTexts(*Navigator(f)),
+            (std::vector<std::string>{"three.ico", "SubIcon0", "SubIcon1", "SubIcon2", "SubIcon3"}));
+  EXPECT_EQ(Navigator(f)->Node(1)->Image(), added);
+  EXPECT_EQ(Preview(f)->PictureList().size(), 4u);
 }
 
 TEST_F(FramesTest, FrameCommandsNeedThePreview) {

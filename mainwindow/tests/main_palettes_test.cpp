@@ -4,19 +4,19 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
 
-#include "documents/FrameGroups.h"
 #include "dialogs/NewImageDialog.h"
 #include "documents/tests/PeerTools.h"
 #include "dialogs/PaletteEditorUnit.h"
 #include "dialogs/PaletteSizeUnit.h"
 #include "documents/FrameGroups.h"
+#include "documents/GifDocuments.h"
 #include "documents/PaletteFolder.h"
 #include "mainwindow/tests/MainFixture.h"
+#include "platform/ui/tests/WhenModal.h"
 
 namespace {
 
@@ -33,18 +33,6 @@ protected:
     NewForm = std::make_unique<TNewImageForm>();
     NewImageForm = NewForm.get();
     return f;
-  }
-  template <class TWindow>
-  static void WhenModal(std::function<void(TWindow&)> drive) {
-    QTimer::singleShot(0, [drive] {
-      auto* w = dynamic_cast<TWindow*>(QApplication::activeModalWidget());
-      if (!w) {
-        ADD_FAILURE() << "no modal window";
-        if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
-        return;
-      }
-      drive(*w);
-    });
   }
   static std::string Shell(const std::string& cmd) { return fixtures::StdoutOf(cmd); }
   std::unique_ptr<TNewImageForm> NewForm;
@@ -71,18 +59,24 @@ TEST_F(MainPalettesTest, NewThreeTimesNamesTheDocumentsAndSavesWhatPeersRead) {
   } cases[] = {
       {[](TNewImageForm&) {}, "Noname1.bmp", "16x16 8-bit sRGB"},
       {[](TNewImageForm& d) {
+         d.tbGIFAnimation->click();
+         d.rMiddle->click();
+         d.cbColorMode->setCurrentIndex(7);  // 8 bits
+       },
+       "Noname2.gif", "32x32 8-bit sRGB"},
+      {[](TNewImageForm& d) {
          d.tbIcon->click();
          d.rMiddle->click();
          d.cbColorMode->setCurrentIndex(1);  // 4 bits
        },
-       "Noname2.ico", "32x32 4-bit"},
+       "Noname3.ico", "32x32 4-bit"},
       {[](TNewImageForm& d) {
          d.tbJPEG->click();
          d.rCustom->click();
          d.eXSize->setText("7");
          d.eYSize->setText("5");
        },
-       "Noname3.jpg", "7x5 8-bit sRGB"},
+       "Noname4.jpg", "7x5 8-bit sRGB"},
   };
   std::vector<plat::TPersistent*> docs;
   for (const Case& c : cases) {
@@ -173,6 +167,40 @@ TEST_F(MainPalettesTest, PaletteEditorAppliesToTheImageWithOneUndoStep) {
   WhenModal<TfrmPaletteEditor>([](TfrmPaletteEditor& e) { e.CancelAct->trigger(); });
   Trigger(PaletteEditorAct(f));
   EXPECT_FALSE(image->CanUndo());
+}
+
+TEST_F(MainPalettesTest, PaletteEditorOnASharedPaletteRemapsEveryFrameThatSharesIt) {
+  TMainForm& f = MakeForm();
+  auto* group = dynamic_cast<TGifImageGroup*>(Navigator(f)->NewImage("Noname1.gif", 2, 2, 8, true, nullptr));
+  ASSERT_NE(group, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    TWorkFrame* frame = group->AddFrame();
+    InitImage(*frame, 2, 2, nullptr, 8);
+    plat::FillRect(*frame->Image, plat::Rect(0, 0, 2, 2), plat::clWhite);
+  }
+  auto* local = static_cast<TUniformFrame*>(group->GetFrame(2));
+  local->SetLocalPalette(true);
+  const plat::TColor localBefore = local->Image->PixelColor(1, 1);
+  f.SetCurrentImage(group->GetFrame(0));
+  WhenModal<TfrmPaletteEditor>([](TfrmPaletteEditor& e) {
+    for (int i = 0; i < 256; ++i) e.Palette->Entries[i] = ColorEntry(plat::RGB(uint8_t(i), 0, 0));
+    e.OKAct->Update();
+    ASSERT_TRUE(e.OKAct->isEnabled());
+    e.OKAct->trigger();
+  });
+  Trigger(PaletteEditorAct(f));
+  EXPECT_EQ(EntryColor(group->Palette->Entries[7]), plat::RGB(7, 0, 0));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    TWorkFrame* frame = group->GetFrame(i);
+    EXPECT_EQ(frame->Image->PixelColor(1, 1), plat::RGB(255, 0, 0));  // white's nearest
+    EXPECT_TRUE(frame->Modified);
+    EXPECT_TRUE(frame->CanUndo());
+  }
+  // A frame with a palette of its own keeps it and its pixels.
+  EXPECT_EQ(local->Image->PixelColor(1, 1), localBefore);
+  EXPECT_NE(EntryColor(local->GetPalette()->Entries[7]), plat::RGB(7, 0, 0));
+  EXPECT_FALSE(local->CanUndo());
 }
 
 TEST_F(MainPalettesTest, PaletteEditorWithoutImageStartsANewPaletteAndCannotApply) {

@@ -1,0 +1,168 @@
+// An animated GIF in the main window, headless: thumbnails, Add, Insert and
+// Delete saved and counted by ImageMagick; delay, disposal and loop count
+// applied and read back by gifsicle; the player.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "MainFixture.h"
+#include "controls/IntegerEdit.h"
+#include "controls/PicDrawGrid.h"
+#include "dialogs/CommentEditor.h"
+#include "dialogs/MoviePlayer.h"
+#include "dialogs/TextPadUnit.h"
+#include "documents/GifDocuments.h"
+#include "documents/tests/PeerTools.h"
+#include "platform/ui/tests/WhenModal.h"
+
+namespace {
+
+plat::TAction* Act(QObject& f, const char* name) { return Child<plat::TAction>(f, name); }
+TPicDrawGrid* Preview(QObject& f) { return Child<TPicDrawGrid>(f, "GroupPreview"); }
+
+bool Have(const char* tool) { return !fixtures::StdoutOf(std::string("command -v ") + tool).empty(); }
+std::string Output(const std::string& command) { return fixtures::StdoutOf(command); }
+
+std::vector<std::string> NodeTexts(TImageBrowseFrm& nav) {
+  std::vector<std::string> out;
+  for (int i = 0; i < nav.NodeCount(); ++i) out.push_back(nav.Node(i)->text(0).toStdString());
+  return out;
+}
+
+}  // namespace
+
+class GifFramesTest : public MainFixture {
+protected:
+  void SetUp() override {
+    MainFixture::SetUp();
+    if (!Have("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+    Gif = Dir + "three.gif";
+    std::system(("convert -delay 20 -size 8x6 xc:red xc:lime xc:blue -loop 0 '" + Gif + "'").c_str());
+  }
+  TMainForm& OpenGif() {
+    TMainForm& f = MakeForm();
+    f.resize(700, 500);
+    f.show();
+    OpenThroughDialog({Gif});
+    return f;
+  }
+  std::string Gif;
+};
+
+TEST_F(GifFramesTest, AddInsertAndDeleteAreSavedAndCounted) {
+  TMainForm& f = OpenGif();
+  auto* group = dynamic_cast<TGifImageGroup*>(f.CurrentGroup);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(Preview(f)->PictureList().size(), 3u);
+
+  Trigger(Act(f, "AddFrameAct"));
+  EXPECT_EQ(group->Count(), 4);
+  EXPECT_EQ(Preview(f)->PictureList().size(), 4u);
+  // Insert at the second cell: the new frame is Frame1, the others move on.
+  TWorkFrame* second = group->GetFrame(1);
+  Preview(f)->SetCol(2);
+  Trigger(Act(f, "InsertFrameAct"));
+  ASSERT_EQ(group->Count(), 5);
+  EXPECT_EQ(NodeTexts(*Navigator(f)),
+            (std::vector<std::string>{"three.gif", "Frame0", "Frame1", "Frame2", "Frame3", "Frame4"}));
+  EXPECT_EQ(Navigator(f)->Node(3)->Image(), second);
+  EXPECT_EQ(Navigator(f)->Node(2)->Image(), group->GetFrame(1));
+
+  MakeOptions().WarnBoxes->setChecked(true);
+  Preview(f)->SetCol(1);
+  Messages.Answers = {plat::mrYes};
+  Trigger(Act(f, "DelFrameAct"));
+  ASSERT_EQ(Messages.Calls.size(), 1u);
+  EXPECT_EQ(Messages.Calls[0].Text, "Do you really want to delete the frame?");
+  EXPECT_EQ(group->Count(), 4);
+  EXPECT_EQ(NodeTexts(*Navigator(f)).back(), "Frame3");
+
+  Trigger(SaveAct(f));
+  if (!Have("identify")) GTEST_SKIP() << "ImageMagick is not installed";
+  EXPECT_EQ(Output("identify -format '%w %h\\n' '" + Gif + "' | wc -l"), "4\n");
+}
+
+TEST_F(GifFramesTest, DelayDisposalAndLoopCountReachTheFile) {
+  TMainForm& f = OpenGif();
+  Trigger(Act(f, "PropEditAct"));
+  auto* loops = Child<TIntegerEdit>(f, "PlayCntEdit");
+  EXPECT_EQ(Child<QStackedWidget>(f, "TypePages")->currentWidget()->objectName(), "TGifImageGroup");
+  loops->setText("3");
+  Trigger(Act(f, "ApplyAct"));
+  EXPECT_EQ(static_cast<TGifImageGroup*>(f.CurrentGroup)->LoopCount, 3);
+
+  Navigator(f)->Select(Navigator(f)->Node(2));
+  EXPECT_EQ(Child<QStackedWidget>(f, "TypePages")->currentWidget()->objectName(), "TWorkGifFrame");
+  EXPECT_EQ(Child<TIntegerEdit>(f, "IntervalEdit")->Value(), 200);
+  Child<TIntegerEdit>(f, "IntervalEdit")->setText("70");
+  Child<QComboBox>(f, "cbDisposeMethod")->setCurrentIndex(3);
+  Trigger(Act(f, "ApplyAct"));
+  auto* frame = static_cast<TWorkGifFrame*>(f.CurrentImage);
+  EXPECT_EQ(frame->Delay, 70);
+  EXPECT_EQ(frame->Disposal, 3);
+  // One undo step takes both back.
+  frame->Undo();
+  EXPECT_EQ(frame->Delay, 200);
+  EXPECT_EQ(frame->Disposal, 0);
+  frame->Redo();
+  EXPECT_EQ(frame->Delay, 70);
+
+  Trigger(SaveAct(f));
+  if (!Have("gifsicle")) GTEST_SKIP() << "gifsicle is not installed";
+  const std::string info = Output("gifsicle --info '" + Gif + "'");
+  EXPECT_NE(info.find("loop count 3"), std::string::npos) << info;
+  EXPECT_NE(info.find("disposal previous delay 0.07s"), std::string::npos) << info;
+}
+
+TEST_F(GifFramesTest, AClickOnTheCommentEditsItAndApplyKeepsIt) {
+  TMainForm& f = OpenGif();
+  Trigger(Act(f, "PropEditAct"));
+  Navigator(f)->Select(Navigator(f)->Node(1));
+  auto* memo = Child<QPlainTextEdit>(f, "GifFrameComment");
+  // Cancel gives the text back unchanged: Apply stays off.
+  WhenModal<TfrmCommentEditor>([](TfrmCommentEditor& e) {
+    e.Memo1->setPlainText("dropped");
+    e.Button2->click();
+  });
+  QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+  EXPECT_EQ(memo->toPlainText(), "");
+  Act(f, "ApplyAct")->Update();
+  EXPECT_FALSE(Act(f, "ApplyAct")->isEnabled());
+
+  WhenModal<TfrmCommentEditor>([](TfrmCommentEditor& e) {
+    e.Memo1->setPlainText("made by\nBrixel");
+    e.Button1->click();
+  });
+  QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+  EXPECT_EQ(memo->toPlainText(), "made by\nBrixel");
+  Act(f, "ApplyAct")->Update();
+  ASSERT_TRUE(Act(f, "ApplyAct")->isEnabled());
+  Trigger(Act(f, "ApplyAct"));
+  auto* frame = static_cast<TWorkGifFrame*>(f.CurrentImage);
+  ASSERT_EQ(frame->Comments.Count(), 2);
+  EXPECT_EQ(frame->Comments[1], "Brixel");
+}
+
+TEST_F(GifFramesTest, PlayShowsTheGroupInThePlayer) {
+  TMainForm& f = OpenGif();
+  std::string label, caption;
+  int frames = 0;
+  QTimer::singleShot(0, [&] {
+    auto* p = dynamic_cast<TfrmPlayer*>(QApplication::activeModalWidget());
+    ASSERT_NE(p, nullptr);
+    frames = p->GroupPreview->FrameCount();
+    label = p->FrameLabel->text().toStdString();
+    caption = p->windowTitle().toStdString();
+    QTest::keyClick(p, Qt::Key_Escape);
+  });
+  Trigger(Act(f, "MovieAct"));
+  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(label, " 1 of 3 ");
+  EXPECT_EQ(caption, "three.gif");
+}
