@@ -88,6 +88,8 @@ QWidget* TMainForm::BuildStandardFields(QWidget* parent) {
   chbTransparent->SetShowCaption(true);
   chbTransparent->setFixedHeight(22);
   chbTransparent->SetAction(ChgTranspAct);
+  // Wide enough for its caption at the user's font.
+  chbTransparent->setMinimumWidth(chbTransparent->fontMetrics().horizontalAdvance("Transparent") + 16);
   TranspCol = Named<TAdvPanel>(pnlStandart, "TranspCol");
   TranspCol->setToolTip("Transparent color");
   TranspCol->SetBevelOuter(plat::bvLowered);
@@ -118,6 +120,7 @@ QWidget* TMainForm::BuildTypePages(QWidget* parent) {
   gif->addWidget(chbInterlaced, 0, 1, 1, 2);
   gif->addWidget(Label(gifPage, "&Compression:", cbImageCommpress), 1, 1);
   gif->addWidget(cbImageCommpress, 1, 2);
+  gif->setColumnStretch(3, 1);
 
   QGridLayout* jpeg = page("TWorkJpeg");
   QWidget* jpegPage = TypePages->widget(2);
@@ -139,6 +142,7 @@ QWidget* TMainForm::BuildTypePages(QWidget* parent) {
   group->addWidget(PlayCntEdit, 0, 1);
   group->addWidget(Label(groupPage, "&Compression:", cbCompression), 1, 0);
   group->addWidget(cbCompression, 1, 1);
+  group->setColumnStretch(2, 1);
 
   QGridLayout* frame = page("TWorkGifFrame");
   QWidget* framePage = TypePages->widget(5);

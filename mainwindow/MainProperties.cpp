@@ -92,9 +92,14 @@ void TMainForm::AdvPanel3Resize() {
 }
 
 // The strip is as high as what it shows: a thin line without the panel.
+// A strip wider than the view grows the window, so that Apply and Reset stay
+// in reach.
 void TMainForm::SizePropertyStrip() {
   pnlProperties->adjustSize();
   AdvPanel3->setFixedHeight(pnlProperties->isHidden() ? 8 : pnlProperties->height() + 2 * AdvPanel3Margin);
+  const int shortfall = pnlProperties->width() - AdvPanel3->width();
+  if (!pnlProperties->isHidden() && shortfall > 0 && isVisible() && !isMaximized() && !isFullScreen())
+    resize(width() + shortfall, height());
   AdvPanel3Resize();
 }
 

@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "MainFixture.h"
 #include "controls/IntegerEdit.h"
@@ -147,6 +148,20 @@ TEST_F(GifFramesTest, AClickOnTheCommentEditsItAndApplyKeepsIt) {
   auto* frame = static_cast<TWorkGifFrame*>(f.CurrentImage);
   ASSERT_EQ(frame->Comments.Count(), 2);
   EXPECT_EQ(frame->Comments[1], "Brixel");
+}
+
+TEST_F(GifFramesTest, TheWindowGrowsSoThatApplyAndResetStayInReach) {
+  TMainForm& f = OpenGif();
+  f.resize(632, 434);
+  Navigator(f)->Select(Navigator(f)->Node(2));
+  Trigger(Act(f, "PropEditAct"));
+  QApplication::processEvents();
+  for (const char* name : {"ApplyBtn", "ResetBtn"}) {
+    auto* b = Child<QToolButton>(f, name);
+    const QRect inForm(b->mapTo(&f, QPoint(0, 0)), b->size());
+    EXPECT_TRUE(f.rect().contains(inForm)) << name << " at " << inForm.x() << "+" << inForm.width() << " of "
+                                           << f.width();
+  }
 }
 
 TEST_F(GifFramesTest, PlayShowsTheGroupInThePlayer) {
