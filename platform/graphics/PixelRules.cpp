@@ -169,6 +169,17 @@ void FillRaw(uint8_t* row, int x0, int x1, int bits, uint32_t v) {
   if (x0 >= x1) return;
   switch (bits) {
     case 8: std::memset(row + x0, int(v), size_t(x1 - x0)); return;
+    case 1:
+    case 4: {
+      // Whole bytes at once (a selection mask is cleared on every new picture);
+      // the pixels at either end may share their byte with others.
+      const int perByte = 8 / bits;
+      while (x0 < x1 && x0 % perByte) PutRaw(row, x0++, bits, v);
+      while (x1 > x0 && x1 % perByte) PutRaw(row, --x1, bits, v);
+      const int pattern = bits == 1 ? (v & 1 ? 0xFF : 0) : int((v & 0x0F) * 0x11);
+      std::memset(row + x0 / perByte, pattern, size_t((x1 - x0) / perByte));
+      return;
+    }
     case 32: {
       uint8_t* p = row + 4 * size_t(x0);
       for (int x = x0; x < x1; ++x, p += 4) std::memcpy(p, &v, 4);
