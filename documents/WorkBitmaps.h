@@ -56,6 +56,9 @@ public:
   // At 8 bits or less the nearest colour of the palette in force.
   plat::TColor NearestColor(plat::TColor color) const;
   void ImageChanged() { Modified = true; }
+  // As Assign from the bitmap, but its pixels are taken instead of copied;
+  // the bitmap is left with what the document held.
+  void TakeBitmap(plat::TBitmap& bitmap);
 
   std::unique_ptr<plat::TBitmap> Image;
   std::unique_ptr<plat::TBitmap> Mask;
@@ -73,6 +76,7 @@ public:
 private:
   void AssignSelectBitmap(const TSelectBitmap& source);
   void AssignGraphic(const plat::TGraphic& source);
+  void AdoptPicture(plat::TBitmap& picture, const plat::TGraphic& source);
   void BindImage();
   void EraseSelection(plat::TColor fill);
 };
