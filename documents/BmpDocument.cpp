@@ -13,7 +13,7 @@ void TWorkBitmap::LoadFromFile(const std::string& path) {
   else if (bitmap.PixelFormat() == plat::pf15bit)
     bitmap.SetPixelFormat(plat::pf16bit);
   bitmap.SetHandleType(plat::bmDIB);
-  Assign(bitmap);
+  TakeBitmap(bitmap);
   TWorkImage::LoadFromFile(path);
 }
 

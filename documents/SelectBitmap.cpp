@@ -102,14 +102,19 @@ uint8_t DepthOfFormat(plat::TPixelFormat f) {
 }  // namespace
 
 void TSelectBitmap::AssignGraphic(const plat::TGraphic& source) {
-  // Everything is converted before the document is touched, so a graphic that
-  // cannot be converted leaves it as it was.
   TBitmap picture;
   picture.Assign(source);
-  const plat::TColor transparentColor = picture.TransparentColor() & 0xFFFFFF;
-  picture.SetHandleType(plat::bmDIB);
-  picture.SetPixelFormat(plat::pf32bit);
+  AdoptPicture(picture, source);
+}
 
+// The loaded bitmap itself becomes the image: a large picture is not copied.
+void TSelectBitmap::TakeBitmap(TBitmap& bitmap) { AdoptPicture(bitmap, bitmap); }
+
+// Picture is a copy of source, or source itself: all that is read from source
+// is read before picture is converted.
+void TSelectBitmap::AdoptPicture(TBitmap& picture, const plat::TGraphic& source) {
+  const plat::TColor transparentColor = picture.TransparentColor() & 0xFFFFFF;
+  const bool transparent = source.Transparent();
   const auto* bitmap = dynamic_cast<const TBitmap*>(&source);
   const auto* gif = dynamic_cast<const TGIFImage*>(&source);
   const uint8_t depth = bitmap ? DepthOfFormat(bitmap->PixelFormat()) : gif ? uint8_t(gif->MaxColorDepth()) : 24;
@@ -123,10 +128,15 @@ void TSelectBitmap::AssignGraphic(const plat::TGraphic& source) {
     DefaultPalette(pal);
   }
 
+  // Everything is converted before the document is touched, so a graphic that
+  // cannot be converted leaves it as it was.
+  picture.SetHandleType(plat::bmDIB);
+  picture.SetPixelFormat(plat::pf32bit);
+
   Floating.reset();
   Image->SwapContents(picture);
   BindImage();
-  SetTransparent(source.Transparent());
+  SetTransparent(transparent);
   TransparentColor = transparentColor;
   Image->SetTransparent(false);
   SetBitsPerPixel(depth);

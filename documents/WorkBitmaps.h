@@ -24,6 +24,9 @@ public:
   // From another TSelectBitmap: its whole editable state (not the work colours).
   // From a platform graphic: its picture, depth, palette and transparency.
   void Assign(const plat::TPersistent& source) override;
+  // As Assign from the bitmap, but its pixels move into the image; the bitmap
+  // is left with the document's old picture.
+  void TakeBitmap(plat::TBitmap& bitmap);
 
   virtual plat::TColor GetForeColor() const { return ForeColor; }
   virtual plat::TColor GetBackColor() const { return BackColor; }
@@ -73,6 +76,7 @@ public:
 private:
   void AssignSelectBitmap(const TSelectBitmap& source);
   void AssignGraphic(const plat::TGraphic& source);
+  void AdoptPicture(plat::TBitmap& picture, const plat::TGraphic& source);
   void BindImage();
   void EraseSelection(plat::TColor fill);
 };

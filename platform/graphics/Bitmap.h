@@ -32,6 +32,36 @@ std::string PictureTooLarge(int64_t width, int64_t height);
 
 class TCanvas;
 
+// Large pixel buffers on huge pages where the system offers them: touching a
+// fresh picture then costs a fault per 2 MB instead of per 4 KB.
+void* AllocatePixelMemory(size_t bytes);
+void FreePixelMemory(void* p, size_t bytes) noexcept;
+
+// Pixel storage whose fresh bytes are left unset: every writer of a new
+// buffer fills it, and a large picture is not written twice.
+template <class T>
+struct TUnsetAllocator : std::allocator<T> {
+  using value_type = T;
+  T* allocate(size_t n) { return static_cast<T*>(AllocatePixelMemory(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
+  template <class U>
+  struct rebind {
+    using other = TUnsetAllocator<U>;
+  };
+  TUnsetAllocator() = default;
+  template <class U>
+  TUnsetAllocator(const TUnsetAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using TPixelBuffer = std::vector<uint8_t, TUnsetAllocator<uint8_t>>;
+
 class TBitmap : public TGraphic {
 public:
   TBitmap();                                  // 0 x 0, pfDevice, no palette
@@ -47,6 +77,9 @@ public:
   void SetWidth(int w) override;
   void SetHeight(int h) override;
   void SetSize(int w, int h);
+  // A new picture whose pixels are unset (row padding zero), for readers
+  // that write every pixel. No change event.
+  void AllocateUnfilled(int w, int h, TPixelFormat f);
   bool Empty() const override { return FWidth == 0 || FHeight == 0; }
 
   TPixelFormat PixelFormat() const { return FFormat; }
@@ -95,7 +128,7 @@ private:
   void ConvertTo(TPixelFormat f, const HPALETTE& palette);
   int FWidth = 0, FHeight = 0, FStride = 0;
   TPixelFormat FFormat = pfDevice;
-  std::vector<uint8_t> FBits;
+  TPixelBuffer FBits;
   HPALETTE FPalette;
   TTransparentMode FTransparentMode = tmAuto;
   TColor FTransparentColor = clNone;

@@ -169,6 +169,21 @@ void FillRaw(uint8_t* row, int x0, int x1, int bits, uint32_t v) {
   if (x0 >= x1) return;
   switch (bits) {
     case 8: std::memset(row + x0, int(v), size_t(x1 - x0)); return;
+    case 1:
+    case 4: {
+      // The pixels of whole bytes at once, the partial bytes at the ends one by one.
+      const int perByte = 8 / bits;
+      const int first = (x0 + perByte - 1) / perByte, last = x1 / perByte;
+      if (first >= last) {
+        for (int x = x0; x < x1; ++x) PutRaw(row, x, bits, v);
+        return;
+      }
+      const uint8_t byte = bits == 1 ? uint8_t((v & 1) ? 0xFF : 0) : uint8_t((v & 0x0F) * 0x11);
+      for (int x = x0; x < first * perByte; ++x) PutRaw(row, x, bits, v);
+      std::memset(row + first, byte, size_t(last - first));
+      for (int x = last * perByte; x < x1; ++x) PutRaw(row, x, bits, v);
+      return;
+    }
     case 32: {
       uint8_t* p = row + 4 * size_t(x0);
       for (int x = x0; x < x1; ++x, p += 4) std::memcpy(p, &v, 4);

@@ -231,3 +231,36 @@ TEST(GraphicsRaster, CanvasPixelsFillAndEvents) {
   BitBlt(b, Rect(0, 0, 1, 1), src, Rect(0, 0, 1, 1), SRCCOPY);
   EXPECT_EQ(events, 4);
 }
+
+// Fills of sub-byte pixels write whole bytes at once: every start and end
+// within a byte against one pixel at a time.
+TEST(GraphicsRaster, SubByteFillsMatchPixelByPixel) {
+  for (TPixelFormat f : {pf1bit, pf4bit}) {
+    const TColor on = f == pf1bit ? clWhite : RGB(128, 0, 0);
+    for (int x0 = 0; x0 < 10; ++x0)
+      for (int x1 = x0; x1 <= 21; ++x1) {
+        SCOPED_TRACE(testing::Message() << "bits " << StorageBits(f) << " from " << x0 << " to " << x1);
+        TBitmap filled(21, 1, f), reference(21, 1, f);
+        FillRect(filled, Rect(x0, 0, x1, 1), on);
+        for (int x = x0; x < x1; ++x) reference.SetPixelColor(x, 0, on);
+        ASSERT_EQ(Row(filled, 0), Row(reference, 0));
+      }
+  }
+}
+
+// New pixel buffers leave their bytes to the writer, but never stale heap
+// bytes in a row's padding, which files would carry.
+TEST(GraphicsRaster, RowPaddingOfNewPicturesIsZero) {
+  for (TPixelFormat f : {pf1bit, pf4bit, pf8bit, pf24bit}) {
+    for (int w : {1, 3, 5}) {
+      SCOPED_TRACE(testing::Message() << "bits " << StorageBits(f) << " width " << w);
+      TBitmap made(w, 4, f), unfilled, converted(w, 4, pf32bit);
+      unfilled.AllocateUnfilled(w, 4, f);
+      converted.SetPixelFormat(f);
+      const int used = (w * StorageBits(f) + 7) / 8;
+      for (TBitmap* b : {&made, &unfilled, &converted})
+        for (int y = 0; y < 4; ++y)
+          for (int i = used; i < b->Stride(); ++i) ASSERT_EQ(b->ScanLine(y)[i], 0) << "row " << y << " byte " << i;
+    }
+  }
+}
