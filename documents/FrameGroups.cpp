@@ -72,13 +72,19 @@ void TUniformFrame::SetGroup(TImageGroup* group) {
 
 void TUniformFrame::SetLocalPalette(bool flag) {
   if (flag == LocalPalette) return;
-  if (flag && Group) {
+  if (flag) UseLocalPalette();
+  else LocalPalette = false;
+  ApplyPalette(*this, *GetPalette(), 0);
+}
+
+void TUniformFrame::UseLocalPalette() {
+  if (LocalPalette) return;
+  if (Group) {
     *Palette = *Group->Palette;
     ForeColor = Group->ForeColor;
     BackColor = Group->BackColor;
   }
-  LocalPalette = flag;
-  ApplyPalette(*this, *GetPalette(), 0);
+  LocalPalette = true;
 }
 
 // ---------------------------------------------------------------------------

@@ -45,6 +45,10 @@ public:
   // On: a copy of the group's palette and colours. Either way the frame is
   // remapped to the palette now in force.
   void SetLocalPalette(bool flag);
+  // On without the remap, for a frame whose palette and pixels are written
+  // next (a file being read): remapping a whole screen of pixels that are
+  // then replaced made large GIFs slow to open.
+  void UseLocalPalette();
 
   bool LocalPalette = false;
 

@@ -73,8 +73,9 @@ public:
   std::unique_ptr<TWorkFrame> CreateFrame() override;
   std::string GetColorModes() const override;
   // Composites every frame of the file onto the logical screen. A file that
-  // cannot be read leaves the group as it was; an error while the frames are
-  // built leaves the frames built so far.
+  // cannot be read, or whose frames together would be larger than one picture
+  // may be (plat::MaxPicturePixels), leaves the group as it was; an error
+  // while the frames are built leaves the frames built so far.
   void LoadFromFile(const std::string& path) override;
   void SaveToFile(const std::string& path) override;
   // Marks every frame modified when the value changes.

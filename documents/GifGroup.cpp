@@ -1,6 +1,7 @@
 // GIF frames and the animated GIF document: the frames of a file composited
 // onto its logical screen, the way a browser shows them.
 #include <algorithm>
+#include <memory>
 
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
@@ -134,14 +135,18 @@ void FillEmptyScreen(TGIFImage& picture) {
 }
 
 // The screen as the composite draws on it: key colour where no frame painted.
+// The copy that disposal 3 restores is made only for a frame that asks for it.
 struct TScreen {
-  TScreen(int w, int h, plat::TColor key)
-      : Canvas(w, h, plat::pf32bit), Previous(w, h, plat::pf32bit), Blank(w, h, plat::pf32bit), All(plat::Rect(0, 0, w, h)) {
+  TScreen(int w, int h, plat::TColor key) : Canvas(w, h, plat::pf32bit), Key(key), All(plat::Rect(0, 0, w, h)) {
     plat::FillRect(Canvas, All, key);
-    plat::BitBlt(Previous, All, Canvas, All, plat::SRCCOPY);
-    plat::BitBlt(Blank, All, Canvas, All, plat::SRCCOPY);
   }
-  plat::TBitmap Canvas, Previous, Blank;
+  void KeepPrevious() {
+    if (!Previous) Previous = std::make_unique<plat::TBitmap>(All.Right, All.Bottom, plat::pf32bit);
+    plat::BitBlt(*Previous, All, Canvas, All, plat::SRCCOPY);
+  }
+  plat::TBitmap Canvas;
+  std::unique_ptr<plat::TBitmap> Previous;
+  plat::TColor Key;
   plat::TRect All;
 };
 
@@ -163,21 +168,37 @@ void CopyScreen(TWorkGifFrame& frame, const plat::TBitmap& screen, plat::TColor 
 void Dispose(TGIFImage& picture, TScreen& screen, int disposal, const plat::TRect& r) {
   if (disposal == 2) {
     if (picture.AnyFrameTransparent()) {
-      plat::BitBlt(screen.Canvas, r, screen.Blank, r, plat::SRCCOPY);
+      plat::FillRect(screen.Canvas, r, screen.Key);
     } else {
       // No global table, no background colour: black.
       const plat::TColor background = picture.HeaderColorMap().Count() > 0 ? picture.BackgroundRGB() : plat::clBlack;
       plat::FillRect(screen.Canvas, r, background);
     }
   } else if (disposal == 3) {
-    plat::BitBlt(screen.Canvas, r, screen.Previous, r, plat::SRCCOPY);
+    plat::BitBlt(screen.Canvas, r, *screen.Previous, r, plat::SRCCOPY);
   }
+}
+
+bool HasPixels(const TGIFSubImage& g) { return g.BoundValue(3) > 0 && g.BoundValue(4) > 0; }
+
+// Each frame becomes a picture of the whole screen: together they may hold no
+// more pixels than one picture may, or tiny frames on a large screen would
+// take gigabytes.
+void CheckAnimationSize(TGIFImage& picture) {
+  int64_t frames = 0;
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) frames += HasPixels(*picture.Frames.FrameAt(i));
+  const int w = picture.Width(), h = picture.Height();
+  if (frames * w * h > plat::MaxPicturePixels)
+    RaiseGIFError("Animation of " + std::to_string(frames) + " frames of " + std::to_string(w) + " x " +
+                  std::to_string(h) + " pixels is too large");
 }
 
 }  // namespace
 
 void TGifImageGroup::LoadFromFile(const std::string& path) {
   const std::unique_ptr<TGIFImage> picture = ReadGifPicture(path);
+  FillEmptyScreen(*picture);
+  CheckAnimationSize(*picture);
   TGIFAppExtNSLoop* loop = LoopingExtension(*picture);
   LoopExtension = loop != nullptr;
   LoopCount = loop ? loop->LoopCount : 0;
@@ -186,7 +207,6 @@ void TGifImageGroup::LoadFromFile(const std::string& path) {
   const int depth = std::max(1, picture->MaxColorDepth());
   SetBitsPerPixel(uint8_t(depth));
   PaletteFromTable(*Palette, 1 << depth, picture->HeaderColorMap());
-  FillEmptyScreen(*picture);
   const int w = picture->Width(), h = picture->Height();
   TScreen screen(w, h, key);
   SetWidth(w);
@@ -194,12 +214,12 @@ void TGifImageGroup::LoadFromFile(const std::string& path) {
 
   for (int i = 0; i < picture->Frames.ItemCount(); ++i) {
     TGIFSubImage& g = *picture->Frames.FrameAt(i);
-    if (g.BoundValue(3) == 0 || g.BoundValue(4) == 0) continue;
+    if (!HasPixels(g)) continue;
     const plat::TRect r = plat::Rect(g.BoundValue(1), g.BoundValue(2), g.BoundValue(1) + g.BoundValue(3),
                                      g.BoundValue(2) + g.BoundValue(4));
     TGIFGraphicControlExtension* control = g.GraphicControl;
     const int disposal = control ? control->DisposalMethod() : 0;
-    if (disposal == 3) plat::BitBlt(screen.Previous, screen.All, screen.Canvas, screen.All, plat::SRCCOPY);
+    if (disposal == 3) screen.KeepPrevious();
     plat::TCanvas canvas(screen.Canvas);
     // The frame's flag, not the extension's: an index outside the table marks nothing.
     g.DrawFrame(canvas, screen.All, control && g.Transparent, false);
@@ -209,7 +229,7 @@ void TGifImageGroup::LoadFromFile(const std::string& path) {
     auto& frame = static_cast<TWorkGifFrame&>(*AddFrame());
     TGIFColorMap& own = g.ActiveColorMap();
     if (&own != &picture->HeaderColorMap() && own.Count() > 0) {
-      frame.SetLocalPalette(true);
+      frame.UseLocalPalette();
       PaletteFromTable(*frame.Palette, 1 << g.ColorDepth(), own);
     } else {
       frame.SetLocalPalette(false);

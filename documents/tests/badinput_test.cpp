@@ -9,6 +9,7 @@
 
 #include "documents/WorkBitmaps.h"
 #include "documents/tests/Fixtures.h"
+#include "documents/tests/GifFixtures.h"
 #include "platform/graphics/JpegImage.h"
 #include "platform/system/Exceptions.h"
 
@@ -66,6 +67,20 @@ TBytes JpegWithoutData(int w, int h) {
   return b;
 }
 
+TBytes Gif(int w, int h, const std::vector<TGifFrameSpec>& frames, int loop = -1) {
+  const std::unique_ptr<TGIFImage> picture = GifPicture(w, h, "", frames, loop);
+  plat::TMemoryStream s;
+  picture->SaveToStream(s);
+  return s.Bytes();
+}
+
+// The given number of frames of 1 x 1 pixel.
+std::vector<TGifFrameSpec> TinyFrames(int count) {
+  std::vector<TGifFrameSpec> frames;
+  for (int i = 0; i < count; ++i) frames.emplace_back(i, 0, 1, 1, "r", -1, 0, 0, "rk");
+  return frames;
+}
+
 long PeakKilobytes() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -86,6 +101,16 @@ std::function<void(const std::string&)> Open() {
     Kind document;
     document.LoadFromFile(path);
     EXPECT_EQ(document.Image->Width(), document.Width);
+  };
+}
+
+// Every frame of an animation is a picture of the whole screen.
+std::function<void(const std::string&)> OpenAnimation() {
+  return [](const std::string& path) {
+    TGifImageGroup group;
+    group.LoadFromFile(path);
+    EXPECT_GT(group.Count(), 0);
+    for (int i = 0; i < group.Count(); ++i) EXPECT_EQ(group.GetFrame(i)->Image->Width(), group.Width);
   };
 }
 
@@ -112,6 +137,17 @@ TEST(BadInput, HugeClaimsAreRefusedQuicklyAndNameTheSize) {
        "a picture of 4000 x 4000 pixels is too large for its"},
       {"JPEG of 300 x 300 without data", "small.jpg", JpegWithoutData(300, 300), Open<TWorkJpeg>(),
        "the file ends before the last row of the picture"},
+      {"GIF screen of 1273 x 1033 with two 6 x 4 frames", "screen.gif",
+       Gif(1273, 1033,
+           {{0, 0, 6, 4, "rgbkrgbkrgbkrgbkrgbkrgbk", 2, 0, 'k', "rgbk"},
+            {0, 7, 6, 4, std::string(24, 'y'), 2, 0, 0, "y.kb"}}),
+       OpenAnimation(), ""},
+      {"GIF screen of 1799 x 1280, looping, with two 7 x 5 frames", "looping.gif",
+       Gif(1799, 1280,
+           {{0, 0, 7, 5, std::string(35, 'g'), -1, 0, 0, "gk"}, {0, 0, 7, 5, std::string(35, 'k'), 1, 0, 0, "gk"}}, 0),
+       OpenAnimation(), ""},
+      {"GIF of 16 frames of 1 x 1 on a screen of 4200 x 4200", "many.gif", Gif(4200, 4200, TinyFrames(16)),
+       OpenAnimation(), "Animation of 16 frames of 4200 x 4200 pixels is too large"},
   };
   TempDir dir;
   for (const TBadCase& c : cases) {

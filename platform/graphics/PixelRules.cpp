@@ -171,17 +171,13 @@ void FillRaw(uint8_t* row, int x0, int x1, int bits, uint32_t v) {
     case 8: std::memset(row + x0, int(v), size_t(x1 - x0)); return;
     case 1:
     case 4: {
-      // The pixels of whole bytes at once, the partial bytes at the ends one by one.
+      // Whole bytes at once (a selection mask is cleared on every new picture);
+      // the pixels at either end may share their byte with others.
       const int perByte = 8 / bits;
-      const int first = (x0 + perByte - 1) / perByte, last = x1 / perByte;
-      if (first >= last) {
-        for (int x = x0; x < x1; ++x) PutRaw(row, x, bits, v);
-        return;
-      }
-      const uint8_t byte = bits == 1 ? uint8_t((v & 1) ? 0xFF : 0) : uint8_t((v & 0x0F) * 0x11);
-      for (int x = x0; x < first * perByte; ++x) PutRaw(row, x, bits, v);
-      std::memset(row + first, byte, size_t(last - first));
-      for (int x = last * perByte; x < x1; ++x) PutRaw(row, x, bits, v);
+      while (x0 < x1 && x0 % perByte) PutRaw(row, x0++, bits, v);
+      while (x1 > x0 && x1 % perByte) PutRaw(row, --x1, bits, v);
+      const int pattern = bits == 1 ? (v & 1 ? 0xFF : 0) : int((v & 0x0F) * 0x11);
+      std::memset(row + x0 / perByte, pattern, size_t((x1 - x0) / perByte));
       return;
     }
     case 32: {

@@ -4,6 +4,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/PixelRules.h"
 #include "platform/system/Exceptions.h"
 
 using namespace plat;
@@ -85,6 +86,18 @@ TEST(GraphicsRaster, SubBytePixelsAtOddOffsetsLeaveTheirNeighbours) {
   auto out = Make(pf32bit, {{0, 0}});
   BitBlt(*out, Rect(0, 0, 2, 1), *d1, Rect(6, 0, 8, 1), SRCCOPY);
   EXPECT_EQ(Row(*out, 0), (Colours{clWhite, clBlack}));
+}
+
+TEST(GraphicsRaster, SubByteFillsMatchPixelByPixel) {
+  for (int bits : {1, 4})
+    for (int x0 = 0; x0 < 18; ++x0)
+      for (int x1 = x0; x1 <= 40; ++x1) {
+        std::vector<uint8_t> fast(20), slow(20);
+        for (size_t i = 0; i < fast.size(); ++i) fast[i] = slow[i] = uint8_t(0x5A ^ i * 37);
+        pixels::FillRaw(fast.data(), x0, x1, bits, 0x9);
+        for (int x = x0; x < x1; ++x) pixels::PutRaw(slow.data(), x, bits, 0x9);
+        ASSERT_EQ(fast, slow) << bits << " bits from " << x0 << " to " << x1;
+      }
 }
 
 TEST(GraphicsRaster, ClippingAtNegativeOffsets) {
@@ -230,22 +243,6 @@ TEST(GraphicsRaster, CanvasPixelsFillAndEvents) {
   TBitmap src(1, 1, pf24bit);
   BitBlt(b, Rect(0, 0, 1, 1), src, Rect(0, 0, 1, 1), SRCCOPY);
   EXPECT_EQ(events, 4);
-}
-
-// Fills of sub-byte pixels write whole bytes at once: every start and end
-// within a byte against one pixel at a time.
-TEST(GraphicsRaster, SubByteFillsMatchPixelByPixel) {
-  for (TPixelFormat f : {pf1bit, pf4bit}) {
-    const TColor on = f == pf1bit ? clWhite : RGB(128, 0, 0);
-    for (int x0 = 0; x0 < 10; ++x0)
-      for (int x1 = x0; x1 <= 21; ++x1) {
-        SCOPED_TRACE(testing::Message() << "bits " << StorageBits(f) << " from " << x0 << " to " << x1);
-        TBitmap filled(21, 1, f), reference(21, 1, f);
-        FillRect(filled, Rect(x0, 0, x1, 1), on);
-        for (int x = x0; x < x1; ++x) reference.SetPixelColor(x, 0, on);
-        ASSERT_EQ(Row(filled, 0), Row(reference, 0));
-      }
-  }
 }
 
 // New pixel buffers leave their bytes to the writer, but never stale heap
