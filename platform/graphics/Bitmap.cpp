@@ -64,6 +64,51 @@ void FreePixelMemory(void* p, size_t bytes) noexcept {
   ::operator delete(p, std::align_val_t(kHugePage));
 }
 
+TPixelBuffer::TPixelBuffer(size_t bytes) {
+  if (bytes == 0) return;
+  try {
+    P = static_cast<uint8_t*>(AllocatePixelMemory(bytes));
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Out of memory");
+  }
+  N = bytes;
+}
+
+TPixelBuffer::TPixelBuffer(const TPixelBuffer& other) : TPixelBuffer(other.N) {
+  if (N) std::memcpy(P, other.P, N);
+}
+
+TPixelBuffer& TPixelBuffer::operator=(const TPixelBuffer& other) {
+  if (this == &other) return *this;
+  if (N == other.N) {
+    if (N) std::memcpy(P, other.P, N);  // the same size: no fresh memory
+    return *this;
+  }
+  TPixelBuffer copy(other);
+  swap(copy);
+  return *this;
+}
+
+TPixelBuffer& TPixelBuffer::operator=(TPixelBuffer&& other) noexcept {
+  swap(other);
+  return *this;
+}
+
+TPixelBuffer::~TPixelBuffer() {
+  if (P) FreePixelMemory(P, N);
+}
+
+void TPixelBuffer::swap(TPixelBuffer& other) noexcept {
+  std::swap(P, other.P);
+  std::swap(N, other.N);
+}
+
+void TPixelBuffer::assign(size_t bytes, uint8_t value) {
+  TPixelBuffer fresh(bytes);
+  if (bytes) std::memset(fresh.P, value, bytes);
+  swap(fresh);
+}
+
 namespace {
 
 // Formats whose stored values read alike: relabelling between them moves no pixel.
@@ -78,12 +123,7 @@ TPixelBuffer AllocatePixels(int w, int h, int bits, int& stride) {
   int64_t s = ((int64_t(w) * bits + 31) & ~int64_t(31)) / 8;
   if (s * h > std::numeric_limits<int32_t>::max()) throw EOutOfMemory("Out of memory");
   stride = int(s);
-  TPixelBuffer buffer;
-  try {
-    buffer.resize(size_t(s * h));
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory("Out of memory");
-  }
+  TPixelBuffer buffer(size_t(s * h));
   const int64_t used = int64_t(w) * bits / 8;
   if (used < s)
     for (int64_t y = 0; y < h; ++y) std::memset(buffer.data() + y * s + used, 0, size_t(s - used));
@@ -307,11 +347,7 @@ void TBitmap::Assign(const TPersistent& source) {
     return;
   }
   if (b == this) return;
-  try {
-    FBits = b->FBits;
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory("Out of memory");
-  }
+  FBits = b->FBits;
   FWidth = b->FWidth;
   FHeight = b->FHeight;
   FStride = b->FStride;

@@ -39,28 +39,26 @@ void FreePixelMemory(void* p, size_t bytes) noexcept;
 
 // Pixel storage whose fresh bytes are left unset: every writer of a new
 // buffer fills it, and a large picture is not written twice.
-template <class T>
-struct TUnsetAllocator : std::allocator<T> {
-  using value_type = T;
-  T* allocate(size_t n) { return static_cast<T*>(AllocatePixelMemory(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
-  template <class U>
-  struct rebind {
-    using other = TUnsetAllocator<U>;
-  };
-  TUnsetAllocator() = default;
-  template <class U>
-  TUnsetAllocator(const TUnsetAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
+class TPixelBuffer {
+public:
+  TPixelBuffer() = default;
+  explicit TPixelBuffer(size_t bytes);  // EOutOfMemory
+  TPixelBuffer(const TPixelBuffer& other);
+  TPixelBuffer& operator=(const TPixelBuffer& other);  // unchanged when it throws
+  TPixelBuffer(TPixelBuffer&& other) noexcept { swap(other); }
+  TPixelBuffer& operator=(TPixelBuffer&& other) noexcept;
+  ~TPixelBuffer();
+
+  uint8_t* data() { return P; }
+  const uint8_t* data() const { return P; }
+  size_t size() const { return N; }
+  void swap(TPixelBuffer& other) noexcept;
+  void assign(size_t bytes, uint8_t value);
+
+private:
+  uint8_t* P = nullptr;
+  size_t N = 0;
 };
-using TPixelBuffer = std::vector<uint8_t, TUnsetAllocator<uint8_t>>;
 
 class TBitmap : public TGraphic {
 public:
