@@ -105,12 +105,13 @@ void BM_JpegEncodeLibjpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegEncodeLibjpeg)->Unit(benchmark::kMillisecond);
 
-// Pillow's best of 20 saves of the same pixels, timed by Python.
+// Pillow's best of 20 saves of the same pixels, timed by Python. Debian's own
+// interpreter is the one with Pillow; a python3 earlier on PATH may lack it.
 void BM_JpegEncodePillow(benchmark::State& state) {
   const std::string raw = "/tmp/brixel_jpeg_bench.rgb";
   std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(Photo().data()), std::streamsize(Photo().size()));
   const std::string cmd =
-      "python3 -c \"import io,time;from PIL import Image;"
+      "/usr/bin/python3 -c \"import io,time;from PIL import Image;"
       "im=Image.frombytes('RGB',(" + std::to_string(kW) + "," + std::to_string(kH) + "),open('" + raw +
       "','rb').read());t=[]\n"
       "for i in range(20):\n b=io.BytesIO();s=time.perf_counter();im.save(b,'JPEG',quality=90);t.append(time.perf_counter()-s)\n"
@@ -121,6 +122,10 @@ void BM_JpegEncodePillow(benchmark::State& state) {
     pclose(p);
   }
   std::remove(raw.c_str());
+  if (bytes == 0) {
+    state.SkipWithError("/usr/bin/python3 with Pillow (python3-pil) is needed");
+    return;
+  }
   for (auto _ : state) benchmark::DoNotOptimize(best);
   state.counters["pillow_min_ms"] = best;
   state.counters["pillow_median_ms"] = median;

@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <QCoreApplication>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/tests/MainWidgets.h"
 #include "mainwindow/imageBrowseUnit.h"
+#include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/system/Files.h"
 #include "platform/ui/Application.h"
@@ -103,5 +106,85 @@ void BM_OutlineTick(benchmark::State& state) {
   SetPixels(state);
 }
 BENCHMARK(BM_OutlineTick)->Args({256, 3})->Args({64, 4});
+
+// Opening a 4096 x 4096 24-bit BMP until the window has painted it, against
+// reading the file alone. peak_MB is the most memory the process held above
+// what it held before (the kernel's high-water mark, reset first); copies is
+// that in 32-bit pictures of the size.
+constexpr int kBig = 4096;
+
+const std::string& BigBmp() {
+  static const std::string path = [] {
+    StartApplication();
+    const std::string file = plat::ProgramFolder() + "big.bmp";
+    plat::TBitmap b(kBig, kBig, plat::pf24bit);
+    for (int y = 0; y < kBig; ++y) {
+      auto* row = static_cast<uint8_t*>(b.ScanLine(y));
+      for (int x = 0; x < 3 * kBig; ++x) row[x] = uint8_t(x * 7 + y * 3);
+    }
+    plat::TFileStream out(file, plat::fmCreate);
+    plat::WriteBmp(out, b);
+    return file;
+  }();
+  return path;
+}
+
+long StatusKB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+  return 0;
+}
+
+struct TPeak {
+  TPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark starts again from here
+    Base = StatusKB("VmRSS:");
+  }
+  double MB() const { return double(StatusKB("VmHWM:") - Base) / 1024; }
+  long Base;
+};
+
+void ReportPeak(benchmark::State& state, double mb) {
+  state.counters["peak_MB"] = mb;
+  state.counters["copies"] = mb / (double(kBig) * kBig * 4 / (1024 * 1024));
+}
+
+void BM_OpenBmp4096(benchmark::State& state) {
+  const std::string& file = BigBmp();
+  double peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto form = std::make_unique<TMainForm>();
+    QCoreApplication::processEvents();
+    const TPeak mark;
+    state.ResumeTiming();
+    Navigator(*form)->OpenImage(file);
+    form->show();
+    QCoreApplication::processEvents();
+    state.PauseTiming();
+    peak = std::max(peak, mark.MB());
+    form.reset();
+    state.ResumeTiming();
+  }
+  ReportPeak(state, peak);
+}
+BENCHMARK(BM_OpenBmp4096)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReadBmp4096(benchmark::State& state) {
+  const std::string& file = BigBmp();
+  double peak = 0;
+  for (auto _ : state) {
+    plat::TBitmap b;
+    const TPeak mark;
+    plat::TFileStream in(file, plat::fmOpenRead);
+    plat::ReadBmp(in, b);
+    benchmark::DoNotOptimize(b.ScanLine(0));
+    peak = std::max(peak, mark.MB());
+  }
+  ReportPeak(state, peak);
+}
+BENCHMARK(BM_ReadBmp4096)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

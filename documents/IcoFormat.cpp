@@ -213,8 +213,7 @@ namespace {
 // Icons repeat colours, so recent answers are kept in a small direct-mapped cache.
 class TIndexLookup {
 public:
-  TIndexLookup(const TWorkPalette& pal, size_t colors)
-      : Nearest(pal.Entries, int(std::clamp<size_t>(pal.Count, 1, std::max<size_t>(colors, 1)))) {}
+  TIndexLookup(const plat::TPaletteEntry* entries, int count) : Nearest(entries, count) {}
   uint32_t Index(plat::TColor c) {
     TCached& slot = Cache[(c ^ (c >> 11) ^ (c >> 17)) & (kCacheSize - 1)];
     if (slot.Color != c) {
@@ -234,8 +233,36 @@ private:
   std::vector<TCached> Cache = std::vector<TCached>(kCacheSize);
 };
 
-void EncodeEntry(const TWorkFrame& subIcon, std::vector<uint8_t>& out) {
-  const std::unique_ptr<TIconFrame> t = MergedCopy<TIconFrame>(subIcon);
+// The sub-icons of one depth mostly share a palette, and with it one lookup
+// and what that lookup has learnt.
+class TLookups {
+public:
+  TIndexLookup& For(const TWorkPalette& pal, size_t colors) {
+    const size_t count = std::clamp<size_t>(pal.Count, 1, colors);
+    const std::vector<plat::TColor> key = Colors(pal.Entries, count);
+    for (TKnown& k : Known)
+      if (k.Key == key) return *k.Lookup;
+    Known.push_back({key, std::make_unique<TIndexLookup>(pal.Entries, int(count))});
+    return *Known.back().Lookup;
+  }
+
+private:
+  static std::vector<plat::TColor> Colors(const plat::TPaletteEntry* entries, size_t count) {
+    std::vector<plat::TColor> colors(count);
+    for (size_t i = 0; i < count; ++i) colors[i] = plat::RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
+    return colors;
+  }
+  struct TKnown {
+    std::vector<plat::TColor> Key;
+    std::unique_ptr<TIndexLookup> Lookup;
+  };
+  std::vector<TKnown> Known;
+};
+
+void EncodeEntry(const TWorkFrame& subIcon, TLookups& lookups, std::vector<uint8_t>& out) {
+  // Only a floating selection needs a copy to be dropped into.
+  const std::unique_ptr<TIconFrame> merged = subIcon.Floating ? MergedCopy<TIconFrame>(subIcon) : nullptr;
+  const TWorkFrame* t = merged ? merged.get() : &subIcon;
   const int w = t->Width, h = t->Height;
   // A depth the format has no rows for is written at the depth that holds it.
   const plat::TPixelFormat format = RowFormat(t->GetBitsPerPixel());
@@ -261,7 +288,7 @@ void EncodeEntry(const TWorkFrame& subIcon, std::vector<uint8_t>& out) {
     q[1] = e.peGreen;
     q[2] = e.peRed;
   }
-  TIndexLookup lookup(pal, colors);
+  TIndexLookup* lookup = colors ? &lookups.For(pal, colors) : nullptr;
   std::optional<plat::pixels::TEncoder> encoder;
   if (!colors) encoder.emplace(format, nullptr);
 
@@ -284,7 +311,7 @@ void EncodeEntry(const TWorkFrame& subIcon, std::vector<uint8_t>& out) {
     }
     uint8_t* dst = colorRows + fileRow * colorStride;
     if (colors)
-      for (int x = 0; x < w; ++x) plat::pixels::PutRaw(dst, x, depth, lookup.Index(row[size_t(x)]));
+      for (int x = 0; x < w; ++x) plat::pixels::PutRaw(dst, x, depth, lookup->Index(row[size_t(x)]));
     else
       encoder->WriteRow(dst, 0, w, row.data());
     // Readers that go by alpha see the same transparent area as the mask.
@@ -302,10 +329,17 @@ std::vector<uint8_t> WriteIconFile(const TImageGroup& group) {
   std::vector<uint8_t> out(kHeaderSize + kEntrySize * n);
   Put16(out.data() + 2, 1);
   Put16(out.data() + 4, uint32_t(n));
+  size_t most = out.size();  // room for every entry at its largest depth, so the output never moves
+  for (size_t i = 0; i < n; ++i) {
+    const TWorkFrame& f = *group.GetFrame(int(i));
+    most += kInfoSize + 4 * 256 + (size_t(plat::BytesPerRow(f.Width, 32)) + size_t(plat::BytesPerRow(f.Width, 1))) * size_t(f.Height);
+  }
+  out.reserve(most);
+  TLookups lookups;
   for (size_t i = 0; i < n; ++i) {
     const TWorkFrame& subIcon = *group.GetFrame(int(i));
     const size_t offset = out.size();
-    EncodeEntry(subIcon, out);
+    EncodeEntry(subIcon, lookups, out);
     const uint32_t depth = Get16(out.data() + offset + 14);
     uint8_t* e = out.data() + kHeaderSize + kEntrySize * i;
     e[0] = uint8_t(subIcon.Width);

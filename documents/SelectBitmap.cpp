@@ -107,11 +107,12 @@ void TSelectBitmap::AssignGraphic(const plat::TGraphic& source) {
   AdoptPicture(picture, source);
 }
 
-// The loaded bitmap itself becomes the image: a large picture is not copied.
 void TSelectBitmap::TakeBitmap(TBitmap& bitmap) { AdoptPicture(bitmap, bitmap); }
 
-// Picture is a copy of source, or source itself: all that is read from source
-// is read before picture is converted.
+// picture holds source's pixels (it may be source itself): all that is read
+// from source is read before picture is converted, and the document takes
+// picture's buffer. Everything is converted before the document is touched,
+// so a graphic that cannot be converted leaves it as it was.
 void TSelectBitmap::AdoptPicture(TBitmap& picture, const plat::TGraphic& source) {
   const plat::TColor transparentColor = picture.TransparentColor() & 0xFFFFFF;
   const bool transparent = source.Transparent();
@@ -127,9 +128,6 @@ void TSelectBitmap::AdoptPicture(TBitmap& picture, const plat::TGraphic& source)
   } else {
     DefaultPalette(pal);
   }
-
-  // Everything is converted before the document is touched, so a graphic that
-  // cannot be converted leaves it as it was.
   picture.SetHandleType(plat::bmDIB);
   picture.SetPixelFormat(plat::pf32bit);
 

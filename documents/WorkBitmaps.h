@@ -24,9 +24,6 @@ public:
   // From another TSelectBitmap: its whole editable state (not the work colours).
   // From a platform graphic: its picture, depth, palette and transparency.
   void Assign(const plat::TPersistent& source) override;
-  // As Assign from the bitmap, but its pixels move into the image; the bitmap
-  // is left with the document's old picture.
-  void TakeBitmap(plat::TBitmap& bitmap);
 
   virtual plat::TColor GetForeColor() const { return ForeColor; }
   virtual plat::TColor GetBackColor() const { return BackColor; }
@@ -59,6 +56,9 @@ public:
   // At 8 bits or less the nearest colour of the palette in force.
   plat::TColor NearestColor(plat::TColor color) const;
   void ImageChanged() { Modified = true; }
+  // As Assign from the bitmap, but its pixels are taken instead of copied;
+  // the bitmap is left with what the document held.
+  void TakeBitmap(plat::TBitmap& bitmap);
 
   std::unique_ptr<plat::TBitmap> Image;
   std::unique_ptr<plat::TBitmap> Mask;

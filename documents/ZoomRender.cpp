@@ -31,53 +31,70 @@ struct TPatternBlock {
   uint32_t Pixels[32];
 };
 
-// Pixels of a whole source pixel: a grid column then zoom - 1 copies, or zoom
-// copies. A fixed zoom lets the compiler write each block in a few stores.
-template <int Zoom>
-uint32_t* ExpandFixed(uint32_t* out, const uint32_t* src, size_t count, bool transparent, uint32_t key,
-                      uint32_t mark, bool grid, uint32_t gridPx, bool& hasKey) {
-  for (size_t k = 0; k < count; ++k) {
-    uint32_t px = src[k] & 0xFFFFFF;
-    if (transparent && px == key) {
-      px = mark;
-      hasKey = true;
-    }
-    uint32_t block[Zoom];
-    for (int i = 0; i < Zoom; ++i) block[i] = px;
-    if (grid) block[0] = gridPx;
-    std::memcpy(out, block, sizeof block);
-    out += Zoom;
-  }
-  return out;
+// Expanding rows and blending them with the hatch is most of a zoomed paint:
+// with wider vectors, where the processor has them, it runs near the speed of
+// a plain fill.
+#define BRIXEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
+// Zoom copies of each pixel, the first a grid column with the grid; a fixed
+// zoom makes each block one vector store.
+template <int Zoom, bool Grid>
+void Repeat(uint32_t* __restrict out, const uint32_t* __restrict pixels, size_t count, uint32_t gridPx) {
+  for (size_t k = 0; k < count; ++k)
+    for (int i = 0; i < Zoom; ++i) out[k * Zoom + i] = Grid && i == 0 ? gridPx : pixels[k];
 }
 
-uint32_t* ExpandWhole(int zoom, uint32_t* out, const uint32_t* src, size_t count, bool transparent, uint32_t key,
-                      uint32_t mark, bool grid, uint32_t gridPx, bool& hasKey) {
-  switch (zoom) {
-    case 2: return ExpandFixed<2>(out, src, count, transparent, key, mark, grid, gridPx, hasKey);
-    case 4: return ExpandFixed<4>(out, src, count, transparent, key, mark, grid, gridPx, hasKey);
-    case 8: return ExpandFixed<8>(out, src, count, transparent, key, mark, grid, gridPx, hasKey);
-    case 16: return ExpandFixed<16>(out, src, count, transparent, key, mark, grid, gridPx, hasKey);
-    default: break;
-  }
+template <int Zoom>
+void Repeat(uint32_t* out, const uint32_t* pixels, size_t count, bool grid, uint32_t gridPx) {
+  if (grid) Repeat<Zoom, true>(out, pixels, count, gridPx);
+  else Repeat<Zoom, false>(out, pixels, count, gridPx);
+}
+
+// Whole source pixels into the line: key pixels become mark, each pixel takes
+// zoom view pixels, and with the grid the first of them is a grid column.
+// Marking and repeating are separate loops, so both vectorise.
+BRIXEL_VECTOR_CLONES uint32_t* ExpandWhole(int zoom, uint32_t* __restrict out, const uint32_t* src, size_t count,
+                                           bool transparent, uint32_t key, uint32_t mark, bool grid, uint32_t gridPx,
+                                           bool& hasKey, uint32_t* __restrict marked) {
+  uint32_t anyKey = 0;
   for (size_t k = 0; k < count; ++k) {
-    uint32_t px = src[k] & 0xFFFFFF;
-    if (transparent && px == key) {
-      px = mark;
-      hasKey = true;
-    }
-    for (int i = 0; i < zoom; ++i) out[i] = px;
-    if (grid) out[0] = gridPx;
-    out += zoom;
+    const uint32_t colour = src[k] & 0xFFFFFF;
+    const uint32_t isKey = 0u - (uint32_t(transparent) & uint32_t(colour == key));
+    anyKey |= isKey;
+    marked[k] = (colour & ~isKey) | (mark & isKey);
   }
-  return out;
+  if (anyKey) hasKey = true;
+  switch (zoom) {
+    case 2: Repeat<2>(out, marked, count, grid, gridPx); break;
+    case 4: Repeat<4>(out, marked, count, grid, gridPx); break;
+    case 8: Repeat<8>(out, marked, count, grid, gridPx); break;
+    case 16: Repeat<16>(out, marked, count, grid, gridPx); break;
+    default:
+      for (size_t k = 0; k < count; ++k) {
+        uint32_t* block = out + k * size_t(zoom);
+        std::fill(block, block + zoom, marked[k]);
+        if (grid) block[0] = gridPx;
+      }
+  }
+  return out + count * size_t(zoom);
 }
 
 // out = line where line has no mark, else under (all rows n long).
-void Blend(uint32_t* __restrict out, const uint32_t* __restrict line, const uint32_t* __restrict under, size_t n) {
+BRIXEL_VECTOR_CLONES void Blend(uint32_t* __restrict out, const uint32_t* __restrict line,
+                                const uint32_t* __restrict under, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const uint32_t isKey = 0u - (line[i] >> 31);
     out[i] = (line[i] & ~isKey) | (under[i] & isKey);
+  }
+}
+
+// out = the source's colours, with under where a colour is the key.
+BRIXEL_VECTOR_CLONES void KeyOver(uint32_t* out, const uint32_t* __restrict src,
+                                  const uint32_t* under, size_t n, uint32_t key) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t px = src[i] & 0xFFFFFF;
+    const uint32_t isKey = 0u - uint32_t(px == key);
+    out[i] = (px & ~isKey) | (under[i] & isKey);
   }
 }
 
@@ -146,7 +163,7 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
   // copy, or a blend with the hatch row of its phase or the view's own pixels.
   constexpr uint32_t KeyMark = 0x80000000u;
   const size_t n = size_t(lastCol - left + 1);
-  std::vector<uint32_t> line(n);
+  std::vector<uint32_t> line(n), marked(n / size_t(zoom) + 1);
   std::vector<uint32_t> hatchRows;
   if (transparent && hatch) {
     hatchRows.resize(size_t(g) * n);
@@ -174,12 +191,7 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
       if (!transparent) {
         for (size_t i = 0; i < n; ++i) out[i] = src[i] & 0xFFFFFF;
       } else {
-        const uint32_t* under = hatchRows.empty() ? out : &hatchRows[size_t(y % g) * n];
-        for (size_t i = 0; i < n; ++i) {
-          const uint32_t px = src[i] & 0xFFFFFF;
-          const uint32_t isKey = 0u - uint32_t(px == key);
-          out[i] = (px & ~isKey) | (under[i] & isKey);
-        }
+        KeyOver(out, src, hatchRows.empty() ? out : &hatchRows[size_t(y % g) * n], n, key);
       }
       if (closeRight) row[right] = gridPx;
       continue;
@@ -207,7 +219,8 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
       if (off != 0) part(off, n);
       const size_t whole = (n - i) / size_t(zoom);
       i = size_t(ExpandWhole(zoom, line.data() + i, src + sc, whole, transparent, key, KeyMark, gridOn,
-                             gridPx & ~KeyMark, lineHasKey) - line.data());
+                             gridPx & ~KeyMark, lineHasKey, marked.data()) -
+                 line.data());
       sc += int(whole);
       if (i < n) part(0, n);
     }

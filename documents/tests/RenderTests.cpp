@@ -1,6 +1,8 @@
 // The zoomed renderer, the pattern lines and the small geometry helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "documents/GraphUtils.h"
 #include "documents/tests/Fixtures.h"
 #include "platform/graphics/Canvas.h"
@@ -60,6 +62,75 @@ TEST(DrawZoomed, StartsAtTheOriginAndStaysInsideTheView) {
   FillBitmap(src, {"r"});
   DrawZoomed(src, view, {0, 0}, plat::Rect(0, 0, 50, 50), 2, false, 0, false, 0, false, 0);
   EXPECT_EQ(RowsOf(view), (Rows{"rr.", "rr.", "..."}));
+}
+
+// What DrawZoomed puts at view pixel (x, y), worked out for that pixel alone.
+struct TZoomCase {
+  int Zoom, DestLeft, DestTop, Cols, Rows;
+  bool Grid, Transparent, Hatch;
+};
+
+uint32_t ExpectedPixel(const plat::TBitmap& src, plat::TPoint origin, const plat::TRect& d, const TZoomCase& c,
+                       uint32_t key, uint32_t hatchPx, uint32_t gridPx, int x, int y, uint32_t before) {
+  const int g = c.Zoom > 4 ? c.Zoom / 2 : 2;
+  const bool gridOn = c.Grid && c.Zoom >= 4;
+  const int rx = x - d.Left, ry = y - d.Top;
+  if (y == d.Bottom || (gridOn && ry % c.Zoom == 0)) return gridPx;
+  const int sr = ry / c.Zoom, sc = rx / c.Zoom;
+  if (sr >= src.Height() - origin.Y) return before;
+  if (x == d.Right) return gridPx;
+  if (sc >= src.Width() - origin.X) return before;
+  if (gridOn && rx % c.Zoom == 0) return gridPx;
+  const uint32_t px = src.Row32(origin.Y + sr)[origin.X + sc] & 0xFFFFFF;
+  if (!c.Transparent || px != key) return px;
+  if (!c.Hatch) return before;
+  return x % g == y % g ? hatchPx ^ 0xFFFFFF : hatchPx;
+}
+
+TEST(DrawZoomed, EveryPixelAsWorkedOutAlone) {
+  // Zooms with and without a fixed-size block, rectangles cut by the view's
+  // left and top edges (source pixels cut part way) and by its right and bottom.
+  const TZoomCase cases[] = {
+      {1, 0, 0, 40, 30, true, true, true},      {1, -7, -3, 60, 50, false, true, false},
+      {2, -3, -1, 90, 40, false, true, true},   {3, -4, -2, 70, 44, true, true, true},
+      {4, 0, 0, 200, 120, true, true, true},    {4, -5, -6, 200, 120, true, false, false},
+      {5, -2, -9, 140, 90, true, true, true},   {6, -11, 0, 80, 300, true, true, false},
+      {8, -13, -5, 250, 100, true, true, true}, {8, 0, 0, 30, 20, false, true, true},
+      {16, -21, -17, 400, 150, true, true, true}, {16, -3, 0, 100, 100, false, false, true},
+      {7, -1, -1, 333, 77, true, true, true},
+  };
+  const uint32_t key = plat::SwapRB(plat::clLime) & 0xFFFFFF, hatchPx = plat::SwapRB(plat::clYellow),
+                 gridPx = plat::SwapRB(plat::clBlack), background = 0x00123456;
+  const uint32_t colours[] = {key, 0x0000FF, 0x00FF00, 0xFF0000, 0x102030, 0xFFFFFF};
+  plat::TBitmap src(41, 23, plat::pf32bit);
+  uint32_t seed = 3;
+  for (int y = 0; y < src.Height(); ++y)
+    for (int x = 0; x < src.Width(); ++x) {
+      seed = seed * 1103515245u + 12345u;
+      // Key columns and scattered key pixels, and top bytes the renderer must ignore.
+      src.Row32(y)[x] = (seed >> 28) << 24 | (x % 5 == 4 ? key : colours[(seed >> 16) % 6]);
+    }
+  for (const TZoomCase& c : cases) {
+    const plat::TPoint origin{2, 1};
+    const plat::TRect d = plat::Rect(c.DestLeft, c.DestTop, c.DestLeft + c.Cols, c.DestTop + c.Rows);
+    plat::TBitmap view(std::min(c.Cols + c.DestLeft + 1, 230), std::min(c.Rows + c.DestTop + 1, 140), plat::pf32bit);
+    for (int y = 0; y < view.Height(); ++y) std::fill(view.Row32(y), view.Row32(y) + view.Width(), background);
+    plat::TBitmap source;
+    source.Assign(src);
+    DrawZoomed(source, view, origin, d, c.Zoom, c.Transparent, plat::clLime, c.Hatch, plat::clYellow, c.Grid,
+               plat::clBlack);
+    int wrong = 0;
+    for (int y = 0; y < view.Height() && wrong < 5; ++y)
+      for (int x = 0; x < view.Width() && wrong < 5; ++x) {
+        const uint32_t want = ExpectedPixel(src, origin, d, c, key, hatchPx, gridPx, x, y, background);
+        const uint32_t got = view.Row32(y)[x] & 0xFFFFFF;
+        if (got != (want & 0xFFFFFF)) {
+          ++wrong;
+          ADD_FAILURE() << "zoom " << c.Zoom << " dest " << c.DestLeft << "," << c.DestTop << " at " << x << ","
+                        << y << ": " << std::hex << got << " instead of " << want;
+        }
+      }
+  }
 }
 
 TEST(PatternLines, PixelsFollowTheRotatedPatternBits) {

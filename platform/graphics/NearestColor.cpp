@@ -4,43 +4,76 @@
 
 namespace plat {
 
+namespace {
+
+// Lists this short are scanned whole: a cell would save nothing.
+constexpr int kScanAtMost = 8;
+
+int Square(int v) { return v * v; }
+
+}  // namespace
+
 TNearestIndex::TNearestIndex(const TPaletteEntry* entries, int count) {
-  for (int i = 0; i < count; ++i)
-    Sorted.push_back({entries[i].peGreen, entries[i].peRed, entries[i].peBlue, i});
-  std::stable_sort(Sorted.begin(), Sorted.end(),
-                   [](const TEntry& a, const TEntry& b) { return a.Green < b.Green; });
-  size_t k = 0;
-  for (int g = 0; g <= 256; ++g) {
-    while (k < Sorted.size() && Sorted[k].Green < g) ++k;
-    FirstAtOrAbove[g] = int(k);
+  for (int i = 0; i < count; ++i) All.push_back({entries[i].peRed, entries[i].peGreen, entries[i].peBlue, i});
+  if (count > kScanAtMost) Coarse.resize(size_t(1) << 3 * (8 - kCoarseShift));
+}
+
+int TNearestIndex::Nearest(const TCandidate* list, int count, int r, int g, int b) {
+  int best = 0, bestDist = 0x7FFFFFFF;
+  for (int i = 0; i < count; ++i) {  // lists keep index order, so the first of equals wins
+    const int d = Square(list[i].Red - r) + Square(list[i].Green - g) + Square(list[i].Blue - b);
+    if (d < bestDist) {
+      bestDist = d;
+      best = list[i].Index;
+    }
   }
+  return best;
+}
+
+// The entries of `from` that can be nearest to a colour of the cell of
+// 1 << shift values per side around (r, g, b). For the entry whose farthest
+// corner of the cell is nearest, that distance bounds the answer for every
+// colour in the cell; an entry farther than it from the whole cell never wins.
+// `from` may be Pool itself, so it is read by position while Pool grows.
+uint32_t TNearestIndex::FillCell(const std::vector<TCandidate>& from, size_t start, int count, int shift, int r,
+                                 int g, int b) const {
+  const int hi = (1 << shift) - 1, r0 = r & ~hi, g0 = g & ~hi, b0 = b & ~hi;
+  // Per axis, v is the entry's offset from the cell's low side.
+  auto farthest = [hi](int v) { return v > hi - v ? v : hi - v; };
+  auto nearest = [hi](int v) { return v < 0 ? -v : v > hi ? v - hi : 0; };
+  int bound = 0x7FFFFFFF;
+  for (int i = 0; i < count; ++i) {
+    const TCandidate& e = from[start + size_t(i)];
+    const int dr = farthest(e.Red - r0), dg = farthest(e.Green - g0), db = farthest(e.Blue - b0);
+    const int d = dr * dr + dg * dg + db * db;
+    if (d < bound) bound = d;
+  }
+  const size_t header = Pool.size();
+  Pool.push_back({0, 0, 0, 0});
+  for (int i = 0; i < count; ++i) {
+    const TCandidate e = from[start + size_t(i)];
+    const int dr = nearest(e.Red - r0), dg = nearest(e.Green - g0), db = nearest(e.Blue - b0);
+    if (dr * dr + dg * dg + db * db <= bound) Pool.push_back(e);
+  }
+  Pool[header].Index = int(Pool.size() - header - 1);
+  return uint32_t(header + 1);
 }
 
 int TNearestIndex::Find(uint8_t r, uint8_t g, uint8_t b) const {
-  if (Sorted.empty()) return 0;
-  int bestDist = 0x7FFFFFFF, best = 0;
-  auto consider = [&](const TEntry& e) {
-    const int dr = e.Red - r, db = e.Blue - b, dg = e.Green - g;
-    const int d = dr * dr + dg * dg + db * db;
-    if (d < bestDist || (d == bestDist && e.Index < best)) {
-      bestDist = d;
-      best = e.Index;
-    }
-  };
-  const int n = int(Sorted.size());
-  int up = FirstAtOrAbove[g], down = up - 1;
-  // An entry as far in green alone as the best may still tie it with a lower index.
-  auto reachable = [&](int i) {
-    const int dg = Sorted[size_t(i)].Green - g;
-    return dg * dg <= bestDist;
-  };
-  while (true) {
-    const bool goUp = up < n && reachable(up), goDown = down >= 0 && reachable(down);
-    if (!goUp && !goDown) break;
-    if (goUp) consider(Sorted[size_t(up++)]);
-    if (goDown) consider(Sorted[size_t(down--)]);
+  const int count = int(All.size());
+  if (count <= kScanAtMost) return count ? Nearest(All.data(), count, r, g, b) : 0;
+  constexpr int outer = 8 - kCoarseShift, inner = kCoarseShift - kFineShift, innerMask = (1 << inner) - 1;
+  TCoarseCell& coarse =
+      Coarse[size_t((r >> kCoarseShift) << 2 * outer | (g >> kCoarseShift) << outer | b >> kCoarseShift)];
+  if (!coarse.List) {
+    coarse.List = FillCell(All, 0, count, kCoarseShift, r, g, b);
+    coarse.Fine = uint32_t(FineCells.size());
+    FineCells.resize(FineCells.size() + (size_t(1) << 3 * inner), 0);
   }
-  return best;
+  const int fr = r >> kFineShift & innerMask, fg = g >> kFineShift & innerMask, fb = b >> kFineShift & innerMask;
+  uint32_t& fine = FineCells[coarse.Fine + uint32_t(fr << 2 * inner | fg << inner | fb)];
+  if (!fine) fine = FillCell(Pool, coarse.List, Pool[coarse.List - 1].Index, kFineShift, r, g, b);
+  return Nearest(&Pool[fine], Pool[fine - 1].Index, r, g, b);
 }
 
 }  // namespace plat

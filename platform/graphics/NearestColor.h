@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/graphics/Palette.h"
@@ -6,19 +7,36 @@
 namespace plat {
 
 // NearestPaletteIndex for many colours against one list, with the same
-// answers: the list sorted by green is searched outward from the colour's
-// green, and the search stops where green alone is farther than the best.
+// answers (lowest index on a tie). The colour cube is cut into cells, and each
+// cell keeps the few entries that can be nearest to some colour in it: those
+// no farther from the cell than the farthest corner of the cell is from the
+// entry closest to all of it. Cells are filled the first time a colour falls
+// in them, fine ones from the list of the coarse one around them.
 class TNearestIndex {
 public:
   TNearestIndex(const TPaletteEntry* entries, int count);
   int Find(uint8_t r, uint8_t g, uint8_t b) const;
 
 private:
-  struct TEntry {
-    int Green, Red, Blue, Index;
+  struct TCandidate {
+    int Red, Green, Blue, Index;
   };
-  std::vector<TEntry> Sorted;
-  int FirstAtOrAbove[257];  // per green value, the first sorted entry not below it
+  // A cell's list in Pool: a header whose Index is the count, then the entries.
+  static constexpr int kCoarseShift = 5, kFineShift = 3;
+  uint32_t FillCell(const std::vector<TCandidate>& from, size_t start, int count, int shift, int r, int g,
+                    int b) const;
+  static int Nearest(const TCandidate* list, int count, int r, int g, int b);
+
+  std::vector<TCandidate> All;
+  // Cells are filled lazily by Find; one index is not shared between threads.
+  // Offsets are one past a header in Pool, or 0 for a cell not filled yet.
+  struct TCoarseCell {
+    uint32_t List = 0;
+    uint32_t Fine = 0;  // where the fine cells inside it start in FineCells
+  };
+  mutable std::vector<TCoarseCell> Coarse;
+  mutable std::vector<uint32_t> FineCells;
+  mutable std::vector<TCandidate> Pool;
 };
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -55,19 +56,27 @@ TEST(GraphicsPalette, NearestIndex) {
   EXPECT_EQ(NearestPaletteIndex(e, 0, 1, 2, 3), 0);
 }
 
-TEST(GraphicsPalette, SortedSearchGivesTheScansAnswers) {
+TEST(GraphicsPalette, IndexedSearchGivesTheScansAnswers) {
   // Coarse palettes make many ties (and duplicates), which the lowest index wins.
+  // A palette crowded into one corner leaves most cells with far-off entries only.
   std::mt19937 rng(8);
   for (int round = 0; round < 60; ++round) {
-    const int count = round == 0 ? 0 : int(rng() % 256) + 1;
-    const uint32_t step = round % 3 == 0 ? 64 : round % 3 == 1 ? 16 : 1;
+    const bool crowded = round % 4 == 3;
+    const int count = round == 0 ? 0 : int(rng() % (crowded ? 40 : 256)) + 1;
+    const uint32_t step = round % 4 == 0 ? 64 : round % 4 == 1 ? 16 : 1;
     std::vector<TPaletteEntry> pal;
     for (int i = 0; i < count; ++i)
-      pal.push_back(E(uint8_t(rng() % 256 / step * step), uint8_t(rng() % 256 / step * step),
-                      uint8_t(rng() % 256 / step * step)));
+      if (crowded)
+        pal.push_back(E(uint8_t(100 + rng() % 9), uint8_t(100 + rng() % 9), uint8_t(200 + rng() % 9)));
+      else
+        pal.push_back(E(uint8_t(rng() % 256 / step * step), uint8_t(rng() % 256 / step * step),
+                        uint8_t(rng() % 256 / step * step)));
     const TNearestIndex nearest(pal.data(), count);
+    uint8_t r = 0, g = 0, b = 0;
     for (int k = 0; k < 400; ++k) {
-      const uint8_t r = uint8_t(rng()), g = uint8_t(rng()), b = uint8_t(rng());
+      // Every other colour is a neighbour of the one before, often in a cell already filled.
+      auto step = [&](uint8_t v) { return k % 2 ? uint8_t(std::clamp(int(v) + int(rng() % 9) - 4, 0, 255)) : uint8_t(rng()); };
+      r = step(r), g = step(g), b = step(b);
       ASSERT_EQ(nearest.Find(r, g, b), NearestPaletteIndex(pal.data(), count, r, g, b))
           << round << ": " << int(r) << "," << int(g) << "," << int(b);
     }
