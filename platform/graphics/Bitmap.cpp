@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PixelRules.h"
@@ -41,21 +43,91 @@ int BytesPerRow(int width, int bits) { return int(((int64_t(width) * bits + 31) 
 
 namespace {
 
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kHugeFrom = 2 * kHugePage;
+
+}  // namespace
+
+void* AllocatePixelMemory(size_t bytes) {
+  if (bytes < kHugeFrom) return ::operator new(bytes);
+  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = ::operator new(rounded, std::align_val_t(kHugePage));
+  ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: without huge pages it still works
+  return p;
+}
+
+void FreePixelMemory(void* p, size_t bytes) noexcept {
+  if (bytes < kHugeFrom) {
+    ::operator delete(p);
+    return;
+  }
+  ::operator delete(p, std::align_val_t(kHugePage));
+}
+
+TPixelBuffer::TPixelBuffer(size_t bytes) {
+  if (bytes == 0) return;
+  try {
+    P = static_cast<uint8_t*>(AllocatePixelMemory(bytes));
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Out of memory");
+  }
+  N = bytes;
+}
+
+TPixelBuffer::TPixelBuffer(const TPixelBuffer& other) : TPixelBuffer(other.N) {
+  if (N) std::memcpy(P, other.P, N);
+}
+
+TPixelBuffer& TPixelBuffer::operator=(const TPixelBuffer& other) {
+  if (this == &other) return *this;
+  if (N == other.N) {
+    if (N) std::memcpy(P, other.P, N);  // the same size: no fresh memory
+    return *this;
+  }
+  TPixelBuffer copy(other);
+  swap(copy);
+  return *this;
+}
+
+TPixelBuffer& TPixelBuffer::operator=(TPixelBuffer&& other) noexcept {
+  swap(other);
+  return *this;
+}
+
+TPixelBuffer::~TPixelBuffer() {
+  if (P) FreePixelMemory(P, N);
+}
+
+void TPixelBuffer::swap(TPixelBuffer& other) noexcept {
+  std::swap(P, other.P);
+  std::swap(N, other.N);
+}
+
+void TPixelBuffer::assign(size_t bytes, uint8_t value) {
+  TPixelBuffer fresh(bytes);
+  if (bytes) std::memset(fresh.P, value, bytes);
+  swap(fresh);
+}
+
+namespace {
+
 // Formats whose stored values read alike: relabelling between them moves no pixel.
 bool SameStorage(TPixelFormat a, TPixelFormat b) {
   return a == b || (StorageBits(a) == 32 && StorageBits(b) == 32);
 }
 
-std::vector<uint8_t> AllocatePixels(int w, int h, int bits, int& stride) {
+// Pixels unset; the padding of every row (from the byte of the last pixel on)
+// is zero, so that no stale heap bytes reach a file.
+TPixelBuffer AllocatePixels(int w, int h, int bits, int& stride) {
   if (w < 0 || h < 0) throw EInvalidGraphic("Invalid bitmap size");
   int64_t s = ((int64_t(w) * bits + 31) & ~int64_t(31)) / 8;
   if (s * h > std::numeric_limits<int32_t>::max()) throw EOutOfMemory("Out of memory");
   stride = int(s);
-  try {
-    return std::vector<uint8_t>(size_t(s * h), 0);
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory("Out of memory");
-  }
+  TPixelBuffer buffer(size_t(s * h));
+  const int64_t used = int64_t(w) * bits / 8;
+  if (used < s)
+    for (int64_t y = 0; y < h; ++y) std::memset(buffer.data() + y * s + used, 0, size_t(s - used));
+  return buffer;
 }
 
 // Copies the first n pixels of a row.
@@ -79,7 +151,7 @@ TBitmap::~TBitmap() = default;
 void TBitmap::Reallocate(int w, int h, TPixelFormat f, bool keep) {
   int bits = StorageBits(f);
   int stride = 0;
-  std::vector<uint8_t> nb = AllocatePixels(w, h, bits, stride);
+  TPixelBuffer nb = AllocatePixels(w, h, bits, stride);
   if (stride > 0 && h > 0) {
     uint32_t fill = pixels::EncodeOne(f, FPalette, ColorToRGB(Canvas().Brush.Color));
     int keepW = keep ? std::min(w, FWidth) : 0;
@@ -92,6 +164,16 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat f, bool keep) {
       CopyPixels(row, FBits.data() + size_t(y) * FStride, keepW, bits);
     }
   }
+  FBits.swap(nb);
+  FWidth = w;
+  FHeight = h;
+  FStride = stride;
+  FFormat = f;
+}
+
+void TBitmap::AllocateUnfilled(int w, int h, TPixelFormat f) {
+  int stride = 0;
+  TPixelBuffer nb = AllocatePixels(w, h, StorageBits(f), stride);
   FBits.swap(nb);
   FWidth = w;
   FHeight = h;
@@ -124,7 +206,7 @@ void TBitmap::ConvertTo(TPixelFormat f, const HPALETTE& palette) {
   }
   int oldBits = StorageBits(old), bits = StorageBits(f);
   int stride = 0;
-  std::vector<uint8_t> nb = AllocatePixels(FWidth, FHeight, bits, stride);
+  TPixelBuffer nb = AllocatePixels(FWidth, FHeight, bits, stride);
   pixels::TDecoder dec(old, FPalette);
   pixels::TEncoder enc(f, palette);
   // Between indexed formats an index that still exists in the kept palette stays.
@@ -135,7 +217,15 @@ void TBitmap::ConvertTo(TPixelFormat f, const HPALETTE& palette) {
   for (int y = 0; y < FHeight; ++y) {
     const uint8_t* src = FBits.data() + size_t(y) * FStride;
     uint8_t* dst = nb.data() + size_t(y) * stride;
-    if (keepBelow > 0) {
+    if (old == pf24bit && (f == pf32bit || f == pfDevice)) {
+      // The common load: B,G,R to B,G,R,0 without going through colours.
+      for (int x = 0; x < FWidth; ++x, src += 3, dst += 4) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+        dst[3] = 0;
+      }
+    } else if (keepBelow > 0) {
       for (int x = 0; x < FWidth; ++x) {
         uint32_t i = GetRaw(src, x, oldBits);
         PutRaw(dst, x, bits, i < keepBelow ? i : enc.Encode(dec.Decode(i)));
@@ -257,11 +347,7 @@ void TBitmap::Assign(const TPersistent& source) {
     return;
   }
   if (b == this) return;
-  try {
-    FBits = b->FBits;
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory("Out of memory");
-  }
+  FBits = b->FBits;
   FWidth = b->FWidth;
   FHeight = b->FHeight;
   FStride = b->FStride;

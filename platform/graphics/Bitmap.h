@@ -32,6 +32,34 @@ std::string PictureTooLarge(int64_t width, int64_t height);
 
 class TCanvas;
 
+// Large pixel buffers on huge pages where the system offers them: touching a
+// fresh picture then costs a fault per 2 MB instead of per 4 KB.
+void* AllocatePixelMemory(size_t bytes);
+void FreePixelMemory(void* p, size_t bytes) noexcept;
+
+// Pixel storage whose fresh bytes are left unset: every writer of a new
+// buffer fills it, and a large picture is not written twice.
+class TPixelBuffer {
+public:
+  TPixelBuffer() = default;
+  explicit TPixelBuffer(size_t bytes);  // EOutOfMemory
+  TPixelBuffer(const TPixelBuffer& other);
+  TPixelBuffer& operator=(const TPixelBuffer& other);  // unchanged when it throws
+  TPixelBuffer(TPixelBuffer&& other) noexcept { swap(other); }
+  TPixelBuffer& operator=(TPixelBuffer&& other) noexcept;
+  ~TPixelBuffer();
+
+  uint8_t* data() { return P; }
+  const uint8_t* data() const { return P; }
+  size_t size() const { return N; }
+  void swap(TPixelBuffer& other) noexcept;
+  void assign(size_t bytes, uint8_t value);
+
+private:
+  uint8_t* P = nullptr;
+  size_t N = 0;
+};
+
 class TBitmap : public TGraphic {
 public:
   TBitmap();                                  // 0 x 0, pfDevice, no palette
@@ -47,6 +75,9 @@ public:
   void SetWidth(int w) override;
   void SetHeight(int h) override;
   void SetSize(int w, int h);
+  // A new picture whose pixels are unset (row padding zero), for readers
+  // that write every pixel. No change event.
+  void AllocateUnfilled(int w, int h, TPixelFormat f);
   bool Empty() const override { return FWidth == 0 || FHeight == 0; }
 
   TPixelFormat PixelFormat() const { return FFormat; }
@@ -95,7 +126,7 @@ private:
   void ConvertTo(TPixelFormat f, const HPALETTE& palette);
   int FWidth = 0, FHeight = 0, FStride = 0;
   TPixelFormat FFormat = pfDevice;
-  std::vector<uint8_t> FBits;
+  TPixelBuffer FBits;
   HPALETTE FPalette;
   TTransparentMode FTransparentMode = tmAuto;
   TColor FTransparentColor = clNone;
