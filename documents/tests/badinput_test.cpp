@@ -2,14 +2,12 @@
 // within little memory, and names the size it was asked for.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <chrono>
 #include <functional>
 
 #include "documents/WorkBitmaps.h"
 #include "documents/tests/Fixtures.h"
 #include "documents/tests/GifFixtures.h"
+#include "gif/tests/cost_helpers.h"
 #include "platform/graphics/JpegImage.h"
 #include "platform/system/Exceptions.h"
 
@@ -81,12 +79,6 @@ std::vector<TGifFrameSpec> TinyFrames(int count) {
   return frames;
 }
 
-long PeakKilobytes() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
-
 struct TBadCase {
   const char* Name;
   const char* File;
@@ -155,21 +147,19 @@ TEST(BadInput, HugeClaimsAreRefusedQuicklyAndNameTheSize) {
     EXPECT_LT(c.Bytes.size(), 1300u);
     const std::string path = dir.File(c.File);
     WriteAll(path, c.Bytes);
-    const long before = PeakKilobytes();
-    const auto start = std::chrono::steady_clock::now();
+    const TCost cost;
     std::string message;
     try {
       c.Load(path);
     } catch (const plat::Exception& e) {
       message = e.what();
     }
-    const auto took = std::chrono::steady_clock::now() - start;
     if (*c.Message)
       EXPECT_NE(message.find(c.Message), std::string::npos) << message;
     else
       EXPECT_EQ(message, "");
     EXPECT_EQ(message.find("Out of memory"), std::string::npos);
-    EXPECT_LT(took, std::chrono::seconds(1));
-    EXPECT_LT(PeakKilobytes() - before, 256 * 1024);
+    EXPECT_LT(cost.Seconds(), kBadInputSeconds);
+    EXPECT_LT(cost.Kilobytes(), 256 * 1024);
   }
 }

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <chrono>
-
+#include "gif/tests/cost_helpers.h"
 #include "gif/tests/stream_helpers.h"
 
 namespace {
@@ -77,12 +74,6 @@ TEST(StreamBadInput, OddButReadable) {
 
 namespace {
 
-long PeakKilobytes() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
-
 TBytes Screen(int w, int h) {
   return Concat({Text("GIF89a"), Bytes({w & 0xFF, w >> 8, h & 0xFF, h >> 8, 0x91, 0, 0}),
                  Bytes({0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255})});
@@ -110,8 +101,7 @@ TEST(StreamBadInput, SizesTheDataCannotHold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    const long before = PeakKilobytes();
-    const auto start = std::chrono::steady_clock::now();
+    const TCost cost;
     TGIFImage picture;
     plat::TBufferStream in(c.File.data(), int64_t(c.File.size()));
     std::string error;
@@ -122,7 +112,7 @@ TEST(StreamBadInput, SizesTheDataCannotHold) {
       error = e.what();
     }
     EXPECT_EQ(error, c.Error);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_LT(PeakKilobytes() - before, 256 * 1024);
+    EXPECT_LT(cost.Seconds(), kBadInputSeconds);
+    EXPECT_LT(cost.Kilobytes(), 256 * 1024);
   }
 }
