@@ -46,13 +46,13 @@ bool SameStorage(TPixelFormat a, TPixelFormat b) {
   return a == b || (StorageBits(a) == 32 && StorageBits(b) == 32);
 }
 
-std::vector<uint8_t> AllocatePixels(int w, int h, int bits, int& stride) {
+TPixelBuffer AllocatePixels(int w, int h, int bits, int& stride) {
   if (w < 0 || h < 0) throw EInvalidGraphic("Invalid bitmap size");
   int64_t s = ((int64_t(w) * bits + 31) & ~int64_t(31)) / 8;
   if (s * h > std::numeric_limits<int32_t>::max()) throw EOutOfMemory("Out of memory");
   stride = int(s);
   try {
-    return std::vector<uint8_t>(size_t(s * h), 0);
+    return TPixelBuffer(size_t(s * h));
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Out of memory");
   }
@@ -79,7 +79,7 @@ TBitmap::~TBitmap() = default;
 void TBitmap::Reallocate(int w, int h, TPixelFormat f, bool keep) {
   int bits = StorageBits(f);
   int stride = 0;
-  std::vector<uint8_t> nb = AllocatePixels(w, h, bits, stride);
+  TPixelBuffer nb = AllocatePixels(w, h, bits, stride);
   if (stride > 0 && h > 0) {
     uint32_t fill = pixels::EncodeOne(f, FPalette, ColorToRGB(Canvas().Brush.Color));
     int keepW = keep ? std::min(w, FWidth) : 0;
@@ -124,7 +124,7 @@ void TBitmap::ConvertTo(TPixelFormat f, const HPALETTE& palette) {
   }
   int oldBits = StorageBits(old), bits = StorageBits(f);
   int stride = 0;
-  std::vector<uint8_t> nb = AllocatePixels(FWidth, FHeight, bits, stride);
+  TPixelBuffer nb = AllocatePixels(FWidth, FHeight, bits, stride);
   pixels::TDecoder dec(old, FPalette);
   pixels::TEncoder enc(f, palette);
   // Between indexed formats an index that still exists in the kept palette stays.

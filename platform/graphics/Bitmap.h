@@ -3,8 +3,11 @@
 // row's bits rounded up to 32; 1- and 4-bit pixels most significant first;
 // 15/16-bit little-endian words; 24-bit B,G,R; 32-bit B,G,R,X.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Color.h"
@@ -31,6 +34,30 @@ constexpr int64_t SmallPicturePixels = int64_t(1) << 16;
 std::string PictureTooLarge(int64_t width, int64_t height);
 
 class TCanvas;
+
+// Pixel memory comes zeroed from calloc, which for a large picture is fresh
+// pages from the system: no clearing pass before the pixels are filled. So a
+// buffer made at its size is not cleared again; none is ever grown in place.
+template <class T>
+struct TZeroedAllocator {
+  using value_type = T;
+  TZeroedAllocator() = default;
+  template <class U>
+  TZeroedAllocator(const TZeroedAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... A>
+  void construct(U* p, A&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+  }
+  friend bool operator==(const TZeroedAllocator&, const TZeroedAllocator&) { return true; }
+};
+using TPixelBuffer = std::vector<uint8_t, TZeroedAllocator<uint8_t>>;
 
 class TBitmap : public TGraphic {
 public:
@@ -95,7 +122,7 @@ private:
   void ConvertTo(TPixelFormat f, const HPALETTE& palette);
   int FWidth = 0, FHeight = 0, FStride = 0;
   TPixelFormat FFormat = pfDevice;
-  std::vector<uint8_t> FBits;
+  TPixelBuffer FBits;
   HPALETTE FPalette;
   TTransparentMode FTransparentMode = tmAuto;
   TColor FTransparentColor = clNone;
