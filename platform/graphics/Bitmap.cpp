@@ -89,10 +89,10 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat f, bool keep) {
     for (int y = 1; y < h; ++y) std::memcpy(nb.data() + size_t(y) * stride, nb.data(), size_t(stride));
     for (int y = 0; y < keepH; ++y) {
       uint8_t* row = nb.data() + size_t(y) * stride;
-      CopyPixels(row, FBits.data() + size_t(y) * FStride, keepW, bits);
+      CopyPixels(row, std::as_const(*this).Bits() + size_t(y) * FStride, keepW, bits);
     }
   }
-  FBits.swap(nb);
+  Own(std::move(nb));
   FWidth = w;
   FHeight = h;
   FStride = stride;
@@ -114,7 +114,7 @@ void TBitmap::ConvertTo(TPixelFormat f, const HPALETTE& palette) {
     FFormat = f;
     FPalette = palette;
     FStride = BytesPerRow(FWidth, StorageBits(f));
-    FBits.assign(size_t(FStride) * size_t(FHeight), 0);
+    Own(TPixelBuffer(size_t(FStride) * size_t(FHeight)));
     return;
   }
   if (SameStorage(old, f) && palette == FPalette) {
@@ -133,7 +133,7 @@ void TBitmap::ConvertTo(TPixelFormat f, const HPALETTE& palette) {
     keepBelow = uint32_t(std::min(PaletteEntryCount(palette), 1 << bits));
   std::vector<TColor> colours(static_cast<size_t>(FWidth));
   for (int y = 0; y < FHeight; ++y) {
-    const uint8_t* src = FBits.data() + size_t(y) * FStride;
+    const uint8_t* src = std::as_const(*this).Bits() + size_t(y) * FStride;
     uint8_t* dst = nb.data() + size_t(y) * stride;
     if (keepBelow > 0) {
       for (int x = 0; x < FWidth; ++x) {
@@ -145,7 +145,7 @@ void TBitmap::ConvertTo(TPixelFormat f, const HPALETTE& palette) {
       enc.WriteRow(dst, 0, FWidth, colours.data());
     }
   }
-  FBits.swap(nb);
+  Own(std::move(nb));
   FStride = stride;
   FFormat = f;
   FPalette = palette;
@@ -177,14 +177,28 @@ void TBitmap::SetMonochrome(bool mono) {
   }
 }
 
+uint8_t* TBitmap::Bits() {
+  // Pixels shared with another bitmap are copied before the first write.
+  if (FBits && FBits.use_count() > 1) {
+    try {
+      TPixelBuffer own(FBits->size());
+      std::memcpy(own.data(), FBits->data(), own.size());
+      Own(std::move(own));
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory("Out of memory");
+    }
+  }
+  return FBits ? FBits->data() : nullptr;
+}
+
 uint8_t* TBitmap::ScanLine(int y) {
   if (y < 0 || y >= FHeight) throw EInvalidGraphicOperation("Scan line index out of range");
-  return FBits.data() + size_t(y) * FStride;
+  return Bits() + size_t(y) * FStride;
 }
 
 const uint8_t* TBitmap::ScanLine(int y) const {
   if (y < 0 || y >= FHeight) throw EInvalidGraphicOperation("Scan line index out of range");
-  return FBits.data() + size_t(y) * FStride;
+  return Bits() + size_t(y) * FStride;
 }
 
 void TBitmap::SetPalette(HPALETTE p) {
@@ -257,11 +271,7 @@ void TBitmap::Assign(const TPersistent& source) {
     return;
   }
   if (b == this) return;
-  try {
-    FBits = b->FBits;
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory("Out of memory");
-  }
+  FBits = b->FBits;
   FWidth = b->FWidth;
   FHeight = b->FHeight;
   FStride = b->FStride;
