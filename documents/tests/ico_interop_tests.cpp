@@ -15,10 +15,10 @@ using namespace fixtures;
 
 namespace {
 
-const char* kPython = "/usr/bin/python3";
+const char* kPythonPath = "/usr/bin/python3";
 
-bool Have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
-bool HavePillow() { return std::system((std::string(kPython) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0; }
+bool OnPath(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool PillowThere() { return std::system((std::string(kPythonPath) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0; }
 
 // Pillow's side: "make <folder>" writes icons of a 32 x 32 picture with
 // transparent pixels; "decode <ico> <out>" writes each entry as width, height
@@ -57,7 +57,7 @@ else:
 class IcoInterop : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!HavePillow()) GTEST_SKIP() << "Pillow is not installed";
+    if (!PillowThere()) GTEST_SKIP() << "Pillow is not installed";
     WriteAll(Dir.File("ico.py"), std::vector<uint8_t>(kScript, kScript + std::strlen(kScript)));
   }
 
@@ -68,7 +68,7 @@ protected:
   std::vector<TDecoded> PillowDecode(const std::string& ico) {
     const std::string out = Dir.File("decoded.bin");
     int rc = -1;
-    const std::string log = Shell(std::string(kPython) + " " + Dir.File("ico.py") + " decode " + ico + " " + out, &rc);
+    const std::string log = Shell(std::string(kPythonPath) + " " + Dir.File("ico.py") + " decode " + ico + " " + out, &rc);
     EXPECT_EQ(rc, 0) << log;
     std::vector<TDecoded> frames;
     if (rc != 0) return frames;
@@ -125,7 +125,7 @@ std::unique_ptr<TIconGroup> OurIcon() {
 }  // namespace
 
 TEST_F(IcoInterop, ImageMagickListsEveryEntry) {
-  if (!Have("identify")) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!OnPath("identify")) GTEST_SKIP() << "ImageMagick is not installed";
   // ImageMagick 6 reads no 16-bit entries at all, so its icon leaves that one out.
   const auto g = OurIcon();
   g->DeleteFrame(3);
@@ -167,11 +167,11 @@ TEST_F(IcoInterop, PillowSeesOurPixelsAndTransparentArea) {
 
 TEST_F(IcoInterop, IconsWrittenByPillowAndImageMagickLoad) {
   int rc = -1;
-  const std::string log = Shell(std::string(kPython) + " " + Dir.File("ico.py") + " make " + Dir.Path.string(), &rc);
+  const std::string log = Shell(std::string(kPythonPath) + " " + Dir.File("ico.py") + " make " + Dir.Path.string(), &rc);
   ASSERT_EQ(rc, 0) << log;
   std::vector<std::pair<std::string, int>> files = {
       {"pil_rgba.ico", 32}, {"pil_rgb.ico", 24}, {"pil_p.ico", 8}, {"pil_1.ico", 1}};
-  if (Have("convert")) {
+  if (OnPath("convert")) {
     const std::string im = Dir.File("im.ico");
     const std::string out = Shell("convert " + Dir.File("ref.png") + " " + im, &rc);
     ASSERT_EQ(rc, 0) << out;

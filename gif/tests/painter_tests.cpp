@@ -10,8 +10,6 @@
 
 namespace {
 
-const plat::TColor kRed = plat::RGB(255, 0, 0), kGreen = plat::RGB(0, 255, 0), kBlue = plat::RGB(0, 0, 255);
-
 // The test thread is the UI thread; every test leaves no painter thread behind.
 class PainterTest : public ::testing::Test {
 protected:

@@ -7,6 +7,8 @@
 #include "gif/GIFImage.h"
 #include "gif/tests/stream_helpers.h"
 
+const plat::TColor kRed = plat::RGB(255, 0, 0), kGreen = plat::RGB(0, 255, 0), kBlue = plat::RGB(0, 0, 255);
+
 // An indexed bitmap with a palette of the given colours and the given index rows.
 std::unique_ptr<plat::TBitmap> IndexedBitmap(plat::TPixelFormat format, int width, int height,
                                              std::initializer_list<plat::TColor> colors,

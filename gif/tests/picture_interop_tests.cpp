@@ -16,8 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const plat::TColor kRed = plat::RGB(255, 0, 0), kGreen = plat::RGB(0, 255, 0), kBlue = plat::RGB(0, 0, 255),
-                   kYellow = plat::RGB(255, 255, 0);
+const plat::TColor kYellow = plat::RGB(255, 255, 0);
 
 bool Have(const char* tool) { return access(tool, X_OK) == 0; }
 

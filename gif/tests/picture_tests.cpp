@@ -7,8 +7,6 @@
 
 namespace {
 
-const plat::TColor kRed = plat::RGB(255, 0, 0), kGreen = plat::RGB(0, 255, 0), kBlue = plat::RGB(0, 0, 255);
-
 TEST(Picture, NewPictureDefaultsAndCompressionIsCopiedAtCreation) {
   DefaultGIFCompression = 1;
   TGIFImage rle;

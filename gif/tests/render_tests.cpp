@@ -9,8 +9,6 @@
 
 namespace {
 
-const plat::TColor kRed = plat::RGB(255, 0, 0), kGreen = plat::RGB(0, 255, 0), kBlue = plat::RGB(0, 0, 255);
-
 std::vector<bool> MaskBits(const plat::TBitmap& mask) {
   std::vector<bool> out;
   for (int y = 0; y < mask.Height(); ++y)

@@ -6,13 +6,13 @@
 
 namespace {
 
-const TBytes kHeader =
+const TBytes kHeader2x2 =
     Concat({Text("GIF89a"), Bytes({2, 0, 2, 0, 0x91, 0, 0}), Bytes({0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255})});
 const TBytes kImage = Bytes({0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 0x02, 0x03, 0x44, 0x34, 0x05, 0x00});
 const TBytes kGce = Bytes({0x21, 0xF9, 0x04, 0x09, 0x0A, 0x00, 0x03, 0x00});
 
 TBytes File(std::initializer_list<TBytes> blocks) {
-  TBytes f = kHeader;
+  TBytes f = kHeader2x2;
   for (const TBytes& b : blocks) f.insert(f.end(), b.begin(), b.end());
   f.push_back(0x3B);
   return f;
@@ -112,7 +112,7 @@ TEST(StreamExtensions, LoopExtensionForms) {
   };
   for (const Case& c : cases) {
     TTestPicture back;
-    TBytes file = c.streamEnds ? Concat({kHeader, AppBlock(c.id, c.data)}) : File({AppBlock(c.id, c.data), kImage});
+    TBytes file = c.streamEnds ? Concat({kHeader2x2, AppBlock(c.id, c.data)}) : File({AppBlock(c.id, c.data), kImage});
     LoadPicture(back, file);
     ASSERT_GE(back.Frames.ItemCount(), 1) << c.id;
     auto* got = dynamic_cast<TGIFAppExtNSLoop*>(back.Frames.FrameAt(0)->ExtensionList.ExtensionAt(0));
@@ -169,12 +169,12 @@ TEST(StreamExtensions, BadBlocks) {
       {Concat({AppBlock("XMP DataXMP", Bytes({9, 1}))}), "Premature end of data"},
   };
   for (const Case& c : cases) {
-    TBytes file = Concat({kHeader, c.block});
+    TBytes file = Concat({kHeader2x2, c.block});
     EXPECT_EQ(ErrorOf(file), c.message);
   }
   // The stream ends inside the application block's size or 10-byte identifier.
-  EXPECT_EQ(ErrorOf(Concat({kHeader, Bytes({0x21, 0xFF})})), "Unknown extension type");
-  EXPECT_EQ(ErrorOf(Concat({kHeader, Bytes({0x21, 0xFF, 10, 'A', 'B'})})), "Unknown extension type");
+  EXPECT_EQ(ErrorOf(Concat({kHeader2x2, Bytes({0x21, 0xFF})})), "Unknown extension type");
+  EXPECT_EQ(ErrorOf(Concat({kHeader2x2, Bytes({0x21, 0xFF, 10, 'A', 'B'})})), "Unknown extension type");
 
   // An extension read on its own checks its introducer and label.
   TTestPicture pic;
@@ -205,7 +205,7 @@ TEST(StreamExtensions, WarningsKeepLoading) {
 
   // A control block cut short warns and does not apply its flag.
   TTestPicture cut;
-  LoadPicture(cut, Concat({kHeader, Bytes({0x21, 0xF9, 4, 1})}));
+  LoadPicture(cut, Concat({kHeader2x2, Bytes({0x21, 0xF9, 4, 1})}));
   EXPECT_EQ(cut.Warnings, std::vector<std::string>{"Premature end of data"});
   ASSERT_EQ(cut.Frames.ItemCount(), 1);
   EXPECT_FALSE(cut.Frames.FrameAt(0)->Transparent);

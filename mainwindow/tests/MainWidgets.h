@@ -10,9 +10,11 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "controls/AdvPanel.h"
 #include "controls/AdvSpeedButton.h"
+#include "controls/PicDrawGrid.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/DrawGrid.h"
@@ -25,6 +27,18 @@ T* Child(QObject& f, const char* name) {
   if (!c) throw std::logic_error(std::string("no child named ") + name);
   return c;
 }
+
+// Any action by name, the frame group's preview and the navigator's node texts.
+inline plat::TAction* Act(QObject& f, const char* name) { return Child<plat::TAction>(f, name); }
+inline TPicDrawGrid* Preview(QObject& f) { return Child<TPicDrawGrid>(f, "GroupPreview"); }
+inline std::vector<std::string> NodeTexts(TImageBrowseFrm& nav) {
+  std::vector<std::string> out;
+  for (int i = 0; i < nav.NodeCount(); ++i) out.push_back(nav.Node(i)->text(0).toStdString());
+  return out;
+}
+
+// The colours the paint and edit tests draw with.
+constexpr plat::TColor White = 0xFFFFFF, Ink = 0x0000FF, Paper = 0x00FF00;
 
 // Status panels 0 to 3, left to right.
 inline QLabel* StatPanel(QObject& f, int i) {

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr plat::TColor White = 0xFFFFFF, Ink = 0x0000FF, Paper = 0x00FF00;
-
 std::vector<char> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -14,19 +14,6 @@
 #include "documents/FrameGroups.h"
 #include "platform/ui/tests/WhenModal.h"
 
-namespace {
-
-plat::TAction* Act(QObject& f, const char* name) { return Child<plat::TAction>(f, name); }
-TPicDrawGrid* Preview(QObject& f) { return Child<TPicDrawGrid>(f, "GroupPreview"); }
-
-std::vector<std::string> NodeTexts(TImageBrowseFrm& nav) {
-  std::vector<std::string> out;
-  for (int i = 0; i < nav.NodeCount(); ++i) out.push_back(nav.Node(i)->text(0).toStdString());
-  return out;
-}
-
-}  // namespace
-
 TEST(GroupPreviewGeometry, CellsColumnsAndRows) {
   struct Case {
     int w, h, frames, client;

@@ -24,17 +24,8 @@
 
 namespace {
 
-plat::TAction* Act(QObject& f, const char* name) { return Child<plat::TAction>(f, name); }
-TPicDrawGrid* Preview(QObject& f) { return Child<TPicDrawGrid>(f, "GroupPreview"); }
-
 bool Have(const char* tool) { return !fixtures::StdoutOf(std::string("command -v ") + tool).empty(); }
 std::string Output(const std::string& command) { return fixtures::StdoutOf(command); }
-
-std::vector<std::string> NodeTexts(TImageBrowseFrm& nav) {
-  std::vector<std::string> out;
-  for (int i = 0; i < nav.NodeCount(); ++i) out.push_back(nav.Node(i)->text(0).toStdString());
-  return out;
-}
 
 }  // namespace
 

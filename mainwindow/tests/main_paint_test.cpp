@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr plat::TColor White = 0xFFFFFF, Ink = 0x0000FF, Paper = 0x00FF00;
-
 class PaintTest : public MainFixture {
 protected:
   void TearDown() override {

@@ -19,7 +19,6 @@
 
 namespace {
 
-plat::TAction* Act(QObject& f, const char* name) { return Child<plat::TAction>(f, name); }
 TIntegerEdit* Edit(QObject& f, const char* name) { return Child<TIntegerEdit>(f, name); }
 QComboBox* Combo(QObject& f, const char* name) { return Child<QComboBox>(f, name); }
 QString Page(QObject& f) { return Child<QStackedWidget>(f, "TypePages")->currentWidget()->objectName(); }

@@ -16,11 +16,11 @@ namespace {
 
 constexpr TColor Paper = clWhite, Ink = clBlack, Fill = clRed;
 
-using Picture = std::vector<std::string>;
+using Drawing = std::vector<std::string>;
 
 // '#' pen, 'o' brush, '.' paper, '?' anything else.
-Picture Draw(const TBitmap& b) {
-  Picture p;
+Drawing Draw(const TBitmap& b) {
+  Drawing p;
   for (int y = 0; y < b.Height(); ++y) {
     std::string row;
     for (int x = 0; x < b.Width(); ++x) {
@@ -63,7 +63,7 @@ TEST(CanvasShapes, SmallShapesPixelByPixel) {
     TShape shape;
     int x1, y1, x2, y2;
     bool clear;
-    Picture want;
+    Drawing want;
   };
   const Case cases[] = {
       {"rectangle", Rect_, 1, 1, 5, 4, false, {".....", ".####", ".#oo#", ".####", "....."}},
@@ -86,7 +86,7 @@ TEST(CanvasShapes, SmallShapesPixelByPixel) {
     EXPECT_EQ(Draw(*b), c.want) << c.what;
   }
 
-  const Picture wider[] = {
+  const Drawing wider[] = {
       {"..###....", ".#ooo#...", "#ooooo#..", ".#ooo#...", "..###....", "........."},
       {"...####..", "..#....#.", ".#......#", ".#......#", "..#....#.", "...####.."},
       {".#######.", "#ooooooo#", ".#######.", ".........", ".........", "........."},
@@ -143,7 +143,7 @@ TEST(CanvasShapes, OutlinesAreClosedThinCurvesFillingTheirBox) {
 TEST(CanvasShapes, LinesLeaveOutTheirEndPixel) {
   struct Case {
     TPoint from, to;
-    Picture want;
+    Drawing want;
   };
   const Case cases[] = {
       {{0, 0}, {7, 3}, {"##......", "..##....", "....##..", "......#.", "........"}},
@@ -214,13 +214,13 @@ TEST(CanvasShapes, DrawingClipsToTheBitmap) {
 
   auto b = Sheet(6, 4);
   b->Canvas().Rectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
-  EXPECT_EQ(Draw(*b), Picture(4, "oooooo"));
+  EXPECT_EQ(Draw(*b), Drawing(4, "oooooo"));
   b->Canvas().Ellipse(-100000, -100000, 100006, 100004);
-  EXPECT_EQ(Draw(*b), Picture(4, "oooooo"));
+  EXPECT_EQ(Draw(*b), Drawing(4, "oooooo"));
   b->Canvas().Ellipse(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
   b->Canvas().MoveTo(INT_MIN, INT_MIN);
   b->Canvas().LineTo(INT_MAX, INT_MAX);
-  EXPECT_EQ(Draw(*b), (Picture{"#ooooo", "o#oooo", "oo#ooo", "ooo#oo"}));
+  EXPECT_EQ(Draw(*b), (Drawing{"#ooooo", "o#oooo", "oo#ooo", "ooo#oo"}));
 }
 
 TEST(CanvasShapes, SameCoverageOnEveryFormat) {
@@ -278,7 +278,7 @@ TEST(CanvasShapes, FloodFillStopsAtExactColourAndClosedOutlines) {
   b->SetPixelColor(2, 2, Ink);
   b->Row32(0)[4] |= 0xFF000000u;
   b->Canvas().FloodFill(4, 1, Paper, fsSurface);
-  EXPECT_EQ(Draw(*b), (Picture{"..?oo", "..?oo", ".##oo"}));
+  EXPECT_EQ(Draw(*b), (Drawing{"..?oo", "..?oo", ".##oo"}));
 
   // Nothing when the start pixel has another colour, lies outside, or the
   // brush is clear; a brush of the surface colour leaves the image as it is.

@@ -16,7 +16,7 @@ namespace {
 
 const TPixelFormat kAllFormats[] = {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfDevice, pfCustom};
 
-HPALETTE Entries(std::initializer_list<TColor> colours) {
+HPALETTE PaletteOf(std::initializer_list<TColor> colours) {
   std::vector<TPaletteEntry> e;
   for (TColor c : colours) e.push_back(TPaletteEntry{GetRValue(c), GetGValue(c), GetBValue(c), 0});
   return CreatePalette(e);
@@ -87,7 +87,7 @@ TEST(GraphicsBitmap, ReadsIgnoreTopByteAndReplicateBits) {
 
 TEST(GraphicsBitmap, IndexedPixelsFollowThePalette) {
   TBitmap b(4, 1, pf8bit);
-  b.SetPalette(Entries({clBlack, clRed, clRed, RGB(200, 200, 200)}));
+  b.SetPalette(PaletteOf({clBlack, clRed, clRed, RGB(200, 200, 200)}));
   // Nearest entry, the lowest index on a tie; indices beyond the palette read black.
   b.SetPixelColor(0, 0, RGB(250, 10, 10));
   b.SetPixelColor(1, 0, RGB(190, 190, 190));
@@ -97,7 +97,7 @@ TEST(GraphicsBitmap, IndexedPixelsFollowThePalette) {
   EXPECT_EQ(b.PixelColor(2, 0), clBlack);
   // Only the first 2^bits entries take part.
   TBitmap m(1, 1, pf1bit);
-  m.SetPalette(Entries({clBlack, clBlue, clWhite}));
+  m.SetPalette(PaletteOf({clBlack, clBlue, clWhite}));
   m.SetPixelColor(0, 0, clWhite);
   EXPECT_EQ(m.ScanLine(0)[0] & 0x80, 0x80);
   // No palette attached: the default of the depth.
@@ -172,7 +172,7 @@ TEST(GraphicsBitmap, MaskRoundTripThrough32BitsKeepsBitsAndPalette) {
 TEST(GraphicsBitmap, IndexedToIndexedKeepsIndices) {
   // Duplicate entries: a colour lookup would move index 3 to 1.
   TBitmap b(4, 1, pf8bit);
-  b.SetPalette(Entries({clBlack, clRed, clWhite, clRed}));
+  b.SetPalette(PaletteOf({clBlack, clRed, clWhite, clRed}));
   for (int i = 0; i < 4; ++i) b.ScanLine(0)[i] = uint8_t(i);
   b.SetPixelFormat(pf4bit);
   EXPECT_EQ(b.ScanLine(0)[0], 0x01);
@@ -252,7 +252,7 @@ TEST(GraphicsBitmap, TransparentColourDefaultsAndMask) {
 
 TEST(GraphicsBitmap, AssignCopiesEverythingButCanvasAndHandler) {
   TBitmap src(2, 2, pf8bit);
-  src.SetPalette(Entries({clBlack, clRed}));
+  src.SetPalette(PaletteOf({clBlack, clRed}));
   src.SetPixelColor(1, 0, clRed);
   src.SetTransparent(true);
   src.SetTransparentColor(clRed);

@@ -11,7 +11,7 @@ using namespace plat;
 
 namespace {
 
-constexpr TColor A = RGB(10, 20, 30), B = RGB(40, 50, 60), C = RGB(70, 80, 90), D = RGB(100, 110, 120);
+constexpr TColor kA = RGB(10, 20, 30), kB = RGB(40, 50, 60), kC = RGB(70, 80, 90), kD = RGB(100, 110, 120);
 
 // A bitmap with one row per string of colours.
 std::unique_ptr<TBitmap> Make(TPixelFormat f, const std::vector<std::vector<TColor>>& rows) {
@@ -101,15 +101,15 @@ TEST(GraphicsRaster, SubByteFillsMatchPixelByPixel) {
 }
 
 TEST(GraphicsRaster, ClippingAtNegativeOffsets) {
-  auto src = Make(pf24bit, {{A, B, C}, {B, C, D}, {C, D, A}});
+  auto src = Make(pf24bit, {{kA, kB, kC}, {kB, kC, kD}, {kC, kD, kA}});
   struct Case { TRect dest, srcRect; Colours row0, row1; };
   const Case cases[] = {
       // Placed partly above and left of the destination.
-      {Rect(-1, -1, 2, 2), Rect(0, 0, 3, 3), {C, D, 0, 0}, {D, A, 0, 0}},
+      {Rect(-1, -1, 2, 2), Rect(0, 0, 3, 3), {kC, kD, 0, 0}, {kD, kA, 0, 0}},
       // Source rectangle starting outside the source: those samples are skipped.
-      {Rect(0, 0, 3, 3), Rect(-1, -1, 2, 2), {0, 0, 0, 0}, {0, A, B, 0}},
+      {Rect(0, 0, 3, 3), Rect(-1, -1, 2, 2), {0, 0, 0, 0}, {0, kA, kB, 0}},
       // Beyond the right and bottom edge.
-      {Rect(3, 1, 6, 4), Rect(0, 0, 3, 3), {0, 0, 0, 0}, {0, 0, 0, A}},
+      {Rect(3, 1, 6, 4), Rect(0, 0, 3, 3), {0, 0, 0, 0}, {0, 0, 0, kA}},
       {Rect(-5, 0, -2, 1), Rect(0, 0, 3, 1), {0, 0, 0, 0}, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -121,13 +121,13 @@ TEST(GraphicsRaster, ClippingAtNegativeOffsets) {
 }
 
 TEST(GraphicsRaster, NearestNeighbourStretch) {
-  auto src = Make(pf24bit, {{A, B, C, D}});
+  auto src = Make(pf24bit, {{kA, kB, kC, kD}});
   struct Case { TRect dest, srcRect; Colours want; };
   const Case cases[] = {
-      {Rect(0, 0, 8, 1), Rect(0, 0, 4, 1), {A, A, B, B, C, C, D, D}},
-      {Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), {A, C, 0, 0, 0, 0, 0, 0}},
-      {Rect(0, 0, 3, 1), Rect(1, 0, 3, 1), {B, B, C, 0, 0, 0, 0, 0}},
-      {Rect(-2, 0, 6, 1), Rect(0, 0, 4, 1), {B, B, C, C, D, D, 0, 0}},
+      {Rect(0, 0, 8, 1), Rect(0, 0, 4, 1), {kA, kA, kB, kB, kC, kC, kD, kD}},
+      {Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), {kA, kC, 0, 0, 0, 0, 0, 0}},
+      {Rect(0, 0, 3, 1), Rect(1, 0, 3, 1), {kB, kB, kC, 0, 0, 0, 0, 0}},
+      {Rect(-2, 0, 6, 1), Rect(0, 0, 4, 1), {kB, kB, kC, kC, kD, kD, 0, 0}},
   };
   for (const Case& c : cases) {
     auto dst = Make(pf32bit, {{0, 0, 0, 0, 0, 0, 0, 0}});
@@ -152,29 +152,29 @@ TEST(GraphicsRaster, StretchPositionsNeedSixtyFourBits) {
 }
 
 TEST(GraphicsRaster, OverlappingCopyWithinOneBitmap) {
-  auto b = Make(pf32bit, {{A, B, C, D}});
+  auto b = Make(pf32bit, {{kA, kB, kC, kD}});
   BitBlt(*b, Rect(1, 0, 4, 1), *b, Rect(0, 0, 3, 1), SRCCOPY);
-  EXPECT_EQ(Row(*b, 0), (Colours{A, A, B, C}));
+  EXPECT_EQ(Row(*b, 0), (Colours{kA, kA, kB, kC}));
 }
 
 TEST(GraphicsRaster, ColourKeyedDrawAndBrushCopy) {
-  auto src = Make(pf24bit, {{clWhite, A, clWhite, B}});
-  auto dst = Make(pf32bit, {{D, D, D, D}});
+  auto src = Make(pf24bit, {{clWhite, kA, clWhite, kB}});
+  auto dst = Make(pf32bit, {{kD, kD, kD, kD}});
   DrawKeyed(*dst, Rect(0, 0, 4, 1), *src, Rect(0, 0, 4, 1), clWhite);
-  EXPECT_EQ(Row(*dst, 0), (Colours{D, A, D, B}));
+  EXPECT_EQ(Row(*dst, 0), (Colours{kD, kA, kD, kB}));
   auto dst2 = Make(pf8bit, {{clBlack, clBlack, clBlack, clBlack}});
   DrawKeyed(*dst2, Rect(-1, 0, 7, 1), *src, Rect(0, 0, 4, 1), clWhite);  // stretched and clipped
   EXPECT_EQ(dst2->PixelColor(0, 0), clBlack);
   EXPECT_EQ(dst2->PixelColor(3, 0), clBlack);
 
   const TColor green = 0x08F808;
-  auto dst3 = Make(pf24bit, {{D, D, D, D}});
+  auto dst3 = Make(pf24bit, {{kD, kD, kD, kD}});
   BrushCopy(*dst3, Rect(0, 0, 4, 1), *src, Rect(0, 0, 4, 1), clWhite, green);
-  EXPECT_EQ(Row(*dst3, 0), (Colours{green, A, green, B}));
-  auto dst4 = Make(pf24bit, {{D, D, D, D}});
+  EXPECT_EQ(Row(*dst3, 0), (Colours{green, kA, green, kB}));
+  auto dst4 = Make(pf24bit, {{kD, kD, kD, kD}});
   dst4->Canvas().Brush.Color = clRed;
   dst4->Canvas().BrushCopy(Rect(1, 0, 3, 1), *src, Rect(0, 0, 2, 1), clWhite);
-  EXPECT_EQ(Row(*dst4, 0), (Colours{D, clRed, A, D}));
+  EXPECT_EQ(Row(*dst4, 0), (Colours{kD, clRed, kA, kD}));
 }
 
 TEST(GraphicsRaster, MaskedStretchBlt) {
@@ -182,15 +182,15 @@ TEST(GraphicsRaster, MaskedStretchBlt) {
   // Mask rows padded to 16 bits; bit 1 = the destination shows.
   const uint8_t rows[] = {0x40, 0x00, 0x80, 0x00};
   auto mask = MonoBitmapFromRows(2, 2, rows, 2);
-  auto dst = Make(pf32bit, {{D, D, D, D}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}});
+  auto dst = Make(pf32bit, {{kD, kD, kD, kD}, {kD, kD, kD, kD}, {kD, kD, kD, kD}, {kD, kD, kD, kD}});
   MaskedStretchBlt(*dst, Rect(0, 0, 4, 4), *src, Rect(0, 0, 2, 2), *mask, Point(0, 0));
-  EXPECT_EQ(Row(*dst, 0), (Colours{clRed, clRed, D, D}));
-  EXPECT_EQ(Row(*dst, 3), (Colours{D, D, clYellow, clYellow}));
+  EXPECT_EQ(Row(*dst, 0), (Colours{clRed, clRed, kD, kD}));
+  EXPECT_EQ(Row(*dst, 3), (Colours{kD, kD, clYellow, clYellow}));
   // Mask samples outside the mask count as opaque.
   auto small = MonoBitmapFromRows(1, 1, std::vector<uint8_t>{0x80, 0}.data(), 2);
-  auto dst2 = Make(pf24bit, {{D, D}, {D, D}});
+  auto dst2 = Make(pf24bit, {{kD, kD}, {kD, kD}});
   MaskedStretchBlt(*dst2, Rect(0, 0, 2, 2), *src, Rect(0, 0, 2, 2), *small, Point(0, 0));
-  EXPECT_EQ(Row(*dst2, 0), (Colours{D, clBlue}));
+  EXPECT_EQ(Row(*dst2, 0), (Colours{kD, clBlue}));
   EXPECT_EQ(Row(*dst2, 1), (Colours{clLime, clYellow}));
 }
 
@@ -209,18 +209,18 @@ TEST(GraphicsRaster, MonoBitmapFromRowsRepadsAndClearsTail) {
 }
 
 TEST(GraphicsRaster, CanvasDrawHonoursCopyModeAndTransparency) {
-  auto src = Make(pf24bit, {{A, clLime}});
-  auto dst = Make(pf32bit, {{D, D, D}});
-  src->SetTransparent(true);  // auto key: the bottom-left pixel, A
+  auto src = Make(pf24bit, {{kA, clLime}});
+  auto dst = Make(pf32bit, {{kD, kD, kD}});
+  src->SetTransparent(true);  // auto key: the bottom-left pixel, kA
   dst->Canvas().Draw(1, 0, *src);
-  EXPECT_EQ(Row(*dst, 0), (Colours{D, D, clLime}));
+  EXPECT_EQ(Row(*dst, 0), (Colours{kD, kD, clLime}));
   src->SetTransparent(false);
   dst->Canvas().CopyMode = SRCINVERT;
   dst->Canvas().Draw(0, 0, *src);
-  EXPECT_EQ(Row(*dst, 0), (Colours{A ^ D, clLime ^ D, clLime}));
+  EXPECT_EQ(Row(*dst, 0), (Colours{kA ^ kD, clLime ^ kD, clLime}));
   auto big = Make(pf24bit, {{0, 0, 0, 0}});
   big->Canvas().StretchDraw(Rect(0, 0, 4, 1), *src);
-  EXPECT_EQ(Row(*big, 0), (Colours{A, A, clLime, clLime}));
+  EXPECT_EQ(Row(*big, 0), (Colours{kA, kA, clLime, clLime}));
 }
 
 TEST(GraphicsRaster, CanvasPixelsFillAndEvents) {
