@@ -132,10 +132,17 @@ void TBitmap::ConvertTo(TPixelFormat f, const HPALETTE& palette) {
   if (IsIndexed(old) && IsIndexed(f) && palette == FPalette)
     keepBelow = uint32_t(std::min(PaletteEntryCount(palette), 1 << bits));
   std::vector<TColor> colours(static_cast<size_t>(FWidth));
+  // A loaded 24-bit picture becoming 32 bits: the same bytes with a zero after each pixel.
+  const bool widen = old == pf24bit && f == pf32bit;
   for (int y = 0; y < FHeight; ++y) {
     const uint8_t* src = std::as_const(*this).Bits() + size_t(y) * FStride;
     uint8_t* dst = nb.data() + size_t(y) * stride;
-    if (keepBelow > 0) {
+    if (widen) {
+      for (int x = 0; x < FWidth; ++x) {
+        const uint32_t v = uint32_t(src[3 * x]) | uint32_t(src[3 * x + 1]) << 8 | uint32_t(src[3 * x + 2]) << 16;
+        std::memcpy(dst + 4 * size_t(x), &v, 4);
+      }
+    } else if (keepBelow > 0) {
       for (int x = 0; x < FWidth; ++x) {
         uint32_t i = GetRaw(src, x, oldBits);
         PutRaw(dst, x, bits, i < keepBelow ? i : enc.Encode(dec.Decode(i)));

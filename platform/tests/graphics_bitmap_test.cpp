@@ -152,6 +152,8 @@ TEST(GraphicsBitmap, ConversionRoundTripsUpwardAreLossless) {
   TBitmap b(3, 1, pf24bit);
   b.SetPixelColor(0, 0, RGB(1, 2, 3));
   b.SetPixelFormat(pf32bit);
+  EXPECT_EQ(b.Row32(0)[0], 0x010203u);  // blue, green, red, then a zero byte
+  EXPECT_EQ(b.Row32(0)[2], 0xFFFFFFu);
   b.SetPixelFormat(pf24bit);
   EXPECT_EQ(b.PixelColor(0, 0), RGB(1, 2, 3));
 }
