@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "dialogs/DialogBuild.h"
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
@@ -80,6 +82,7 @@ TNewImageForm::TNewImageForm(QWidget* owner) : QDialog(owner), ActionList1(this)
   CancelBtn->setAutoDefault(false);
   CancelBtn->setGeometry(380, 192, 75, 25);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  FitTypeCaptions();
 
   // FormCreate
   TypeButtonClick(tbBitmap);
@@ -113,11 +116,23 @@ QWidget* TNewImageForm::BuildTypes() {
   button(tbGIFImage, "tbGIFImage", " &GIF image (*.gif)", 2, QStyle::SP_FileIcon);
   button(tbGIFAnimation, "tbGIFAnimation", " &Animated GIF (*.gif)", 3, QStyle::SP_FileIcon);
   button(tbIcon, "tbIcon", " &Icon (*.ico)", 5, QStyle::SP_FileIcon);
-  // Kinds without documents stay out of reach.
-  for (QToolButton* b : {tbGIFImage, tbGIFAnimation})
-    b->setEnabled(!ColorModesOfKind(b->property("Tag").toInt()).empty());
   column->addStretch(1);
   return bar;
+}
+
+// The type box grows, and the boxes beside it move, until the longest type
+// caption shows whole at the user's font.
+void TNewImageForm::FitTypeCaptions() {
+  int widest = 0;
+  for (QToolButton* b : {tbBitmap, tbJPEG, tbGIFImage, tbGIFAnimation, tbIcon}) widest = std::max(widest, b->sizeHint().width());
+  const QMargins m = gType->layout()->contentsMargins();
+  const int frame = gType->width() - gType->contentsRect().width();
+  const int extra = widest + m.left() + m.right() + frame + 4 - gType->width();
+  if (extra <= 0) return;
+  gType->resize(gType->width() + extra, gType->height());
+  for (QWidget* w : std::initializer_list<QWidget*>{gSize, gColorMode, GroupBox1, OKBtn, CancelBtn})
+    w->move(w->x() + extra, w->y());
+  setFixedSize(width() + extra, height());
 }
 
 QWidget* TNewImageForm::BuildSize() {

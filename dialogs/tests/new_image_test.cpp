@@ -33,6 +33,12 @@ TEST_F(NewImage, StartsAsA32BitBitmapWithTheDefaultPaletteAndOkEnabled) {
   EXPECT_EQ(form.ChoiceFrame->Palette->Count, 264);
   form.OKAct->Update();
   EXPECT_TRUE(form.OKBtn->isEnabled());
+  // Every kind can be made, and its caption shows whole.
+  for (QToolButton* b : {form.tbBitmap, form.tbJPEG, form.tbGIFImage, form.tbGIFAnimation, form.tbIcon}) {
+    EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+  }
+  EXPECT_LE(form.GroupBox1->geometry().right(), form.width());
 }
 
 TEST_F(NewImage, TypeChangesKeepTheModeWhenOfferedAndPreselectTheDefaultOfTheSize) {

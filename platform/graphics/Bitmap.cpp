@@ -4,6 +4,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
+
+#include <sys/mman.h>
 
 #include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/Canvas.h"
@@ -41,21 +44,91 @@ int BytesPerRow(int width, int bits) { return int(((int64_t(width) * bits + 31) 
 
 namespace {
 
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kHugeFrom = 2 * kHugePage;
+
+}  // namespace
+
+void* AllocatePixelMemory(size_t bytes) {
+  if (bytes < kHugeFrom) return ::operator new(bytes);
+  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = ::operator new(rounded, std::align_val_t(kHugePage));
+  ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: without huge pages it still works
+  return p;
+}
+
+void FreePixelMemory(void* p, size_t bytes) noexcept {
+  if (bytes < kHugeFrom) {
+    ::operator delete(p);
+    return;
+  }
+  ::operator delete(p, std::align_val_t(kHugePage));
+}
+
+TPixelBuffer::TPixelBuffer(size_t bytes) {
+  if (bytes == 0) return;
+  try {
+    P = static_cast<uint8_t*>(AllocatePixelMemory(bytes));
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Out of memory");
+  }
+  N = bytes;
+}
+
+TPixelBuffer::TPixelBuffer(const TPixelBuffer& other) : TPixelBuffer(other.N) {
+  if (N) std::memcpy(P, other.P, N);
+}
+
+TPixelBuffer& TPixelBuffer::operator=(const TPixelBuffer& other) {
+  if (this == &other) return *this;
+  if (N == other.N) {
+    if (N) std::memcpy(P, other.P, N);  // the same size: no fresh memory
+    return *this;
+  }
+  TPixelBuffer copy(other);
+  swap(copy);
+  return *this;
+}
+
+TPixelBuffer& TPixelBuffer::operator=(TPixelBuffer&& other) noexcept {
+  swap(other);
+  return *this;
+}
+
+TPixelBuffer::~TPixelBuffer() {
+  if (P) FreePixelMemory(P, N);
+}
+
+void TPixelBuffer::swap(TPixelBuffer& other) noexcept {
+  std::swap(P, other.P);
+  std::swap(N, other.N);
+}
+
+void TPixelBuffer::assign(size_t bytes, uint8_t value) {
+  TPixelBuffer fresh(bytes);
+  if (bytes) std::memset(fresh.P, value, bytes);
+  swap(fresh);
+}
+
+namespace {
+
 // Formats whose stored values read alike: relabelling between them moves no pixel.
 bool SameStorage(TPixelFormat a, TPixelFormat b) {
   return a == b || (StorageBits(a) == 32 && StorageBits(b) == 32);
 }
 
+// Pixels unset; the padding of every row (from the byte of the last pixel on)
+// is zero, so that no stale heap bytes reach a file.
 TPixelBuffer AllocatePixels(int w, int h, int bits, int& stride) {
   if (w < 0 || h < 0) throw EInvalidGraphic("Invalid bitmap size");
   int64_t s = ((int64_t(w) * bits + 31) & ~int64_t(31)) / 8;
   if (s * h > std::numeric_limits<int32_t>::max()) throw EOutOfMemory("Out of memory");
   stride = int(s);
-  try {
-    return TPixelBuffer(size_t(s * h));
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory("Out of memory");
-  }
+  TPixelBuffer buffer(size_t(s * h));
+  const int64_t used = int64_t(w) * bits / 8;
+  if (used < s)
+    for (int64_t y = 0; y < h; ++y) std::memset(buffer.data() + y * s + used, 0, size_t(s - used));
+  return buffer;
 }
 
 // Copies the first n pixels of a row.
@@ -99,6 +172,16 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat f, bool keep) {
   FFormat = f;
 }
 
+void TBitmap::AllocateUnfilled(int w, int h, TPixelFormat f) {
+  int stride = 0;
+  TPixelBuffer nb = AllocatePixels(w, h, StorageBits(f), stride);
+  Own(std::move(nb));
+  FWidth = w;
+  FHeight = h;
+  FStride = stride;
+  FFormat = f;
+}
+
 void TBitmap::SetWidth(int w) { SetSize(w, FHeight); }
 void TBitmap::SetHeight(int h) { SetSize(FWidth, h); }
 
@@ -114,7 +197,9 @@ void TBitmap::ConvertTo(TPixelFormat f, const HPALETTE& palette) {
     FFormat = f;
     FPalette = palette;
     FStride = BytesPerRow(FWidth, StorageBits(f));
-    Own(TPixelBuffer(size_t(FStride) * size_t(FHeight)));
+    TPixelBuffer cleared;
+    cleared.assign(size_t(FStride) * size_t(FHeight), 0);
+    Own(std::move(cleared));
     return;
   }
   if (SameStorage(old, f) && palette == FPalette) {
@@ -132,15 +217,16 @@ void TBitmap::ConvertTo(TPixelFormat f, const HPALETTE& palette) {
   if (IsIndexed(old) && IsIndexed(f) && palette == FPalette)
     keepBelow = uint32_t(std::min(PaletteEntryCount(palette), 1 << bits));
   std::vector<TColor> colours(static_cast<size_t>(FWidth));
-  // A loaded 24-bit picture becoming 32 bits: the same bytes with a zero after each pixel.
-  const bool widen = old == pf24bit && f == pf32bit;
   for (int y = 0; y < FHeight; ++y) {
     const uint8_t* src = std::as_const(*this).Bits() + size_t(y) * FStride;
     uint8_t* dst = nb.data() + size_t(y) * stride;
-    if (widen) {
-      for (int x = 0; x < FWidth; ++x) {
-        const uint32_t v = uint32_t(src[3 * x]) | uint32_t(src[3 * x + 1]) << 8 | uint32_t(src[3 * x + 2]) << 16;
-        std::memcpy(dst + 4 * size_t(x), &v, 4);
+    if (old == pf24bit && (f == pf32bit || f == pfDevice)) {
+      // The common load: B,G,R to B,G,R,0 without going through colours.
+      for (int x = 0; x < FWidth; ++x, src += 3, dst += 4) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+        dst[3] = 0;
       }
     } else if (keepBelow > 0) {
       for (int x = 0; x < FWidth; ++x) {
@@ -186,15 +272,7 @@ void TBitmap::SetMonochrome(bool mono) {
 
 uint8_t* TBitmap::Bits() {
   // Pixels shared with another bitmap are copied before the first write.
-  if (FBits && FBits.use_count() > 1) {
-    try {
-      TPixelBuffer own(FBits->size());
-      std::memcpy(own.data(), FBits->data(), own.size());
-      Own(std::move(own));
-    } catch (const std::bad_alloc&) {
-      throw EOutOfMemory("Out of memory");
-    }
-  }
+  if (FBits && FBits.use_count() > 1) Own(TPixelBuffer(*FBits));
   return FBits ? FBits->data() : nullptr;
 }
 

@@ -3,9 +3,7 @@
 // row's bits rounded up to 32; 1- and 4-bit pixels most significant first;
 // 15/16-bit little-endian words; 24-bit B,G,R; 32-bit B,G,R,X.
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,29 +33,33 @@ std::string PictureTooLarge(int64_t width, int64_t height);
 
 class TCanvas;
 
-// Pixel memory comes zeroed from calloc, which for a large picture is fresh
-// pages from the system: no clearing pass before the pixels are filled. So a
-// buffer made at its size is not cleared again; none is ever grown in place.
-template <class T>
-struct TZeroedAllocator {
-  using value_type = T;
-  TZeroedAllocator() = default;
-  template <class U>
-  TZeroedAllocator(const TZeroedAllocator<U>&) {}
-  T* allocate(size_t n) {
-    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
-    throw std::bad_alloc();
-  }
-  void deallocate(T* p, size_t) { std::free(p); }
-  template <class U>
-  void construct(U*) noexcept {}
-  template <class U, class... A>
-  void construct(U* p, A&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
-  }
-  friend bool operator==(const TZeroedAllocator&, const TZeroedAllocator&) { return true; }
+// Large pixel buffers on huge pages where the system offers them: touching a
+// fresh picture then costs a fault per 2 MB instead of per 4 KB.
+void* AllocatePixelMemory(size_t bytes);
+void FreePixelMemory(void* p, size_t bytes) noexcept;
+
+// Pixel storage whose fresh bytes are left unset: every writer of a new
+// buffer fills it, and a large picture is not written twice.
+class TPixelBuffer {
+public:
+  TPixelBuffer() = default;
+  explicit TPixelBuffer(size_t bytes);  // EOutOfMemory
+  TPixelBuffer(const TPixelBuffer& other);
+  TPixelBuffer& operator=(const TPixelBuffer& other);  // unchanged when it throws
+  TPixelBuffer(TPixelBuffer&& other) noexcept { swap(other); }
+  TPixelBuffer& operator=(TPixelBuffer&& other) noexcept;
+  ~TPixelBuffer();
+
+  uint8_t* data() { return P; }
+  const uint8_t* data() const { return P; }
+  size_t size() const { return N; }
+  void swap(TPixelBuffer& other) noexcept;
+  void assign(size_t bytes, uint8_t value);
+
+private:
+  uint8_t* P = nullptr;
+  size_t N = 0;
 };
-using TPixelBuffer = std::vector<uint8_t, TZeroedAllocator<uint8_t>>;
 
 class TBitmap : public TGraphic {
 public:
@@ -74,6 +76,9 @@ public:
   void SetWidth(int w) override;
   void SetHeight(int h) override;
   void SetSize(int w, int h);
+  // A new picture whose pixels are unset (row padding zero), for readers
+  // that write every pixel. No change event.
+  void AllocateUnfilled(int w, int h, TPixelFormat f);
   bool Empty() const override { return FWidth == 0 || FHeight == 0; }
 
   TPixelFormat PixelFormat() const { return FFormat; }

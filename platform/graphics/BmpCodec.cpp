@@ -311,7 +311,9 @@ void ReadBmp(TStream& stream, TBitmap& dest) {
   if ((h.Width == 0 || h.Height == 0) && pixelPos < total) Invalid("an empty picture carries pixel data");
   stream.SetPosition(pixelPos);
 
-  TBitmap tmp(int(h.Width), int(h.Height), format);
+  // Every row is written below, by the reader or the RLE path's clearing.
+  TBitmap tmp;
+  tmp.AllocateUnfilled(int(h.Width), int(h.Height), format);
   if (!entries.empty()) tmp.SetPalette(CreatePalette(entries));
 
   if (tmp.Empty()) {

@@ -244,3 +244,20 @@ TEST(GraphicsRaster, CanvasPixelsFillAndEvents) {
   BitBlt(b, Rect(0, 0, 1, 1), src, Rect(0, 0, 1, 1), SRCCOPY);
   EXPECT_EQ(events, 4);
 }
+
+// New pixel buffers leave their bytes to the writer, but never stale heap
+// bytes in a row's padding, which files would carry.
+TEST(GraphicsRaster, RowPaddingOfNewPicturesIsZero) {
+  for (TPixelFormat f : {pf1bit, pf4bit, pf8bit, pf24bit}) {
+    for (int w : {1, 3, 5}) {
+      SCOPED_TRACE(testing::Message() << "bits " << StorageBits(f) << " width " << w);
+      TBitmap made(w, 4, f), unfilled, converted(w, 4, pf32bit);
+      unfilled.AllocateUnfilled(w, 4, f);
+      converted.SetPixelFormat(f);
+      const int used = (w * StorageBits(f) + 7) / 8;
+      for (TBitmap* b : {&made, &unfilled, &converted})
+        for (int y = 0; y < 4; ++y)
+          for (int i = used; i < b->Stride(); ++i) ASSERT_EQ(b->ScanLine(y)[i], 0) << "row " << y << " byte " << i;
+    }
+  }
+}
