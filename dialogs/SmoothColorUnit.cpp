@@ -1,6 +1,7 @@
 #include "dialogs/SmoothColorUnit.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QShowEvent>
 
@@ -58,7 +59,13 @@ TSmoothColorForm::TSmoothColorForm()
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), ActionList1(this) {
   setWindowTitle("Auto color change");
   plat::SetHelpContext(this, 111);
-  setFixedSize(138, 105);
+  // Wide enough for the whole title, which window managers often draw bold,
+  // beside a title bar's icon, three buttons and their padding (openbox
+  // needs about eight lines' heights for those).
+  QFont bold = font();
+  bold.setBold(true);
+  const int titled = QFontMetrics(bold).horizontalAdvance(windowTitle()) + 8 * fontMetrics().height();
+  setFixedSize(std::max(138, titled), 105);
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, ToQColor(clSilver));
@@ -84,7 +91,7 @@ TSmoothColorForm::TSmoothColorForm()
 
   Notebook1 = new TNotebook(this);
   Notebook1->setObjectName("Notebook1");
-  Notebook1->setGeometry(0, 0, 138, 105);
+  Notebook1->setGeometry(0, 0, width(), 105);
 
   QWidget* closed = Notebook1->AddPage("Closed");
   MakeLabel(closed, "Gradient type:", 8, 8);

@@ -77,8 +77,8 @@ QStringList TTextPadMemo::Lines() const {
 TTextPadForm::TTextPadForm() {
   setObjectName("TextPadForm");
   setWindowTitle("Text");
-  // A tool window without close button that stays above the editor; it must
-  // not keep the program running once the main window has closed.
+  // A tool window that stays above the editor; it must not keep the program
+  // running once the main window has closed.
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setAttribute(Qt::WA_QuitOnClose, false);
   resize(253, 209);
@@ -180,12 +180,20 @@ TTextPadForm::~TTextPadForm() {
 
 void TTextPadForm::FormCreate() {
   cbFontSelect->addItems(QFontDatabase::families());
-  if (cbFontSelect->count() > 0) cbFontSelect->setCurrentIndex(0);
+  // The system's sans-serif family rather than whatever sorts first.
+  int sans = cbFontSelect->findText(DefaultSansFamily());
+  if (sans < 0) sans = cbFontSelect->findText(DefaultSansFamily(), Qt::MatchStartsWith);
+  if (cbFontSelect->count() > 0) cbFontSelect->setCurrentIndex(std::max(sans, 0));
   cbFontSize->setCurrentIndex(0);
   SetTextColor(DialogHost ? DialogHost->GetLeftColor() : plat::clBlack);
 }
 
-void TTextPadForm::closeEvent(QCloseEvent* e) { e->ignore(); }
+// The window manager's close button hides the pad, as the main window does
+// when the text tool goes up; the pad itself lives on.
+void TTextPadForm::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  hide();
+}
 
 void TTextPadForm::SetTextColor(plat::TColor color) {
   if (color == TextColor) return;

@@ -291,6 +291,7 @@ private:
   std::unique_ptr<plat::TNamedMutex> Mutex;
   std::unique_ptr<TDialogHost> FDialogHost;
   bool FShown = false;
+  bool TextPadPlaced = false;  // the text pad's first place is chosen once
 
   // ---- widgets, by region ----
   QMenu* FileMenu;
@@ -463,8 +464,11 @@ private:
   // The image point under the pointer during a drag (auto-scrolling moves the
   // pointer under the canvas); canvas gets its canvas point.
   plat::TPoint PointerImagePoint(plat::TShiftState shift, plat::TPoint& canvas);
-  // Keeps the pointer inside BackZoomPanel while a button is held.
+  // Keeps the pointer inside BackZoomPanel, and just around the canvas, while
+  // a button is held.
   void ConfinePointer();
+  // Shows the text pad with the keyboard focus, the first time beside the window.
+  void ShowTextPad();
   void ReleasePointer();
   using TCanvasButton = void (TMainForm::*)(plat::TPaintBox& sender, plat::TMouseButton button,
                                             plat::TShiftState shift, int x, int y);

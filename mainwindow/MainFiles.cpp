@@ -9,6 +9,7 @@
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/imageBrowseUnit.h"
+#include "platform/system/Exceptions.h"
 #include "platform/system/Files.h"
 #include "platform/system/Services.h"
 #include "platform/ui/Cursors.h"
@@ -106,8 +107,10 @@ void TMainForm::CleanupMRUActExecute() {
 
 void TMainForm::SaveCurrentTo(const std::string& file) {
   plat::TBusyCursor busy;
-  if (CurrentImage) CurrentImage->SaveToFile(file);
-  else if (CurrentGroup) CurrentGroup->SaveToFile(file);
+  plat::NamingFile(file, "Cannot save \"" + file + "\".", [&] {
+    if (CurrentImage) CurrentImage->SaveToFile(file);
+    else if (CurrentGroup) CurrentGroup->SaveToFile(file);
+  });
 }
 
 void TMainForm::SaveActExecute() {

@@ -2,6 +2,8 @@
 #include <QButtonGroup>
 #include <QToolBar>
 
+#include <algorithm>
+
 #include "mainwindow/Main.h"
 #include "mainwindow/MainBuild.h"
 #include "platform/ui/Resources.h"
@@ -72,7 +74,6 @@ QWidget* TMainForm::BuildSwatches(QWidget* parent) {
 
 QWidget* TMainForm::BuildToolBox(QWidget* parent) {
   Panel1 = Named<QWidget>(parent, "Panel1");
-  Panel1->setFixedWidth(52);
   auto* tools = new QVBoxLayout(Panel1);
   tools->setContentsMargins(1, 1, 1, 1);
   tools->setSpacing(1);
@@ -107,9 +108,13 @@ QWidget* TMainForm::BuildToolBox(QWidget* parent) {
     *d.Field = b;
     ++i;
   }
-  tools->addWidget(Panel5);
+  tools->addWidget(Panel5, 0, Qt::AlignHCenter);
   BuildStyleBars(Panel1, *tools);
   tools->addStretch(1);
+  // As wide as the longest caption of the bars at the user's font.
+  int width = Panel5->sizeHint().width();
+  for (QWidget* bar : {ClosedStyleBar, SelModeBar}) width = std::max(width, bar->sizeHint().width());
+  Panel1->setFixedWidth(width + 2);
   return Panel1;
 }
 

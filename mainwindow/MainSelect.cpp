@@ -1,6 +1,7 @@
 // The selection tools (rectangle and magic wand) with their modes, moving the
 // floating layer, and the text tool's layer.
 #include <QLabel>
+#include <QScreen>
 
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,7 @@
 #include "mainwindow/ToolState.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/ui/Placement.h"
 #include "platform/ui/Pointer.h"
 
 namespace {
@@ -133,8 +135,27 @@ void TMainForm::SelectBtnUp(TAdvSpeedButton&) {
   if (MergeLayer(CurrentImage, EditBuffer.get())) RepaintNavigator();
 }
 
+void TMainForm::ShowTextPad() {
+  if (!TextPadForm) return;
+  if (!TextPadPlaced) {
+    // Beside the window; else never over the canvas nor the tools, and if it
+    // can, not over the grey around the canvas. Later it opens where the user put it.
+    auto onScreen = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    const QRect frame = frameGeometry();
+    const QRect place =
+        plat::PlaceBeside(frame, TextPadForm->frameGeometry().size(), frame.top(), screen()->availableGeometry(),
+                          {onScreen(ZoomBox), onScreen(Panel1), onScreen(BackZoomPanel), frame});
+    TextPadForm->move(place.topLeft());
+    TextPadPlaced = true;
+  }
+  TextPadForm->show();
+  TextPadForm->raise();
+  TextPadForm->activateWindow();
+  TextPadForm->TextPad->setFocus();
+}
+
 void TMainForm::TextBtnDown(TAdvSpeedButton&) {
-  if (TextPadForm) TextPadForm->show();
+  ShowTextPad();
   if (EditBuffer) {
     // Lifting replaces the layer, so one left by a failed merge goes in first.
     EditBuffer->DropSelection();

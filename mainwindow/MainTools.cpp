@@ -199,10 +199,15 @@ void TMainForm::RedrawView() {
   ViewImg->update();
 }
 
+// The panel with the canvas and its bars, and one pixel past each edge of the
+// canvas: the canvas can reach or pass the panel's edges (its closing grid
+// line lies outside when the panel's width is a multiple of the zoom), and
+// the view only scrolls while the pointer is beyond the canvas.
 void TMainForm::ConfinePointer() {
-  const QPoint origin = BackZoomPanel->mapToGlobal(QPoint(0, 0));
-  plat::Pointer().Confine(
-      plat::Rect(origin.x(), origin.y(), origin.x() + BackZoomPanel->width(), origin.y() + BackZoomPanel->height()));
+  const QRect panel(BackZoomPanel->mapToGlobal(QPoint(0, 0)), BackZoomPanel->size());
+  const QRect canvas = QRect(ZoomBox->mapToGlobal(QPoint(0, 0)), ZoomBox->size()).adjusted(-1, -1, 1, 1);
+  const QRect r = panel.united(canvas);
+  plat::Pointer().Confine(plat::Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()));
 }
 
 // The capture ends by itself with the last button.

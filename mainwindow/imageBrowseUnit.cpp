@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -18,6 +19,7 @@
 #include "platform/system/Files.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/Placement.h"
 
 TWorkImage* TPicTreeNode::Image() const { return dynamic_cast<TWorkImage*>(Data); }
 TImageGroup* TPicTreeNode::Group() const { return dynamic_cast<TImageGroup*>(Data); }
@@ -274,6 +276,15 @@ TPicTreeNode* TImageBrowseFrm::AddRoot(const std::string& text, plat::TPersisten
 }
 
 bool TImageBrowseFrm::OpenImage(const std::string& fileName) {
+  std::unique_ptr<plat::TPersistent> doc;
+  plat::NamingFile(fileName, "Cannot open \"" + fileName + "\".", [&] { doc = LoadDocument(fileName); });
+  TPicTreeNode* root = AddRoot(plat::ExtractFileName(fileName), doc.release());
+  Select(root);
+  AddFrameNodes(root);
+  return true;
+}
+
+std::unique_ptr<plat::TPersistent> TImageBrowseFrm::LoadDocument(const std::string& fileName) {
   bool isGroup = false;
   if (Lower(plat::ExtractFileExt(fileName)) == ".gif") {
     plat::TBusyCursor busy;
@@ -291,10 +302,7 @@ bool TImageBrowseFrm::OpenImage(const std::string& fileName) {
     if (auto* image = dynamic_cast<TWorkImage*>(doc.get())) image->LoadFromFile(fileName);
     else if (auto* group = dynamic_cast<TImageGroup*>(doc.get())) group->LoadFromFile(fileName);
   }
-  TPicTreeNode* root = AddRoot(plat::ExtractFileName(fileName), doc.release());
-  Select(root);
-  AddFrameNodes(root);
-  return true;
+  return doc;
 }
 
 void TImageBrowseFrm::AddFrameNodes(TPicTreeNode* root) {
@@ -430,8 +438,15 @@ void TImageBrowseFrm::HintTimeEventTimer(const plat::TTimerList::TEvent& event) 
   auto* hint = new TImageHint(nullptr);
   hint->Node = node;
   ShowThumbnail(*hint, node);
-  const QPoint p = PointerPos();
-  hint->ActivateHint(QRect(p.x() + 20, p.y() + 20, TImageHint::ClientWidth, TImageHint::ClientHeight));
+  // Beside the tree at the item's height (at the pointer's when the item is
+  // out of sight), so that it hides none of the names.
+  QWidget* names = PicTree->viewport();
+  const QRect tree(names->mapToGlobal(QPoint(0, 0)), names->size());
+  const QRect row = PicTree->visualItemRect(node);
+  const int top = row.isEmpty() ? PointerPos().y() : names->mapToGlobal(row.topLeft()).y();
+  const QRect at = plat::PlaceBeside(tree, QSize(TImageHint::ClientWidth + 2, TImageHint::ClientHeight + 2), top,
+                                     names->screen()->availableGeometry(), {tree});
+  hint->ActivateHint(at.adjusted(1, 1, -1, -1));
 }
 
 void TImageBrowseFrm::ShowThumbnail(TImageHint& hint, QTreeWidgetItem* item) {

@@ -120,4 +120,6 @@ public:
 private:
   TPicTreeNode* AddRoot(const std::string& text, plat::TPersistent* data);
   void AddFrameNodes(TPicTreeNode* root);
+  // The document of the file, read whole.
+  std::unique_ptr<plat::TPersistent> LoadDocument(const std::string& fileName);
 };

@@ -220,6 +220,16 @@ TEST(SmoothColor, FourBitImageSnapsEveryStepToItsPalette) {
   EXPECT_GT(seen.size(), 2u);  // it does move along the way
 }
 
+TEST(SmoothColor, WideEnoughForItsWholeTitle) {
+  TSmoothColorForm form;
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const QFontMetrics fm(QApplication::font());
+  // The title in bold, an icon and three title-bar buttons.
+  EXPECT_GE(form.width(), QFontMetrics(bold).horizontalAdvance(form.windowTitle()) + 4 * fm.height());
+  EXPECT_EQ(form.Notebook1->width(), form.width());
+}
+
 TEST(SmoothColor, NextAndPrevKeysStepWithinTheBox) {
   TestApp();
   TFakeHost host;

@@ -78,14 +78,18 @@ protected:
   std::unique_ptr<TTextPadForm> Pad;
 };
 
-TEST_F(TextPadTest, StartsWithFirstFontSizeEightAndLeftColour) {
+TEST_F(TextPadTest, StartsWithTheSansSerifFamilySizeEightAndLeftColour) {
   TFakeHost host;
   host.Left = clBlue;
   DialogHost = &host;
   TTextPadForm pad;
   EXPECT_EQ(pad.windowTitle(), "Text");
   ASSERT_GT(pad.cbFontSelect->count(), 0);
-  EXPECT_EQ(pad.cbFontSelect->currentIndex(), 0);
+  QFont sans(QStringLiteral("Sans Serif"));
+  sans.setStyleHint(QFont::SansSerif);
+  // A family of the list as the system names it, not a foundry-marked first entry.
+  EXPECT_EQ(pad.cbFontSelect->currentText(), QFontInfo(sans).family());
+  EXPECT_FALSE(pad.cbFontSelect->currentText().contains('['));
   EXPECT_EQ(pad.cbFontSize->currentText(), "8");
   EXPECT_EQ(pad.cbFontSize->count(), 12);
   EXPECT_EQ(pad.TextColor, clBlue);
@@ -95,9 +99,12 @@ TEST_F(TextPadTest, StartsWithFirstFontSizeEightAndLeftColour) {
   DialogHost = &Host;
 }
 
-TEST_F(TextPadTest, CannotBeClosedByTheUser) {
+TEST_F(TextPadTest, CloseButtonHidesThePadWhichLivesOn) {
   Pad->show();
-  EXPECT_FALSE(Pad->close());
+  Pad->close();
+  EXPECT_FALSE(Pad->isVisible());
+  EXPECT_FALSE(Pad->testAttribute(Qt::WA_DeleteOnClose));
+  Pad->show();
   EXPECT_TRUE(Pad->isVisible());
   EXPECT_FALSE(Pad->testAttribute(Qt::WA_QuitOnClose));
 }

@@ -1,9 +1,14 @@
 // What a user meets on the desktop: glyphs, the wheel,
-// the status fields after a zoom, the title and the open dialog's folder.
+// the status fields after a zoom, the title, the open dialog's folder and
+// captions that fit, the text pad's place.
 #include <QApplication>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include "MainFixture.h"
+#include "dialogs/TextPadUnit.h"
 #include "platform/system/Files.h"
 
 namespace {
@@ -111,3 +116,57 @@ TEST_F(DesktopTest, OpenDialogStartsInTheCurrentDocumentsFolder) {
 }
 
 }  // namespace
+
+TEST_F(DesktopTest, StyleAndSelectionBarsShowTheirCaptionsWhole) {
+  TMainForm& f = MakeForm();
+  Navigator(f)->NewImage("Noname1.bmp", 32, 32, 4, false, nullptr);
+  f.show();
+  for (auto [tool, bar] : {std::pair{RectBtn(f), ClosedStyleBar(f)}, std::pair{SelectBtn(f), SelModeBar(f)}}) {
+    tool->SetDown(true);
+    ASSERT_TRUE(bar->isVisible());
+    QCoreApplication::sendPostedEvents();
+    for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+      if (b->text().isEmpty()) continue;  // the bar's own extension button
+      SCOPED_TRACE(b->text().toStdString());
+      EXPECT_GE(b->width(), b->sizeHint().width());
+      const QRect inPanel(b->mapTo(Panel1(f), QPoint(0, 0)), b->size());
+      EXPECT_TRUE(Panel1(f)->rect().contains(inPanel));
+      EXPECT_TRUE(b->isVisible());
+    }
+  }
+}
+
+TEST_F(DesktopTest, TextPadOpensBesideTheWindowWithTheFocusAndNeverOverTheCanvas) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  auto onScreen = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+  for (const char* where : {"left", "right", "whole screen"}) {
+    SCOPED_TRACE(where);
+    Form.reset();  // the old window's view goes before the new one's comes
+    TMainForm& f = MakeForm();
+    TTextPadForm pad;
+    TextPadForm = &pad;
+    Navigator(f)->NewImage("Noname1.bmp", 32, 32, 4, false, nullptr);
+    const bool whole = std::string(where) == "whole screen";
+    if (whole) f.setGeometry(screen);
+    f.show();
+    if (!whole) f.move(where[0] == 'l' ? screen.left() : screen.right() + 1 - f.frameGeometry().width(), screen.top());
+    QCoreApplication::sendPostedEvents();
+    TextBtn(f)->SetDown(true);
+    ASSERT_TRUE(pad.isVisible());
+    const QRect placed = pad.frameGeometry();
+    // Off the window where the screen has room; never over the canvas or the tools.
+    EXPECT_EQ(placed.intersects(f.frameGeometry()), whole);
+    for (QWidget* w : {static_cast<QWidget*>(ZoomBox(f)), Panel1(f)})
+      EXPECT_FALSE(placed.intersects(onScreen(w))) << w->objectName().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), pad.TextPad);
+    // Moved by the user, it opens there again.
+    pad.move(pad.pos() + QPoint(7, 5));
+    const QPoint moved = pad.pos();
+    SelectBtn(f)->SetDown(true);
+    TextBtn(f)->SetDown(true);
+    EXPECT_EQ(pad.pos(), moved);
+    SelectBtn(f)->SetDown(true);
+    TextPadForm = nullptr;
+  }
+}

@@ -12,7 +12,7 @@ TEST_F(FileCommandsTest, OpenStopsAtTheFirstFileThatFails) {
   EXPECT_EQ(Navigator(f)->Node(1)->text(0), "2.bmp");
   EXPECT_EQ(Navigator(f)->Selected(), Navigator(f)->Node(1));
   ASSERT_EQ(Messages.Calls.size(), 1u);
-  EXPECT_EQ(Messages.Calls[0].Text, "Unknown extension type.");
+  EXPECT_EQ(Messages.Calls[0].Text, "Cannot open \"" + files[2] + "\".\nUnknown extension type.");
   EXPECT_EQ(Messages.Calls[0].Caption, "Brixel");
   ASSERT_EQ(f.MRUFiles.Count(), 2);
   EXPECT_EQ(f.MRUFiles.Item(0), files[1]);
@@ -103,6 +103,40 @@ TEST_F(FileCommandsTest, SaveAsKeepsTheFormatAndRenamesTheNode) {
   // The file opens again as it was saved.
   OpenThroughDialog({sub + "out.bmp"});
   EXPECT_EQ(Doc(1)->Width, 3);
+}
+
+// Whatever failed, the box says which file: the reader's and the writer's
+// own messages name no file, the stream's already do (and once is enough).
+TEST_F(FileCommandsTest, ErrorBoxesNameTheFileThatCannotBeOpenedOrSaved) {
+  TMainForm& f = MakeForm();
+  std::ofstream(Dir + "bad.bmp") << "not a bitmap";
+  const struct {
+    const char* Name;
+    std::string Path;
+    bool Save;
+  } cases[] = {
+      {"bytes no reader takes", Dir + "bad.bmp", false},
+      {"a file that is not there", Dir + "gone.gif", false},
+      {"a folder that is not there", Dir + "none/out.bmp", true},
+  };
+  Navigator(f)->NewImage("Noname1.bmp", 3, 2, 24, false, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Messages.Calls.clear();
+    if (c.Save) {
+      Dialogs.Answers.push_back({c.Path});
+      Trigger(SaveAsAct(f));
+    } else {
+      OpenThroughDialog({c.Path});
+    }
+    ASSERT_EQ(Messages.Calls.size(), 1u);
+    const std::string& text = Messages.Calls[0].Text;
+    EXPECT_EQ(Messages.Calls[0].Kind, plat::mkError);
+    const size_t at = text.find(c.Path);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(c.Path, at + 1), std::string::npos) << text;
+  }
+  EXPECT_EQ(Nodes(), 1);
 }
 
 TEST_F(FileCommandsTest, SaveAsOfAJpegKeepsJpeg) {

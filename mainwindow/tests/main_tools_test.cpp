@@ -1,6 +1,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <set>
+
 #include "MainFixture.h"
 #include "platform/ui/Pointer.h"
 
@@ -227,4 +229,41 @@ TEST_F(ToolsTest, StrokeLeavingTheCanvasScrollsAndKeepsThePointerIn) {
   QTest::mouseRelease(ZoomBox(f), Qt::LeftButton, {}, QPoint(w + 500, 10));
   EXPECT_EQ(Mouse.Confinement(), nullptr);
   EXPECT_EQ(Doc(0)->Image->PixelColor(::Drag.LastPoint.X, 2), f.GetLeftColor());
+}
+
+// Whatever the panel's size modulo the zoom, the held pointer can pass the
+// canvas on both sides, so a stroke scrolls either way.
+TEST_F(ToolsTest, StrokeScrollsBothWaysAtEveryPanelSize) {
+  TMainForm& f = MakeForm();
+  f.show();
+  for (const bool vertical : {false, true}) {
+    OpenThroughDialog({WriteBmp(vertical ? "tall.bmp" : "wide.bmp", vertical ? 20 : 300, vertical ? 300 : 20, 0xFFFFFF)});
+    ZoomCombo(f)->setCurrentIndex(2);
+    std::set<int> residues;
+    for (int extra = 0; extra < 4; ++extra) {
+      SCOPED_TRACE(testing::Message() << (vertical ? "vertical +" : "horizontal +") << extra);
+      f.resize(700 + (vertical ? 0 : extra), 500 + (vertical ? extra : 0));
+      QCoreApplication::sendPostedEvents();
+      f.ApplyZoom();
+      QWidget* panel = ZoomBox(f)->parentWidget();
+      residues.insert((vertical ? panel->height() : panel->width()) % 4);
+      QScrollBar* bar = vertical ? VScr(f) : HScr(f);
+      ASSERT_FALSE(bar->isHidden());
+      bar->setValue(bar->maximum() / 2);  // room to scroll both ways
+      auto at = [vertical](int along) { return vertical ? QPoint(10, along) : QPoint(along, 10); };
+      PencilBtn(f)->SetDown(true);
+      PointAt(f, 10, 10);
+      QTest::mousePress(ZoomBox(f), Qt::LeftButton, {}, QPoint(10, 10));
+      const int far = (vertical ? ZoomBox(f)->height() : ZoomBox(f)->width()) + 500;
+      for (const int along : {far, -500}) {
+        const int before = bar->value();
+        PointAt(f, at(along).x(), at(along).y());
+        QTest::mouseMove(ZoomBox(f), at(along));
+        if (along > 0) EXPECT_GT(bar->value(), before);
+        else EXPECT_LT(bar->value(), before);
+      }
+      QTest::mouseRelease(ZoomBox(f), Qt::LeftButton, {}, at(-500));
+    }
+    EXPECT_EQ(residues.size(), 4u);
+  }
 }

@@ -106,15 +106,18 @@ TEST_F(NavigatorTest, HintEventsFollowTheHotItem) {
   nav.PicTreeAdvancedCustomDrawItem(a, false);
   EXPECT_EQ(nav.RxTimer.Count(), pending + 1);
 
-  // Firing shows the picture at the pointer + 20.
-  nav.PointerPos = [] { return QPoint(300, 200); };
+  // Firing shows the picture beside the tree.
+  f.show();
   plat::TTimerList::TEvent event{0, 750, false, intptr_t(a), nullptr, 0};
   nav.HintTimeEventTimer(event);
   ASSERT_EQ(TImageHint::AllHints().size(), 1u);
   TImageHint* hint = TImageHint::AllHints()[0];
   EXPECT_EQ(hint->Node, a);
   EXPECT_TRUE(hint->isVisible());
-  EXPECT_EQ(hint->geometry(), QRect(319, 219, 98, 74));  // 96 x 72 inside a one-pixel border
+  EXPECT_EQ(hint->size(), QSize(98, 74));  // 96 x 72 inside a one-pixel border
+  QWidget* names = nav.PicTree->viewport();
+  EXPECT_FALSE(hint->geometry().intersects(QRect(names->mapToGlobal(QPoint(0, 0)), names->size())));
+  EXPECT_EQ(hint->y(), names->mapToGlobal(nav.PicTree->visualItemRect(a).topLeft()).y());
   EXPECT_EQ(hint->Image->geometry().translated(-1, -1), QRect(0, 12, 96, 48));
   // The picture is the image with its transparent colour shown white.
   EXPECT_EQ(hint->Image->Picture.pixel(0, 0), QColor(255, 0, 0).rgb());

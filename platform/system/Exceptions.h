@@ -2,6 +2,7 @@
 // The platform's exception family. Every exception the program raises on
 // purpose derives from plat::Exception, which carries a class name and a message.
 #include <exception>
+#include <new>
 #include <string>
 
 namespace plat {
@@ -37,6 +38,25 @@ PLAT_EXCEPTION(EWriteError, EStreamError)
 PLAT_EXCEPTION(EFOpenError, EStreamError)
 PLAT_EXCEPTION(EFCreateError, EStreamError)
 PLAT_EXCEPTION(EClipboardError, Exception)
+
+// Runs act; an error escaping it names the file: unless its message already
+// holds path, heading first ("Cannot open \"a.bmp\".") and the reason below,
+// with the exception's own type kept. EAbort, the silent one, passes as it is.
+template <class F>
+void NamingFile(const std::string& path, const std::string& heading, F&& act) {
+  try {
+    act();
+  } catch (EAbort&) {
+    throw;
+  } catch (Exception& e) {
+    if (e.Message.find(path) == std::string::npos) e.Message = heading + "\n" + e.Message;
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(heading + "\nOut of memory");
+  } catch (const std::exception& e) {
+    throw Exception(heading + "\n" + e.what());
+  }
+}
 
 #undef PLAT_EXCEPTION
 

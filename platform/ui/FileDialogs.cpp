@@ -1,9 +1,16 @@
 #include "platform/ui/FileDialogs.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
+#include <QTreeView>
+
+#include <algorithm>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/system/Files.h"
@@ -29,10 +36,40 @@ QString QtFilter(const std::string& desc, const std::string& patterns) {
   return QString::fromStdString(desc) + " (" + list.join(' ') + ")";
 }
 
+// Widens the dialog until every column of the file list and the longest
+// filter show whole, as far as the screen allows. The list fills after the
+// dialog shows, so this runs again whenever a folder has been read.
+void FitColumnsAndFilters(QFileDialog& dlg) {
+  int grow = 0;
+  if (auto* types = dlg.findChild<QComboBox*>("fileTypeCombo")) {
+    types->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    grow = types->sizeHint().width() - types->width();
+  }
+  if (auto* tree = dlg.findChild<QTreeView*>("treeView"); tree && tree->isVisible()) {
+    QHeaderView* header = tree->header();
+    const QAbstractItemView* list = tree;  // where the column hints are public
+    int need = 0;
+    for (int i = 0; i < header->count(); ++i) {
+      if (header->isSectionHidden(i)) continue;
+      const int w = std::max({header->sectionSizeHint(i), list->sizeHintForColumn(i), header->sectionSize(i)});
+      header->resizeSection(i, w);
+      need += w;
+    }
+    grow = std::max(grow, need - list->viewport()->width());
+  }
+  if (grow <= 0) return;
+  const int most = dlg.screen() ? dlg.screen()->availableGeometry().width() : dlg.width() + grow;
+  dlg.resize(std::min(dlg.width() + grow, most), dlg.height());
+}
+
 // Confirmation runs the dialog's own checks and its OnCanClose first.
 class TQtFileDialog : public QFileDialog {
 public:
   explicit TQtFileDialog(TOpenDialog& d) : FDialog(d) {}
+  void showEvent(QShowEvent* e) override {
+    QFileDialog::showEvent(e);
+    FitColumnsAndFilters(*this);
+  }
   void accept() override {
     const QStringList chosen = selectedFiles();
     if (chosen.isEmpty()) return;
@@ -89,6 +126,8 @@ bool RunQtDialog(TOpenDialog& d) {
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setOption(QFileDialog::HideNameFilterDetails);
   AddPreview(dlg);
+  if (auto* files = dlg.findChild<QFileSystemModel*>())
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, &dlg, [&dlg] { FitColumnsAndFilters(dlg); });
   dlg.setWindowTitle(QString::fromStdString(d.Title));
   QStringList filters, shown;  // shown: what the dialog reports, the description alone
   for (const auto& [desc, pats] : TOpenDialog::FilterPairs(d.Filter)) {
