@@ -10,6 +10,10 @@
 inline uint32_t* PixelRow(plat::TBitmap& b, int y) {
   return reinterpret_cast<uint32_t*>(b.Bits() + size_t(y) * size_t(b.Stride()));
 }
+// For reading: pixels shared with another bitmap stay shared.
+inline const uint32_t* PixelRow(const plat::TBitmap& b, int y) {
+  return reinterpret_cast<const uint32_t*>(b.Bits() + size_t(y) * size_t(b.Stride()));
+}
 
 // Makes the bitmap a device-independent 32-bit one (blue lowest).
 inline void MakePixels32(plat::TBitmap& b) {

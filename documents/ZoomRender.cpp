@@ -2,6 +2,7 @@
 // write straight into 32-bit rows: the view is redrawn on every mouse move.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "documents/GraphUtils.h"
@@ -186,7 +187,7 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
     if (sr >= srcRows) continue;
     if (zoom == 1) {
       // One view pixel per source pixel: straight into the row.
-      const uint32_t* src = PixelRow(source, origin.Y + sr) + origin.X + (left - dest.Left);
+      const uint32_t* src = PixelRow(std::as_const(source), origin.Y + sr) + origin.X + (left - dest.Left);
       uint32_t* out = row + left;
       if (!transparent) {
         for (size_t i = 0; i < n; ++i) out[i] = src[i] & 0xFFFFFF;
@@ -199,7 +200,7 @@ void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat:
     if (sr != lineRow) {
       lineRow = sr;
       std::fill(phaseRows.begin(), phaseRows.end(), nullptr);
-      const uint32_t* src = PixelRow(source, origin.Y + sr) + origin.X;
+      const uint32_t* src = PixelRow(std::as_const(source), origin.Y + sr) + origin.X;
       const int rx0 = left - dest.Left;
       int sc = rx0 / zoom, off = rx0 % zoom;
       lineHasKey = false;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -161,10 +162,10 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat f, bool keep) {
     for (int y = 1; y < h; ++y) std::memcpy(nb.data() + size_t(y) * stride, nb.data(), size_t(stride));
     for (int y = 0; y < keepH; ++y) {
       uint8_t* row = nb.data() + size_t(y) * stride;
-      CopyPixels(row, FBits.data() + size_t(y) * FStride, keepW, bits);
+      CopyPixels(row, std::as_const(*this).Bits() + size_t(y) * FStride, keepW, bits);
     }
   }
-  FBits.swap(nb);
+  Own(std::move(nb));
   FWidth = w;
   FHeight = h;
   FStride = stride;
@@ -174,7 +175,7 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat f, bool keep) {
 void TBitmap::AllocateUnfilled(int w, int h, TPixelFormat f) {
   int stride = 0;
   TPixelBuffer nb = AllocatePixels(w, h, StorageBits(f), stride);
-  FBits.swap(nb);
+  Own(std::move(nb));
   FWidth = w;
   FHeight = h;
   FStride = stride;
@@ -196,7 +197,9 @@ void TBitmap::ConvertTo(TPixelFormat f, const HPALETTE& palette) {
     FFormat = f;
     FPalette = palette;
     FStride = BytesPerRow(FWidth, StorageBits(f));
-    FBits.assign(size_t(FStride) * size_t(FHeight), 0);
+    TPixelBuffer cleared;
+    cleared.assign(size_t(FStride) * size_t(FHeight), 0);
+    Own(std::move(cleared));
     return;
   }
   if (SameStorage(old, f) && palette == FPalette) {
@@ -215,7 +218,7 @@ void TBitmap::ConvertTo(TPixelFormat f, const HPALETTE& palette) {
     keepBelow = uint32_t(std::min(PaletteEntryCount(palette), 1 << bits));
   std::vector<TColor> colours(static_cast<size_t>(FWidth));
   for (int y = 0; y < FHeight; ++y) {
-    const uint8_t* src = FBits.data() + size_t(y) * FStride;
+    const uint8_t* src = std::as_const(*this).Bits() + size_t(y) * FStride;
     uint8_t* dst = nb.data() + size_t(y) * stride;
     if (old == pf24bit && (f == pf32bit || f == pfDevice)) {
       // The common load: B,G,R to B,G,R,0 without going through colours.
@@ -235,7 +238,7 @@ void TBitmap::ConvertTo(TPixelFormat f, const HPALETTE& palette) {
       enc.WriteRow(dst, 0, FWidth, colours.data());
     }
   }
-  FBits.swap(nb);
+  Own(std::move(nb));
   FStride = stride;
   FFormat = f;
   FPalette = palette;
@@ -267,14 +270,20 @@ void TBitmap::SetMonochrome(bool mono) {
   }
 }
 
+uint8_t* TBitmap::Bits() {
+  // Pixels shared with another bitmap are copied before the first write.
+  if (FBits && FBits.use_count() > 1) Own(TPixelBuffer(*FBits));
+  return FBits ? FBits->data() : nullptr;
+}
+
 uint8_t* TBitmap::ScanLine(int y) {
   if (y < 0 || y >= FHeight) throw EInvalidGraphicOperation("Scan line index out of range");
-  return FBits.data() + size_t(y) * FStride;
+  return Bits() + size_t(y) * FStride;
 }
 
 const uint8_t* TBitmap::ScanLine(int y) const {
   if (y < 0 || y >= FHeight) throw EInvalidGraphicOperation("Scan line index out of range");
-  return FBits.data() + size_t(y) * FStride;
+  return Bits() + size_t(y) * FStride;
 }
 
 void TBitmap::SetPalette(HPALETTE p) {

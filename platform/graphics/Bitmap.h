@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Color.h"
@@ -110,6 +111,8 @@ public:
 
   // From a bitmap: a full copy (pixels, format, a copy of the palette,
   // transparency). Other graphics assign themselves (EConvertError otherwise).
+  // The two share their pixels until either is written through a non-const
+  // ScanLine, Row32 or Bits, which first gives it pixels of its own.
   void Assign(const TPersistent& source) override;
   void Draw(TCanvas& canvas, const TRect& r) override;  // honours the canvas copy mode
   void LoadFromStream(TStream& stream) override;        // BMP
@@ -118,15 +121,16 @@ public:
   void SwapContents(TBitmap& other);                    // pixels, size, format, palette; no event
 
   // Bytes of the pixel buffer (rows top first).
-  uint8_t* Bits() { return FBits.data(); }
-  const uint8_t* Bits() const { return FBits.data(); }
+  uint8_t* Bits();
+  const uint8_t* Bits() const { return FBits ? FBits->data() : nullptr; }
 
 private:
   void Reallocate(int w, int h, TPixelFormat f, bool keep);
   void ConvertTo(TPixelFormat f, const HPALETTE& palette);
+  void Own(TPixelBuffer&& pixels) { FBits = std::make_shared<TPixelBuffer>(std::move(pixels)); }
   int FWidth = 0, FHeight = 0, FStride = 0;
   TPixelFormat FFormat = pfDevice;
-  TPixelBuffer FBits;
+  std::shared_ptr<TPixelBuffer> FBits;  // shared with the bitmaps assigned from this one
   HPALETTE FPalette;
   TTransparentMode FTransparentMode = tmAuto;
   TColor FTransparentColor = clNone;

@@ -149,10 +149,11 @@ void TEncoder::WriteRow(uint8_t* row, int x, int n, const TColor* in) {
       }
       return;
     case 32: {
+      // Blue, green, red, 0 as one word: the bytes of SwapRB of the colour.
       uint8_t* p = row + 4 * size_t(x);
       for (int i = 0; i < n; ++i, p += 4) {
-        TColor c = in[i];
-        p[0] = GetBValue(c); p[1] = GetGValue(c); p[2] = GetRValue(c); p[3] = 0;
+        const uint32_t v = SwapRB(in[i]);
+        std::memcpy(p, &v, 4);
       }
       return;
     }

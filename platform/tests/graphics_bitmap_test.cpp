@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
@@ -149,6 +152,8 @@ TEST(GraphicsBitmap, ConversionRoundTripsUpwardAreLossless) {
   TBitmap b(3, 1, pf24bit);
   b.SetPixelColor(0, 0, RGB(1, 2, 3));
   b.SetPixelFormat(pf32bit);
+  EXPECT_EQ(b.Row32(0)[0], 0x010203u);  // blue, green, red, then a zero byte
+  EXPECT_EQ(b.Row32(0)[2], 0xFFFFFFu);
   b.SetPixelFormat(pf24bit);
   EXPECT_EQ(b.PixelColor(0, 0), RGB(1, 2, 3));
 }
@@ -270,6 +275,40 @@ TEST(GraphicsBitmap, AssignCopiesEverythingButCanvasAndHandler) {
   EXPECT_TRUE(BitmapsEqual(dst, src));
   dst.ScanLine(1)[1] = 1;
   EXPECT_FALSE(BitmapsEqual(dst, src));
+}
+
+TEST(GraphicsBitmap, AssignedPixelsAreSharedUntilEitherSideWrites) {
+  // Every way in to the pixels, on either side, leaves the other side as it was.
+  const std::vector<std::function<void(TBitmap&)>> writes = {
+      [](TBitmap& b) { b.SetPixelColor(2, 1, clRed); },
+      [](TBitmap& b) { b.ScanLine(1)[8] = 0x12; },
+      [](TBitmap& b) { b.Row32(1)[2] = 0x345678; },
+      [](TBitmap& b) { b.Bits()[b.Stride() + 8] = 0x9A; },
+      [](TBitmap& b) { b.Canvas().Brush.Color = clRed, b.Canvas().FillRect(Rect(2, 1, 3, 2)); },
+      [](TBitmap& b) { b.SetSize(5, 2); },
+      [](TBitmap& b) { b.SetPixelFormat(pf24bit); },
+  };
+  for (size_t i = 0; i < writes.size(); ++i)
+    for (bool writeCopy : {true, false}) {
+      TBitmap src(4, 3, pf32bit), before(1, 1, pf32bit);
+      src.SetPixelColor(0, 0, clGreen);
+      before.Assign(src);
+      TBitmap dst;
+      dst.Assign(src);
+      EXPECT_EQ(std::as_const(dst).Bits(), std::as_const(src).Bits()) << i;  // reading shares
+      TBitmap& written = writeCopy ? dst : src;
+      TBitmap& other = writeCopy ? src : dst;
+      writes[i](written);
+      EXPECT_TRUE(BitmapsEqual(other, before)) << i << (writeCopy ? " on the copy" : " on the source");
+      EXPECT_FALSE(BitmapsEqual(written, before)) << i;
+    }
+  // A bitmap swapped with one that shares still has the other copy detach on write.
+  TBitmap a(2, 2, pf32bit), b, c(3, 3, pf32bit);
+  b.Assign(a);
+  c.SwapContents(b);
+  c.SetPixelColor(0, 0, clRed);
+  EXPECT_EQ(a.PixelColor(0, 0), clWhite);
+  EXPECT_EQ(c.PixelColor(0, 0), clRed);
 }
 
 TEST(GraphicsBitmap, ChangeEvents) {
