@@ -79,17 +79,6 @@ TPixelBuffer::TPixelBuffer(const TPixelBuffer& other) : TPixelBuffer(other.N) {
   if (N) std::memcpy(P, other.P, N);
 }
 
-TPixelBuffer& TPixelBuffer::operator=(const TPixelBuffer& other) {
-  if (this == &other) return *this;
-  if (N == other.N) {
-    if (N) std::memcpy(P, other.P, N);  // the same size: no fresh memory
-    return *this;
-  }
-  TPixelBuffer copy(other);
-  swap(copy);
-  return *this;
-}
-
 TPixelBuffer& TPixelBuffer::operator=(TPixelBuffer&& other) noexcept {
   swap(other);
   return *this;
@@ -102,12 +91,6 @@ TPixelBuffer::~TPixelBuffer() {
 void TPixelBuffer::swap(TPixelBuffer& other) noexcept {
   std::swap(P, other.P);
   std::swap(N, other.N);
-}
-
-void TPixelBuffer::assign(size_t bytes, uint8_t value) {
-  TPixelBuffer fresh(bytes);
-  if (bytes) std::memset(fresh.P, value, bytes);
-  swap(fresh);
 }
 
 namespace {
@@ -197,9 +180,7 @@ void TBitmap::ConvertTo(TPixelFormat f, const HPALETTE& palette) {
     FFormat = f;
     FPalette = palette;
     FStride = BytesPerRow(FWidth, StorageBits(f));
-    TPixelBuffer cleared;
-    cleared.assign(size_t(FStride) * size_t(FHeight), 0);
-    Own(std::move(cleared));
+    Own(TPixelBuffer());  // an empty picture holds no bytes
     return;
   }
   if (SameStorage(old, f) && palette == FPalette) {

@@ -45,7 +45,7 @@ public:
   TPixelBuffer() = default;
   explicit TPixelBuffer(size_t bytes);  // EOutOfMemory
   TPixelBuffer(const TPixelBuffer& other);
-  TPixelBuffer& operator=(const TPixelBuffer& other);  // unchanged when it throws
+  TPixelBuffer& operator=(const TPixelBuffer& other) = delete;  // bitmaps share buffers instead
   TPixelBuffer(TPixelBuffer&& other) noexcept { swap(other); }
   TPixelBuffer& operator=(TPixelBuffer&& other) noexcept;
   ~TPixelBuffer();
@@ -54,7 +54,6 @@ public:
   const uint8_t* data() const { return P; }
   size_t size() const { return N; }
   void swap(TPixelBuffer& other) noexcept;
-  void assign(size_t bytes, uint8_t value);
 
 private:
   uint8_t* P = nullptr;
