@@ -172,7 +172,7 @@ void BM_OpenBmp4096(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenBmp4096)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Arguments: how the pixels are stored.
+// Reading the file alone, into a bitmap of the given storage.
 void ReadBig(benchmark::State& state, plat::TBmpPixels pixels) {
   const std::string& file = BigBmp();
   double peak = 0;

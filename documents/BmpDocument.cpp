@@ -13,7 +13,7 @@ void TWorkBitmap::LoadFromFile(const std::string& path) {
     // Straight into the document's 32-bit form: no stored picture beside it.
     stored = plat::ReadBmp(in, bitmap, plat::TBmpPixels::Widened);
   }
-  // 15 bits become 16, with the colours 16 bits hold.
+  // 15 bits become 16, with the colours 16 bits hold; custom bit fields count as 24.
   if (stored == plat::pf15bit) {
     bitmap.SetPixelFormat(plat::pf16bit);
     bitmap.SetPixelFormat(plat::pf32bit);

@@ -5,9 +5,9 @@
 
 #include "documents/WorkBitmaps.h"
 #include "documents/tests/Fixtures.h"
-#include "platform/tests/CodecsTestUtil.h"
 #include "platform/graphics/JpegImage.h"
 #include "platform/system/Exceptions.h"
+#include "platform/tests/CodecsTestUtil.h"
 
 using namespace fixtures;
 

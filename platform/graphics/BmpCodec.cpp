@@ -271,7 +271,8 @@ using TRowWriter = std::function<void(uint8_t* dst, const uint8_t* src)>;
 TRowWriter RowWriter(const TBmpInfo& h, TPixelFormat format, const HPALETTE& palette, bool widen, int64_t stride) {
   const int64_t w = h.Width;
   const int bits = h.Bits;
-  if (format == pfCustom) return [&h](uint8_t* d, const uint8_t* s) { DecodeBitFieldsRow(d, s, h.Width, h.Bits, h.Masks); };
+  if (format == pfCustom)
+    return [&h](uint8_t* d, const uint8_t* s) { DecodeBitFieldsRow(d, s, h.Width, h.Bits, h.Masks); };
   if (!widen || format == pf32bit) return [=](uint8_t* d, const uint8_t* s) { CopyRow(d, s, w, bits, stride); };
   if (format == pf24bit) return [=](uint8_t* d, const uint8_t* s) { pixels::WidenRow24(d, s, w); };
   // Through colours by the rules of a conversion, a bounded run at a time.
@@ -349,7 +350,7 @@ TPixelFormat ReadBmp(TStream& stream, TBitmap& dest, TBmpPixels pixels) {
   } else {
     ReadRows(stream, h, RowWriter(h, format, palette, widen, tmp.Stride()), tmp);
   }
-  if (widen) tmp.SetPixelFormat(pf32bit);  // RLE, empty and custom pictures; in place for the rest
+  if (widen) tmp.SetPixelFormat(pf32bit);  // RLE pictures: the others have it already
   dest.SwapContents(tmp);
   return format;
 }

@@ -191,9 +191,9 @@ void WidenRow24Words(uint8_t* dst, const uint8_t* src, int64_t n, int64_t x) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// One byte shuffle per four pixels: the widening of a large picture costs
-// about a third of the word version. Loads 16 bytes, so it stops while a
-// whole load still lies inside the row.
+// One byte shuffle per four pixels, several times faster than the words on a
+// large picture. Loads 16 bytes, so it stops while a whole load still lies
+// inside the row.
 __attribute__((target("ssse3"))) void WidenRow24Shuffle(uint8_t* dst, const uint8_t* src, int64_t n) {
   const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   int64_t x = 0;

@@ -130,8 +130,8 @@ inline std::vector<BmpKind> EveryBmpKind() {
       for (uint32_t i = 0; i < k.Colours; ++i)
         s.Table.push_back(plat::RGB(uint8_t(i * 37), uint8_t(i * 91 + 5), uint8_t(i * 53 + 9)));
       s.Pixels = k.Rle;
-      if (k.Rle.empty())
-        for (int i = 0; i < plat::BytesPerRow(k.Width, k.Bits) * 3; ++i) s.Pixels.push_back(uint8_t((i * 151 + 7) ^ (i >> 2)));
+      const int bytes = k.Rle.empty() ? plat::BytesPerRow(k.Width, k.Bits) * 3 : 0;
+      for (int i = 0; i < bytes; ++i) s.Pixels.push_back(uint8_t((i * 151 + 7) ^ (i >> 2)));
       out.push_back({std::string(k.Name) + (height < 0 ? ", top-down" : ", bottom-up"), MakeBmp(s)});
     }
   return out;
