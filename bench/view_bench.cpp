@@ -172,19 +172,26 @@ void BM_OpenBmp4096(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenBmp4096)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ReadBmp4096(benchmark::State& state) {
+// Reading the file alone, into a bitmap of the given storage.
+void ReadBig(benchmark::State& state, plat::TBmpPixels pixels) {
   const std::string& file = BigBmp();
   double peak = 0;
   for (auto _ : state) {
     plat::TBitmap b;
     const TPeak mark;
     plat::TFileStream in(file, plat::fmOpenRead);
-    plat::ReadBmp(in, b);
+    plat::ReadBmp(in, b, pixels);
     benchmark::DoNotOptimize(b.ScanLine(0));
     peak = std::max(peak, mark.MB());
   }
   ReportPeak(state, peak);
 }
+
+void BM_ReadBmp4096(benchmark::State& state) { ReadBig(state, plat::TBmpPixels::AsStored); }
 BENCHMARK(BM_ReadBmp4096)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Straight into 32 bits, as the document opens it.
+void BM_ReadBmp4096Widened(benchmark::State& state) { ReadBig(state, plat::TBmpPixels::Widened); }
+BENCHMARK(BM_ReadBmp4096Widened)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

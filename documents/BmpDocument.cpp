@@ -1,19 +1,25 @@
 // The BMP document.
 #include "documents/DocumentFiles.h"
+#include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/Canvas.h"
 
 std::string TWorkBitmap::GetColorModes() const { return ColorModesText({1, 4, 8, 16, 24, 32}); }
 
 void TWorkBitmap::LoadFromFile(const std::string& path) {
   plat::TBitmap bitmap;
-  bitmap.LoadFromFile(path);
-  // Device-dependent and custom formats become 24 bits, 15 bits become 16.
-  if (bitmap.PixelFormat() == plat::pfDevice || bitmap.PixelFormat() == plat::pfCustom)
-    bitmap.SetPixelFormat(plat::pf24bit);
-  else if (bitmap.PixelFormat() == plat::pf15bit)
+  plat::TPixelFormat stored;
+  {
+    plat::TFileStream in(path, plat::fmOpenRead);
+    // Straight into the document's 32-bit form: no stored picture beside it.
+    stored = plat::ReadBmp(in, bitmap, plat::TBmpPixels::Widened);
+  }
+  // 15 bits become 16, with the colours 16 bits hold; custom bit fields count as 24.
+  if (stored == plat::pf15bit) {
     bitmap.SetPixelFormat(plat::pf16bit);
-  bitmap.SetHandleType(plat::bmDIB);
-  TakeBitmap(bitmap);
+    bitmap.SetPixelFormat(plat::pf32bit);
+    stored = plat::pf16bit;
+  }
+  TakeBitmap(bitmap, stored);
   TWorkImage::LoadFromFile(path);
 }
 

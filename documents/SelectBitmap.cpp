@@ -104,21 +104,26 @@ uint8_t DepthOfFormat(plat::TPixelFormat f) {
 void TSelectBitmap::AssignGraphic(const plat::TGraphic& source) {
   TBitmap picture;
   picture.Assign(source);
-  AdoptPicture(picture, source);
+  const auto* bitmap = dynamic_cast<const TBitmap*>(&source);
+  const auto* gif = dynamic_cast<const TGIFImage*>(&source);
+  const uint8_t depth = bitmap ? DepthOfFormat(bitmap->PixelFormat()) : gif ? uint8_t(gif->MaxColorDepth()) : 24;
+  AdoptPicture(picture, source, depth, picture.TransparentColor());
 }
 
-void TSelectBitmap::TakeBitmap(TBitmap& bitmap) { AdoptPicture(bitmap, bitmap); }
+void TSelectBitmap::TakeBitmap(TBitmap& bitmap, plat::TPixelFormat stored) {
+  // A 1-bit picture's automatic transparent colour is white, widened or not.
+  const bool mono = stored == plat::pf1bit && bitmap.TransparentMode() == plat::tmAuto;
+  AdoptPicture(bitmap, bitmap, DepthOfFormat(stored), mono ? plat::clWhite : bitmap.TransparentColor());
+}
 
 // picture holds source's pixels (it may be source itself): all that is read
 // from source is read before picture is converted, and the document takes
 // picture's buffer. Everything is converted before the document is touched,
 // so a graphic that cannot be converted leaves it as it was.
-void TSelectBitmap::AdoptPicture(TBitmap& picture, const plat::TGraphic& source) {
-  const plat::TColor transparentColor = picture.TransparentColor() & 0xFFFFFF;
+void TSelectBitmap::AdoptPicture(TBitmap& picture, const plat::TGraphic& source, uint8_t depth,
+                                 plat::TColor transparentColor) {
+  transparentColor &= 0xFFFFFF;
   const bool transparent = source.Transparent();
-  const auto* bitmap = dynamic_cast<const TBitmap*>(&source);
-  const auto* gif = dynamic_cast<const TGIFImage*>(&source);
-  const uint8_t depth = bitmap ? DepthOfFormat(bitmap->PixelFormat()) : gif ? uint8_t(gif->MaxColorDepth()) : 24;
   TWorkPalette pal = *GetPalette();
   if (depth <= 8) {
     plat::TPaletteEntry entries[256];
@@ -130,17 +135,23 @@ void TSelectBitmap::AdoptPicture(TBitmap& picture, const plat::TGraphic& source)
   }
   picture.SetHandleType(plat::bmDIB);
   picture.SetPixelFormat(plat::pf32bit);
+  // The new selection at its final size: the resizing below moves no mask pixel.
+  TBitmap mask;
+  mask.AllocateUnfilled(picture.Width(), picture.Height(), plat::pf1bit);
+  mask.SetPalette(Mask->Palette());
 
   Floating.reset();
   Image->SwapContents(picture);
+  Mask->SwapContents(mask);
   BindImage();
   SetTransparent(transparent);
   TransparentColor = transparentColor;
   Image->SetTransparent(false);
   SetBitsPerPixel(depth);
   *GetPalette() = pal;
-  // One side at a time: the order with the smaller shape in between, or a
-  // picture of 600000000 x 0 would pass through a mask of 600000000 x 1.
+  // Image and mask have their size already; the frames of a group follow one
+  // side at a time, in the order with the smaller shape in between, or a
+  // picture of 600000000 x 0 would pass them through 600000000 x 1.
   const int w = Image->Width(), h = Image->Height();
   if (int64_t(w) * Height > int64_t(Width) * h) {
     SetHeight(h);

@@ -56,9 +56,11 @@ public:
   // At 8 bits or less the nearest colour of the palette in force.
   plat::TColor NearestColor(plat::TColor color) const;
   void ImageChanged() { Modified = true; }
-  // As Assign from the bitmap, but its pixels are taken instead of copied;
-  // the bitmap is left with what the document held.
-  void TakeBitmap(plat::TBitmap& bitmap);
+  // As Assign from a bitmap read from a file, but its pixels are taken instead
+  // of copied; the bitmap is left with what the document held. stored is the
+  // pixel format of the file, which the bitmap may already have widened: it
+  // gives the depth, and at 8 bits or less the bitmap's palette is the document's.
+  void TakeBitmap(plat::TBitmap& bitmap, plat::TPixelFormat stored);
 
   std::unique_ptr<plat::TBitmap> Image;
   std::unique_ptr<plat::TBitmap> Mask;
@@ -76,7 +78,8 @@ public:
 private:
   void AssignSelectBitmap(const TSelectBitmap& source);
   void AssignGraphic(const plat::TGraphic& source);
-  void AdoptPicture(plat::TBitmap& picture, const plat::TGraphic& source);
+  void AdoptPicture(plat::TBitmap& picture, const plat::TGraphic& source, uint8_t depth,
+                    plat::TColor transparentColor);
   void BindImage();
   void EraseSelection(plat::TColor fill);
 };

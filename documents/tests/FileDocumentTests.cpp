@@ -7,6 +7,7 @@
 #include "documents/tests/Fixtures.h"
 #include "platform/graphics/JpegImage.h"
 #include "platform/system/Exceptions.h"
+#include "platform/tests/CodecsTestUtil.h"
 
 using namespace fixtures;
 
@@ -118,6 +119,32 @@ TEST_F(FileDocuments, FifteenBitAndCustomFormatsLoadAsSixteenAndTwentyFour) {
   b.LoadFromFile(path);
   EXPECT_EQ(b.GetBitsPerPixel(), 24);
   EXPECT_EQ(RowsOf(*b.Image), (Rows{"bk"}));
+}
+
+// The document reads its 32 bits straight from the file: the same document
+// as the stored picture given to it, once 15 bits became 16 and custom bit
+// fields 24 (depth, palette, pixels, transparent colour, selection).
+TEST_F(FileDocuments, OpensEveryBitmapKindAsItsStoredPicture) {
+  const std::string path = Dir.File("kind.bmp");
+  for (const codecs_test::BmpKind& kind : codecs_test::EveryBmpKind()) {
+    SCOPED_TRACE(kind.Name);
+    WriteAll(path, kind.File);
+    TWorkBitmap doc;
+    doc.LoadFromFile(path);
+
+    plat::TBitmap stored;
+    stored.LoadFromFile(path);
+    if (stored.PixelFormat() == plat::pfCustom) stored.SetPixelFormat(plat::pf24bit);
+    if (stored.PixelFormat() == plat::pf15bit) stored.SetPixelFormat(plat::pf16bit);
+    TSelectBitmap expected;
+    expected.Assign(stored);
+
+    EXPECT_EQ(doc.GetBitsPerPixel(), expected.GetBitsPerPixel());
+    EXPECT_EQ(std::memcmp(doc.GetPalette(), expected.GetPalette(), sizeof(TWorkPalette)), 0);
+    EXPECT_EQ(codecs_test::Words32(*doc.Image), codecs_test::Words32(*expected.Image));
+    EXPECT_EQ(doc.GetTransparentColor(), expected.GetTransparentColor());
+    EXPECT_TRUE(plat::BitmapsEqual(*doc.Mask, *expected.Mask));
+  }
 }
 
 TEST_F(FileDocuments, SavingWritesTheFloatingPixelsWhereTheyFloat) {

@@ -202,13 +202,7 @@ void TBitmap::ConvertTo(TPixelFormat f, const HPALETTE& palette) {
     const uint8_t* src = std::as_const(*this).Bits() + size_t(y) * FStride;
     uint8_t* dst = nb.data() + size_t(y) * stride;
     if (old == pf24bit && (f == pf32bit || f == pfDevice)) {
-      // The common load: B,G,R to B,G,R,0 without going through colours.
-      for (int x = 0; x < FWidth; ++x, src += 3, dst += 4) {
-        dst[0] = src[0];
-        dst[1] = src[1];
-        dst[2] = src[2];
-        dst[3] = 0;
-      }
+      pixels::WidenRow24(dst, src, FWidth);
     } else if (keepBelow > 0) {
       for (int x = 0; x < FWidth; ++x) {
         uint32_t i = GetRaw(src, x, oldBits);

@@ -4,11 +4,13 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Palette.h"
+#include "platform/graphics/PixelRules.h"
 #include "platform/system/Exceptions.h"
 
 namespace plat {
@@ -263,9 +265,31 @@ std::vector<TPaletteEntry> ReadColorTable(TStream& stream, const TBmpInfo& h, in
   return entries;
 }
 
+// Turns one file row into one row of the picture.
+using TRowWriter = std::function<void(uint8_t* dst, const uint8_t* src)>;
+
+TRowWriter RowWriter(const TBmpInfo& h, TPixelFormat format, const HPALETTE& palette, bool widen, int64_t stride) {
+  const int64_t w = h.Width;
+  const int bits = h.Bits;
+  if (format == pfCustom)
+    return [&h](uint8_t* d, const uint8_t* s) { DecodeBitFieldsRow(d, s, h.Width, h.Bits, h.Masks); };
+  if (!widen || format == pf32bit) return [=](uint8_t* d, const uint8_t* s) { CopyRow(d, s, w, bits, stride); };
+  if (format == pf24bit) return [=](uint8_t* d, const uint8_t* s) { pixels::WidenRow24(d, s, w); };
+  // Through colours by the rules of a conversion, a bounded run at a time.
+  return [dec = pixels::TDecoder(format, palette), enc = pixels::TEncoder(pf32bit, HPALETTE()),
+          w](uint8_t* d, const uint8_t* s) mutable {
+    TColor colours[1024];
+    for (int64_t x = 0; x < w; x += 1024) {
+      const int n = int(std::min<int64_t>(1024, w - x));
+      dec.ReadRow(s, int(x), n, colours);
+      enc.WriteRow(d, int(x), n, colours);
+    }
+  };
+}
+
 // Uncompressed rows in blocks of whole rows: few stream calls, bounded buffer.
-void ReadRows(TStream& stream, const TBmpInfo& h, TPixelFormat format, TBitmap& tmp) {
-  const int64_t fileStride = RowBytes(h.Width, h.Bits), stride = tmp.Stride();
+void ReadRows(TStream& stream, const TBmpInfo& h, const TRowWriter& write, TBitmap& tmp) {
+  const int64_t fileStride = RowBytes(h.Width, h.Bits);
   const int64_t rowsPerBlock = fileStride == 0 ? 1 : std::max<int64_t>(1, (int64_t(1) << 20) / fileStride);
   std::vector<uint8_t> block(size_t(std::min(rowsPerBlock, std::max<int64_t>(h.Height, 1)) * fileStride));
   for (int64_t r0 = 0; r0 < h.Height; r0 += rowsPerBlock) {
@@ -273,19 +297,14 @@ void ReadRows(TStream& stream, const TBmpInfo& h, TPixelFormat format, TBitmap& 
     ReadExactly(stream, block.data(), rows * fileStride, "pixel data");
     for (int64_t i = 0; i < rows; ++i) {
       int64_t fileRow = r0 + i;
-      uint8_t* dst = tmp.ScanLine(int(h.TopDown ? fileRow : h.Height - 1 - fileRow));
-      const uint8_t* src = block.data() + i * fileStride;
-      if (format == pfCustom)
-        DecodeBitFieldsRow(dst, src, h.Width, h.Bits, h.Masks);
-      else
-        CopyRow(dst, src, h.Width, h.Bits, stride);
+      write(tmp.ScanLine(int(h.TopDown ? fileRow : h.Height - 1 - fileRow)), block.data() + i * fileStride);
     }
   }
 }
 
 }  // namespace
 
-void ReadBmp(TStream& stream, TBitmap& dest) {
+TPixelFormat ReadBmp(TStream& stream, TBitmap& dest, TBmpPixels pixels) {
   const int64_t start = stream.Position();
   const int64_t total = stream.Size();
   if (total - start <= 0) Invalid("the file is empty");
@@ -306,15 +325,19 @@ void ReadBmp(TStream& stream, TBitmap& dest) {
   // Bounded by the file before the table's own allocation.
   CheckSize(h, std::max<int64_t>(0, total - pixelPos));
   const std::vector<TPaletteEntry> entries = ReadColorTable(stream, h, declared);
+  const HPALETTE palette = entries.empty() ? HPALETTE() : CreatePalette(entries);
 
   if (pixelPos > total) Invalid("the file is truncated before the pixel data");
   if ((h.Width == 0 || h.Height == 0) && pixelPos < total) Invalid("an empty picture carries pixel data");
   stream.SetPosition(pixelPos);
 
-  // Every row is written below, by the reader or the RLE path's clearing.
+  // RLE decodes in the stored format and widens after: its codes address
+  // pixels anywhere in the picture. Every row is written below, by the reader
+  // or the RLE path's clearing.
+  const bool widen = pixels == TBmpPixels::Widened;
   TBitmap tmp;
-  tmp.AllocateUnfilled(int(h.Width), int(h.Height), format);
-  if (!entries.empty()) tmp.SetPalette(CreatePalette(entries));
+  tmp.AllocateUnfilled(int(h.Width), int(h.Height), widen && !IsRle(h) ? pf32bit : format);
+  if (palette) tmp.SetPalette(palette);
 
   if (tmp.Empty()) {
     // nothing to read
@@ -325,9 +348,11 @@ void ReadBmp(TStream& stream, TBitmap& dest) {
     size_t used = DecodeRle(tmp, h, data);
     stream.SetPosition(pixelPos + int64_t(used));
   } else {
-    ReadRows(stream, h, format, tmp);
+    ReadRows(stream, h, RowWriter(h, format, palette, widen, tmp.Stride()), tmp);
   }
+  if (widen) tmp.SetPixelFormat(pf32bit);  // RLE pictures: the others have it already
   dest.SwapContents(tmp);
+  return format;
 }
 
 void WriteBmp(TStream& stream, const TBitmap& source) {

@@ -1,14 +1,22 @@
 #pragma once
 // BMP/DIB decoding and encoding behind TBitmap::LoadFromStream/SaveToStream.
+#include "platform/graphics/Bitmap.h"
 #include "platform/system/Stream.h"
 
 namespace plat {
 
-class TBitmap;
+// How ReadBmp stores the pixels it reads.
+enum class TBmpPixels {
+  AsStored,  // in the file's own pixel format
+  Widened,   // as pf32bit, the file's palette still attached: the pixels the
+             // stored picture's SetPixelFormat(pf32bit) would give, without
+             // holding the stored picture beside them
+};
 
-// Reads one BMP file (with its file header) from the stream into dest. On
-// failure raises EInvalidGraphic (or a stream error) and leaves dest as it was.
-void ReadBmp(TStream& stream, TBitmap& dest);
+// Reads one BMP file (with its file header) from the stream into dest and
+// returns the file's own pixel format. On failure raises EInvalidGraphic (or a
+// stream error) and leaves dest as it was.
+TPixelFormat ReadBmp(TStream& stream, TBitmap& dest, TBmpPixels pixels = TBmpPixels::AsStored);
 void WriteBmp(TStream& stream, const TBitmap& source);
 
 }  // namespace plat

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace plat::pixels {
 
 HPALETTE EffectivePalette(TPixelFormat f, const HPALETTE& attached) {
@@ -165,6 +169,54 @@ void TEncoder::WriteRow(uint8_t* row, int x, int n, const TColor* in) {
 }  // namespace plat::pixels
 
 namespace plat::pixels {
+
+namespace {
+
+// Four pixels from three words, then the few left one at a time.
+void WidenRow24Words(uint8_t* dst, const uint8_t* src, int64_t n, int64_t x) {
+  for (; x + 4 <= n; x += 4) {
+    uint32_t a, b, c;
+    std::memcpy(&a, src + 3 * x, 4);
+    std::memcpy(&b, src + 3 * x + 4, 4);
+    std::memcpy(&c, src + 3 * x + 8, 4);
+    const uint32_t p[4] = {a & 0xFFFFFFu, (a >> 24) | ((b & 0xFFFFu) << 8), (b >> 16) | ((c & 0xFFu) << 16), c >> 8};
+    std::memcpy(dst + 4 * x, p, 16);
+  }
+  for (; x < n; ++x) {
+    dst[4 * x] = src[3 * x];
+    dst[4 * x + 1] = src[3 * x + 1];
+    dst[4 * x + 2] = src[3 * x + 2];
+    dst[4 * x + 3] = 0;
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// One byte shuffle per four pixels, several times faster than the words on a
+// large picture. Loads 16 bytes, so it stops while a whole load still lies
+// inside the row.
+__attribute__((target("ssse3"))) void WidenRow24Shuffle(uint8_t* dst, const uint8_t* src, int64_t n) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int64_t x = 0;
+  for (; x + 6 <= n; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * x), _mm_shuffle_epi8(v, spread));
+  }
+  WidenRow24Words(dst, src, n, x);
+}
+#endif
+
+}  // namespace
+
+void WidenRow24(uint8_t* dst, const uint8_t* src, int64_t n) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool shuffle = __builtin_cpu_supports("ssse3");
+  if (shuffle) {
+    WidenRow24Shuffle(dst, src, n);
+    return;
+  }
+#endif
+  WidenRow24Words(dst, src, n, 0);
+}
 
 void FillRaw(uint8_t* row, int x0, int x1, int bits, uint32_t v) {
   if (x0 >= x1) return;

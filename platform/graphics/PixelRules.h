@@ -111,6 +111,9 @@ private:
 // default of the depth when none or an empty one is attached.
 HPALETTE EffectivePalette(TPixelFormat f, const HPALETTE& attached);
 
+// 24-bit pixels B,G,R to 32-bit B,G,R,0: the common load, without colours.
+void WidenRow24(uint8_t* dst, const uint8_t* src, int64_t n);
+
 // Sets pixels [x0, x1) of a row to the stored value v.
 void FillRaw(uint8_t* row, int x0, int x1, int bits, uint32_t v);
 

@@ -89,6 +89,61 @@ inline plat::TMemoryStream StreamOf(const Bytes& b) {
   return s;
 }
 
+// One file of every kind the reader knows (depths, bit fields, RLE), in both
+// row orders, mostly 13 x 3 pixels: wide enough for the four-pixel steps of a
+// widening and its tail; 24-bit rows without padding too, where a read past a
+// row's pixels leaves the file. Colour tables are shorter than their depth allows.
+struct BmpKind {
+  std::string Name;
+  Bytes File;
+};
+inline std::vector<BmpKind> EveryBmpKind() {
+  struct Kind {
+    const char* Name;
+    uint16_t Bits;
+    uint32_t Compression;
+    std::vector<uint32_t> Masks;
+    uint32_t Colours;
+    Bytes Rle;  // 13 x 3; varied bytes when empty
+    int Width = 13;
+  };
+  const Kind kinds[] = {
+      {"1 bit", 1, 0, {}, 2, {}},
+      {"4 bits", 4, 0, {}, 5, {}},
+      {"8 bits", 8, 0, {}, 100, {}},
+      {"16 bits 5-5-5", 16, 0, {}, 0, {}},
+      {"16 bits 5-6-5", 16, 3, {0xF800, 0x07E0, 0x001F}, 0, {}},
+      {"16 bits 4-4-4", 16, 3, {0x0F00, 0x00F0, 0x000F}, 0, {}},
+      {"24 bits", 24, 0, {}, 0, {}},
+      {"24 bits, rows without padding", 24, 0, {}, 0, {}, 12},
+      {"32 bits", 32, 0, {}, 0, {}},
+      {"32 bits R-G-B-A", 32, 3, {0xFF000000, 0x00FF0000, 0x0000FF00}, 0, {}},
+      {"RLE8", 8, 1, {}, 9, {3, 1, 0, 0, 0, 3, 2, 3, 4, 0, 0, 0, 13, 7, 0, 1}},
+      {"RLE4", 4, 2, {}, 16, {0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 2, 0xAB, 0, 2, 1, 1, 3, 0x67, 0, 1}},
+  };
+  std::vector<BmpKind> out;
+  for (const Kind& k : kinds)
+    for (int32_t height : {3, -3}) {
+      BmpSpec s;
+      s.Width = k.Width; s.Height = height; s.Bits = k.Bits; s.Compression = k.Compression; s.Masks = k.Masks;
+      s.ColorsUsed = k.Colours;
+      for (uint32_t i = 0; i < k.Colours; ++i)
+        s.Table.push_back(plat::RGB(uint8_t(i * 37), uint8_t(i * 91 + 5), uint8_t(i * 53 + 9)));
+      s.Pixels = k.Rle;
+      const int bytes = k.Rle.empty() ? plat::BytesPerRow(k.Width, k.Bits) * 3 : 0;
+      for (int i = 0; i < bytes; ++i) s.Pixels.push_back(uint8_t((i * 151 + 7) ^ (i >> 2)));
+      out.push_back({std::string(k.Name) + (height < 0 ? ", top-down" : ", bottom-up"), MakeBmp(s)});
+    }
+  return out;
+}
+
+// The stored values of a 32-bit picture, top byte included, row 0 first.
+inline std::vector<uint32_t> Words32(const plat::TBitmap& b) {
+  std::vector<uint32_t> out;
+  for (int y = 0; y < b.Height(); ++y) out.insert(out.end(), b.Row32(y), b.Row32(y) + b.Width());
+  return out;
+}
+
 // Row-major colours (red lowest), row 0 at the top.
 inline std::vector<plat::TColor> Colors(const plat::TBitmap& b) {
   std::vector<plat::TColor> out;

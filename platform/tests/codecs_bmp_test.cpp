@@ -220,6 +220,24 @@ TEST(CodecsBmpRead, RunLengthEncoded) {
   }
 }
 
+// The widened read is the stored picture converted to 32 bits, down to the
+// top byte, and leaves the stream where the stored read does.
+TEST(CodecsBmpRead, WidenedReadIsTheStoredPictureWidened) {
+  for (const BmpKind& kind : EveryBmpKind()) {
+    SCOPED_TRACE(kind.Name);
+    TMemoryStream a = StreamOf(kind.File), b = StreamOf(kind.File);
+    TBitmap stored, widened;
+    const TPixelFormat format = ReadBmp(a, stored);
+    EXPECT_EQ(format, stored.PixelFormat());
+    EXPECT_EQ(ReadBmp(b, widened, TBmpPixels::Widened), format);
+    EXPECT_EQ(b.Position(), a.Position());
+    stored.SetPixelFormat(pf32bit);
+    EXPECT_EQ(widened.PixelFormat(), pf32bit);
+    EXPECT_TRUE(BitmapsEqual(widened, stored));  // and the palette
+    EXPECT_EQ(Words32(widened), Words32(stored));
+  }
+}
+
 TEST(CodecsBmpRead, EmptyPictureWithoutPixelData) {
   BmpSpec s;
   s.Width = 0; s.Height = 0; s.Bits = 24;
@@ -274,21 +292,23 @@ TEST(CodecsBmpRead, RefusedFilesLeaveTheBitmapUnchanged) {
        variant([](BmpSpec& s) { s.Bits = 8; s.Compression = 1; s.Pixels = {3, 1, 0, 0}; })},
   };
   for (const auto& [name, bytes] : cases) {
-    SCOPED_TRACE(name);
-    TBitmap dest(2, 2, pf24bit);
-    dest.SetPixelColor(1, 1, R);
-    TMemoryStream s = StreamOf(bytes);
-    try {
-      ReadBmp(s, dest);
-      ADD_FAILURE() << "no exception";
-    } catch (const EInvalidGraphic& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("Bitmap image is not valid: ", 0), 0u) << e.what();
+    for (TBmpPixels pixels : {TBmpPixels::AsStored, TBmpPixels::Widened}) {
+      SCOPED_TRACE(std::string(name) + (pixels == TBmpPixels::Widened ? ", widened" : ""));
+      TBitmap dest(2, 2, pf24bit);
+      dest.SetPixelColor(1, 1, R);
+      TMemoryStream s = StreamOf(bytes);
+      try {
+        ReadBmp(s, dest, pixels);
+        ADD_FAILURE() << "no exception";
+      } catch (const EInvalidGraphic& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Bitmap image is not valid: ", 0), 0u) << e.what();
+      }
+      EXPECT_EQ(dest.Width(), 2);
+      EXPECT_EQ(dest.Height(), 2);
+      EXPECT_EQ(dest.PixelFormat(), pf24bit);
+      EXPECT_EQ(dest.PixelColor(1, 1), R);
+      EXPECT_EQ(dest.PixelColor(0, 0), W);
     }
-    EXPECT_EQ(dest.Width(), 2);
-    EXPECT_EQ(dest.Height(), 2);
-    EXPECT_EQ(dest.PixelFormat(), pf24bit);
-    EXPECT_EQ(dest.PixelColor(1, 1), R);
-    EXPECT_EQ(dest.PixelColor(0, 0), W);
   }
 }
 
