@@ -2,6 +2,7 @@
 // repeat the previous frame made transparent, transparent borders cropped,
 // blocks and frames that carry nothing dropped.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cstdint>
 #include <mutex>
@@ -10,14 +11,11 @@
 #include "gif/GIFCoding.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFItems.h"
+#include "gif/GIFMaskChoice.h"
 #include "gif/GIFPicture.h"
 #include "platform/system/Stream.h"
 
 namespace {
-
-bool BufferHoldsIndex(const uint8_t* buffer, uint8_t value, int64_t length) {
-  return buffer && std::memchr(buffer, value, size_t(length)) != nullptr;
-}
 
 int DisposalOf(const TGIFSubImage* frame) {
   return frame->GraphicControl ? frame->GraphicControl->DisposalMethod() : -1;
@@ -30,76 +28,54 @@ bool Restores(const TGIFSubImage* frame) {
 
 int TransparentIndexOf(const TGIFSubImage* frame) { return frame->GraphicControl->TransparentIndex(); }
 
-// An index no pixel of the frame holds.
-int UnusedIndex(const TGIFSubImage& frame, int count) {
-  bool used[256] = {};
-  const uint8_t* px = frame.PixelBuffer.get();
-  for (int64_t i = 0; i < frame.PixelBufferSize; ++i) used[px[i]] = true;
-  for (int i = 0; i < count && i < 256; ++i)
-    if (!used[i]) return i;
-  return -1;
+// The code bits a frame on the global table needs with its indices renumbered.
+int NeededDepth(const std::array<bool, 256>& used, const TColormapReverse& map) {
+  int top = 0;
+  for (int i = 0; i < 256; ++i)
+    if (used[size_t(i)]) top = std::max(top, int(map[size_t(i)]));
+  return BitsForColorCount(top + 1);
 }
 
-bool HoldsIndex(const TGIFSubImage& frame, int index) {
-  return BufferHoldsIndex(frame.PixelBuffer.get(), uint8_t(index), frame.PixelBufferSize);
-}
-
-// Where the transparent index for masking comes from. Appending within the
-// table's padding costs nothing; growing a full local table doubles it, which
-// masking has to pay for.
-struct TTransparentChoice {
-  int Index = -1;
-  bool Append = false;  // the index is a new black entry
-  bool Grows = false;   // the new entry doubles the local table
-};
-
-TTransparentChoice ChooseTransparentIndex(TGIFSubImage& frame) {
-  TTransparentChoice c;
-  const bool local = frame.LocalColorMap.Count() > 0;
-  TGIFOwner* picture = frame.Image;
-  if (!local && !picture) return c;
-  if (!local)
-    // Frames on the global table share one transparent index where they can.
-    for (int i = 0; i < picture->Frames.ItemCount(); ++i) {
-      TGIFSubImage* other = picture->Frames.FrameAt(i);
-      if (other != &frame && other->Transparent && other->GraphicControl &&
-          other->LocalColorMap.Count() == 0 && !HoldsIndex(frame, TransparentIndexOf(other)))
-        return {TransparentIndexOf(other), false, false};
-    }
-  const int n = local ? frame.LocalColorMap.Count() : picture->ScreenHeader.ColorMap.Count();
-  if (n >= 1 && n <= 255 && (n & (n - 1)) != 0) return {n, true, false};
-  if (int unused = UnusedIndex(frame, n); unused >= 0) return {unused, false, false};
-  // A full global table stays: growing it would widen the codes of every frame on it.
-  if (local && n < 256) return {n, true, true};
-  return c;
-}
-
-// The size of the frame's pixel data with these pixels, cropped to what is not
-// transparent when the frame is to be cropped.
-int64_t CodedSize(TGIFSubImage& frame, const uint8_t* px, int transparent, bool cropped,
-                  int extraDepth) {
-  const int w = frame.BoundValue(3), h = frame.BoundValue(4);
-  int left = 0, top = 0, right = w - 1, bottom = h - 1;
-  if (cropped) {
-    left = w, top = h, right = -1, bottom = -1;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (px[size_t(y) * size_t(w) + size_t(x)] != transparent) {
-          left = std::min(left, x), right = std::max(right, x);
-          top = std::min(top, y), bottom = std::max(bottom, y);
-        }
-    if (right < 0) return 0;
+// Renumbers the global table so that the colours of the most frames that can
+// do with fewer code bits come first, when that narrows the codes; every
+// frame is then written with the code size its pixels need.
+void NarrowCodes(TGIFOwner& picture) {
+  TGIFColorMap& global = picture.ScreenHeader.ColorMap;
+  const int n = global.Count();
+  std::vector<std::array<bool, 256>> used;
+  int64_t score[256] = {};  // frames that use the colour, then its pixels
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    TGIFSubImage* f = picture.Frames.FrameAt(i);
+    f->NarrowCodes = true;
+    if (f->IsEmpty() || f->LocalColorMap.Count() > 0) continue;
+    std::array<bool, 256>& u = used.emplace_back();
+    u.fill(false);
+    int64_t pixels[256] = {};
+    for (int64_t k = 0; k < f->PixelBufferSize; ++k) ++pixels[f->PixelBuffer[size_t(k)]];
+    if (f->Transparent && f->GraphicControl) u[size_t(f->GraphicControl->TransparentIndex())] = true;
+    for (int c = 0; c < 256; ++c) u[size_t(c)] = u[size_t(c)] || pixels[c] > 0;
+    for (int c = 0; c < 256; ++c) score[c] += pixels[c];
   }
-  const int cw = right - left + 1, ch = bottom - top + 1;
-  std::vector<uint8_t> crop(size_t(cw) * size_t(ch));
-  for (int y = 0; y < ch; ++y)
-    std::memcpy(&crop[size_t(y) * size_t(cw)], &px[size_t(top + y) * size_t(w) + size_t(left)], size_t(cw));
-  const bool local = frame.LocalColorMap.Count() > 0;
-  const int depth = (local ? frame.LocalColorMap.BitDepth() : frame.Image->MaxColorDepth()) + extraDepth;
-  plat::TMemoryStream out;
-  WriteGIFFramePixels(out, crop.data(), cw, ch, frame.IsInterlaced(), depth, 256,
-                      frame.Image ? frame.Image->CompressionMethod : 0, nullptr);
-  return out.Size();
+  if (n < 2 || used.empty()) return;
+  std::vector<int> order(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) order[size_t(i)] = i;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return score[a] > score[b]; });
+  TColormapReverse map, same;
+  for (int i = 0; i < 256; ++i) map[size_t(i)] = same[size_t(i)] = uint8_t(i);
+  for (int k = 0; k < n; ++k) map[size_t(order[size_t(k)])] = uint8_t(k);
+  int before = 0, after = 0;
+  for (const auto& u : used) {
+    before += std::max(2, NeededDepth(u, same));
+    after += std::max(2, NeededDepth(u, map));
+  }
+  if (after >= before) return;
+  global.RemapPixels(map);
+  std::vector<TGIFColor> old(global.Entries(), global.Entries() + n);
+  for (int i = 0; i < n; ++i) global.Entries()[map[size_t(i)]] = old[size_t(i)];
+  uint8_t& background = picture.ScreenHeader.ScreenDescriptor[5];
+  if (background < n) background = map[background];
+  global.SetSorted(false);
+  global.Changed();
 }
 
 }  // namespace
@@ -110,8 +86,8 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped) {
   if (r.Width() <= 0 || r.Height() <= 0) return;
   const bool wasTransparent = Transparent && GraphicControl;
   if (!wasTransparent && !Image && LocalColorMap.Count() == 0) return;
-  int t = wasTransparent ? TransparentIndexOf(this) : -1;
-  int pt = previous->Transparent && previous->GraphicControl ? TransparentIndexOf(previous) : -1;
+  const int t = wasTransparent ? TransparentIndexOf(this) : -1;
+  const int pt = previous->Transparent && previous->GraphicControl ? TransparentIndexOf(previous) : -1;
   TGIFColorMap& cs = ActiveColorMap();
   TGIFColorMap& cp = previous->ActiveColorMap();
   // Entries are read only below the table's count; a pixel beyond it matches nothing by colour.
@@ -122,8 +98,11 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped) {
   };
   const int w = BoundValue(3);
   const int sl = BoundValue(1), st = BoundValue(2), pl = previous->BoundValue(1), ptop = previous->BoundValue(2);
-  // Pixels that show what the previous frame already shows.
-  std::vector<uint8_t> unchanged(size_t(PixelBufferSize), 0);
+  // Pixels that show what the previous frame already shows may turn transparent.
+  std::vector<uint8_t> freedom(size_t(PixelBufferSize), pfKeep);
+  if (t >= 0)
+    for (size_t i = 0; i < freedom.size(); ++i)
+      if (PixelBuffer[i] == t) freedom[i] = pfClear;
   bool any = false;
   for (int y = r.Top; y < r.Bottom; ++y) {
     const uint8_t* srow = PixelRow(y - st);
@@ -135,53 +114,28 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped) {
       bool same = (&cs == &cp && s == p) ||
                   (entry(cs, s, a) && entry(cp, p, b) && a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue);
       if (!same) continue;
-      unchanged[size_t(y - st) * size_t(w) + size_t(x - sl)] = 1;
+      freedom[size_t(y - st) * size_t(w) + size_t(x - sl)] = pfFree;
       any = true;
     }
   }
   if (!any) return;
-  TTransparentChoice choice;
-  if (!wasTransparent) {
-    choice = ChooseTransparentIndex(*this);
-    if (choice.Index < 0) return;
-    t = choice.Index;
+  TMasking m = ChooseMasking(*this, freedom, cropped);
+  if (m.Pixels.empty()) return;
+  std::memcpy(PixelBuffer.get(), m.Pixels.data(), m.Pixels.size());
+  if (!m.Table.empty()) {
+    LocalColorMap.Reset();
+    for (const TGIFColor& c : m.Table) LocalColorMap.AddColor(TripletToColor(c));
+  } else if (m.AppendEntry) {
+    ActiveColorMap().AddColor(plat::clBlack);
   }
-
-  // Every unchanged pixel masked, or only those that do not continue the colour
-  // run on their left (long runs code as well as transparency does and keep
-  // the frame's rows whole); the frame as it is competes too when masking
-  // would need a new transparent index.
-  const uint8_t* px = PixelBuffer.get();
-  std::vector<uint8_t> all(px, px + PixelBufferSize), runs(all);
-  for (size_t i = 0; i < all.size(); ++i)
-    if (unchanged[i]) {
-      all[i] = uint8_t(t);
-      if (i % size_t(w) == 0 || px[i - 1] != px[i] || runs[i - 1] == uint8_t(t)) runs[i] = uint8_t(t);
-    }
-  const int extra = choice.Grows ? 1 : 0;
-  const int64_t tableCost = choice.Grows ? 3 * LocalColorMap.Count() : 0;
-  const int64_t sizeAll = CodedSize(*this, all.data(), t, cropped, extra) + tableCost;
-  const int64_t sizeRuns = CodedSize(*this, runs.data(), t, cropped, extra) + tableCost;
-  const int64_t sizeAsIs = wasTransparent ? INT64_MAX : CodedSize(*this, px, -1, false, 0);
-  if (sizeAsIs < std::min(sizeAll, sizeRuns)) return;
-  std::memcpy(PixelBuffer.get(), (sizeRuns < sizeAll ? runs : all).data(), all.size());
-
-  if (choice.Append) {
-    if (LocalColorMap.Count() > 0)
-      LocalColorMap.AddColor(plat::clBlack);
-    else
-      Image->ScreenHeader.ColorMap.AddColor(plat::clBlack);
+  TGIFGraphicControlExtension* gce = GraphicControl;
+  if (!gce) {
+    gce = new TGIFGraphicControlExtension(this);
+    GraphicControl = gce;
+    ExtensionList.Append(gce);
   }
-  if (!wasTransparent) {
-    TGIFGraphicControlExtension* gce = GraphicControl;
-    if (!gce) {
-      gce = new TGIFGraphicControlExtension(this);
-      GraphicControl = gce;
-      ExtensionList.Append(gce);
-    }
-    gce->SetHasTransparency(true);
-    gce->SetTransparentIndex(t);
-  }
+  gce->SetHasTransparency(true);
+  gce->SetTransparentIndex(m.Transparent);
   DiscardBitmap();
   DiscardMask();
 }
@@ -250,7 +204,7 @@ void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*dit
       ++p;
       TGIFSubImage *f = frame(i), *next = frame(i + 1);
       // A transparent index that no pixel holds shows nothing underneath.
-      if (Restores(f) && !(next->Transparent && next->GraphicControl && HoldsIndex(*next, TransparentIndexOf(next)))) {
+      if (Restores(f) && !(next->Transparent && next->GraphicControl && FrameHoldsIndex(*next, TransparentIndexOf(next)))) {
         plat::TRect cut = plat::IntersectRect(f->BoundsRect(), next->BoundsRect());
         if (cut.Width() > 0 && cut.Height() > 0) {
           if (cut == next->BoundsRect()) f->GraphicControl->SetDisposalMethod(0);
@@ -302,7 +256,7 @@ void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*dit
     for (int i = 0; i < Frames.ItemCount(); ++i) {
       ++p;
       TGIFSubImage* f = frame(i);
-      if (f->Transparent && f->GraphicControl && !HoldsIndex(*f, TransparentIndexOf(f))) {
+      if (f->Transparent && f->GraphicControl && !FrameHoldsIndex(*f, TransparentIndexOf(f))) {
         f->GraphicControl->SetHasTransparency(false);
         report();
       }
@@ -327,4 +281,5 @@ void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*dit
   } else if ((options & opReduce) && reduction == 9) {
     RaiseGIFError("Invalid reduction method");
   }
+  if (options & (opMaskUnchanged | opTrimBorders)) NarrowCodes(*this);
 }
