@@ -52,8 +52,8 @@ void NarrowCodes(TGIFOwner& picture) {
     u.fill(false);
     int64_t pixels[256] = {};
     for (int64_t k = 0; k < f->PixelBufferSize; ++k) ++pixels[f->PixelBuffer[size_t(k)]];
-    if (f->Transparent && f->GraphicControl) u[size_t(f->GraphicControl->TransparentIndex())] = true;
-    for (int c = 0; c < 256; ++c) u[size_t(c)] = u[size_t(c)] || pixels[c] > 0;
+    // A transparent index no pixel holds needs no code.
+    for (int c = 0; c < 256; ++c) u[size_t(c)] = pixels[c] > 0;
     for (int c = 0; c < 256; ++c) score[c] += pixels[c];
   }
   if (n < 2 || used.empty()) return;
