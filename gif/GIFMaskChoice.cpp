@@ -192,65 +192,33 @@ bool SameTablePlan(TGIFSubImage& frame, const TPixels& freedom, TPlan& plan) {
   return true;
 }
 
-bool SameColor(const TGIFColor& a, const TGIFColor& b) {
-  return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue;
-}
-
-// The frame's local table cut down to the colours of the pixels that must
-// show, a transparent entry, and in the table's padding the colours that free
-// pixels show most. It never widens the codes of the frames on the global
-// table; frames on the global table keep it.
-bool OwnTablePlan(TGIFSubImage& frame, const TPixels& freedom, bool cropped, TPlan& plan) {
-  TGIFColorMap& map = frame.LocalColorMap;
-  const int n = map.Count();
+// The frame's local table with an entry that no pixel which must show holds
+// as the transparent index (free pixels holding it turn transparent), cut
+// after the last entry still in use. Entries keep their indices.
+bool FreedIndexPlan(TGIFSubImage& frame, const TPixels& freedom, TPlan& plan) {
+  const int n = frame.LocalColorMap.Count();
   if (!frame.Image || n == 0) return false;
-  const TGIFColor* colors = map.Entries();
-  int first[256];  // the first index of each colour
-  for (int i = 0; i < n; ++i) {
-    first[i] = i;
-    for (int j = 0; j < i && first[i] == i; ++j)
-      if (SameColor(colors[j], colors[i])) first[i] = j;
-  }
   const uint8_t* px = frame.PixelBuffer.get();
-  const int w = frame.BoundValue(3);
-  TPixels keep(freedom.size());
-  for (size_t i = 0; i < keep.size(); ++i) keep[i] = freedom[i] != pfKeep;  // 0 marks a kept pixel
-  const TArea a = CodedArea(keep.data(), w, frame.BoundValue(4), 1, cropped);
-  int64_t kept[256] = {}, shown[256] = {};
-  for (size_t i = 0; i < freedom.size(); ++i) {
-    const int s = px[i], x = int(i % size_t(w)), y = int(i / size_t(w));
-    if (freedom[i] == pfKeep && s >= n) return false;
-    if (freedom[i] == pfKeep) ++kept[first[s]];
-    if (freedom[i] == pfFree && s < n && x >= a.Left && x < a.Left + a.Width && y >= a.Top && y < a.Top + a.Height)
-      ++shown[first[s]];
-  }
-  std::vector<int> entries;
-  for (int i = 0; i < n; ++i)
-    if (kept[i]) entries.push_back(i);
-  const int t = int(entries.size());
-  const int depth = BitsForColorCount(std::max(t + 1, 2));
-  if (t >= 256 || depth > frame.Image->MaxColorDepth()) return false;
-  std::vector<int> extra;
-  for (int i = 0; i < n; ++i)
-    if (shown[i] && !kept[i]) extra.push_back(i);
-  std::stable_sort(extra.begin(), extra.end(), [&](int p, int q) { return shown[p] > shown[q]; });
-  extra.resize(std::min(extra.size(), size_t((1 << depth) - t - 1)));
-
-  int index[256];
-  std::fill(index, index + 256, -1);
-  for (int e : entries) index[e] = int(plan.Result.Table.size()), plan.Result.Table.push_back(colors[e]);
-  plan.Result.Table.push_back(TGIFColor{});
-  for (int e : extra) index[e] = int(plan.Result.Table.size()), plan.Result.Table.push_back(colors[e]);
+  bool kept[256] = {};
+  for (size_t i = 0; i < freedom.size(); ++i)
+    if (freedom[i] == pfKeep) {
+      if (px[i] >= n) return false;
+      kept[px[i]] = true;
+    }
+  const int t = int(std::find(kept, kept + n, false) - kept);
+  if (t == n) return false;
   plan.Own.assign(freedom.size(), uint8_t(t));
   plan.Free.assign(freedom.size(), 0);
-  for (size_t i = 0; i < freedom.size(); ++i) {
-    const int to = px[i] < n && freedom[i] != pfClear ? index[first[px[i]]] : -1;
-    if (to < 0) continue;
-    plan.Own[i] = uint8_t(to);
-    plan.Free[i] = freedom[i] == pfFree;
-  }
-  plan.Depth = depth;
-  plan.TableBytes = int64_t(3) << depth;
+  int top = t;
+  for (size_t i = 0; i < freedom.size(); ++i)
+    if (freedom[i] != pfClear && px[i] != t && px[i] < n) {
+      plan.Own[i] = px[i];
+      plan.Free[i] = freedom[i] == pfFree;
+      top = std::max(top, int(px[i]));
+    }
+  plan.Result.Table.assign(frame.LocalColorMap.Entries(), frame.LocalColorMap.Entries() + top + 1);
+  plan.Depth = BitsForColorCount(top + 1);
+  plan.TableBytes = TableBytes(top + 1);
   plan.Result.Transparent = t;
   return true;
 }
@@ -262,7 +230,7 @@ TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom,
   int64_t bestBytes = INT64_MAX;
   for (int kind = 0; kind < 2; ++kind) {
     TPlan plan;
-    if (!(kind == 0 ? SameTablePlan(frame, freedom, plan) : OwnTablePlan(frame, freedom, cropped, plan))) continue;
+    if (!(kind == 0 ? SameTablePlan(frame, freedom, plan) : FreedIndexPlan(frame, freedom, plan))) continue;
     TPixels pixels;
     if (const int64_t bytes = BestPixels(frame, plan, cropped, pixels); bytes < bestBytes) {
       bestBytes = bytes;

@@ -28,7 +28,7 @@ struct TMasking {
 // (cropped to what is not transparent when cropped) plus its local table:
 // every free pixel transparent, only those that break the colour run on their
 // left, or each chosen for the encoder's strings; with the frame's table, or
-// with its local table cut down to the colours the frame still shows. The frame as
+// with an entry of its local table that no pixel which must show holds. The frame as
 // it is competes when it has no transparent index yet. freedom has one entry
 // per pixel; pfClear pixels hold the frame's transparent index.
 TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped);
