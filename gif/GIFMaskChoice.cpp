@@ -8,7 +8,6 @@
 #include "gif/GIFCoding.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFItems.h"
-#include "gif/GIFPicture.h"
 #include "platform/system/Stream.h"
 
 namespace {
