@@ -112,10 +112,10 @@ struct TPlan {
   TMasking Result;  // all but the pixels
 };
 
-// Free pixels inside the coded area chosen for the encoder's strings; the
-// rest as in all.
-TPixels ForStrings(TGIFSubImage& frame, const TPlan& plan, const TPixels& all, const TArea& a,
-                   bool preferTransparent) {
+// Free pixels inside the coded area chosen by choose (own, free, count, out:
+// pixels in coding order); the rest as in all.
+template <class Choose>
+TPixels ChosenInArea(TGIFSubImage& frame, const TPlan& plan, const TPixels& all, const TArea& a, Choose choose) {
   const int w = frame.BoundValue(3);
   TPixels out(all), own, free, chosen(size_t(a.Width) * size_t(a.Height));
   std::vector<size_t> at;  // frame position of each pixel in coding order
@@ -125,8 +125,7 @@ TPixels ForStrings(TGIFSubImage& frame, const TPlan& plan, const TPixels& all, c
       own.push_back(plan.Own[at.back()]);
       free.push_back(plan.Free[at.back()]);
     }
-  ChooseForStrings(own.data(), free.data(), int64_t(own.size()), uint8_t(plan.Result.Transparent), plan.Depth,
-                   preferTransparent, chosen.data());
+  choose(own.data(), free.data(), int64_t(own.size()), chosen.data());
   for (size_t k = 0; k < at.size(); ++k) out[at[k]] = chosen[k];
   return out;
 }
@@ -134,7 +133,8 @@ TPixels ForStrings(TGIFSubImage& frame, const TPlan& plan, const TPixels& all, c
 // The plan's smallest pixels and their bytes, table included. Candidates:
 // every free pixel transparent; only those that break the colour run on their
 // left (long runs code as well as transparency does); chosen for the strings,
-// either way on a tie; none inside the coded area.
+// either way on a tie; chosen for the fewest changes of value; none inside
+// the coded area.
 int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, TPixels& best) {
   const int w = frame.BoundValue(3);
   const uint8_t t = uint8_t(plan.Result.Transparent);
@@ -145,14 +145,21 @@ int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, TPixels
       if (i % size_t(w) == 0 || plan.Own[i - 1] != plan.Own[i] || runs[i - 1] == t) runs[i] = t;
     }
   const TArea a = CodedArea(all.data(), w, frame.BoundValue(4), t, cropped);
-  TPixels strings = ForStrings(frame, plan, all, a, true), keepStrings = ForStrings(frame, plan, all, a, false);
+  auto forStrings = [&](bool preferTransparent) {
+    return ChosenInArea(frame, plan, all, a, [&](const uint8_t* own, const uint8_t* free, int64_t n, uint8_t* out) {
+      ChooseForStrings(own, free, n, t, plan.Depth, preferTransparent, out);
+    });
+  };
+  TPixels strings = forStrings(true), keepStrings = forStrings(false);
+  TPixels fewest = ChosenInArea(frame, plan, all, a, [&](const uint8_t* own, const uint8_t* free, int64_t n,
+                                                         uint8_t* out) { ChooseFewestRuns(own, free, n, t, out); });
   TPixels kept(plan.Own);
   for (size_t i = 0; i < kept.size(); ++i) {
     const int x = int(i % size_t(w)), y = int(i / size_t(w));
     if (x < a.Left || x >= a.Left + a.Width || y < a.Top || y >= a.Top + a.Height) kept[i] = t;
   }
   int64_t bytes = INT64_MAX;
-  for (TPixels* c : {&all, &runs, &strings, &keepStrings, &kept}) {
+  for (TPixels* c : {&all, &runs, &strings, &keepStrings, &fewest, &kept}) {
     const int64_t size = CodedSize(frame, c->data(), t, cropped, plan.Depth) + plan.TableBytes;
     if (size < bytes) bytes = size, best = std::move(*c);
   }

@@ -44,4 +44,8 @@ TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom,
 void ChooseForStrings(const uint8_t* own, const uint8_t* free, int64_t count, uint8_t transparent, int depth,
                       bool preferTransparent, uint8_t* out);
 
+// The same choice made for the fewest changes of value from pixel to pixel,
+// transparent where that ties.
+void ChooseFewestRuns(const uint8_t* own, const uint8_t* free, int64_t count, uint8_t transparent, uint8_t* out);
+
 bool FrameHoldsIndex(const TGIFSubImage& frame, int index);

@@ -28,53 +28,240 @@ bool Restores(const TGIFSubImage* frame) {
 
 int TransparentIndexOf(const TGIFSubImage* frame) { return frame->GraphicControl->TransparentIndex(); }
 
-// The code bits a frame on the global table needs with its indices renumbered.
-int NeededDepth(const std::array<bool, 256>& used, const TColormapReverse& map) {
-  int top = 0;
-  for (int i = 0; i < 256; ++i)
-    if (used[size_t(i)]) top = std::max(top, int(map[size_t(i)]));
-  return BitsForColorCount(top + 1);
+// A frame on the global table: the indices its shown pixels hold and what its
+// pixels code to at each code size. Coded sizes do not depend on which index
+// stands for which colour, only on the code size, so each is worked out once.
+// Its transparent pixels can take any index its shown pixels do not hold:
+// after renumbering they take the lowest.
+struct TGlobalFrame {
+  TGIFSubImage* Frame;
+  std::array<int64_t, 256> Pixels{};  // of each index, transparent pixels not counted
+  int Clear = -1;                     // the transparent index, when pixels hold it
+  int64_t CodedAt[9] = {};            // 0: not worked out yet
+
+  explicit TGlobalFrame(TGIFSubImage* frame) : Frame(frame) {
+    for (int64_t k = 0; k < frame->PixelBufferSize; ++k) ++Pixels[frame->PixelBuffer[size_t(k)]];
+    if (frame->Transparent && frame->GraphicControl) {
+      const int t = frame->GraphicControl->TransparentIndex();
+      if (Pixels[size_t(t)] > 0) Clear = t, Pixels[size_t(t)] = 0;
+    }
+  }
+  int64_t Coded(int depth) {
+    if (CodedAt[depth] == 0) {
+      // The same pixels with their indices numbered from 0.
+      uint8_t compact[256] = {};
+      int next = 0;
+      for (int i = 0; i < 256; ++i)
+        if (Pixels[size_t(i)] > 0) compact[i] = uint8_t(next++);
+      if (Clear >= 0) compact[Clear] = uint8_t(next);
+      std::vector<uint8_t> px(Frame->PixelBuffer.get(), Frame->PixelBuffer.get() + Frame->PixelBufferSize);
+      for (uint8_t& v : px) v = compact[v];
+      plat::TMemoryStream out;
+      WriteGIFFramePixels(out, px.data(), Frame->BoundValue(3), Frame->BoundValue(4), Frame->IsInterlaced(), depth,
+                          1 << depth, Frame->Image->CompressionMethod, nullptr);
+      CodedAt[depth] = out.Size() + 1;
+    }
+    return CodedAt[depth];
+  }
+  // The transparent index after renumbering by map: the lowest one no shown pixel holds.
+  int ClearAfter(const TColormapReverse& map) const {
+    std::array<bool, 256> taken{};
+    for (int i = 0; i < 256; ++i)
+      if (Pixels[size_t(i)] > 0) taken[map[size_t(i)]] = true;
+    return int(std::find(taken.begin(), taken.end(), false) - taken.begin());
+  }
+  // The code size it needs with the indices renumbered by map.
+  int Depth(const TColormapReverse& map) const {
+    int top = Clear >= 0 ? ClearAfter(map) : 0;
+    for (int i = 0; i < 256; ++i)
+      if (Pixels[size_t(i)] > 0) top = std::max(top, int(map[size_t(i)]));
+    return std::max(2, BitsForColorCount(top + 1));
+  }
+  void Renumber(const TColormapReverse& map) {
+    const int clear = Clear >= 0 ? ClearAfter(map) : -1;
+    uint8_t* px = Frame->PixelBuffer.get();
+    for (int64_t k = 0; k < Frame->PixelBufferSize; ++k)
+      px[k] = int(px[k]) == Clear ? uint8_t(clear) : map[px[k]];
+    if (Frame->Transparent && Frame->GraphicControl) {
+      TGIFGraphicControlExtension& gce = *Frame->GraphicControl;
+      gce.SetTransparentIndex(clear >= 0 ? clear : map[size_t(gce.TransparentIndex())]);
+    }
+  }
+};
+
+TColormapReverse MapOfOrder(const std::vector<int>& order) {
+  TColormapReverse map;
+  for (int i = 0; i < 256; ++i) map[size_t(i)] = uint8_t(i);
+  for (size_t k = 0; k < order.size(); ++k) map[size_t(order[k])] = uint8_t(k);
+  return map;
 }
 
-// Renumbers the global table so that the colours of the most frames that can
-// do with fewer code bits come first, when that narrows the codes; every
-// frame is then written with the code size its pixels need.
+// Orders of the n entries worth trying: as they are; by the pixels that hold
+// each; by the frames that use each, then pixels; frame by frame, each time
+// taking the frame that needs the fewest entries not placed yet, or the fewest
+// for the bytes it codes to; and frame by frame in the order they show.
+std::vector<std::vector<int>> CandidateOrders(std::vector<TGlobalFrame>& frames, int n) {
+  std::array<int64_t, 256> pixels{}, users{};
+  for (const TGlobalFrame& f : frames)
+    for (int c = 0; c < n; ++c) pixels[size_t(c)] += f.Pixels[size_t(c)], users[size_t(c)] += f.Pixels[size_t(c)] > 0;
+  std::vector<int> same(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) same[size_t(i)] = i;
+  std::vector<int> byPixels(same), byUsers(same);
+  auto morePixels = [&](int a, int b) { return pixels[size_t(a)] > pixels[size_t(b)]; };
+  auto moreUsers = [&](int a, int b) {
+    return users[size_t(a)] != users[size_t(b)] ? users[size_t(a)] > users[size_t(b)] : morePixels(a, b);
+  };
+  std::stable_sort(byPixels.begin(), byPixels.end(), morePixels);
+  std::stable_sort(byUsers.begin(), byUsers.end(), moreUsers);
+  // Entries frame by frame, the frames picked by next (done, placed), the
+  // entries each adds sorted by less.
+  auto frameByFrame = [&](auto next, auto less) {
+    std::vector<int> order;
+    std::vector<bool> placed(size_t(n), false), done(frames.size(), false);
+    for (size_t round = 0; round < frames.size(); ++round) {
+      const size_t pick = next(done, placed);
+      done[pick] = true;
+      std::vector<int> added;
+      for (int c = 0; c < n; ++c)
+        if (frames[pick].Pixels[size_t(c)] > 0 && !placed[size_t(c)]) added.push_back(c), placed[size_t(c)] = true;
+      std::stable_sort(added.begin(), added.end(), less);
+      order.insert(order.end(), added.begin(), added.end());
+    }
+    for (int c = 0; c < n; ++c)
+      if (!placed[size_t(c)]) order.push_back(c);
+    return order;
+  };
+  // The frame that needs fewest entries not placed yet for each byte it codes to.
+  auto cheapest = [&](bool weighed) {
+    return [&, weighed](const std::vector<bool>& done, const std::vector<bool>& placed) {
+      size_t pick = 0;
+      double fewest = 1e300;
+      for (size_t f = 0; f < frames.size(); ++f) {
+        if (done[f]) continue;
+        int missing = 0;
+        for (int c = 0; c < n; ++c) missing += frames[f].Pixels[size_t(c)] > 0 && !placed[size_t(c)];
+        const double cost = weighed ? double(missing) / double(frames[f].Coded(8)) : missing;
+        if (cost < fewest) fewest = cost, pick = f;
+      }
+      return pick;
+    };
+  };
+  const std::vector<int> byFrames = frameByFrame(cheapest(false), morePixels);
+  const std::vector<int> byBytes = frameByFrame(cheapest(true), moreUsers);
+  const std::vector<int> byFirstUse = frameByFrame(
+      [](const std::vector<bool>& done, const std::vector<bool>&) {
+        return size_t(std::find(done.begin(), done.end(), false) - done.begin());
+      },
+      morePixels);
+  return {same, byPixels, byUsers, byFrames, byBytes, byFirstUse};
+}
+
+// Tries, frame by frame from the largest, to bring the entries a frame holds
+// at or past a power of two below it, in exchange for entries it does not
+// hold that the fewest coded bytes use; keeps each exchange that pays.
+template <class Total>
+void LowerFrames(std::vector<TGlobalFrame>& frames, int n, TColormapReverse& map, int64_t& bytes, Total total) {
+  std::array<int64_t, 256> weight{};  // the coded bytes of the frames that hold each entry
+  for (TGlobalFrame& f : frames)
+    for (int c = 0; c < n; ++c)
+      if (f.Pixels[size_t(c)] > 0) weight[size_t(c)] += f.Coded(8);
+  std::vector<size_t> bySize(frames.size());
+  for (size_t i = 0; i < bySize.size(); ++i) bySize[i] = i;
+  std::stable_sort(bySize.begin(), bySize.end(), [&](size_t a, size_t b) { return frames[a].Coded(8) > frames[b].Coded(8); });
+  for (size_t i : bySize) {
+    const TGlobalFrame& f = frames[i];
+    const int limit = 1 << (f.Depth(map) - 1);
+    if (limit < 2) continue;
+    std::vector<int> high, low;  // entries by their index after map
+    for (int c = 0; c < n; ++c) {
+      if (f.Pixels[size_t(c)] > 0 && map[size_t(c)] >= limit) high.push_back(c);
+      if (f.Pixels[size_t(c)] == 0 && map[size_t(c)] < limit) low.push_back(c);
+    }
+    if (high.empty() || high.size() > low.size()) continue;
+    std::stable_sort(low.begin(), low.end(), [&](int a, int b) { return weight[size_t(a)] < weight[size_t(b)]; });
+    TColormapReverse tried = map;
+    for (size_t k = 0; k < high.size(); ++k) std::swap(tried[size_t(high[k])], tried[size_t(low[k])]);
+    if (const int64_t b = total(tried); b < bytes) bytes = b, map = tried;
+  }
+}
+
+// Renumbers the global table in the order whose frames code smallest, each
+// frame written with the code size its pixels need.
 void NarrowCodes(TGIFOwner& picture) {
   TGIFColorMap& global = picture.ScreenHeader.ColorMap;
   const int n = global.Count();
-  std::vector<std::array<bool, 256>> used;
-  int64_t score[256] = {};  // frames that use the colour, then its pixels
+  std::vector<TGlobalFrame> frames;
   for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
     TGIFSubImage* f = picture.Frames.FrameAt(i);
     f->NarrowCodes = true;
     if (f->IsEmpty() || f->LocalColorMap.Count() > 0) continue;
-    std::array<bool, 256>& u = used.emplace_back();
-    u.fill(false);
-    int64_t pixels[256] = {};
-    for (int64_t k = 0; k < f->PixelBufferSize; ++k) ++pixels[f->PixelBuffer[size_t(k)]];
-    // A transparent index no pixel holds needs no code.
-    for (int c = 0; c < 256; ++c) u[size_t(c)] = pixels[c] > 0;
-    for (int c = 0; c < 256; ++c) score[c] += pixels[c];
+    frames.emplace_back(f);
   }
-  if (n < 2 || used.empty()) return;
-  std::vector<int> order(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) order[size_t(i)] = i;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return score[a] > score[b]; });
-  TColormapReverse map, same;
-  for (int i = 0; i < 256; ++i) map[size_t(i)] = same[size_t(i)] = uint8_t(i);
-  for (int k = 0; k < n; ++k) map[size_t(order[size_t(k)])] = uint8_t(k);
-  int before = 0, after = 0;
-  for (const auto& u : used) {
-    before += std::max(2, NeededDepth(u, same));
-    after += std::max(2, NeededDepth(u, map));
+  if (n < 2 || frames.empty()) return;
+  for (const TGlobalFrame& f : frames)
+    for (int c = n; c < 256; ++c)
+      if (f.Pixels[size_t(c)] > 0 || f.Clear == c) return;  // an index past the table stays where it is
+  auto total = [&](const TColormapReverse& map) {
+    int64_t bytes = 0;
+    for (TGlobalFrame& f : frames) bytes += f.Coded(f.Depth(map));
+    return bytes;
+  };
+  TColormapReverse best = MapOfOrder({});
+  int64_t bestBytes = INT64_MAX;
+  for (const std::vector<int>& order : CandidateOrders(frames, n)) {
+    const TColormapReverse map = MapOfOrder(order);
+    if (const int64_t bytes = total(map); bytes < bestBytes) bestBytes = bytes, best = map;
   }
-  if (after >= before) return;
-  global.RemapPixels(map);
+  LowerFrames(frames, n, best, bestBytes, total);
+  int64_t asIs = 0;  // every frame's pixels as they are
+  for (TGlobalFrame& f : frames) {
+    const uint8_t* px = f.Frame->PixelBuffer.get();
+    asIs += f.Coded(std::max(2, BitsForColorCount(*std::max_element(px, px + f.Frame->PixelBufferSize) + 1)));
+  }
+  if (bestBytes >= asIs) return;
+  for (TGlobalFrame& f : frames) f.Renumber(best);
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    TGIFSubImage* f = picture.Frames.FrameAt(i);
+    if (f->IsEmpty() && f->LocalColorMap.Count() == 0 && f->GraphicControl)
+      f->GraphicControl->SetTransparentIndex(best[f->GraphicControl->TransparentIndex()]);
+  }
   std::vector<TGIFColor> old(global.Entries(), global.Entries() + n);
-  for (int i = 0; i < n; ++i) global.Entries()[map[size_t(i)]] = old[size_t(i)];
+  for (int i = 0; i < n; ++i) global.Entries()[best[size_t(i)]] = old[size_t(i)];
   uint8_t& background = picture.ScreenHeader.ScreenDescriptor[5];
-  if (background < n) background = map[background];
+  if (background < n) background = best[background];
   global.SetSorted(false);
+  global.Changed();
+}
+
+// Cuts the global table after the last entry anything can show: the pixels and
+// transparent indices of the frames on it, and the background colour where it
+// can show (a frame restores to it, or the first frame leaves part of the
+// screen or shows through). A background past the cut becomes entry 0.
+void CutGlobalTable(TGIFOwner& picture) {
+  TGIFColorMap& global = picture.ScreenHeader.ColorMap;
+  const int n = global.Count();
+  if (n <= 2) return;
+  int top = 1;
+  bool backgroundShows = false;
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    TGIFSubImage* f = picture.Frames.FrameAt(i);
+    backgroundShows |= DisposalOf(f) == 2;
+    if (i == 0)
+      backgroundShows |= f->IsEmpty() || f->Transparent || f->BoundValue(1) > 0 || f->BoundValue(2) > 0 ||
+                         f->BoundValue(3) < picture.ScreenHeader.ScreenWidth() ||
+                         f->BoundValue(4) < picture.ScreenHeader.ScreenHeight();
+    if (f->LocalColorMap.Count() > 0) continue;
+    if (f->Transparent && f->GraphicControl) top = std::max(top, int(f->GraphicControl->TransparentIndex()));
+    const uint8_t* px = f->PixelBuffer.get();
+    if (px && f->PixelBufferSize > 0) top = std::max(top, int(*std::max_element(px, px + f->PixelBufferSize)));
+  }
+  uint8_t& background = picture.ScreenHeader.ScreenDescriptor[5];
+  if (backgroundShows) top = std::max(top, int(background));
+  if (top + 1 >= n || BitsForColorCount(top + 1) == BitsForColorCount(n)) return;
+  if (background > top) background = 0;
+  std::vector<TGIFColor> kept(global.Entries(), global.Entries() + top + 1);
+  global.Reset();
+  for (const TGIFColor& c : kept) global.AddColor(TripletToColor(c));
   global.Changed();
 }
 
@@ -281,5 +468,8 @@ void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*dit
   } else if ((options & opReduce) && reduction == 9) {
     RaiseGIFError("Invalid reduction method");
   }
-  if (options & (opMaskUnchanged | opTrimBorders)) NarrowCodes(*this);
+  if (options & (opMaskUnchanged | opTrimBorders)) {
+    NarrowCodes(*this);
+    CutGlobalTable(*this);
+  }
 }

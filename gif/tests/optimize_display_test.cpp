@@ -87,6 +87,7 @@ struct TCase {
 const TCase kCases[] = {
     {"moving object", [] { return Animation(6, 7, false, Moving); }, true},
     {"full global table", [] { return Animation(5, 256, false, Busy); }, false},
+    {"few entries of a large table", [] { return Animation(6, 200, false, Moving); }, false},
     {"full local tables", [] { return Animation(5, 256, true, Busy); }, false},
     {"local tables, rotated entries",
      [] {
@@ -146,6 +147,16 @@ TEST(OptimizeDisplay, EveryScreenStaysTheSameAndTheFileNoLargerThanPlainMasking)
       }
     }
   }
+}
+
+// The frames show 7 of 200 entries: the table is cut to what they show, and
+// the frames after the first make do with one entry more for transparency.
+TEST(OptimizeDisplay, AGlobalTableIsCutToWhatTheFramesShow) {
+  auto picture = Animation(6, 200, false, Moving);
+  picture->OptimizeFrames(opMaskUnchanged | opTrimBorders | opDropRedundant, 0, 0, 8);
+  EXPECT_LE(picture->ScreenHeader.ColorMap.Count(), 8);
+  auto reloaded = Reloaded(*picture);
+  EXPECT_EQ(reloaded->ScreenHeader.ColorMap.Count(), picture->ScreenHeader.ColorMap.Count() <= 4 ? 4 : 8);
 }
 
 }  // namespace
