@@ -434,6 +434,11 @@ void TGIFSubImage::SaveToStream(plat::TStream& stream) {
     depth = Image ? Image->MaxColorDepth() : 0;
     limit = 1 << depth;
   }
+  if (NarrowCodes && PixelBuffer && PixelBufferSize > 0) {
+    const uint8_t* px = PixelBuffer.get();
+    const int needed = BitsForColorCount(*std::max_element(px, px + PixelBufferSize) + 1);
+    if (needed < depth) depth = needed, limit = std::min(limit, 1 << needed);
+  }
   WriteGIFFramePixels(stream, PixelBuffer.get(), BoundValue(3), BoundValue(4), IsInterlaced(), depth, limit,
                       Image ? Image->CompressionMethod : 0,
                       [this](int severity, const std::string& message) { Warning(severity, message); });

@@ -186,6 +186,8 @@ public:
   TGIFExtensionList ExtensionList;
   bool Transparent = false;
   TGIFGraphicControlExtension* GraphicControl = nullptr;  // an item of ExtensionList
+  // Written with the code size its pixels need rather than its table's depth.
+  bool NarrowCodes = false;
 
 protected:
   void AssignTo(plat::TPersistent& dest) const override;

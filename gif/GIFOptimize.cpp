@@ -2,6 +2,7 @@
 // repeat the previous frame made transparent, transparent borders cropped,
 // blocks and frames that carry nothing dropped.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cstdint>
 #include <mutex>
@@ -10,14 +11,11 @@
 #include "gif/GIFCoding.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFItems.h"
+#include "gif/GIFMaskChoice.h"
 #include "gif/GIFPicture.h"
 #include "platform/system/Stream.h"
 
 namespace {
-
-bool BufferHoldsIndex(const uint8_t* buffer, uint8_t value, int64_t length) {
-  return buffer && std::memchr(buffer, value, size_t(length)) != nullptr;
-}
 
 int DisposalOf(const TGIFSubImage* frame) {
   return frame->GraphicControl ? frame->GraphicControl->DisposalMethod() : -1;
@@ -30,76 +28,241 @@ bool Restores(const TGIFSubImage* frame) {
 
 int TransparentIndexOf(const TGIFSubImage* frame) { return frame->GraphicControl->TransparentIndex(); }
 
-// An index no pixel of the frame holds.
-int UnusedIndex(const TGIFSubImage& frame, int count) {
-  bool used[256] = {};
-  const uint8_t* px = frame.PixelBuffer.get();
-  for (int64_t i = 0; i < frame.PixelBufferSize; ++i) used[px[i]] = true;
-  for (int i = 0; i < count && i < 256; ++i)
-    if (!used[i]) return i;
-  return -1;
-}
+// A frame on the global table: the indices its shown pixels hold and what its
+// pixels code to at each code size. Coded sizes do not depend on which index
+// stands for which colour, only on the code size, so each is worked out once.
+// Its transparent pixels can take any index its shown pixels do not hold:
+// after renumbering they take the lowest.
+struct TGlobalFrame {
+  TGIFSubImage* Frame;
+  std::array<int64_t, 256> Pixels{};  // of each index, transparent pixels not counted
+  int Clear = -1;                     // the transparent index, when pixels hold it
+  int64_t CodedAt[9] = {};            // 0: not worked out yet
 
-bool HoldsIndex(const TGIFSubImage& frame, int index) {
-  return BufferHoldsIndex(frame.PixelBuffer.get(), uint8_t(index), frame.PixelBufferSize);
-}
-
-// Where the transparent index for masking comes from. Appending within the
-// table's padding costs nothing; growing a full local table doubles it, which
-// masking has to pay for.
-struct TTransparentChoice {
-  int Index = -1;
-  bool Append = false;  // the index is a new black entry
-  bool Grows = false;   // the new entry doubles the local table
+  explicit TGlobalFrame(TGIFSubImage* frame) : Frame(frame) {
+    for (int64_t k = 0; k < frame->PixelBufferSize; ++k) ++Pixels[frame->PixelBuffer[size_t(k)]];
+    if (frame->Transparent && frame->GraphicControl) {
+      const int t = frame->GraphicControl->TransparentIndex();
+      if (Pixels[size_t(t)] > 0) Clear = t, Pixels[size_t(t)] = 0;
+    }
+  }
+  int64_t Coded(int depth) {
+    if (CodedAt[depth] == 0) {
+      // The same pixels with their indices numbered from 0.
+      uint8_t compact[256] = {};
+      int next = 0;
+      for (int i = 0; i < 256; ++i)
+        if (Pixels[size_t(i)] > 0) compact[i] = uint8_t(next++);
+      if (Clear >= 0) compact[Clear] = uint8_t(next);
+      std::vector<uint8_t> px(Frame->PixelBuffer.get(), Frame->PixelBuffer.get() + Frame->PixelBufferSize);
+      for (uint8_t& v : px) v = compact[v];
+      plat::TMemoryStream out;
+      WriteGIFFramePixels(out, px.data(), Frame->BoundValue(3), Frame->BoundValue(4), Frame->IsInterlaced(), depth,
+                          1 << depth, Frame->Image->CompressionMethod, nullptr);
+      CodedAt[depth] = out.Size() + 1;
+    }
+    return CodedAt[depth];
+  }
+  // The transparent index after renumbering by map: the lowest one no shown pixel holds.
+  int ClearAfter(const TColormapReverse& map) const {
+    std::array<bool, 256> taken{};
+    for (int i = 0; i < 256; ++i)
+      if (Pixels[size_t(i)] > 0) taken[map[size_t(i)]] = true;
+    return int(std::find(taken.begin(), taken.end(), false) - taken.begin());
+  }
+  // The code size it needs with the indices renumbered by map.
+  int Depth(const TColormapReverse& map) const {
+    int top = Clear >= 0 ? ClearAfter(map) : 0;
+    for (int i = 0; i < 256; ++i)
+      if (Pixels[size_t(i)] > 0) top = std::max(top, int(map[size_t(i)]));
+    return std::max(2, BitsForColorCount(top + 1));
+  }
+  void Renumber(const TColormapReverse& map) {
+    const int clear = Clear >= 0 ? ClearAfter(map) : -1;
+    uint8_t* px = Frame->PixelBuffer.get();
+    for (int64_t k = 0; k < Frame->PixelBufferSize; ++k)
+      px[k] = int(px[k]) == Clear ? uint8_t(clear) : map[px[k]];
+    if (Frame->Transparent && Frame->GraphicControl) {
+      TGIFGraphicControlExtension& gce = *Frame->GraphicControl;
+      gce.SetTransparentIndex(clear >= 0 ? clear : map[size_t(gce.TransparentIndex())]);
+    }
+  }
 };
 
-TTransparentChoice ChooseTransparentIndex(TGIFSubImage& frame) {
-  TTransparentChoice c;
-  const bool local = frame.LocalColorMap.Count() > 0;
-  TGIFOwner* picture = frame.Image;
-  if (!local && !picture) return c;
-  if (!local)
-    // Frames on the global table share one transparent index where they can.
-    for (int i = 0; i < picture->Frames.ItemCount(); ++i) {
-      TGIFSubImage* other = picture->Frames.FrameAt(i);
-      if (other != &frame && other->Transparent && other->GraphicControl &&
-          other->LocalColorMap.Count() == 0 && !HoldsIndex(frame, TransparentIndexOf(other)))
-        return {TransparentIndexOf(other), false, false};
-    }
-  const int n = local ? frame.LocalColorMap.Count() : picture->ScreenHeader.ColorMap.Count();
-  if (n >= 1 && n <= 255 && (n & (n - 1)) != 0) return {n, true, false};
-  if (int unused = UnusedIndex(frame, n); unused >= 0) return {unused, false, false};
-  // A full global table stays: growing it would widen the codes of every frame on it.
-  if (local && n < 256) return {n, true, true};
-  return c;
+TColormapReverse MapOfOrder(const std::vector<int>& order) {
+  TColormapReverse map;
+  for (int i = 0; i < 256; ++i) map[size_t(i)] = uint8_t(i);
+  for (size_t k = 0; k < order.size(); ++k) map[size_t(order[k])] = uint8_t(k);
+  return map;
 }
 
-// The size of the frame's pixel data with these pixels, cropped to what is not
-// transparent when the frame is to be cropped.
-int64_t CodedSize(TGIFSubImage& frame, const uint8_t* px, int transparent, bool cropped,
-                  int extraDepth) {
-  const int w = frame.BoundValue(3), h = frame.BoundValue(4);
-  int left = 0, top = 0, right = w - 1, bottom = h - 1;
-  if (cropped) {
-    left = w, top = h, right = -1, bottom = -1;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (px[size_t(y) * size_t(w) + size_t(x)] != transparent) {
-          left = std::min(left, x), right = std::max(right, x);
-          top = std::min(top, y), bottom = std::max(bottom, y);
-        }
-    if (right < 0) return 0;
+// Orders of the n entries worth trying: as they are; by the pixels that hold
+// each; by the frames that use each, then pixels; frame by frame, each time
+// taking the frame that needs the fewest entries not placed yet, or the fewest
+// for the bytes it codes to; and frame by frame in the order they show.
+std::vector<std::vector<int>> CandidateOrders(std::vector<TGlobalFrame>& frames, int n) {
+  std::array<int64_t, 256> pixels{}, users{};
+  for (const TGlobalFrame& f : frames)
+    for (int c = 0; c < n; ++c) pixels[size_t(c)] += f.Pixels[size_t(c)], users[size_t(c)] += f.Pixels[size_t(c)] > 0;
+  std::vector<int> same(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) same[size_t(i)] = i;
+  std::vector<int> byPixels(same), byUsers(same);
+  auto morePixels = [&](int a, int b) { return pixels[size_t(a)] > pixels[size_t(b)]; };
+  auto moreUsers = [&](int a, int b) {
+    return users[size_t(a)] != users[size_t(b)] ? users[size_t(a)] > users[size_t(b)] : morePixels(a, b);
+  };
+  std::stable_sort(byPixels.begin(), byPixels.end(), morePixels);
+  std::stable_sort(byUsers.begin(), byUsers.end(), moreUsers);
+  // Entries frame by frame, the frames picked by next (done, placed), the
+  // entries each adds sorted by less.
+  auto frameByFrame = [&](auto next, auto less) {
+    std::vector<int> order;
+    std::vector<bool> placed(size_t(n), false), done(frames.size(), false);
+    for (size_t round = 0; round < frames.size(); ++round) {
+      const size_t pick = next(done, placed);
+      done[pick] = true;
+      std::vector<int> added;
+      for (int c = 0; c < n; ++c)
+        if (frames[pick].Pixels[size_t(c)] > 0 && !placed[size_t(c)]) added.push_back(c), placed[size_t(c)] = true;
+      std::stable_sort(added.begin(), added.end(), less);
+      order.insert(order.end(), added.begin(), added.end());
+    }
+    for (int c = 0; c < n; ++c)
+      if (!placed[size_t(c)]) order.push_back(c);
+    return order;
+  };
+  // The frame that needs fewest entries not placed yet for each byte it codes to.
+  auto cheapest = [&](bool weighed) {
+    return [&, weighed](const std::vector<bool>& done, const std::vector<bool>& placed) {
+      size_t pick = 0;
+      double fewest = 1e300;
+      for (size_t f = 0; f < frames.size(); ++f) {
+        if (done[f]) continue;
+        int missing = 0;
+        for (int c = 0; c < n; ++c) missing += frames[f].Pixels[size_t(c)] > 0 && !placed[size_t(c)];
+        const double cost = weighed ? double(missing) / double(frames[f].Coded(8)) : missing;
+        if (cost < fewest) fewest = cost, pick = f;
+      }
+      return pick;
+    };
+  };
+  const std::vector<int> byFrames = frameByFrame(cheapest(false), morePixels);
+  const std::vector<int> byBytes = frameByFrame(cheapest(true), moreUsers);
+  const std::vector<int> byFirstUse = frameByFrame(
+      [](const std::vector<bool>& done, const std::vector<bool>&) {
+        return size_t(std::find(done.begin(), done.end(), false) - done.begin());
+      },
+      morePixels);
+  return {same, byPixels, byUsers, byFrames, byBytes, byFirstUse};
+}
+
+// Tries, frame by frame from the largest, to bring the entries a frame holds
+// at or past a power of two below it, in exchange for entries it does not
+// hold that the fewest coded bytes use; keeps each exchange that pays.
+template <class Total>
+void LowerFrames(std::vector<TGlobalFrame>& frames, int n, TColormapReverse& map, int64_t& bytes, Total total) {
+  std::array<int64_t, 256> weight{};  // the coded bytes of the frames that hold each entry
+  for (TGlobalFrame& f : frames)
+    for (int c = 0; c < n; ++c)
+      if (f.Pixels[size_t(c)] > 0) weight[size_t(c)] += f.Coded(8);
+  std::vector<size_t> bySize(frames.size());
+  for (size_t i = 0; i < bySize.size(); ++i) bySize[i] = i;
+  std::stable_sort(bySize.begin(), bySize.end(), [&](size_t a, size_t b) { return frames[a].Coded(8) > frames[b].Coded(8); });
+  for (size_t i : bySize) {
+    const TGlobalFrame& f = frames[i];
+    const int limit = 1 << (f.Depth(map) - 1);
+    if (limit < 2) continue;
+    std::vector<int> high, low;  // entries by their index after map
+    for (int c = 0; c < n; ++c) {
+      if (f.Pixels[size_t(c)] > 0 && map[size_t(c)] >= limit) high.push_back(c);
+      if (f.Pixels[size_t(c)] == 0 && map[size_t(c)] < limit) low.push_back(c);
+    }
+    if (high.empty() || high.size() > low.size()) continue;
+    std::stable_sort(low.begin(), low.end(), [&](int a, int b) { return weight[size_t(a)] < weight[size_t(b)]; });
+    TColormapReverse tried = map;
+    for (size_t k = 0; k < high.size(); ++k) std::swap(tried[size_t(high[k])], tried[size_t(low[k])]);
+    if (const int64_t b = total(tried); b < bytes) bytes = b, map = tried;
   }
-  const int cw = right - left + 1, ch = bottom - top + 1;
-  std::vector<uint8_t> crop(size_t(cw) * size_t(ch));
-  for (int y = 0; y < ch; ++y)
-    std::memcpy(&crop[size_t(y) * size_t(cw)], &px[size_t(top + y) * size_t(w) + size_t(left)], size_t(cw));
-  const bool local = frame.LocalColorMap.Count() > 0;
-  const int depth = (local ? frame.LocalColorMap.BitDepth() : frame.Image->MaxColorDepth()) + extraDepth;
-  plat::TMemoryStream out;
-  WriteGIFFramePixels(out, crop.data(), cw, ch, frame.IsInterlaced(), depth, 256,
-                      frame.Image ? frame.Image->CompressionMethod : 0, nullptr);
-  return out.Size();
+}
+
+// Renumbers the global table in the order whose frames code smallest, each
+// frame written with the code size its pixels need.
+void NarrowCodes(TGIFOwner& picture) {
+  TGIFColorMap& global = picture.ScreenHeader.ColorMap;
+  const int n = global.Count();
+  std::vector<TGlobalFrame> frames;
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    TGIFSubImage* f = picture.Frames.FrameAt(i);
+    f->NarrowCodes = true;
+    if (f->IsEmpty() || f->LocalColorMap.Count() > 0) continue;
+    frames.emplace_back(f);
+  }
+  if (n < 2 || frames.empty()) return;
+  for (const TGlobalFrame& f : frames)
+    for (int c = n; c < 256; ++c)
+      if (f.Pixels[size_t(c)] > 0 || f.Clear == c) return;  // an index past the table stays where it is
+  auto total = [&](const TColormapReverse& map) {
+    int64_t bytes = 0;
+    for (TGlobalFrame& f : frames) bytes += f.Coded(f.Depth(map));
+    return bytes;
+  };
+  TColormapReverse best = MapOfOrder({});
+  int64_t bestBytes = INT64_MAX;
+  for (const std::vector<int>& order : CandidateOrders(frames, n)) {
+    const TColormapReverse map = MapOfOrder(order);
+    if (const int64_t bytes = total(map); bytes < bestBytes) bestBytes = bytes, best = map;
+  }
+  LowerFrames(frames, n, best, bestBytes, total);
+  int64_t asIs = 0;  // every frame's pixels as they are
+  for (TGlobalFrame& f : frames) {
+    const uint8_t* px = f.Frame->PixelBuffer.get();
+    asIs += f.Coded(std::max(2, BitsForColorCount(*std::max_element(px, px + f.Frame->PixelBufferSize) + 1)));
+  }
+  if (bestBytes >= asIs) return;
+  for (TGlobalFrame& f : frames) f.Renumber(best);
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    TGIFSubImage* f = picture.Frames.FrameAt(i);
+    if (f->IsEmpty() && f->LocalColorMap.Count() == 0 && f->GraphicControl)
+      f->GraphicControl->SetTransparentIndex(best[f->GraphicControl->TransparentIndex()]);
+  }
+  std::vector<TGIFColor> old(global.Entries(), global.Entries() + n);
+  for (int i = 0; i < n; ++i) global.Entries()[best[size_t(i)]] = old[size_t(i)];
+  uint8_t& background = picture.ScreenHeader.ScreenDescriptor[5];
+  if (background < n) background = best[background];
+  global.SetSorted(false);
+  global.Changed();
+}
+
+// Cuts the global table after the last entry anything can show: the pixels and
+// transparent indices of the frames on it, and the background colour where it
+// can show (a frame restores to it, or the first frame leaves part of the
+// screen or shows through). A background past the cut becomes entry 0.
+void CutGlobalTable(TGIFOwner& picture) {
+  TGIFColorMap& global = picture.ScreenHeader.ColorMap;
+  const int n = global.Count();
+  if (n <= 2) return;
+  int top = 1;
+  bool backgroundShows = false;
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    TGIFSubImage* f = picture.Frames.FrameAt(i);
+    backgroundShows |= DisposalOf(f) == 2;
+    if (i == 0)
+      backgroundShows |= f->IsEmpty() || f->Transparent || f->BoundValue(1) > 0 || f->BoundValue(2) > 0 ||
+                         f->BoundValue(3) < picture.ScreenHeader.ScreenWidth() ||
+                         f->BoundValue(4) < picture.ScreenHeader.ScreenHeight();
+    if (f->LocalColorMap.Count() > 0) continue;
+    if (f->Transparent && f->GraphicControl) top = std::max(top, int(f->GraphicControl->TransparentIndex()));
+    const uint8_t* px = f->PixelBuffer.get();
+    if (px && f->PixelBufferSize > 0) top = std::max(top, int(*std::max_element(px, px + f->PixelBufferSize)));
+  }
+  uint8_t& background = picture.ScreenHeader.ScreenDescriptor[5];
+  if (backgroundShows) top = std::max(top, int(background));
+  if (top + 1 >= n || BitsForColorCount(top + 1) == BitsForColorCount(n)) return;
+  if (background > top) background = 0;
+  std::vector<TGIFColor> kept(global.Entries(), global.Entries() + top + 1);
+  global.Reset();
+  for (const TGIFColor& c : kept) global.AddColor(TripletToColor(c));
+  global.Changed();
 }
 
 }  // namespace
@@ -110,8 +273,8 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped) {
   if (r.Width() <= 0 || r.Height() <= 0) return;
   const bool wasTransparent = Transparent && GraphicControl;
   if (!wasTransparent && !Image && LocalColorMap.Count() == 0) return;
-  int t = wasTransparent ? TransparentIndexOf(this) : -1;
-  int pt = previous->Transparent && previous->GraphicControl ? TransparentIndexOf(previous) : -1;
+  const int t = wasTransparent ? TransparentIndexOf(this) : -1;
+  const int pt = previous->Transparent && previous->GraphicControl ? TransparentIndexOf(previous) : -1;
   TGIFColorMap& cs = ActiveColorMap();
   TGIFColorMap& cp = previous->ActiveColorMap();
   // Entries are read only below the table's count; a pixel beyond it matches nothing by colour.
@@ -122,8 +285,11 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped) {
   };
   const int w = BoundValue(3);
   const int sl = BoundValue(1), st = BoundValue(2), pl = previous->BoundValue(1), ptop = previous->BoundValue(2);
-  // Pixels that show what the previous frame already shows.
-  std::vector<uint8_t> unchanged(size_t(PixelBufferSize), 0);
+  // Pixels that show what the previous frame already shows may turn transparent.
+  std::vector<uint8_t> freedom(size_t(PixelBufferSize), pfKeep);
+  if (t >= 0)
+    for (size_t i = 0; i < freedom.size(); ++i)
+      if (PixelBuffer[i] == t) freedom[i] = pfClear;
   bool any = false;
   for (int y = r.Top; y < r.Bottom; ++y) {
     const uint8_t* srow = PixelRow(y - st);
@@ -135,53 +301,28 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped) {
       bool same = (&cs == &cp && s == p) ||
                   (entry(cs, s, a) && entry(cp, p, b) && a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue);
       if (!same) continue;
-      unchanged[size_t(y - st) * size_t(w) + size_t(x - sl)] = 1;
+      freedom[size_t(y - st) * size_t(w) + size_t(x - sl)] = pfFree;
       any = true;
     }
   }
   if (!any) return;
-  TTransparentChoice choice;
-  if (!wasTransparent) {
-    choice = ChooseTransparentIndex(*this);
-    if (choice.Index < 0) return;
-    t = choice.Index;
+  TMasking m = ChooseMasking(*this, freedom, cropped);
+  if (m.Pixels.empty()) return;
+  std::memcpy(PixelBuffer.get(), m.Pixels.data(), m.Pixels.size());
+  if (!m.Table.empty()) {
+    LocalColorMap.Reset();
+    for (const TGIFColor& c : m.Table) LocalColorMap.AddColor(TripletToColor(c));
+  } else if (m.AppendEntry) {
+    ActiveColorMap().AddColor(plat::clBlack);
   }
-
-  // Every unchanged pixel masked, or only those that do not continue the colour
-  // run on their left (long runs code as well as transparency does and keep
-  // the frame's rows whole); the frame as it is competes too when masking
-  // would need a new transparent index.
-  const uint8_t* px = PixelBuffer.get();
-  std::vector<uint8_t> all(px, px + PixelBufferSize), runs(all);
-  for (size_t i = 0; i < all.size(); ++i)
-    if (unchanged[i]) {
-      all[i] = uint8_t(t);
-      if (i % size_t(w) == 0 || px[i - 1] != px[i] || runs[i - 1] == uint8_t(t)) runs[i] = uint8_t(t);
-    }
-  const int extra = choice.Grows ? 1 : 0;
-  const int64_t tableCost = choice.Grows ? 3 * LocalColorMap.Count() : 0;
-  const int64_t sizeAll = CodedSize(*this, all.data(), t, cropped, extra) + tableCost;
-  const int64_t sizeRuns = CodedSize(*this, runs.data(), t, cropped, extra) + tableCost;
-  const int64_t sizeAsIs = wasTransparent ? INT64_MAX : CodedSize(*this, px, -1, false, 0);
-  if (sizeAsIs < std::min(sizeAll, sizeRuns)) return;
-  std::memcpy(PixelBuffer.get(), (sizeRuns < sizeAll ? runs : all).data(), all.size());
-
-  if (choice.Append) {
-    if (LocalColorMap.Count() > 0)
-      LocalColorMap.AddColor(plat::clBlack);
-    else
-      Image->ScreenHeader.ColorMap.AddColor(plat::clBlack);
+  TGIFGraphicControlExtension* gce = GraphicControl;
+  if (!gce) {
+    gce = new TGIFGraphicControlExtension(this);
+    GraphicControl = gce;
+    ExtensionList.Append(gce);
   }
-  if (!wasTransparent) {
-    TGIFGraphicControlExtension* gce = GraphicControl;
-    if (!gce) {
-      gce = new TGIFGraphicControlExtension(this);
-      GraphicControl = gce;
-      ExtensionList.Append(gce);
-    }
-    gce->SetHasTransparency(true);
-    gce->SetTransparentIndex(t);
-  }
+  gce->SetHasTransparency(true);
+  gce->SetTransparentIndex(m.Transparent);
   DiscardBitmap();
   DiscardMask();
 }
@@ -250,7 +391,7 @@ void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*dit
       ++p;
       TGIFSubImage *f = frame(i), *next = frame(i + 1);
       // A transparent index that no pixel holds shows nothing underneath.
-      if (Restores(f) && !(next->Transparent && next->GraphicControl && HoldsIndex(*next, TransparentIndexOf(next)))) {
+      if (Restores(f) && !(next->Transparent && next->GraphicControl && FrameHoldsIndex(*next, TransparentIndexOf(next)))) {
         plat::TRect cut = plat::IntersectRect(f->BoundsRect(), next->BoundsRect());
         if (cut.Width() > 0 && cut.Height() > 0) {
           if (cut == next->BoundsRect()) f->GraphicControl->SetDisposalMethod(0);
@@ -302,7 +443,7 @@ void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*dit
     for (int i = 0; i < Frames.ItemCount(); ++i) {
       ++p;
       TGIFSubImage* f = frame(i);
-      if (f->Transparent && f->GraphicControl && !HoldsIndex(*f, TransparentIndexOf(f))) {
+      if (f->Transparent && f->GraphicControl && !FrameHoldsIndex(*f, TransparentIndexOf(f))) {
         f->GraphicControl->SetHasTransparency(false);
         report();
       }
@@ -326,5 +467,9 @@ void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*dit
     report();
   } else if ((options & opReduce) && reduction == 9) {
     RaiseGIFError("Invalid reduction method");
+  }
+  if (options & (opMaskUnchanged | opTrimBorders)) {
+    NarrowCodes(*this);
+    CutGlobalTable(*this);
   }
 }

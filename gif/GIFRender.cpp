@@ -166,6 +166,7 @@ void TGIFSubImage::Assign(const plat::TPersistent& source) {
     Clear();
     if (other->IsEmpty()) return;
     Descriptor = other->Descriptor;
+    NarrowCodes = other->NarrowCodes;
     Transparent = other->Transparent;
     AllocPixels();
     if (PixelBuffer && other->PixelBuffer)

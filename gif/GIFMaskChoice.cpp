@@ -1,0 +1,251 @@
+// The tables and pixels a masked frame can be written with, and the choice
+// among them by coded size.
+#include "gif/GIFMaskChoice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gif/GIFCoding.h"
+#include "gif/GIFExtensions.h"
+#include "gif/GIFItems.h"
+#include "platform/system/Stream.h"
+
+namespace {
+
+using TPixels = std::vector<uint8_t>;
+
+// Where the transparent index for masking comes from. Appending within the
+// table's padding costs nothing; growing a full local table doubles it, which
+// masking has to pay for.
+struct TTransparentChoice {
+  int Index = -1;
+  bool Append = false;  // the index is a new black entry
+  bool Grows = false;   // the new entry doubles the local table
+};
+
+// An index no pixel of the frame holds.
+int UnusedIndex(const TGIFSubImage& frame, int count) {
+  bool used[256] = {};
+  const uint8_t* px = frame.PixelBuffer.get();
+  for (int64_t i = 0; i < frame.PixelBufferSize; ++i) used[px[i]] = true;
+  for (int i = 0; i < count && i < 256; ++i)
+    if (!used[i]) return i;
+  return -1;
+}
+
+TTransparentChoice ChooseTransparentIndex(TGIFSubImage& frame) {
+  TTransparentChoice c;
+  const bool local = frame.LocalColorMap.Count() > 0;
+  TGIFOwner* picture = frame.Image;
+  if (!local && !picture) return c;
+  if (!local)
+    // Frames on the global table share one transparent index where they can.
+    for (int i = 0; i < picture->Frames.ItemCount(); ++i) {
+      TGIFSubImage* other = picture->Frames.FrameAt(i);
+      if (other != &frame && other->Transparent && other->GraphicControl && other->LocalColorMap.Count() == 0 &&
+          !FrameHoldsIndex(frame, other->GraphicControl->TransparentIndex()))
+        return {other->GraphicControl->TransparentIndex(), false, false};
+    }
+  const int n = local ? frame.LocalColorMap.Count() : picture->ScreenHeader.ColorMap.Count();
+  if (n >= 1 && n <= 255 && (n & (n - 1)) != 0) return {n, true, false};
+  if (int unused = UnusedIndex(frame, n); unused >= 0) return {unused, false, false};
+  // A full global table stays: growing it would widen the codes of every frame on it.
+  if (local && n < 256) return {n, true, true};
+  return c;
+}
+
+struct TArea {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// The bounds of the pixels that are not transparent (t), or the whole frame.
+TArea CodedArea(const uint8_t* px, int w, int h, int t, bool cropped) {
+  if (!cropped) return {0, 0, w, h};
+  int left = w, top = h, right = -1, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (px[size_t(y) * size_t(w) + size_t(x)] != t) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  if (right < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// Rows of the area in the order the encoder walks them.
+std::vector<int> CodingRows(int height, bool interlaced) {
+  std::vector<int> rows;
+  if (!interlaced) {
+    for (int y = 0; y < height; ++y) rows.push_back(y);
+    return rows;
+  }
+  static const int kFirst[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass)
+    for (int y = kFirst[pass]; y < height; y += kStep[pass]) rows.push_back(y);
+  return rows;
+}
+
+// The size of the frame's pixel data with these pixels, cropped to what is not
+// transparent when the frame is to be cropped.
+int64_t CodedSize(TGIFSubImage& frame, const uint8_t* px, int transparent, bool cropped, int depth) {
+  const int w = frame.BoundValue(3);
+  const TArea a = CodedArea(px, w, frame.BoundValue(4), transparent, cropped);
+  if (a.Width == 0) return 0;
+  TPixels crop(size_t(a.Width) * size_t(a.Height));
+  for (int y = 0; y < a.Height; ++y)
+    std::memcpy(&crop[size_t(y) * size_t(a.Width)], &px[size_t(a.Top + y) * size_t(w) + size_t(a.Left)],
+                size_t(a.Width));
+  plat::TMemoryStream out;
+  WriteGIFFramePixels(out, crop.data(), a.Width, a.Height, frame.IsInterlaced(), depth, 256,
+                      frame.Image ? frame.Image->CompressionMethod : 0, nullptr);
+  return out.Size();
+}
+
+int64_t TableBytes(int count) { return count > 0 ? int64_t(3) << BitsForColorCount(count) : 0; }
+
+// A table the frame can be written with, and its pixels in that table's indices.
+struct TPlan {
+  TPixels Own;   // the transparent index where a pixel must be transparent
+  TPixels Free;  // 1: the pixel may show Own or be transparent
+  int Depth = 0;
+  int64_t TableBytes = 0;
+  TMasking Result;  // all but the pixels
+};
+
+// Free pixels inside the coded area chosen by choose (own, free, count, out:
+// pixels in coding order); the rest as in all.
+template <class Choose>
+TPixels ChosenInArea(TGIFSubImage& frame, const TPlan& plan, const TPixels& all, const TArea& a, Choose choose) {
+  const int w = frame.BoundValue(3);
+  TPixels out(all), own, free, chosen(size_t(a.Width) * size_t(a.Height));
+  std::vector<size_t> at;  // frame position of each pixel in coding order
+  for (int y : CodingRows(a.Height, frame.IsInterlaced()))
+    for (int x = 0; x < a.Width; ++x) {
+      at.push_back(size_t(a.Top + y) * size_t(w) + size_t(a.Left + x));
+      own.push_back(plan.Own[at.back()]);
+      free.push_back(plan.Free[at.back()]);
+    }
+  choose(own.data(), free.data(), int64_t(own.size()), chosen.data());
+  for (size_t k = 0; k < at.size(); ++k) out[at[k]] = chosen[k];
+  return out;
+}
+
+// The plan's smallest pixels and their bytes, table included. Candidates:
+// every free pixel transparent; only those that break the colour run on their
+// left (long runs code as well as transparency does); chosen for the strings,
+// either way on a tie; chosen for the fewest changes of value; none inside
+// the coded area.
+int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, TPixels& best) {
+  const int w = frame.BoundValue(3);
+  const uint8_t t = uint8_t(plan.Result.Transparent);
+  TPixels all(plan.Own), runs(plan.Own);
+  for (size_t i = 0; i < all.size(); ++i)
+    if (plan.Free[i]) {
+      all[i] = t;
+      if (i % size_t(w) == 0 || plan.Own[i - 1] != plan.Own[i] || runs[i - 1] == t) runs[i] = t;
+    }
+  const TArea a = CodedArea(all.data(), w, frame.BoundValue(4), t, cropped);
+  auto forStrings = [&](bool preferTransparent) {
+    return ChosenInArea(frame, plan, all, a, [&](const uint8_t* own, const uint8_t* free, int64_t n, uint8_t* out) {
+      ChooseForStrings(own, free, n, t, plan.Depth, preferTransparent, out);
+    });
+  };
+  TPixels strings = forStrings(true), keepStrings = forStrings(false);
+  TPixels fewest = ChosenInArea(frame, plan, all, a, [&](const uint8_t* own, const uint8_t* free, int64_t n,
+                                                         uint8_t* out) { ChooseFewestRuns(own, free, n, t, out); });
+  TPixels kept(plan.Own);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const int x = int(i % size_t(w)), y = int(i / size_t(w));
+    if (x < a.Left || x >= a.Left + a.Width || y < a.Top || y >= a.Top + a.Height) kept[i] = t;
+  }
+  int64_t bytes = INT64_MAX;
+  for (TPixels* c : {&all, &runs, &strings, &keepStrings, &fewest, &kept}) {
+    const int64_t size = CodedSize(frame, c->data(), t, cropped, plan.Depth) + plan.TableBytes;
+    if (size < bytes) bytes = size, best = std::move(*c);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+bool FrameHoldsIndex(const TGIFSubImage& frame, int index) {
+  const uint8_t* px = frame.PixelBuffer.get();
+  return px && std::memchr(px, index, size_t(frame.PixelBufferSize)) != nullptr;
+}
+
+namespace {
+
+int CurrentDepth(const TGIFSubImage& frame) {
+  if (frame.LocalColorMap.Count() > 0) return frame.LocalColorMap.BitDepth();
+  return frame.Image ? frame.Image->MaxColorDepth() : 0;
+}
+
+// The frame's own table with a transparent index it has or can take.
+bool SameTablePlan(TGIFSubImage& frame, const TPixels& freedom, TPlan& plan) {
+  TTransparentChoice choice;
+  if (frame.Transparent && frame.GraphicControl)
+    choice.Index = frame.GraphicControl->TransparentIndex();
+  else if (choice = ChooseTransparentIndex(frame); choice.Index < 0)
+    return false;
+  const uint8_t* px = frame.PixelBuffer.get();
+  plan.Own.assign(px, px + frame.PixelBufferSize);
+  plan.Free.resize(freedom.size());
+  for (size_t i = 0; i < freedom.size(); ++i) plan.Free[i] = freedom[i] == pfFree;
+  plan.Depth = CurrentDepth(frame) + (choice.Grows ? 1 : 0);
+  plan.TableBytes = frame.LocalColorMap.Count() > 0 ? int64_t(3) << plan.Depth : 0;
+  plan.Result.Transparent = choice.Index;
+  plan.Result.AppendEntry = choice.Append;
+  return true;
+}
+
+// The frame's local table with an entry that no pixel which must show holds
+// as the transparent index (free pixels holding it turn transparent), cut
+// after the last entry still in use. Entries keep their indices.
+bool FreedIndexPlan(TGIFSubImage& frame, const TPixels& freedom, TPlan& plan) {
+  const int n = frame.LocalColorMap.Count();
+  if (!frame.Image || n == 0) return false;
+  const uint8_t* px = frame.PixelBuffer.get();
+  bool kept[256] = {};
+  for (size_t i = 0; i < freedom.size(); ++i)
+    if (freedom[i] == pfKeep) {
+      if (px[i] >= n) return false;
+      kept[px[i]] = true;
+    }
+  const int t = int(std::find(kept, kept + n, false) - kept);
+  if (t == n) return false;
+  plan.Own.assign(freedom.size(), uint8_t(t));
+  plan.Free.assign(freedom.size(), 0);
+  int top = t;
+  for (size_t i = 0; i < freedom.size(); ++i)
+    if (freedom[i] != pfClear && px[i] != t && px[i] < n) {
+      plan.Own[i] = px[i];
+      plan.Free[i] = freedom[i] == pfFree;
+      top = std::max(top, int(px[i]));
+    }
+  plan.Result.Table.assign(frame.LocalColorMap.Entries(), frame.LocalColorMap.Entries() + top + 1);
+  plan.Depth = BitsForColorCount(top + 1);
+  plan.TableBytes = TableBytes(top + 1);
+  plan.Result.Transparent = t;
+  return true;
+}
+
+}  // namespace
+
+TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped) {
+  TMasking best;
+  int64_t bestBytes = INT64_MAX;
+  for (int kind = 0; kind < 2; ++kind) {
+    TPlan plan;
+    if (!(kind == 0 ? SameTablePlan(frame, freedom, plan) : FreedIndexPlan(frame, freedom, plan))) continue;
+    TPixels pixels;
+    if (const int64_t bytes = BestPixels(frame, plan, cropped, pixels); bytes < bestBytes) {
+      bestBytes = bytes;
+      best = std::move(plan.Result);
+      best.Pixels = std::move(pixels);
+    }
+  }
+  if (best.Pixels.empty() || (frame.Transparent && frame.GraphicControl)) return best;
+  const int64_t asIs = CodedSize(frame, frame.PixelBuffer.get(), -1, false, CurrentDepth(frame)) +
+                       TableBytes(frame.LocalColorMap.Count());
+  return asIs < bestBytes ? TMasking{} : best;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// How a frame whose pixels partly repeat the previous frame is best written:
+// which of those pixels turn transparent, and with which colour table. Private
+// to the frame optimiser (GIFOptimize.cpp).
+#include <cstdint>
+#include <vector>
+
+#include "gif/GIFColorMap.h"
+
+class TGIFSubImage;
+
+// What a pixel of the frame being masked may become.
+enum TPixelFreedom : uint8_t {
+  pfKeep,   // shows its own colour
+  pfFree,   // repeats the previous frame: its own colour or the transparent index
+  pfClear,  // transparent already
+};
+
+// The frame's new pixels, transparent index and table.
+struct TMasking {
+  std::vector<uint8_t> Pixels;   // empty: the frame stays as it is
+  int Transparent = -1;
+  bool AppendEntry = false;      // Transparent is a new black entry of the frame's table
+  std::vector<TGIFColor> Table;  // not empty: the frame's new local table
+};
+
+// The smallest way to write the frame, judged by the coded size of its pixels
+// (cropped to what is not transparent when cropped) plus its local table:
+// every free pixel transparent, only those that break the colour run on their
+// left, or each chosen for the encoder's strings; with the frame's table, or
+// with an entry of its local table that no pixel which must show holds. The frame as
+// it is competes when it has no transparent index yet. freedom has one entry
+// per pixel; pfClear pixels hold the frame's transparent index.
+TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped);
+
+// Picks, for every pixel that may be either its own index or the transparent
+// one, the values that let the LZW encoder (same string table, same clears)
+// code the longest string it holds at every string start.
+//   own, free   count pixels in coding order; free[i] != 0 where own[i] may
+//               become transparent (own[i] is never the transparent index there)
+//   depth       the code size the frame is written with
+//   preferTransparent  which value starts a string when both reach as far
+//   out         count pixels: the chosen values
+void ChooseForStrings(const uint8_t* own, const uint8_t* free, int64_t count, uint8_t transparent, int depth,
+                      bool preferTransparent, uint8_t* out);
+
+// The same choice made for the fewest changes of value from pixel to pixel,
+// transparent where that ties.
+void ChooseFewestRuns(const uint8_t* own, const uint8_t* free, int64_t count, uint8_t transparent, uint8_t* out);
+
+bool FrameHoldsIndex(const TGIFSubImage& frame, int index);

@@ -1,0 +1,162 @@
+// Frame optimisation keeps what the animation shows: every screen composited
+// from the optimised file equals the one from the frames as they were, and the
+// file is never larger than masking every unchanged pixel would make it.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "gif/tests/picture_helpers.h"
+
+namespace {
+
+constexpr uint32_t kNothing = 0x1000000;  // no frame has drawn there, or it was restored to background
+
+// The screens the frames leave, each repeated for its delay.
+std::vector<std::vector<uint32_t>> Screens(TGIFImage& picture) {
+  const int w = picture.Width(), h = picture.Height();
+  std::vector<uint32_t> screen(size_t(w) * size_t(h), kNothing);
+  std::vector<std::vector<uint32_t>> shown;
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    TGIFSubImage* f = picture.Frames.FrameAt(i);
+    const std::vector<uint32_t> before = screen;
+    TGIFGraphicControlExtension* gce = f->GraphicControl;
+    const int t = f->Transparent && gce ? gce->TransparentIndex() : -1;
+    TGIFColorMap& map = f->ActiveColorMap();
+    const plat::TRect r = f->BoundsRect();
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) {
+        const int p = f->PixelAt(x - r.Left, y - r.Top);
+        if (p != t) screen[size_t(y) * size_t(w) + size_t(x)] = p < map.Count() ? map.ColorAt(p) : kNothing + 1;
+      }
+    for (int d = 0; d < (gce ? gce->FrameDelay() : 0); ++d) shown.push_back(screen);
+    const int disposal = gce ? gce->DisposalMethod() : 0;
+    if (disposal == 3) screen = before;
+    if (disposal == 2)
+      for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) screen[size_t(y) * size_t(w) + size_t(x)] = kNothing;
+  }
+  return shown;
+}
+
+std::unique_ptr<TGIFImage> Reloaded(TGIFImage& picture) {
+  auto copy = std::make_unique<TGIFImage>();
+  LoadPicture(*copy, SavePicture(picture));
+  return copy;
+}
+
+uint32_t Hash(int k, int x, int y) { return (uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(k) * 83492791u) >> 7; }
+
+using TPixel = std::function<uint8_t(int k, int x, int y)>;
+
+// Full 24 x 16 frames of a function on a table of colors entries: the global
+// one, or the same colours in a local table of every frame after the first.
+std::unique_ptr<TGIFImage> Animation(int frames, int colors, bool local, const TPixel& pixel) {
+  auto picture = NewPicture(24, 16, {});
+  auto fill = [&](TGIFColorMap& map) {
+    for (int i = 0; i < colors; ++i) map.AddColor(plat::RGB(uint8_t(i * 37), uint8_t(i * 11), uint8_t(255 - i)));
+  };
+  fill(picture->ScreenHeader.ColorMap);
+  for (int k = 0; k < frames; ++k) {
+    TGIFSubImage* f = AddFrame(*picture, 0, 0, 24, 16, {});
+    if (local && k > 0) fill(f->LocalColorMap);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 24; ++x) f->PixelAt(x, y) = pixel(k, x, y);
+    AddControl(*f, 1, 1 + k % 3);
+  }
+  return picture;
+}
+
+// A square moving over a still backdrop, on 7 colours (index 7 is free).
+uint8_t Moving(int k, int x, int y) {
+  if (x >= 2 + 3 * k && x < 7 + 3 * k && y >= 4 && y < 10) return 6;
+  return uint8_t((x / 3 + y / 2) % 6);
+}
+
+// Every one of 256 entries in use; a band of noise changes from frame to frame.
+uint8_t Busy(int k, int x, int y) {
+  if (y >= 5 && y < 11 && x >= 4 * k && x < 4 * k + 9) return uint8_t(Hash(k, x, y));
+  return uint8_t(x + 24 * y);
+}
+
+struct TCase {
+  const char* Name;
+  std::function<std::unique_ptr<TGIFImage>()> Make;
+  bool PlainReference;  // global table with room for a transparent entry, no restoring frames
+};
+
+const TCase kCases[] = {
+    {"moving object", [] { return Animation(6, 7, false, Moving); }, true},
+    {"full global table", [] { return Animation(5, 256, false, Busy); }, false},
+    {"few entries of a large table", [] { return Animation(6, 200, false, Moving); }, false},
+    {"full local tables", [] { return Animation(5, 256, true, Busy); }, false},
+    {"local tables, rotated entries",
+     [] {
+       // Frame k's index i shows frame 0's colour (i + k) % 7: the same index is
+       // mostly another colour, and a colour repeats under another index.
+       auto p = Animation(4, 200, true, Moving);
+       for (int k = 1; k < 4; ++k)
+         for (int i = 0; i < 7; ++i)
+           p->Frames.FrameAt(k)->LocalColorMap.Entries()[i] = p->ScreenHeader.ColorMap.Entries()[(i + k) % 7];
+       return p;
+     },
+     false},
+    {"restoring frames nearby",
+     [] {
+       auto p = Animation(7, 7, false, Moving);
+       p->Frames.FrameAt(2)->GraphicControl->SetDisposalMethod(3);
+       p->Frames.FrameAt(4)->GraphicControl->SetDisposalMethod(2);
+       // A small patch that is drawn and then restored away.
+       TGIFSubImage* patch = p->Frames.FrameAt(2);
+       patch->SetBounds(10, 2, 6, 5);
+       for (int i = 0; i < 30; ++i) patch->PixelBuffer[size_t(i)] = uint8_t(i % 7);
+       return p;
+     },
+     false},
+};
+
+// Masking every unchanged pixel with the free entry 7 after the previous frame, then cropping.
+size_t PlainMaskingBytes(const TCase& c) {
+  auto picture = c.Make();
+  picture->ScreenHeader.ColorMap.AddColor(plat::clBlack);
+  for (int i = picture->Frames.ItemCount() - 1; i >= 1; --i) {
+    TGIFSubImage *f = picture->Frames.FrameAt(i), *prev = picture->Frames.FrameAt(i - 1);
+    for (int64_t k = 0; k < f->PixelBufferSize; ++k)
+      if (f->PixelBuffer[size_t(k)] == prev->PixelBuffer[size_t(k)]) f->PixelBuffer[size_t(k)] = 7;
+    f->GraphicControl->SetTransparentIndex(7);
+    f->GraphicControl->SetHasTransparency(true);
+  }
+  picture->OptimizeFrames(opTrimBorders, 0, 0, 8);
+  return SavePicture(*picture).size();
+}
+
+TEST(OptimizeDisplay, EveryScreenStaysTheSameAndTheFileNoLargerThanPlainMasking) {
+  for (const TCase& c : kCases) {
+    auto original = c.Make();
+    const auto expected = Screens(*original);
+    const size_t plainBytes = SavePicture(*original).size();
+    for (uint8_t options : {uint8_t(opMaskUnchanged), uint8_t(opMaskUnchanged | opTrimBorders),
+                            uint8_t(opMaskUnchanged | opTrimBorders | opDropRedundant)}) {
+      auto picture = c.Make();
+      picture->OptimizeFrames(options, 0, 0, 8);
+      auto reloaded = Reloaded(*picture);
+      EXPECT_EQ(Screens(*reloaded), expected) << c.Name << " " << int(options);
+      const size_t bytes = SavePicture(*picture).size();
+      EXPECT_LE(bytes, plainBytes) << c.Name << " " << int(options);
+      if (c.PlainReference && (options & opTrimBorders)) {
+        EXPECT_LE(bytes, PlainMaskingBytes(c)) << c.Name;
+      }
+    }
+  }
+}
+
+// The frames show 7 of 200 entries: the table is cut to what they show, and
+// the frames after the first make do with one entry more for transparency.
+TEST(OptimizeDisplay, AGlobalTableIsCutToWhatTheFramesShow) {
+  auto picture = Animation(6, 200, false, Moving);
+  picture->OptimizeFrames(opMaskUnchanged | opTrimBorders | opDropRedundant, 0, 0, 8);
+  EXPECT_LE(picture->ScreenHeader.ColorMap.Count(), 8);
+  auto reloaded = Reloaded(*picture);
+  EXPECT_EQ(reloaded->ScreenHeader.ColorMap.Count(), picture->ScreenHeader.ColorMap.Count() <= 4 ? 4 : 8);
+}
+
+}  // namespace
