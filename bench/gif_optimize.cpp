@@ -21,7 +21,8 @@
 namespace {
 
 constexpr int kW = 320, kH = 240, kFrames = 48;
-constexpr uint8_t kOptions = opMaskUnchanged | opTrimBorders | opDropRedundant;
+// As gifsicle -O2 does, the full set rewrites colour tables too.
+constexpr uint8_t kOptions = opMaskUnchanged | opTrimBorders | opDropRedundant | opSortColorMaps;
 
 using TBytes = std::vector<uint8_t>;
 

@@ -185,9 +185,12 @@ void LowerFrames(std::vector<TGlobalFrame>& frames, int n, TColormapReverse& map
   }
 }
 
-// Renumbers the global table in the order whose frames code smallest, each
-// frame written with the code size its pixels need.
-void NarrowCodes(TGIFOwner& picture) {
+// Every frame is written with the code size its pixels need, and the
+// transparent pixels of frames on the global table take the lowest index
+// their frame does not show. With reorder the global table is renumbered in
+// the order whose frames code smallest; without it the entries keep their
+// indices (a document's palette comes back as it was saved).
+void NarrowCodes(TGIFOwner& picture, bool reorder) {
   TGIFColorMap& global = picture.ScreenHeader.ColorMap;
   const int n = global.Count();
   std::vector<TGlobalFrame> frames;
@@ -208,11 +211,12 @@ void NarrowCodes(TGIFOwner& picture) {
   };
   TColormapReverse best = MapOfOrder({});
   int64_t bestBytes = INT64_MAX;
-  for (const std::vector<int>& order : CandidateOrders(frames, n)) {
+  const std::vector<std::vector<int>> orders = reorder ? CandidateOrders(frames, n) : std::vector<std::vector<int>>{{}};
+  for (const std::vector<int>& order : orders) {
     const TColormapReverse map = MapOfOrder(order);
     if (const int64_t bytes = total(map); bytes < bestBytes) bestBytes = bytes, best = map;
   }
-  LowerFrames(frames, n, best, bestBytes, total);
+  if (reorder) LowerFrames(frames, n, best, bestBytes, total);
   int64_t asIs = 0;  // every frame's pixels as they are
   for (TGlobalFrame& f : frames) {
     const uint8_t* px = f.Frame->PixelBuffer.get();
@@ -384,6 +388,11 @@ void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*dit
         report();
       }
     }
+    // Sorting drops unused entries, which may leave no index for masking: a
+    // spare one is added and cut again at the end unless a frame still holds it.
+    const int n = ScreenHeader.ColorMap.Count();
+    if ((options & opMaskUnchanged) && n >= 2 && n < 256 && (n & (n - 1)) == 0)
+      ScreenHeader.ColorMap.AddColor(plat::clBlack);
   }
 
   if (options & opDropRedundant) {
@@ -469,7 +478,7 @@ void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*dit
     RaiseGIFError("Invalid reduction method");
   }
   if (options & (opMaskUnchanged | opTrimBorders)) {
-    NarrowCodes(*this);
-    CutGlobalTable(*this);
+    NarrowCodes(*this, options & opSortColorMaps);
+    if (options & opSortColorMaps) CutGlobalTable(*this);
   }
 }

@@ -196,6 +196,23 @@ TEST(GifBuild, SharedPaletteGlobalTableLocalPaletteOwnTable) {
   EXPECT_EQ(picture->Frames.FrameAt(0)->GraphicControl->FrameDelay(), 10);
 }
 
+// A saved animation keeps its palette as the user ordered it, even where the
+// frames show only a few of its colours.
+TEST(GifBuild, TheSharedPaletteKeepsItsOrderAndCount) {
+  TGifImageGroup group;
+  group.SetBitsPerPixel(4);
+  group.Palette->Count = 16;
+  for (int i = 0; i < 16; ++i) group.Palette->Entries[i] = ColorEntry(plat::RGB(uint8_t(255 - 16 * i), uint8_t(i), 7));
+  group.Palette->Entries[14] = ColorEntry(plat::clBlack);
+  group.Palette->Entries[15] = ColorEntry(plat::clWhite);
+  group.SetWidth(4);
+  group.SetHeight(1);
+  for (int i = 0; i < 3; ++i) FillBitmap(*group.AddFrame()->Image, {i == 0 ? "k..." : i == 1 ? ".k.." : "..k."});
+  const std::unique_ptr<TGIFImage> picture = BuildGifImage(group);
+  ASSERT_EQ(picture->HeaderColorMap().Count(), 16);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(picture->HeaderColorMap().ColorAt(i), EntryColor(group.Palette->Entries[i])) << i;
+}
+
 TEST(GifBuild, DeepIconFrameIsQuantisedAndDisposedToBackground) {
   TIconGroup icons;
   TWorkFrame& icon = *icons.AddFrame();

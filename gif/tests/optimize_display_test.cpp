@@ -72,6 +72,9 @@ uint8_t Moving(int k, int x, int y) {
   return uint8_t((x / 3 + y / 2) % 6);
 }
 
+// The same on 8 colours, every entry of its table in use.
+uint8_t MovingOnEight(int k, int x, int y) { return Moving(k, x, y) == 6 ? 7 : uint8_t((x / 3 + y / 2) % 7); }
+
 // Every one of 256 entries in use; a band of noise changes from frame to frame.
 uint8_t Busy(int k, int x, int y) {
   if (y >= 5 && y < 11 && x >= 4 * k && x < 4 * k + 9) return uint8_t(Hash(k, x, y));
@@ -88,6 +91,7 @@ const TCase kCases[] = {
     {"moving object", [] { return Animation(6, 7, false, Moving); }, true},
     {"full global table", [] { return Animation(5, 256, false, Busy); }, false},
     {"few entries of a large table", [] { return Animation(6, 200, false, Moving); }, false},
+    {"every entry of a table of 8", [] { return Animation(6, 8, false, MovingOnEight); }, false},
     {"full local tables", [] { return Animation(5, 256, true, Busy); }, false},
     {"local tables, rotated entries",
      [] {
@@ -135,7 +139,8 @@ TEST(OptimizeDisplay, EveryScreenStaysTheSameAndTheFileNoLargerThanPlainMasking)
     const auto expected = Screens(*original);
     const size_t plainBytes = SavePicture(*original).size();
     for (uint8_t options : {uint8_t(opMaskUnchanged), uint8_t(opMaskUnchanged | opTrimBorders),
-                            uint8_t(opMaskUnchanged | opTrimBorders | opDropRedundant)}) {
+                            uint8_t(opMaskUnchanged | opTrimBorders | opDropRedundant),
+                            uint8_t(opMaskUnchanged | opTrimBorders | opDropRedundant | opSortColorMaps)}) {
       auto picture = c.Make();
       picture->OptimizeFrames(options, 0, 0, 8);
       auto reloaded = Reloaded(*picture);
@@ -149,14 +154,23 @@ TEST(OptimizeDisplay, EveryScreenStaysTheSameAndTheFileNoLargerThanPlainMasking)
   }
 }
 
-// The frames show 7 of 200 entries: the table is cut to what they show, and
-// the frames after the first make do with one entry more for transparency.
-TEST(OptimizeDisplay, AGlobalTableIsCutToWhatTheFramesShow) {
-  auto picture = Animation(6, 200, false, Moving);
-  picture->OptimizeFrames(opMaskUnchanged | opTrimBorders | opDropRedundant, 0, 0, 8);
-  EXPECT_LE(picture->ScreenHeader.ColorMap.Count(), 8);
-  auto reloaded = Reloaded(*picture);
-  EXPECT_EQ(reloaded->ScreenHeader.ColorMap.Count(), picture->ScreenHeader.ColorMap.Count() <= 4 ? 4 : 8);
+// The frames show 7 of 200 entries. Sorting tables cuts the global table to
+// what they show, the frames after the first making do with one entry more
+// for transparency; without it the table keeps every entry where it was.
+TEST(OptimizeDisplay, AGlobalTableIsCutToWhatTheFramesShowOnlyWhenTablesMaySort) {
+  const uint8_t masking = opMaskUnchanged | opTrimBorders | opDropRedundant;
+  auto sorted = Animation(6, 200, false, Moving);
+  sorted->OptimizeFrames(masking | opSortColorMaps, 0, 0, 8);
+  EXPECT_LE(sorted->ScreenHeader.ColorMap.Count(), 8);
+  EXPECT_EQ(Reloaded(*sorted)->ScreenHeader.ColorMap.Count(), sorted->ScreenHeader.ColorMap.Count() <= 4 ? 4 : 8);
+
+  auto kept = Animation(6, 200, false, Moving);
+  const auto original = Animation(6, 200, false, Moving);
+  kept->OptimizeFrames(masking, 0, 0, 8);
+  ASSERT_GE(kept->ScreenHeader.ColorMap.Count(), 200);
+  for (int i = 0; i < 200; ++i)
+    EXPECT_EQ(kept->ScreenHeader.ColorMap.ColorAt(i), original->ScreenHeader.ColorMap.ColorAt(i)) << i;
+  EXPECT_LT(SavePicture(*kept).size(), SavePicture(*original).size());
 }
 
 }  // namespace

@@ -36,8 +36,7 @@ TEST(Optimize, RepeatedFramesAreMaskedThenCroppedAway) {
     int FramesLeft, TableAfter;
   } cases[] = {
       {2, 3, 1, 4},  // black appended as entry 3, the second frame vanishes
-      {3, 5, 1, 3},  // entry 5 appended once, then cut with the frames that held it: the table
-                     // keeps what is left to show
+      {3, 5, 1, 6},  // entry 5 appended once and reused by the second frame
       {2, 4, 1, 4},  // a power of two: index 3, which no pixel holds, is taken
   };
   for (const TCase& c : cases) {
