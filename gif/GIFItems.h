@@ -170,7 +170,8 @@ public:
   // Optimisation.
   // cropped: the frame is cropped to what is not transparent afterwards, so
   // the choice of what to mask weighs the cropped frame.
-  void MaskUnchangedPixels(TGIFSubImage* previous, bool cropped = false);
+  // cutTables: a local table may lose the entries after the last one still shown.
+  void MaskUnchangedPixels(TGIFSubImage* previous, bool cropped = false, bool cutTables = false);
   void TrimTransparentBorders();
 
   std::unique_ptr<plat::TBitmap> CachedBitmap;

@@ -199,9 +199,9 @@ bool SameTablePlan(TGIFSubImage& frame, const TPixels& freedom, TPlan& plan) {
 }
 
 // The frame's local table with an entry that no pixel which must show holds
-// as the transparent index (free pixels holding it turn transparent), cut
-// after the last entry still in use. Entries keep their indices.
-bool FreedIndexPlan(TGIFSubImage& frame, const TPixels& freedom, TPlan& plan) {
+// as the transparent index (free pixels holding it turn transparent); with
+// cut, the table ends at the last entry still in use. Entries keep their indices.
+bool FreedIndexPlan(TGIFSubImage& frame, const TPixels& freedom, bool cut, TPlan& plan) {
   const int n = frame.LocalColorMap.Count();
   if (!frame.Image || n == 0) return false;
   const uint8_t* px = frame.PixelBuffer.get();
@@ -222,6 +222,7 @@ bool FreedIndexPlan(TGIFSubImage& frame, const TPixels& freedom, TPlan& plan) {
       plan.Free[i] = freedom[i] == pfFree;
       top = std::max(top, int(px[i]));
     }
+  if (!cut) top = n - 1;
   plan.Result.Table.assign(frame.LocalColorMap.Entries(), frame.LocalColorMap.Entries() + top + 1);
   plan.Depth = BitsForColorCount(top + 1);
   plan.TableBytes = TableBytes(top + 1);
@@ -231,12 +232,12 @@ bool FreedIndexPlan(TGIFSubImage& frame, const TPixels& freedom, TPlan& plan) {
 
 }  // namespace
 
-TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped) {
+TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables) {
   TMasking best;
   int64_t bestBytes = INT64_MAX;
   for (int kind = 0; kind < 2; ++kind) {
     TPlan plan;
-    if (!(kind == 0 ? SameTablePlan(frame, freedom, plan) : FreedIndexPlan(frame, freedom, plan))) continue;
+    if (!(kind == 0 ? SameTablePlan(frame, freedom, plan) : FreedIndexPlan(frame, freedom, cutTables, plan))) continue;
     TPixels pixels;
     if (const int64_t bytes = BestPixels(frame, plan, cropped, pixels); bytes < bestBytes) {
       bestBytes = bytes;

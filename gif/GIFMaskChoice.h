@@ -28,10 +28,11 @@ struct TMasking {
 // (cropped to what is not transparent when cropped) plus its local table:
 // every free pixel transparent, only those that break the colour run on their
 // left, or each chosen for the encoder's strings; with the frame's table, or
-// with an entry of its local table that no pixel which must show holds. The frame as
+// with an entry of its local table that no pixel which must show holds (with
+// cutTables, the table then ends at the last entry still shown). The frame as
 // it is competes when it has no transparent index yet. freedom has one entry
 // per pixel; pfClear pixels hold the frame's transparent index.
-TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped);
+TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables);
 
 // Picks, for every pixel that may be either its own index or the transparent
 // one, the values that let the LZW encoder (same string table, same clears)

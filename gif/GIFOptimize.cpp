@@ -271,7 +271,7 @@ void CutGlobalTable(TGIFOwner& picture) {
 
 }  // namespace
 
-void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped) {
+void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped, bool cutTables) {
   if (IsEmpty() || !previous || previous->IsEmpty() || Restores(previous)) return;
   plat::TRect r = plat::IntersectRect(BoundsRect(), previous->BoundsRect());
   if (r.Width() <= 0 || r.Height() <= 0) return;
@@ -310,7 +310,7 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped) {
     }
   }
   if (!any) return;
-  TMasking m = ChooseMasking(*this, freedom, cropped);
+  TMasking m = ChooseMasking(*this, freedom, cropped, cutTables);
   if (m.Pixels.empty()) return;
   std::memcpy(PixelBuffer.get(), m.Pixels.data(), m.Pixels.size());
   if (!m.Table.empty()) {
@@ -417,7 +417,7 @@ void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*dit
       ++p;
       int k = i - 1;
       while (k > 0 && DisposalOf(frame(k)) == 3) --k;
-      frame(i)->MaskUnchangedPixels(frame(k), options & opTrimBorders);
+      frame(i)->MaskUnchangedPixels(frame(k), options & opTrimBorders, options & opSortColorMaps);
       report();
     }
   } else {

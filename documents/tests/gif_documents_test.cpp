@@ -196,9 +196,9 @@ TEST(GifBuild, SharedPaletteGlobalTableLocalPaletteOwnTable) {
   EXPECT_EQ(picture->Frames.FrameAt(0)->GraphicControl->FrameDelay(), 10);
 }
 
-// A saved animation keeps its palette as the user ordered it, even where the
-// frames show only a few of its colours.
-TEST(GifBuild, TheSharedPaletteKeepsItsOrderAndCount) {
+// A saved animation keeps its palettes as the user ordered them, even where
+// the frames show only a few of their colours: the shared one and a frame's own.
+TEST(GifBuild, PalettesKeepTheirOrderAndCount) {
   TGifImageGroup group;
   group.SetBitsPerPixel(4);
   group.Palette->Count = 16;
@@ -207,10 +207,18 @@ TEST(GifBuild, TheSharedPaletteKeepsItsOrderAndCount) {
   group.Palette->Entries[15] = ColorEntry(plat::clWhite);
   group.SetWidth(4);
   group.SetHeight(1);
-  for (int i = 0; i < 3; ++i) FillBitmap(*group.AddFrame()->Image, {i == 0 ? "k..." : i == 1 ? ".k.." : "..k."});
+  for (int i = 0; i < 4; ++i) FillBitmap(*group.AddFrame()->Image, {i == 0 ? "k..." : i == 1 ? ".k.." : "..k."});
+  auto& local = static_cast<TUniformFrame&>(*group.GetFrame(3));
+  local.SetLocalPalette(true);
+  local.GetPalette()->Entries[0] = ColorEntry(plat::clRed);
+  local.GetPalette()->Entries[1] = ColorEntry(plat::clWhite);
+  FillBitmap(*local.Image, {"..r."});
   const std::unique_ptr<TGIFImage> picture = BuildGifImage(group);
   ASSERT_EQ(picture->HeaderColorMap().Count(), 16);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(picture->HeaderColorMap().ColorAt(i), EntryColor(group.Palette->Entries[i])) << i;
+  TGIFColorMap& own = picture->Frames.FrameAt(3)->LocalColorMap;
+  ASSERT_EQ(own.Count(), 16);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(own.ColorAt(i), EntryColor(local.GetPalette()->Entries[i])) << i;
 }
 
 TEST(GifBuild, DeepIconFrameIsQuantisedAndDisposedToBackground) {
