@@ -95,7 +95,7 @@ int64_t CodedSize(TGIFSubImage& frame, const uint8_t* px, int transparent, bool 
   for (int y = 0; y < a.Height; ++y)
     std::memcpy(&crop[size_t(y) * size_t(a.Width)], &px[size_t(a.Top + y) * size_t(w) + size_t(a.Left)],
                 size_t(a.Width));
-  plat::TMemoryStream out;
+  plat::TCountingStream out;
   WriteGIFFramePixels(out, crop.data(), a.Width, a.Height, frame.IsInterlaced(), depth, 256,
                       frame.Image ? frame.Image->CompressionMethod : 0, nullptr);
   return out.Size();
@@ -119,6 +119,7 @@ TPixels ChosenInArea(TGIFSubImage& frame, const TPlan& plan, const TPixels& all,
   const int w = frame.BoundValue(3);
   TPixels out(all), own, free, chosen(size_t(a.Width) * size_t(a.Height));
   std::vector<size_t> at;  // frame position of each pixel in coding order
+  at.reserve(chosen.size()), own.reserve(chosen.size()), free.reserve(chosen.size());
   for (int y : CodingRows(a.Height, frame.IsInterlaced()))
     for (int x = 0; x < a.Width; ++x) {
       at.push_back(size_t(a.Top + y) * size_t(w) + size_t(a.Left + x));

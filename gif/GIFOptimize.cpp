@@ -56,7 +56,7 @@ struct TGlobalFrame {
       if (Clear >= 0) compact[Clear] = uint8_t(next);
       std::vector<uint8_t> px(Frame->PixelBuffer.get(), Frame->PixelBuffer.get() + Frame->PixelBufferSize);
       for (uint8_t& v : px) v = compact[v];
-      plat::TMemoryStream out;
+      plat::TCountingStream out;
       WriteGIFFramePixels(out, px.data(), Frame->BoundValue(3), Frame->BoundValue(4), Frame->IsInterlaced(), depth,
                           1 << depth, Frame->Image->CompressionMethod, nullptr);
       CodedAt[depth] = out.Size() + 1;

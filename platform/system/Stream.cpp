@@ -160,6 +160,27 @@ int64_t TBufferStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 void TBufferStream::SetSize(int64_t) { throw EWriteError("Stream write error"); }
 
+// ---- TCountingStream ----
+
+int64_t TCountingStream::Write(const void*, int64_t count) {
+  if (count <= 0) return 0;
+  Pos += count;
+  Len = std::max(Len, Pos);
+  return count;
+}
+
+int64_t TCountingStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? Pos : Len;
+  Pos = SeekTarget(base, offset);
+  return Pos;
+}
+
+void TCountingStream::SetSize(int64_t size) {
+  if (size < 0) throw EStreamError("Stream size error");
+  Len = size;
+  Pos = std::min(Pos, Len);
+}
+
 // ---- TFileStream ----
 
 TFileStream::TFileStream(const std::string& path, TFileMode mode) : Path(path) {

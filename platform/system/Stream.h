@@ -50,6 +50,18 @@ private:
   int64_t Pos = 0;
 };
 
+// Keeps nothing, only counts: the size a writer's output would take.
+class TCountingStream : public TStream {
+public:
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void*, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void SetSize(int64_t size) override;
+
+private:
+  int64_t Len = 0, Pos = 0;
+};
+
 // A read-only view of bytes owned by somebody else.
 class TBufferStream : public TStream {
 public:

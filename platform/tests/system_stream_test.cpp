@@ -77,6 +77,24 @@ TEST(MemoryStream, SetSizeZeroFillsAndClampsPosition) {
   EXPECT_THROW(s.SetSize(-1), EStreamError);
 }
 
+// The counting stream ends where a memory stream given the same calls would.
+TEST(CountingStream, SizesAsAMemoryStreamWould) {
+  TMemoryStream memory;
+  TCountingStream counting;
+  for (TStream* s : {static_cast<TStream*>(&memory), static_cast<TStream*>(&counting)}) {
+    s->WriteBuffer("abcdef", 6);
+    s->Seek(-2, soCurrent);
+    s->WriteBuffer("XYZ", 3);
+    s->Seek(10, soBeginning);
+    s->WriteBuffer("Q", 1);
+    s->SetSize(8);
+  }
+  EXPECT_EQ(counting.Size(), memory.Size());
+  EXPECT_EQ(counting.Position(), memory.Position());
+  EXPECT_THROW(counting.Seek(-1, soBeginning), EStreamError);
+  EXPECT_THROW(counting.SetSize(-1), EStreamError);
+}
+
 TEST(Stream, BufferTransfersRaiseOnShortCounts) {
   const char data[] = "0123";
   TBufferStream b(data, 4);
