@@ -89,6 +89,9 @@ struct TGlobalFrame {
   }
 };
 
+// How many frames the searches for a table order look at one by one.
+constexpr size_t kSearchedFrames = 256;
+
 TColormapReverse MapOfOrder(const std::vector<int>& order) {
   TColormapReverse map;
   for (int i = 0; i < 256; ++i) map[size_t(i)] = uint8_t(i);
@@ -146,14 +149,16 @@ std::vector<std::vector<int>> CandidateOrders(std::vector<TGlobalFrame>& frames,
       return pick;
     };
   };
-  const std::vector<int> byFrames = frameByFrame(cheapest(false), morePixels);
-  const std::vector<int> byBytes = frameByFrame(cheapest(true), moreUsers);
   const std::vector<int> byFirstUse = frameByFrame(
       [](const std::vector<bool>& done, const std::vector<bool>&) {
         return size_t(std::find(done.begin(), done.end(), false) - done.begin());
       },
       morePixels);
-  return {same, byPixels, byUsers, byFrames, byBytes, byFirstUse};
+  // Picking the cheapest frame each time costs frames squared: long animations go without.
+  if (frames.size() > kSearchedFrames) return {same, byPixels, byUsers, byFirstUse};
+  const std::vector<int> byFrames = frameByFrame(cheapest(false), morePixels);
+  const std::vector<int> byBytes = frameByFrame(cheapest(true), moreUsers);
+  return {same, byPixels, byUsers, byFirstUse, byFrames, byBytes};
 }
 
 // Tries, frame by frame from the largest, to bring the entries a frame holds
@@ -168,6 +173,8 @@ void LowerFrames(std::vector<TGlobalFrame>& frames, int n, TColormapReverse& map
   std::vector<size_t> bySize(frames.size());
   for (size_t i = 0; i < bySize.size(); ++i) bySize[i] = i;
   std::stable_sort(bySize.begin(), bySize.end(), [&](size_t a, size_t b) { return frames[a].Coded(8) > frames[b].Coded(8); });
+  // The largest frames only: each try weighs every frame.
+  if (bySize.size() > kSearchedFrames) bySize.resize(kSearchedFrames);
   for (size_t i : bySize) {
     const TGlobalFrame& f = frames[i];
     const int limit = 1 << (f.Depth(map) - 1);
