@@ -95,10 +95,7 @@ int64_t CodedSize(TGIFSubImage& frame, const uint8_t* px, int transparent, bool 
   for (int y = 0; y < a.Height; ++y)
     std::memcpy(&crop[size_t(y) * size_t(a.Width)], &px[size_t(a.Top + y) * size_t(w) + size_t(a.Left)],
                 size_t(a.Width));
-  plat::TCountingStream out;
-  WriteGIFFramePixels(out, crop.data(), a.Width, a.Height, frame.IsInterlaced(), depth, 256,
-                      frame.Image ? frame.Image->CompressionMethod : 0, nullptr);
-  return out.Size();
+  return CodedBytes(frame, crop.data(), a.Width, a.Height, depth);
 }
 
 int64_t TableBytes(int count) { return count > 0 ? int64_t(3) << BitsForColorCount(count) : 0; }
@@ -168,6 +165,13 @@ int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, TPixels
 }
 
 }  // namespace
+
+int64_t CodedBytes(const TGIFSubImage& frame, const uint8_t* pixels, int width, int height, int depth) {
+  plat::TCountingStream out;
+  WriteGIFFramePixels(out, pixels, width, height, frame.IsInterlaced(), depth, 256,
+                      frame.Image ? frame.Image->CompressionMethod : 0, nullptr);
+  return out.Size();
+}
 
 bool FrameHoldsIndex(const TGIFSubImage& frame, int index) {
   const uint8_t* px = frame.PixelBuffer.get();

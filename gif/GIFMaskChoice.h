@@ -50,3 +50,7 @@ void ChooseForStrings(const uint8_t* own, const uint8_t* free, int64_t count, ui
 void ChooseFewestRuns(const uint8_t* own, const uint8_t* free, int64_t count, uint8_t transparent, uint8_t* out);
 
 bool FrameHoldsIndex(const TGIFSubImage& frame, int index);
+
+// The bytes the frame's pixel data takes with these width x height pixels at
+// this code size, counted without being kept.
+int64_t CodedBytes(const TGIFSubImage& frame, const uint8_t* pixels, int width, int height, int depth);

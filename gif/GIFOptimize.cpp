@@ -8,12 +8,10 @@
 #include <mutex>
 #include <vector>
 
-#include "gif/GIFCoding.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFItems.h"
 #include "gif/GIFMaskChoice.h"
 #include "gif/GIFPicture.h"
-#include "platform/system/Stream.h"
 
 namespace {
 
@@ -56,10 +54,7 @@ struct TGlobalFrame {
       if (Clear >= 0) compact[Clear] = uint8_t(next);
       std::vector<uint8_t> px(Frame->PixelBuffer.get(), Frame->PixelBuffer.get() + Frame->PixelBufferSize);
       for (uint8_t& v : px) v = compact[v];
-      plat::TCountingStream out;
-      WriteGIFFramePixels(out, px.data(), Frame->BoundValue(3), Frame->BoundValue(4), Frame->IsInterlaced(), depth,
-                          1 << depth, Frame->Image->CompressionMethod, nullptr);
-      CodedAt[depth] = out.Size() + 1;
+      CodedAt[depth] = CodedBytes(*Frame, px.data(), Frame->BoundValue(3), Frame->BoundValue(4), depth) + 1;
     }
     return CodedAt[depth];
   }
