@@ -70,8 +70,9 @@ int64_t PixelCount(const std::vector<TFrame>& frames) {
   return n;
 }
 
+// Method 0 LZW, 1 run-length, 2 LZW with late clears (as the frame optimiser may choose).
 void Encode(plat::TStream& out, const TFrame& f, int method) {
-  WriteGIFFramePixels(out, f.Pixels.data(), f.Width, f.Height, false, 8, 256, method, nullptr);
+  WriteGIFFramePixels(out, f.Pixels.data(), f.Width, f.Height, false, 8, 256, method & 1, nullptr, method == 2);
 }
 
 // --- giflib ---
@@ -229,7 +230,13 @@ void BM_EncodeRLE_Photo(benchmark::State& s) { EncodeFrames(s, Photo(), 1); }
 void BM_DecodeRLE_Photo(benchmark::State& s) { DecodeCoder(s, Photo(), 1); }
 void BM_EncodeLZW_Icon(benchmark::State& s) { EncodeFrames(s, Icon(), 0); }
 void BM_DecodeLZW_Icon(benchmark::State& s) { DecodeCoder(s, Icon(), 0); }
+void BM_EncodeLate_Photo(benchmark::State& s) { EncodeFrames(s, Photo(), 2); }
+void BM_EncodeLate_Animation(benchmark::State& s) { EncodeFrames(s, Animation(), 2); }
+void BM_EncodeLate_Big(benchmark::State& s) { EncodeFrames(s, Big(), 2); }
 BENCHMARK(BM_EncodeRLE_Photo);
+BENCHMARK(BM_EncodeLate_Photo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeLate_Animation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeLate_Big)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeRLE_Photo);
 BENCHMARK(BM_EncodeLZW_Icon);
 BENCHMARK(BM_DecodeLZW_Icon);

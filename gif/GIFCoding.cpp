@@ -27,12 +27,15 @@ int64_t MaxGIFFramePixels(plat::TStream& stream) {
 
 void WriteGIFFramePixels(plat::TStream& stream, const uint8_t* pixels, int width, int height,
                          bool interlaced, int depth, int colorLimit, int compression,
-                         const TGIFWarningEvent& warning) {
+                         const TGIFWarningEvent& warning, bool lateClears) {
   std::unique_ptr<TGIFEncoder> encoder;
-  if (compression == 1)
+  if (compression == 1) {
     encoder = std::make_unique<TRLEEncoder>();
-  else
-    encoder = std::make_unique<TLZWEncoder>();
+  } else {
+    auto lzw = std::make_unique<TLZWEncoder>();
+    lzw->LateClears = lateClears;
+    encoder = std::move(lzw);
+  }
   encoder->Warning = warning;
   encoder->EncodeFrame(stream, depth, width, height, interlaced, pixels, colorLimit);
 }

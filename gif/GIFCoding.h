@@ -49,6 +49,8 @@ int64_t MaxGIFFramePixels(plat::TStream& stream);
 //                and no terminator is written
 //   compression  the picture's compression method: 1 run-length, else LZW
 //   warning      the picture's warning sink (the encoders currently send none)
+//   lateClears   LZW only: the full string table stays in use and is cleared
+//                where a fresh one codes the pixels ahead shorter
 void WriteGIFFramePixels(plat::TStream& stream, const uint8_t* pixels, int width, int height,
                          bool interlaced, int depth, int colorLimit, int compression,
-                         const TGIFWarningEvent& warning);
+                         const TGIFWarningEvent& warning, bool lateClears = false);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/system/Exceptions.h"
 
@@ -194,6 +195,7 @@ void TLZWEncoder::EmitClear() {
 }
 
 void TLZWEncoder::EncodePixels() {
+  if (LateClears) return EncodeWithLateClears();
   const int64_t pixels = int64_t(ImageWidth) * ImageHeight;
   Strings = std::make_unique<THashTable>(int(std::min<int64_t>(pixels, 4096)));
   EmitClear();
@@ -228,6 +230,138 @@ void TLZWEncoder::EncodePixels() {
     if (!AdvancePixel()) break;
     p = PixelCursor;
     end = p + RowRemaining;
+  }
+  PutCode(match);
+  Strings.reset();
+}
+
+namespace {
+
+// The strings a fresh table would hold over a look-ahead: open addressing,
+// emptied in one step by moving to the next generation.
+class TFreshStrings {
+ public:
+  static constexpr int kBits = 13;  // twice the strings of the longest look-ahead
+  void Reset() {
+    if (++Generation == 0) {
+      std::fill(Gen.begin(), Gen.end(), 0u);
+      Generation = 1;
+    }
+  }
+  // The code of key, or the slot to store it at as -1 - slot.
+  int Find(uint32_t key) const {
+    uint32_t i = (key * 0x9E3779B1u) >> (32 - kBits);
+    for (;;) {
+      if (Gen[i] != Generation) return -1 - int(i);
+      if (Keys[i] == key) return Codes[i];
+      i = (i + 1) & ((1u << kBits) - 1);
+    }
+  }
+  void Put(int slot, uint32_t key, int code) {
+    Gen[size_t(slot)] = Generation;
+    Keys[size_t(slot)] = key;
+    Codes[size_t(slot)] = int16_t(code);
+  }
+
+ private:
+  uint32_t Generation = 0;
+  std::vector<uint32_t> Gen = std::vector<uint32_t>(1u << kBits, 0u);
+  std::vector<uint32_t> Keys = std::vector<uint32_t>(1u << kBits);
+  std::vector<int16_t> Codes = std::vector<int16_t>(1u << kBits);
+};
+
+constexpr int kLookAhead = 4000;  // pixels weighed before a clear
+// Codes sent between two weighings: few while a clear has just paid, more
+// while the full table keeps winning.
+constexpr int kFirstCheck = 64, kLastCheck = 1024;
+
+// Whether a clear before p pays: the pixels up to stop coded from a fresh
+// table, clear code included, against the same pixels coded with the full one.
+bool FreshTablePays(const THashTable& full, TFreshStrings& fresh, const uint8_t* p, const uint8_t* stop,
+                    int startWidth, int firstCode) {
+  int64_t codes = 1;
+  int match = *p;
+  for (const uint8_t* q = p + 1; q < stop; ++q) {
+    const int code = full.FindCode(uint32_t(match) << 8 | *q);
+    if (code >= 0) {
+      match = code;
+    } else {
+      ++codes;
+      match = *q;
+    }
+  }
+  const int64_t kept = codes * 12;
+
+  fresh.Reset();
+  int64_t bits = 12;
+  int width = startWidth, next = firstCode;
+  match = *p;
+  for (const uint8_t* q = p + 1; q < stop; ++q) {
+    const uint32_t key = uint32_t(match) << 8 | *q;
+    const int found = fresh.Find(key);
+    if (found >= 0) {
+      match = found;
+      continue;
+    }
+    bits += width;
+    if (bits >= kept) return false;
+    if (next > (1 << width) - 1 && width < 12) ++width;
+    if (next < 4096) fresh.Put(-1 - found, key, next++);
+    match = *q;
+  }
+  return bits + width < kept;
+}
+
+}  // namespace
+
+void TLZWEncoder::EncodeWithLateClears() {
+  // The look-ahead reads the pixels in coding order.
+  const int64_t count = int64_t(ImageWidth) * ImageHeight;
+  std::vector<uint8_t> ordered;
+  const uint8_t* p = PixelCursor;
+  if (Interlaced) {
+    ordered.reserve(size_t(count));
+    do {
+      ordered.insert(ordered.end(), PixelCursor, PixelCursor + RowRemaining);
+      RowRemaining = 1;
+    } while (AdvancePixel());
+    p = ordered.data();
+  }
+  const uint8_t* const end = p + count;
+
+  Strings = std::make_unique<THashTable>(int(std::min<int64_t>(count, 4096)));
+  EmitClear();
+  THashTable& strings = *Strings;
+  TFreshStrings fresh;
+  const int limit = ColorLimit;
+  int match = *p++;
+  if (match >= limit) ColorNotInTable();
+  int interval = kFirstCheck, sinceCheck = interval - 1;
+  for (; p < end; ++p) {
+    const int pixel = *p;
+    if (pixel >= limit) ColorNotInTable();
+    const uint32_t key = uint32_t(match) << 8 | uint32_t(pixel);
+    const int slot = strings.Probe(key);
+    if (strings.Occupied(slot)) {
+      match = strings.CodeAt(slot);
+      continue;
+    }
+    PutCode(match);
+    match = pixel;
+    if (NextFreeCode < 4096) {
+      strings.PutAt(slot, key, NextFreeCode);
+      ++NextFreeCode;
+    } else if (++sinceCheck == interval) {
+      sinceCheck = 0;
+      if (FreshTablePays(strings, fresh, p, std::min<const uint8_t*>(end, p + kLookAhead), StartWidth,
+                         FirstStringCode)) {
+        EmitClear();
+        interval = kFirstCheck;
+        sinceCheck = interval - 1;
+      } else {
+        interval = std::min(2 * interval, kLastCheck);
+      }
+    }
   }
   PutCode(match);
   Strings.reset();

@@ -55,7 +55,8 @@ class THashTable {
   }
 
  private:
-  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // key 0xFFFFF: code 4095 is never stored
+  // Code 4095 under key 0xFFFFF: no string gets a code after 4095.
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
   bool TakeRoom(uint32_t key);
 
   // At least four entries per string, so probes stay short.
@@ -165,6 +166,11 @@ class TGIFEncoder {
 };
 
 class TLZWEncoder final : public TGIFEncoder {
+ public:
+  // Keeps the full table in use and clears only where a fresh one codes the
+  // pixels ahead shorter, instead of clearing whenever the table is full.
+  bool LateClears = false;
+
  protected:
   void EmitCode(int code) override;
   void EmitClear() override;
@@ -185,6 +191,8 @@ class TLZWEncoder final : public TGIFEncoder {
       }
     }
   }
+
+  void EncodeWithLateClears();
 
   int16_t NextFreeCode = 0;
   std::unique_ptr<THashTable> Strings;  // lives while a frame is encoded

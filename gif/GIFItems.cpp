@@ -425,7 +425,10 @@ void TGIFSubImage::SaveToStream(plat::TStream& stream) {
   Descriptor[0] = kImageSeparator;
   stream.WriteBuffer(Descriptor.data(), int64_t(Descriptor.size()));
   LocalColorMap.SaveToStream(stream);
+  WritePixels(stream);
+}
 
+void TGIFSubImage::WritePixels(plat::TStream& stream) {
   int depth, limit;
   if (LocalColorMap.Count() > 0) {
     depth = LocalColorMap.BitDepth();
@@ -441,7 +444,8 @@ void TGIFSubImage::SaveToStream(plat::TStream& stream) {
   }
   WriteGIFFramePixels(stream, PixelBuffer.get(), BoundValue(3), BoundValue(4), IsInterlaced(), depth, limit,
                       Image ? Image->CompressionMethod : 0,
-                      [this](int severity, const std::string& message) { Warning(severity, message); });
+                      [this](int severity, const std::string& message) { Warning(severity, message); },
+                      LateClears);
 }
 
 // --- trailer ----------------------------------------------------------------

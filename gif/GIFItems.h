@@ -122,6 +122,8 @@ public:
   int GetVersion() const override;
   void SaveToStream(plat::TStream& stream) override;
   void LoadFromStream(plat::TStream& stream) override;
+  // The code-size byte, the coded pixels and the terminator.
+  void WritePixels(plat::TStream& stream);
 
   void Clear();
   // 1 left, 2 top, 3 width, 4 height; 0 for any other index.
@@ -189,6 +191,8 @@ public:
   TGIFGraphicControlExtension* GraphicControl = nullptr;  // an item of ExtensionList
   // Written with the code size its pixels need rather than its table's depth.
   bool NarrowCodes = false;
+  // Coded keeping the full string table until a clear pays (see TLZWEncoder).
+  bool LateClears = false;
 
 protected:
   void AssignTo(plat::TPersistent& dest) const override;

@@ -187,6 +187,22 @@ void LowerFrames(std::vector<TGlobalFrame>& frames, int n, TColormapReverse& map
   }
 }
 
+// A frame keeps its full string table in use when that codes it shorter. A
+// frame of fewer pixels than a table holds strings never fills it.
+void ChooseLateClears(TGIFOwner& picture) {
+  if (picture.CompressionMethod == 1) return;
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    TGIFSubImage* f = picture.Frames.FrameAt(i);
+    f->LateClears = false;
+    if (f->IsEmpty() || f->PixelBufferSize < 4096 - 258) continue;
+    plat::TCountingStream whenFull, late;
+    f->WritePixels(whenFull);
+    f->LateClears = true;
+    f->WritePixels(late);
+    f->LateClears = late.Size() < whenFull.Size();
+  }
+}
+
 // Every frame is written with the code size its pixels need, and the
 // transparent pixels of frames on the global table take the lowest index
 // their frame does not show. With reorder the global table is renumbered in
@@ -482,5 +498,6 @@ void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*dit
   if (options & (opMaskUnchanged | opTrimBorders)) {
     NarrowCodes(*this, options & opSortColorMaps);
     if (options & opSortColorMaps) CutGlobalTable(*this);
+    ChooseLateClears(*this);
   }
 }

@@ -167,6 +167,7 @@ void TGIFSubImage::Assign(const plat::TPersistent& source) {
     if (other->IsEmpty()) return;
     Descriptor = other->Descriptor;
     NarrowCodes = other->NarrowCodes;
+    LateClears = other->LateClears;
     Transparent = other->Transparent;
     AllocPixels();
     if (PixelBuffer && other->PixelBuffer)

@@ -89,6 +89,46 @@ TEST(CodingEncoder, LzwClearsWhenTheTableReachesCode4095) {
   EXPECT_EQ(std::count(ref.Codes.begin(), ref.Codes.end(), 4095), 0);
 }
 
+// Late clears: a full table stays in use while it codes the pixels ahead
+// shorter than a fresh one. A block of noise about as long as a table's worth
+// of codes, seen three times, is sent in the strings of the first time; new
+// noise after it brings a clear at 256 colours, where none of the table's
+// strings recur. Every decoder reads the codes back.
+TEST(CodingEncoder, LateClearsKeepAFullTableWhileItPays) {
+  const int w = 300;
+  const struct {
+    int Depth, BlockRows;
+  } cases[] = {{1, 130}, {4, 30}, {8, 14}};
+  for (auto c : cases)
+    for (bool interlaced : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "depth " << c.Depth << " interlaced " << interlaced);
+      const Bytes block = Pattern("noise", w, c.BlockRows, 1 << c.Depth, 5);
+      Bytes pixels;
+      for (int i = 0; i < 3; ++i) pixels.insert(pixels.end(), block.begin(), block.end());
+      const Bytes other = Pattern("noise", w, c.BlockRows, 1 << c.Depth, 6);
+      pixels.insert(pixels.end(), other.begin(), other.end());
+      const int h = int(pixels.size()) / w;
+
+      const Bytes late = Encode(pixels, w, h, interlaced, c.Depth, 0, -1, true);
+      TRefResult ref = RefDecode(late);
+      ASSERT_EQ(ref.Error, "");
+      ExpectBlocksFull(ref);
+      EXPECT_EQ(ref.Values, interlaced ? InPassOrder(pixels, w, h) : pixels);
+      TDecoded own = Decode(late, w, h, interlaced);
+      EXPECT_EQ(own.Pixels, pixels);
+      EXPECT_TRUE(own.Warnings.empty());
+      EXPECT_EQ(own.Position, int64_t(late.size()));
+      if (interlaced) continue;
+      const Bytes plain = Encode(pixels, w, h, false, c.Depth, 0);
+      EXPECT_LT(late.size(), plain.size());
+      EXPECT_LT(ref.TableSizeAtClear.size(), RefDecode(plain).TableSizeAtClear.size());
+      if (c.Depth == 8) {
+        ASSERT_GE(ref.TableSizeAtClear.size(), 2u);
+        EXPECT_EQ(ref.TableSizeAtClear.back(), 4096);
+      }
+    }
+}
+
 TEST(CodingEncoder, ExactCodeSequences) {
   struct TCase {
     const char* Name;
@@ -157,13 +197,13 @@ TEST(CodingEncoder, InterlacedRowOrder) {
 }
 
 TEST(CodingEncoder, ColorOutsideTheTableFailsWithoutTerminator) {
-  for (int compression : {0, 1}) {
-    SCOPED_TRACE(compression);
+  for (int compression : {0, 1, 2}) {
+    SCOPED_TRACE(compression);  // 2: LZW with late clears
     Bytes pixels = Pattern("noise", 50, 20, 5, 2);
     pixels.back() = 5;  // the colour limit itself
     plat::TMemoryStream out;
     try {
-      WriteGIFFramePixels(out, pixels.data(), 50, 20, false, 3, 5, compression, nullptr);
+      WriteGIFFramePixels(out, pixels.data(), 50, 20, false, 3, 5, compression & 1, nullptr, compression == 2);
       FAIL() << "no exception";
     } catch (const GIFException& e) {
       EXPECT_STREQ(e.what(), "Color not in color table");

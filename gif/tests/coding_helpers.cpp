@@ -164,11 +164,11 @@ TRefResult RefDecode(const Bytes& frame) {
 }
 
 Bytes Encode(const Bytes& pixels, int width, int height, bool interlaced, int depth,
-             int compression, int colorLimit) {
+             int compression, int colorLimit, bool lateClears) {
   plat::TMemoryStream out;
   if (colorLimit < 0) colorLimit = 1 << depth;
   WriteGIFFramePixels(out, pixels.data(), width, height, interlaced, depth, colorLimit, compression,
-                      nullptr);
+                      nullptr, lateClears);
   return out.Bytes();
 }
 

@@ -52,7 +52,7 @@ struct TRefResult {
 TRefResult RefDecode(const Bytes& frame);
 
 Bytes Encode(const Bytes& pixels, int width, int height, bool interlaced, int depth,
-             int compression, int colorLimit = -1);
+             int compression, int colorLimit = -1, bool lateClears = false);
 
 struct TDecoded {
   Bytes Pixels;

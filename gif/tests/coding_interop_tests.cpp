@@ -25,10 +25,10 @@ struct TSample {
 };
 
 // A one-frame picture with a global table of 2^depth colours, written by the
-// unit's own stream writer.
+// unit's own stream writer. Method 2 is LZW with late clears.
 Bytes WriteGIF(const TSample& s, int depth, bool interlaced, int compression) {
   TGIFOwner picture;
-  picture.CompressionMethod = compression;
+  picture.CompressionMethod = compression & 1;
   for (int i = 0; i < (1 << depth); ++i)
     picture.ScreenHeader.ColorMap.AddColor(plat::RGB(
         s.Palette[size_t(i) * 3], s.Palette[size_t(i) * 3 + 1], s.Palette[size_t(i) * 3 + 2]));
@@ -36,6 +36,7 @@ Bytes WriteGIF(const TSample& s, int depth, bool interlaced, int compression) {
   picture.Frames.Append(frame);
   frame->SetBounds(0, 0, s.Width, s.Height);
   frame->SetInterlacedFlag(interlaced);
+  frame->LateClears = compression == 2;
   std::copy(s.Pixels.begin(), s.Pixels.end(), frame->PixelBuffer.get());
   plat::TMemoryStream out;
   picture.ScreenHeader.SaveToStream(out);
@@ -74,13 +75,15 @@ class CodingInterop : public testing::Test {
     Dir = fs::temp_directory_path() / ("brixel_coding_" + std::to_string(getpid()));
     fs::create_directories(Dir);
     for (int depth = 1; depth <= 8; ++depth)
-      for (int compression : {0, 1})
+      for (int compression : {0, 1, 2})
         for (bool interlaced : {false, true}) {
           // Noise fills the string table; the runs below it build run codes.
+          // Late clears see the noise twice and keep the full table for it.
           TSample s;
           s.Width = 201;
           s.Height = 157;
-          s.Pixels = Pattern("noise", s.Width, 100, 1 << depth, uint32_t(depth));
+          s.Pixels = Pattern("noise", s.Width, compression == 2 ? 50 : 100, 1 << depth, uint32_t(depth));
+          if (compression == 2) s.Pixels.insert(s.Pixels.end(), s.Pixels.begin(), s.Pixels.end());
           Bytes runs = Pattern("runs", s.Width, s.Height - 100, 1 << depth);
           s.Pixels.insert(s.Pixels.end(), runs.begin(), runs.end());
           for (int i = 0; i < (1 << depth); ++i)
@@ -90,9 +93,13 @@ class CodingInterop : public testing::Test {
                        .string();
           Bytes gif = WriteGIF(s, depth, interlaced, compression);
           // The picture's compression choice reaches the coder.
-          Bytes frameData = Encode(s.Pixels, s.Width, s.Height, interlaced, depth, compression);
+          Bytes frameData =
+              Encode(s.Pixels, s.Width, s.Height, interlaced, depth, compression & 1, -1, compression == 2);
           EXPECT_NE(std::search(gif.begin(), gif.end(), frameData.begin(), frameData.end()),
                     gif.end());
+          // From 4 colours on, the noise fills the table and the late clears take effect.
+          if (compression == 2 && depth >= 2)
+            EXPECT_NE(frameData, Encode(s.Pixels, s.Width, s.Height, interlaced, depth, 0));
           std::ofstream(s.Path, std::ios::binary)
               .write(reinterpret_cast<const char*>(gif.data()), std::streamsize(gif.size()));
           Samples.push_back(std::move(s));

@@ -223,3 +223,39 @@ TEST(Optimize, SortingTablesKeepsTheColoursOfEveryPixel) {
 }
 
 }  // namespace
+
+// A frame that repeats what filled its string table is written keeping the
+// full table; a frame too small to fill one is not. Both read back unchanged.
+TEST(Optimize, LateClearsOnlyWhereTheyCodeShorter) {
+  const int w = 300, rows = 14;
+  auto picture = NewPicture(w, 3 * rows, {});
+  for (int i = 0; i < 256; ++i) picture->ScreenHeader.ColorMap.AddColor(plat::RGB(uint8_t(i), uint8_t(i * 7), 9));
+  TBytes block(size_t(w) * rows);
+  uint32_t seed = 5;
+  for (uint8_t& b : block) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+  TBytes pixels;
+  for (int i = 0; i < 3; ++i) pixels.insert(pixels.end(), block.begin(), block.end());
+  AddControl(*AddFrame(*picture, 0, 0, w, 3 * rows, pixels), 1, 10);
+  TBytes small(100);
+  for (size_t i = 0; i < small.size(); ++i) small[i] = uint8_t(i * 37);
+  AddControl(*AddFrame(*picture, 7, 3, 10, 10, small), 1, 10);
+
+  picture->OptimizeFrames(opMaskUnchanged | opTrimBorders, 0, 0, 8);
+  ASSERT_EQ(picture->Frames.ItemCount(), 2);
+  EXPECT_TRUE(picture->Frames.FrameAt(0)->LateClears);
+  EXPECT_FALSE(picture->Frames.FrameAt(1)->LateClears);
+  const TBytes late = SavePicture(*picture);
+  TGIFImage back;
+  LoadPicture(back, late);
+  ASSERT_EQ(back.Frames.ItemCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const TGIFSubImage* was = picture->Frames.FrameAt(i);
+    const TGIFSubImage* got = back.Frames.FrameAt(i);
+    ASSERT_EQ(got->PixelBufferSize, was->PixelBufferSize) << i;
+    EXPECT_TRUE(std::equal(was->PixelBuffer.get(), was->PixelBuffer.get() + was->PixelBufferSize,
+                           got->PixelBuffer.get()))
+        << i;
+  }
+  picture->Frames.FrameAt(0)->LateClears = false;
+  EXPECT_LT(late.size(), SavePicture(*picture).size());
+}
