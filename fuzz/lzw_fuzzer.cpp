@@ -1,6 +1,7 @@
 // The frame decoder alone on any bytes, and encoder round trips on any pixels.
 // Input: width, height, flags (bit 0 interlaced, bit 1 round trip, bit 2
-// run-length, bits 4-6 depth - 1), fill value, then the frame data or pixels.
+// run-length, bit 3 late clears, bits 4-6 depth - 1), fill value, then the
+// frame data or pixels.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pixels[i] = size ? uint8_t(data[i % size] & ((1 << depth) - 1)) : 0;
     plat::TMemoryStream coded;
     WriteGIFFramePixels(coded, pixels.data(), width, height, interlaced, depth, 1 << depth,
-                        flags & 4 ? 1 : 0, nullptr);
+                        flags & 4 ? 1 : 0, nullptr, flags & 8);
     std::vector<uint8_t> back(pixels.size());
     coded.SetPosition(0);
     ReadGIFFramePixels(coded, back.data(), width, height, interlaced, fill, nullptr);

@@ -353,7 +353,7 @@ void TLZWEncoder::EncodeWithLateClears() {
       ++NextFreeCode;
     } else if (++sinceCheck == interval) {
       sinceCheck = 0;
-      if (FreshTablePays(strings, fresh, p, std::min<const uint8_t*>(end, p + kLookAhead), StartWidth,
+      if (FreshTablePays(strings, fresh, p, p + std::min<int64_t>(kLookAhead, end - p), StartWidth,
                          FirstStringCode)) {
         EmitClear();
         interval = kFirstCheck;
