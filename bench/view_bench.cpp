@@ -172,6 +172,24 @@ void BM_OpenBmp4096(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenBmp4096)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The main window shown and painted without a picture: the share of the open
+// that no picture changes.
+void BM_ShowMainWindow(benchmark::State& state) {
+  StartApplication();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto form = std::make_unique<TMainForm>();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    form->show();
+    QCoreApplication::processEvents();
+    state.PauseTiming();
+    form.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ShowMainWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Reading the file alone, into a bitmap of the given storage.
 void ReadBig(benchmark::State& state, plat::TBmpPixels pixels) {
   const std::string& file = BigBmp();
