@@ -194,47 +194,6 @@ void TLZWEncoder::EmitClear() {
   NextFreeCode = FirstStringCode;
 }
 
-void TLZWEncoder::EncodePixels() {
-  if (LateClears) return EncodeWithLateClears();
-  const int64_t pixels = int64_t(ImageWidth) * ImageHeight;
-  Strings = std::make_unique<THashTable>(int(std::min<int64_t>(pixels, 4096)));
-  EmitClear();
-  THashTable& strings = *Strings;
-  const int limit = ColorLimit;
-  int match = TakePixel();
-  const uint8_t* p = PixelCursor;
-  const uint8_t* end = p + (RowRemaining - 1);
-  for (;;) {
-    for (; p < end; ++p) {
-      const int pixel = *p;
-      if (pixel >= limit) ColorNotInTable();
-      const uint32_t key = uint32_t(match) << 8 | uint32_t(pixel);
-      // One probe serves both the lookup and the store that follows a miss.
-      const int slot = strings.Probe(key);
-      if (strings.Occupied(slot)) {
-        match = strings.CodeAt(slot);
-        continue;
-      }
-      PutCode(match);
-      match = pixel;
-      if (NextFreeCode < 4095) {
-        strings.PutAt(slot, key, NextFreeCode);
-        ++NextFreeCode;
-      } else {
-        EmitClear();
-      }
-    }
-    // The row (or the frame) is done: the interlace walk picks the next one.
-    PixelCursor = p;
-    RowRemaining = 1;
-    if (!AdvancePixel()) break;
-    p = PixelCursor;
-    end = p + RowRemaining;
-  }
-  PutCode(match);
-  Strings.reset();
-}
-
 namespace {
 
 // The strings a fresh table would hold over a look-ahead: open addressing,
@@ -314,8 +273,8 @@ bool FreshTablePays(const THashTable& full, TFreshStrings& fresh, const uint8_t*
 
 }  // namespace
 
-void TLZWEncoder::EncodeWithLateClears() {
-  // The look-ahead reads the pixels in coding order.
+void TLZWEncoder::EncodePixels() {
+  // The pixels in coding order, which the look-ahead of late clears reads on.
   const int64_t count = int64_t(ImageWidth) * ImageHeight;
   std::vector<uint8_t> ordered;
   const uint8_t* p = PixelCursor;
@@ -332,7 +291,10 @@ void TLZWEncoder::EncodeWithLateClears() {
   Strings = std::make_unique<THashTable>(int(std::min<int64_t>(count, 4096)));
   EmitClear();
   THashTable& strings = *Strings;
-  TFreshStrings fresh;
+  std::unique_ptr<TFreshStrings> fresh;
+  if (LateClears) fresh = std::make_unique<TFreshStrings>();
+  // Without late clears the table is cleared before code 4095 is assigned.
+  const int tableEnd = LateClears ? 4096 : 4095;
   const int limit = ColorLimit;
   int match = *p++;
   if (match >= limit) ColorNotInTable();
@@ -341,6 +303,7 @@ void TLZWEncoder::EncodeWithLateClears() {
     const int pixel = *p;
     if (pixel >= limit) ColorNotInTable();
     const uint32_t key = uint32_t(match) << 8 | uint32_t(pixel);
+    // One probe serves both the lookup and the store that follows a miss.
     const int slot = strings.Probe(key);
     if (strings.Occupied(slot)) {
       match = strings.CodeAt(slot);
@@ -348,12 +311,14 @@ void TLZWEncoder::EncodeWithLateClears() {
     }
     PutCode(match);
     match = pixel;
-    if (NextFreeCode < 4096) {
+    if (NextFreeCode < tableEnd) {
       strings.PutAt(slot, key, NextFreeCode);
       ++NextFreeCode;
+    } else if (!LateClears) {
+      EmitClear();
     } else if (++sinceCheck == interval) {
       sinceCheck = 0;
-      if (FreshTablePays(strings, fresh, p, p + std::min<int64_t>(kLookAhead, end - p), StartWidth,
+      if (FreshTablePays(strings, *fresh, p, p + std::min<int64_t>(kLookAhead, end - p), StartWidth,
                          FirstStringCode)) {
         EmitClear();
         interval = kFirstCheck;

@@ -192,8 +192,6 @@ class TLZWEncoder final : public TGIFEncoder {
     }
   }
 
-  void EncodeWithLateClears();
-
   int16_t NextFreeCode = 0;
   std::unique_ptr<THashTable> Strings;  // lives while a frame is encoded
 };

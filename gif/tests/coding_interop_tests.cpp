@@ -98,8 +98,9 @@ class CodingInterop : public testing::Test {
           EXPECT_NE(std::search(gif.begin(), gif.end(), frameData.begin(), frameData.end()),
                     gif.end());
           // From 4 colours on, the noise fills the table and the late clears take effect.
-          if (compression == 2 && depth >= 2)
+          if (compression == 2 && depth >= 2) {
             EXPECT_NE(frameData, Encode(s.Pixels, s.Width, s.Height, interlaced, depth, 0));
+          }
           std::ofstream(s.Path, std::ios::binary)
               .write(reinterpret_cast<const char*>(gif.data()), std::streamsize(gif.size()));
           Samples.push_back(std::move(s));
