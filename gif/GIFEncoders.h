@@ -55,7 +55,8 @@ class THashTable {
   }
 
  private:
-  // Code 4095 under key 0xFFFFF: no string gets a code after 4095.
+  // Reads as key 0xFFFFF (code 4095, then 255) under code 4095: that string
+  // would need a code past 4095, so it is never stored.
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
   bool TakeRoom(uint32_t key);
 
