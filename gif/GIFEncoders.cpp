@@ -14,21 +14,6 @@ namespace {
 
 [[noreturn]] void ColorNotInTable() { throw GIFException("Color not in color table"); }
 
-constexpr int kCycleSlots = (THashTable::kSlots - 1) / 2;
-
-// 0 for the slots on the doubling cycle through slot 1 (it holds 8008 too),
-// 1 for the other cycle.
-const std::array<uint8_t, THashTable::kSlots>& CycleOfSlot() {
-  static const auto cycles = [] {
-    std::array<uint8_t, THashTable::kSlots> c;
-    c.fill(1);
-    for (int i = 0, slot = 1; i < kCycleSlots; ++i, slot = THashTable::NextProbeSlot(slot))
-      c[size_t(slot)] = 0;
-    return c;
-  }();
-  return cycles;
-}
-
 }  // namespace
 
 // --- THashTable ---
@@ -47,18 +32,6 @@ void THashTable::ClearSlots() {
   std::fill(Entries.get(), Entries.get() + Size, kEmpty);
   CycleFill[0] = CycleFill[1] = 0;
   SlotZeroUsed = false;
-}
-
-bool THashTable::TakeRoom(uint32_t key) {
-  int h = HashSlot(key);
-  if (h == 0) {
-    if (!SlotZeroUsed) return SlotZeroUsed = true;
-    h = kSlots - 1;
-  }
-  int& fill = CycleFill[CycleOfSlot()[size_t(h)]];
-  if (fill == kCycleSlots) return false;
-  ++fill;
-  return true;
 }
 
 void THashTable::StoreCode(uint32_t key, int code) {

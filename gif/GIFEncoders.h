@@ -1,6 +1,7 @@
 #pragma once
 // The LZW and run-length encoders behind WriteGIFFramePixels, with their
 // string table and sub-block packer.
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -49,7 +50,7 @@ class THashTable {
   }
 
   static int HashSlot(uint32_t key) { return int(((key >> 4) ^ key) % kSlots); }
-  static int NextProbeSlot(int h) {
+  static constexpr int NextProbeSlot(int h) {
     int next = h == 0 ? h - 1 : h - (kSlots - h);
     return next < 0 ? next + kSlots : next;
   }
@@ -58,7 +59,25 @@ class THashTable {
   // Reads as key 0xFFFFF (code 4095, then 255) under code 4095: that string
   // would need a code past 4095, so it is never stored.
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-  bool TakeRoom(uint32_t key);
+  static constexpr int kCycleSlots = (kSlots - 1) / 2;
+
+  // One bit a slot, set for the doubling cycle through slot 1 (it holds 8008
+  // too): small enough to stay in the first-level cache beside the entries.
+  using TCycleBits = std::array<uint64_t, (kSlots + 63) / 64>;
+  static const TCycleBits kFirstCycle;
+
+  // Counts key into its cycle; false when the cycle is full.
+  bool TakeRoom(uint32_t key) {
+    int h = HashSlot(key);
+    if (h == 0) {
+      if (!SlotZeroUsed) return SlotZeroUsed = true;
+      h = kSlots - 1;
+    }
+    int& fill = CycleFill[(kFirstCycle[size_t(h) / 64] >> (h % 64) & 1) ^ 1];
+    if (fill == kCycleSlots) return false;
+    ++fill;
+    return true;
+  }
 
   // At least four entries per string, so probes stay short.
   uint32_t Size = 0, Mask = 0;
@@ -69,6 +88,13 @@ class THashTable {
   int CycleFill[2] = {0, 0};
   bool SlotZeroUsed = false;
 };
+
+inline constexpr THashTable::TCycleBits THashTable::kFirstCycle = [] {
+  TCycleBits bits{};
+  for (int i = 0, slot = 1; i < kCycleSlots; ++i, slot = NextProbeSlot(slot))
+    bits[size_t(slot) / 64] |= uint64_t(1) << (slot % 64);
+  return bits;
+}();
 
 // Output-only stream that packs what is written into data sub-blocks.
 class TGIFStream : public plat::TStream {
