@@ -196,9 +196,15 @@ void ChooseLateClears(TGIFOwner& picture) {
     f->LateClears = false;
     if (f->IsEmpty() || f->PixelBufferSize < 4096 - 258) continue;
     plat::TCountingStream whenFull, late;
-    f->WritePixels(whenFull);
-    f->LateClears = true;
-    f->WritePixels(late);
+    try {
+      f->WritePixels(whenFull);
+      f->LateClears = true;
+      f->WritePixels(late);
+    } catch (const GIFException&) {
+      // An index outside its table: saving reports it, as it did before.
+      f->LateClears = false;
+      continue;
+    }
     f->LateClears = late.Size() < whenFull.Size();
   }
 }

@@ -259,3 +259,17 @@ TEST(Optimize, LateClearsOnlyWhereTheyCodeShorter) {
   picture->Frames.FrameAt(0)->LateClears = false;
   EXPECT_LT(late.size(), SavePicture(*picture).size());
 }
+
+// An index past its frame's table is not the optimiser's to report: saving
+// still fails on it, as it did before.
+TEST(Optimize, AnIndexOutsideItsTableStillFailsOnlyWhenSaved) {
+  auto picture = NewPicture(80, 60, {plat::clRed, plat::clBlack});
+  TBytes pixels(80 * 60);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i % 3);
+  pixels[100] = 9;
+  TGIFSubImage* f = AddFrame(*picture, 0, 0, 80, 60, pixels);
+  SetColors(f->LocalColorMap, {plat::clWhite, plat::clBlack, plat::clRed, plat::clBlue});
+  AddControl(*f, 1, 10);
+  EXPECT_NO_THROW(picture->OptimizeFrames(opMaskUnchanged | opTrimBorders, 0, 0, 8));
+  EXPECT_THROW(SavePicture(*picture), GIFException);
+}
