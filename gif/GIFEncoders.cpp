@@ -18,7 +18,7 @@ namespace {
 
 // --- THashTable ---
 
-THashTable::THashTable(int maxStrings) {
+THashTable::THashTable(int maxStrings) : CountsRoom(maxStrings > kCycleSlots) {
   int bits = 6;
   while ((1 << bits) < 4 * std::min(maxStrings, kSlots)) ++bits;
   Size = 1u << bits;
@@ -36,8 +36,9 @@ void THashTable::ClearSlots() {
 
 void THashTable::StoreCode(uint32_t key, int code) {
   int i = Probe(key);
-  if (Occupied(i))
-    TakeRoom(key);
+  if (Occupied(i)) {
+    if (CountsRoom) TakeRoom(key);
+  }
   else
     PutAt(i, key, code);
 }
@@ -261,13 +262,14 @@ void TLZWEncoder::EncodePixels() {
   }
   const uint8_t* const end = p + count;
 
-  Strings = std::make_unique<THashTable>(int(std::min<int64_t>(count, 4096)));
+  // Without late clears the table is cleared before code 4095 is assigned.
+  const int tableEnd = LateClears ? 4096 : 4095;
+  // At most one store a pixel, and none past the last code.
+  Strings = std::make_unique<THashTable>(int(std::min<int64_t>(count, tableEnd - FirstStringCode)));
   EmitClear();
   THashTable& strings = *Strings;
   std::unique_ptr<TFreshStrings> fresh;
   if (LateClears) fresh = std::make_unique<TFreshStrings>();
-  // Without late clears the table is cleared before code 4095 is assigned.
-  const int tableEnd = LateClears ? 4096 : 4095;
   const int limit = ColorLimit;
   int match = *p++;
   if (match >= limit) ColorNotInTable();

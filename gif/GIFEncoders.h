@@ -19,7 +19,8 @@ inline int16_t CodeMask(int bits) { return int16_t((1 << bits) - 1); }
 class THashTable {
  public:
   static constexpr int kSlots = 8009;  // a prime
-  // Sized for at most maxStrings strings between clears (4093 in a frame).
+  // Sized for at most maxStrings stores between clears (4093 in a frame).
+  // Up to 4004 no cycle can fill, so their room is not counted.
   explicit THashTable(int maxStrings = kSlots);
   THashTable(const THashTable&) = delete;
   THashTable& operator=(const THashTable&) = delete;
@@ -46,7 +47,7 @@ class THashTable {
   int CodeAt(int i) const { return int(Entries[size_t(i)] & 0xFFF); }
   // Stores key at a free position from Probe, when its cycle has room.
   void PutAt(int i, uint32_t key, int code) {
-    if (TakeRoom(key)) Entries[size_t(i)] = key << 12 | (uint32_t(code) & 0xFFF);
+    if (!CountsRoom || TakeRoom(key)) Entries[size_t(i)] = key << 12 | (uint32_t(code) & 0xFFF);
   }
 
   static int HashSlot(uint32_t key) { return int(((key >> 4) ^ key) % kSlots); }
@@ -87,6 +88,7 @@ class THashTable {
   // probe and then joins the cycle of slot 8008.
   int CycleFill[2] = {0, 0};
   bool SlotZeroUsed = false;
+  bool CountsRoom = true;
 };
 
 inline constexpr THashTable::TCycleBits THashTable::kFirstCycle = [] {
