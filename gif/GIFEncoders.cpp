@@ -36,11 +36,10 @@ void THashTable::ClearSlots() {
 
 void THashTable::StoreCode(uint32_t key, int code) {
   int i = Probe(key);
-  if (Occupied(i)) {
-    if (CountsRoom) TakeRoom(key);
-  }
-  else
+  if (!Occupied(i))
     PutAt(i, key, code);
+  else if (CountsRoom)
+    TakeRoom(key);
 }
 
 // --- TGIFStream, TGIFWriter ---
