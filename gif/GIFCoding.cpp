@@ -7,6 +7,19 @@
 
 int DefaultGIFCompression = 0;
 
+std::vector<int> GIFRowOrder(int height, bool interlaced) {
+  std::vector<int> rows;
+  rows.reserve(size_t(std::max(height, 0)));
+  if (!interlaced) {
+    for (int y = 0; y < height; ++y) rows.push_back(y);
+    return rows;
+  }
+  static const int kFirst[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass)
+    for (int y = kFirst[pass]; y < height; y += kStep[pass]) rows.push_back(y);
+  return rows;
+}
+
 int64_t MaxGIFFramePixels(plat::TStream& stream) {
   const int64_t start = stream.Position(), end = stream.Size();
   uint8_t codeSize = 0, size = 0;

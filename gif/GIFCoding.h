@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "gif/GIFException.h"
 #include "platform/system/Stream.h"
@@ -14,6 +15,10 @@ using TGIFWarningEvent = std::function<void(int severity, const std::string& mes
 
 // Compression chosen for new pictures and documents: 0 LZW, 1 run-length.
 extern int DefaultGIFCompression;
+
+// The rows of a frame of the given height in the order its data stores them:
+// top to bottom, or the four interlace passes.
+std::vector<int> GIFRowOrder(int height, bool interlaced);
 
 // Decodes one frame's pixel data. The stream stands on the code-size byte that
 // follows the image descriptor (and the local colour table).

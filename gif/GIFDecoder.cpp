@@ -401,17 +401,9 @@ class TLZWDecoder {
 
 // Rows in the order the four interlace passes store them.
 void ScatterInterlaced(const uint8_t* passes, uint8_t* pixels, int width, int height) {
-  int row = 0, pass = 0, step = 8;
-  for (int n = 0; n < height; ++n) {
-    std::memcpy(pixels + size_t(row) * size_t(width), passes + size_t(n) * size_t(width),
-                size_t(width));
-    row += step;
-    while (row >= height) {
-      if (pass > 0) step /= 2;
-      ++pass;
-      row = step / 2;
-    }
-  }
+  const std::vector<int> rows = GIFRowOrder(height, true);
+  for (size_t n = 0; n < rows.size(); ++n)
+    std::memcpy(pixels + size_t(rows[n]) * size_t(width), passes + n * size_t(width), size_t(width));
 }
 
 }  // namespace

@@ -106,8 +106,8 @@ void TGIFEncoder::EncodeFrame(plat::TStream& target, int depth, int width, int h
   PendingBits = 0;
   PendingCount = 0;
   RowRemaining = interlaced ? int64_t(width) : int64_t(width) * int64_t(height);
-  Row = 0;
-  PassNo = 0;
+  Rows = interlaced ? GIFRowOrder(height, true) : std::vector<int>();
+  RowAt = 0;
   PixelCursor = pixels;
 
   auto packer = std::make_unique<TGIFWriter>(target);
@@ -137,17 +137,9 @@ void TGIFEncoder::EmitClear() {
 
 bool TGIFEncoder::AdvancePixel() {
   if (--RowRemaining > 0) return true;
-  if (!Interlaced) return false;
+  if (!Interlaced || ++RowAt >= Rows.size()) return false;
   RowRemaining = ImageWidth;
-  static const int kStep[4] = {8, 8, 4, 2};
-  static const int kFirstRow[4] = {0, 4, 2, 1};
-  Row += kStep[PassNo];
-  while (Row >= ImageHeight && PassNo < 3) {
-    ++PassNo;
-    Row = kFirstRow[PassNo];
-  }
-  if (Row >= ImageHeight) return false;
-  PixelCursor = Pixels + size_t(Row) * size_t(ImageWidth);
+  PixelCursor = Pixels + size_t(Rows[RowAt]) * size_t(ImageWidth);
   return true;
 }
 
@@ -253,10 +245,10 @@ void TLZWEncoder::EncodePixels() {
   const uint8_t* p = PixelCursor;
   if (Interlaced) {
     ordered.reserve(size_t(count));
-    do {
-      ordered.insert(ordered.end(), PixelCursor, PixelCursor + RowRemaining);
-      RowRemaining = 1;
-    } while (AdvancePixel());
+    for (int y : Rows) {
+      const uint8_t* row = Pixels + size_t(y) * size_t(ImageWidth);
+      ordered.insert(ordered.end(), row, row + ImageWidth);
+    }
     p = ordered.data();
   }
   const uint8_t* const end = p + count;

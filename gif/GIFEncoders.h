@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "gif/GIFCoding.h"
 #include "platform/system/Stream.h"
@@ -190,8 +191,8 @@ class TGIFEncoder {
   int16_t ClearCodeValue = 0, EndCodeValue = 0, FirstStringCode = 0;
   const uint8_t* PixelCursor = nullptr;
   int64_t RowRemaining = 0;  // 64-bit: a whole 65535 x 65535 frame overflows 32
-  int Row = 0;
-  int PassNo = 0;
+  std::vector<int> Rows;     // interlaced: the rows in coding order
+  size_t RowAt = 0;
 };
 
 class TLZWEncoder final : public TGIFEncoder {

@@ -72,19 +72,6 @@ TArea CodedArea(const uint8_t* px, int w, int h, int t, bool cropped) {
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
-// Rows of the area in the order the encoder walks them.
-std::vector<int> CodingRows(int height, bool interlaced) {
-  std::vector<int> rows;
-  if (!interlaced) {
-    for (int y = 0; y < height; ++y) rows.push_back(y);
-    return rows;
-  }
-  static const int kFirst[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-  for (int pass = 0; pass < 4; ++pass)
-    for (int y = kFirst[pass]; y < height; y += kStep[pass]) rows.push_back(y);
-  return rows;
-}
-
 // The size of the frame's pixel data with these pixels, cropped to what is not
 // transparent when the frame is to be cropped.
 int64_t CodedSize(TGIFSubImage& frame, const uint8_t* px, int transparent, bool cropped, int depth) {
@@ -117,7 +104,7 @@ TPixels ChosenInArea(TGIFSubImage& frame, const TPlan& plan, const TPixels& all,
   TPixels out(all), own, free, chosen(size_t(a.Width) * size_t(a.Height));
   std::vector<size_t> at;  // frame position of each pixel in coding order
   at.reserve(chosen.size()), own.reserve(chosen.size()), free.reserve(chosen.size());
-  for (int y : CodingRows(a.Height, frame.IsInterlaced()))
+  for (int y : GIFRowOrder(a.Height, frame.IsInterlaced()))
     for (int x = 0; x < a.Width; ++x) {
       at.push_back(size_t(a.Top + y) * size_t(w) + size_t(a.Left + x));
       own.push_back(plan.Own[at.back()]);

@@ -16,8 +16,9 @@ constexpr int kSearchBudget = 1024;
 // the same table class, the same codes and the same clear when it is full.
 class TStringModel {
  public:
+  // Sized as the encoder sizes its table for the frame.
   explicit TStringModel(int depth, int64_t count)
-      : Strings(int(std::min<int64_t>(count, 4096))), First((1 << std::clamp(depth, 2, 8)) + 2), Next(First) {}
+      : First((1 << std::clamp(depth, 2, 8)) + 2), Next(First), Strings(int(std::min<int64_t>(count, 4095 - First))) {}
 
   int Find(int match, int pixel) const { return Strings.FindCode(Key(match, pixel)); }
   // The encoder sends match and starts a new string at pixel.
@@ -32,9 +33,9 @@ class TStringModel {
 
  private:
   static uint32_t Key(int match, int pixel) { return uint32_t(match) << 8 | uint32_t(pixel); }
-  THashTable Strings;
   const int First;
   int Next;
+  THashTable Strings;
 };
 
 struct TChooser {
