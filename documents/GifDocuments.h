@@ -72,7 +72,8 @@ public:
   std::string GetFrameName() const override { return "Frame"; }
   std::unique_ptr<TWorkFrame> CreateFrame() override;
   std::string GetColorModes() const override;
-  // Composites every frame of the file onto the logical screen. A file that
+  // Composites every frame of the file onto the logical screen. A file cut
+  // short keeps its whole frames, with a warning naming it. A file that
   // cannot be read, or whose frames together would be larger than one picture
   // may be (plat::MaxPicturePixels), leaves the group as it was; an error
   // while the frames are built leaves the frames built so far.
@@ -86,6 +87,8 @@ public:
   // none written back while LoopCount stays 0.
   bool LoopExtension = true;
   uint8_t Compression = 0;
+  // Comments of the file that follow its last frame, one entry per block.
+  plat::TStringList EndComments;
 };
 
 // A new picture of the group's frames, optimised (trimmed borders, unchanged

@@ -50,7 +50,8 @@ void TWorkGifImage::SetInterlaced(bool flag) {
 }
 
 void TWorkGifImage::LoadFromFile(const std::string& path) {
-  const std::unique_ptr<TGIFImage> picture = ReadGifPicture(path);
+  TGifReading reading;
+  const std::unique_ptr<TGIFImage> picture = ReadGifPicture(path, &reading);
   if (picture->Frames.ItemCount() == 0) RaiseGIFError("Image is empty");
   TGIFSubImage& first = *picture->Frames.FrameAt(0);
   TGIFColorMap& global = picture->HeaderColorMap();
@@ -66,6 +67,8 @@ void TWorkGifImage::LoadFromFile(const std::string& path) {
   SetTransparentColor(transparentColor);
   ReadFrameComments(first, Comments);
   TWorkImage::LoadFromFile(path);
+  // A single picture keeps what of its pixels the file holds.
+  if (reading.CutShort) WarnCutShort(path);
 }
 
 void TWorkGifImage::SaveToFile(const std::string& path) {
