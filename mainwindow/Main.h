@@ -354,6 +354,8 @@ private:
   QMenu* pmPreview;
   // The preview's thumbnails, rebuilt by every layout.
   std::vector<std::unique_ptr<plat::TBitmap>> FPreviewPictures;
+  // The open preview menu was asked for on a cell without a frame.
+  bool FPreviewMenuOnEmpty = false;
   // property panel
   QWidget* Panel6;
   QWidget* pnlStandart;
@@ -489,7 +491,14 @@ private:
   void PickWorkColor(bool left);
   // The picture index of the preview's current cell.
   int PreviewIndex() const;
+  // Moves the preview to a cell that has a frame; any other cell leaves it.
   void FocusPreviewCell(int col, int row);
+  // The preview menu at a point of the screen, for the frame of the current
+  // cell, or for no frame.
+  void PopupPreviewMenu(const QPoint& global, bool onFrame);
+  // The preview's context menu from the mouse and the keyboard; true when
+  // the event was taken.
+  bool PreviewContextMenu(QObject* watched, QEvent* e);
   // Runs the selection hub again with the selected node.
   void RefreshSelected();
   void ShowPage(const char* className);
