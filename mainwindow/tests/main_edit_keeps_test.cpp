@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "MainFixture.h"
 #include "controls/IntegerEdit.h"
@@ -43,7 +44,13 @@ protected:
   }
   void Stroke(int x0, int y0, int x1, int y1) {
     PencilBtn(*Form)->SetDown(true);
-    auto at = [](int x, int y) { return QPoint(x * ZoomFactor + ZoomFactor / 2, y * ZoomFactor + ZoomFactor / 2); };
+    // The tools read the pointer as well as the events.
+    auto at = [this](int x, int y) {
+      const QPoint p(x * ZoomFactor + ZoomFactor / 2, y * ZoomFactor + ZoomFactor / 2);
+      const QPoint g = ZoomBox(*Form)->mapToGlobal(p);
+      Mouse.Position = plat::Point(g.x(), g.y());
+      return p;
+    };
     QTest::mousePress(ZoomBox(*Form), Qt::LeftButton, {}, at(x0, y0));
     QTest::mouseMove(ZoomBox(*Form), at(x1, y1));
     QTest::mouseRelease(ZoomBox(*Form), Qt::LeftButton, {}, at(x1, y1));
@@ -157,4 +164,53 @@ TEST_F(EditKeepsTest, LoopCountAppliesPushNoFrameStep) {
     EXPECT_EQ(group->GetFrame(i)->UndoStack.Count(), 0) << i;
     EXPECT_EQ(group->GetFrame(i)->RedoStack.Count(), 0) << i;
   }
+}
+
+// Pillow's side: "make <ico>" writes a 32-bit icon of 16, 32 and 48 pixels
+// with soft alpha; "compare <a> <b>" prints, per size, how many pixels differ
+// in alpha, in colour where alpha is not 0, and how many of b are opaque red.
+static const char* const kAlphaScript = R"(
+import sys
+from PIL import Image
+if sys.argv[1] == 'make':
+    im = Image.new('RGBA', (48, 48))
+    for y in range(48):
+        for x in range(48):
+            a = 0 if y % 5 == 0 else (x * 255) // 47
+            im.putpixel((x, y), (0, 0, 0, 0) if a == 0 else (x * 5, y * 5, 90, a))
+    im.save(sys.argv[2], sizes=[(16, 16), (32, 32), (48, 48)], bitmap_format='bmp')
+else:
+    a, b = (Image.open(p).ico for p in sys.argv[2:4])
+    for size in sorted(a.sizes()):
+        pa, pb = a.getimage(size).convert('RGBA'), b.getimage(size).convert('RGBA')
+        alpha = colour = red = 0
+        for p, q in zip(pa.getdata(), pb.getdata()):
+            alpha += p[3] != q[3]
+            colour += p[3] != 0 and p[:3] != q[:3]
+            red += q == (255, 0, 0, 255)
+        print('%dx%d %d %d %d' % (size[0], size[1], alpha, colour, red))
+)";
+
+TEST_F(EditKeepsTest, A32BitIconKeepsItsAlphaWhereItWasNotEdited) {
+  const std::string python = "/usr/bin/python3";
+  NeedTool(python.c_str());
+  std::ofstream(Dir + "alpha.py") << kAlphaScript;
+  const std::string file = Dir + "soft.ico", original = Dir + "original.ico";
+  Run(python + " '" + Dir + "alpha.py' make '" + file + "'");
+  Run("cp '" + file + "' '" + original + "'");
+  TMainForm& f = Open(file);
+  ShowPanel();
+  // Root, then SubIcon0 (16), SubIcon1 (32), SubIcon2 (48).
+  ASSERT_EQ(Nodes(), 4);
+  Navigator(f)->Select(Navigator(f)->Node(2));
+  ASSERT_EQ(f.CurrentImage->Width, 32);
+  EXPECT_EQ(Child<QComboBox>(f, "cbColorMode")->currentText().toStdString(), ColorModeName(32));
+  f.SetLeftColor(plat::clRed);
+  Stroke(0, 3, 20, 3);
+  Trigger(SaveAct(f));
+  ASSERT_FALSE(f.CurrentImage->Modified);
+  EXPECT_EQ(Output(python + " '" + Dir + "alpha.py' compare '" + original + "' '" + file + "'"),
+            "16x16 0 0 0\n"
+            "32x32 21 20 21\n"  // the stroke: 21 opaque red pixels, one of them clear before
+            "48x48 0 0 0\n");
 }
