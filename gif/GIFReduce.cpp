@@ -45,6 +45,20 @@ std::unique_ptr<TDitherEngine> MakeEngine(TDitherMode mode, int width, TColorLoo
   return nullptr;
 }
 
+// Plain nearest colour through the fast lookup, asked directly in the order
+// the engine visits the pixels (its cache cells keep the first answer).
+void MapNearest(TDIBReader& reader, TDIBWriter& writer, int width, int height, TFastColorLookup& lookup) {
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* src = reader.RowPointer(y);
+    uint8_t* dst = writer.RowPointer(y);
+    auto map = [&](int x) { dst[x] = lookup.IndexOf(src[3 * x + 2], src[3 * x + 1], src[3 * x]); };
+    if (y % 2 == 0)
+      for (int x = 0; x < width; ++x) map(x);
+    else
+      for (int x = width - 1; x >= 0; --x) map(x);
+  }
+}
+
 }  // namespace
 
 // --- fixed palettes --------------------------------------------------------
@@ -281,6 +295,11 @@ std::unique_ptr<plat::TBitmap> ReduceBitmapColors(plat::TBitmap& bitmap, TColorR
   if (!engine) return result;
 
   TDIBWriter writer(*result, plat::pf8bit, width, height, palette);
+  if (auto* fast = dynamic_cast<TFastColorLookup*>(lookup.get()); fast && ditherMode == dmNearest) {
+    MapNearest(reader, writer, width, height, *fast);
+    writer.Close();
+    return result;
+  }
   uint8_t r, g, b;
   for (int y = 0; y < height; ++y) {
     const uint8_t* src = reader.RowPointer(y);
