@@ -223,7 +223,12 @@ void CheckAnimationSize(TGIFImage& picture) {
 
 void TGifImageGroup::LoadFromFile(const std::string& path) {
   TGifReading reading;
-  const std::unique_ptr<TGIFImage> picture = ReadGifPicture(path, &reading);
+  LoadFromPicture(*ReadGifPicture(path, &reading), path, &reading);
+}
+
+void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, const TGifReading* read) {
+  TGIFImage* const picture = &file;
+  const TGifReading reading = read ? *read : TGifReading{};
   FillEmptyScreen(*picture);
   CheckAnimationSize(*picture);
   TGIFAppExtNSLoop* loop = LoopingExtension(*picture);

@@ -58,7 +58,12 @@ void TWorkGifImage::SetInterlaced(bool flag) {
 
 void TWorkGifImage::LoadFromFile(const std::string& path) {
   TGifReading reading;
-  const std::unique_ptr<TGIFImage> picture = ReadGifPicture(path, &reading);
+  LoadFromPicture(*ReadGifPicture(path, &reading), path, &reading);
+}
+
+void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, const TGifReading* read) {
+  TGIFImage* const picture = &file;
+  const TGifReading reading = read ? *read : TGifReading{};
   if (picture->Frames.ItemCount() == 0) RaiseGIFError("Image is empty");
   TGIFSubImage& first = *picture->Frames.FrameAt(0);
   TGIFColorMap& global = picture->HeaderColorMap();
