@@ -17,11 +17,16 @@ class TWorkGifImage : public TWorkImage {
 public:
   TWorkGifImage();
   const char* ClassName() const override { return "TWorkGifImage"; }
-  // Comments follow a TWorkGifImage source and are emptied for any other;
-  // compression and interlacing stay.
+  // Comments follow a TWorkGifImage source, stay for a plain bitmap (the
+  // edit buffer) and are emptied for any other kind; compression and
+  // interlacing stay.
   void Assign(const plat::TPersistent& source) override;
+  bool SameState(const TSelectBitmap& state) const override;
   std::string GetColorModes() const override;
   void LoadFromFile(const std::string& path) override;
+  // The same from the picture read from path (as ReadGifPicture reads it),
+  // which it may change.
+  void LoadFromPicture(TGIFImage& picture, const std::string& path);
   void SaveToFile(const std::string& path) override;
 
   // Marks the document modified only when the value changes.
@@ -45,6 +50,7 @@ public:
   // From another GIF frame also its delay, interlacing, local palette,
   // comments and disposal.
   void Assign(const plat::TPersistent& source) override;
+  bool SameState(const TSelectBitmap& state) const override;
   std::string GetColorModes() const override;
 
   void SetDelay(uint16_t ms);
@@ -77,6 +83,9 @@ public:
   // may be (plat::MaxPicturePixels), leaves the group as it was; an error
   // while the frames are built leaves the frames built so far.
   void LoadFromFile(const std::string& path) override;
+  // The same from the picture read from path (as ReadGifPicture reads it),
+  // which it may change.
+  void LoadFromPicture(TGIFImage& picture, const std::string& path);
   void SaveToFile(const std::string& path) override;
   // Marks every frame modified when the value changes.
   void SetCompression(uint8_t c);

@@ -12,9 +12,16 @@ void TWorkGifImage::Assign(const plat::TPersistent& source) {
   TWorkImage::Assign(source);
   if (auto* gif = dynamic_cast<const TWorkGifImage*>(&source)) {
     if (gif != this) Comments.Assign(gif->Comments);
-  } else {
+  } else if (!IsPlainBitmap(source)) {
     Comments.Clear();
   }
+}
+
+bool TWorkGifImage::SameState(const TSelectBitmap& state) const {
+  const auto* gif = dynamic_cast<const TWorkGifImage*>(&state);
+  return TWorkImage::SameState(state) &&
+         (!gif || (gif->Comments.Text() == Comments.Text() && gif->Compression == Compression &&
+                   gif->Interlaced == Interlaced));
 }
 
 std::unique_ptr<TSelectBitmap> TWorkGifImage::Snapshot() const {
@@ -49,8 +56,10 @@ void TWorkGifImage::SetInterlaced(bool flag) {
   Modified = true;
 }
 
-void TWorkGifImage::LoadFromFile(const std::string& path) {
-  const std::unique_ptr<TGIFImage> picture = ReadGifPicture(path);
+void TWorkGifImage::LoadFromFile(const std::string& path) { LoadFromPicture(*ReadGifPicture(path), path); }
+
+void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path) {
+  TGIFImage* const picture = &file;
   if (picture->Frames.ItemCount() == 0) RaiseGIFError("Image is empty");
   TGIFSubImage& first = *picture->Frames.FrameAt(0);
   TGIFColorMap& global = picture->HeaderColorMap();
