@@ -47,6 +47,8 @@ public:
   void ClearSelection();
   // Lifts the selected pixels into Floating; with erase they leave fill behind.
   void FloatSelection(bool erase, plat::TColor fill);
+  // The selected pixels of the image take fill; the layer is not touched.
+  void EraseSelection(plat::TColor fill);
   // Merges Floating at (FloatX, FloatY) and moves the mask with it.
   void DropSelection();
   // Needs at least one selected pixel.
@@ -81,7 +83,6 @@ private:
   void AdoptPicture(plat::TBitmap& picture, const plat::TGraphic& source, uint8_t depth,
                     plat::TColor transparentColor);
   void BindImage();
-  void EraseSelection(plat::TColor fill);
 };
 
 constexpr int MaxUndoSnapshots = 8;
