@@ -24,6 +24,9 @@ public:
   bool SameState(const TSelectBitmap& state) const override;
   std::string GetColorModes() const override;
   void LoadFromFile(const std::string& path) override;
+  // The same from the picture read from path (as ReadGifPicture reads it),
+  // which it may change.
+  void LoadFromPicture(TGIFImage& picture, const std::string& path);
   void SaveToFile(const std::string& path) override;
 
   // Marks the document modified only when the value changes.
@@ -80,6 +83,9 @@ public:
   // may be (plat::MaxPicturePixels), leaves the group as it was; an error
   // while the frames are built leaves the frames built so far.
   void LoadFromFile(const std::string& path) override;
+  // The same from the picture read from path (as ReadGifPicture reads it),
+  // which it may change.
+  void LoadFromPicture(TGIFImage& picture, const std::string& path);
   void SaveToFile(const std::string& path) override;
   // Marks every frame modified when the value changes.
   void SetCompression(uint8_t c);

@@ -202,8 +202,10 @@ void CheckAnimationSize(TGIFImage& picture) {
 
 }  // namespace
 
-void TGifImageGroup::LoadFromFile(const std::string& path) {
-  const std::unique_ptr<TGIFImage> picture = ReadGifPicture(path);
+void TGifImageGroup::LoadFromFile(const std::string& path) { LoadFromPicture(*ReadGifPicture(path), path); }
+
+void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path) {
+  TGIFImage* const picture = &file;
   FillEmptyScreen(*picture);
   CheckAnimationSize(*picture);
   TGIFAppExtNSLoop* loop = LoopingExtension(*picture);

@@ -56,8 +56,10 @@ void TWorkGifImage::SetInterlaced(bool flag) {
   Modified = true;
 }
 
-void TWorkGifImage::LoadFromFile(const std::string& path) {
-  const std::unique_ptr<TGIFImage> picture = ReadGifPicture(path);
+void TWorkGifImage::LoadFromFile(const std::string& path) { LoadFromPicture(*ReadGifPicture(path), path); }
+
+void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path) {
+  TGIFImage* const picture = &file;
   if (picture->Frames.ItemCount() == 0) RaiseGIFError("Image is empty");
   TGIFSubImage& first = *picture->Frames.FrameAt(0);
   TGIFColorMap& global = picture->HeaderColorMap();
