@@ -56,10 +56,14 @@ void TWorkGifImage::SetInterlaced(bool flag) {
   Modified = true;
 }
 
-void TWorkGifImage::LoadFromFile(const std::string& path) { LoadFromPicture(*ReadGifPicture(path), path); }
+void TWorkGifImage::LoadFromFile(const std::string& path) {
+  TGifReading reading;
+  LoadFromPicture(*ReadGifPicture(path, &reading), path, &reading);
+}
 
-void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path) {
+void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, const TGifReading* read) {
   TGIFImage* const picture = &file;
+  const TGifReading reading = read ? *read : TGifReading{};
   if (picture->Frames.ItemCount() == 0) RaiseGIFError("Image is empty");
   TGIFSubImage& first = *picture->Frames.FrameAt(0);
   TGIFColorMap& global = picture->HeaderColorMap();
@@ -75,6 +79,8 @@ void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path) {
   SetTransparentColor(transparentColor);
   ReadFrameComments(first, Comments);
   TWorkImage::LoadFromFile(path);
+  // A single picture keeps what of its pixels the file holds.
+  if (reading.CutShort) WarnCutShort(path);
 }
 
 void TWorkGifImage::SaveToFile(const std::string& path) {

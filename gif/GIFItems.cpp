@@ -85,7 +85,9 @@ void TGIFImageList::LoadFromStream(plat::TStream& stream, TGIFOwner* picture) {
       if (b != 0) return true;
     return false;
   };
-  if (!nextBlock()) return;
+  // The data ending before the trailer: what was read stays, with a warning.
+  auto cutShort = [&] { Warning(1, "Data ends before the trailer"); };
+  if (!nextBlock()) return cutShort();
   while (b != kTrailer) {
     stream.Seek(-1, plat::soCurrent);
     if (b != kExtensionIntroducer && b != kImageSeparator) {
@@ -95,6 +97,11 @@ void TGIFImageList::LoadFromStream(plat::TStream& stream, TGIFOwner* picture) {
     auto* frame = new TGIFSubImage(picture);
     try {
       frame->LoadFromStream(stream);
+    } catch (const GIFException&) {
+      delete frame;
+      // A block cut by the end of the data after whole frames: those frames stay.
+      if (ItemCount() == 0 || stream.Position() < stream.Size()) throw;
+      return cutShort();
     } catch (...) {
       delete frame;
       throw;
@@ -103,7 +110,7 @@ void TGIFImageList::LoadFromStream(plat::TStream& stream, TGIFOwner* picture) {
     if (picture)
       picture->Progress(plat::psRunning, Percent(stream.Position(), stream.Size()), false, plat::TRect{},
                         "Loading...");
-    if (!nextBlock()) return;
+    if (!nextBlock()) return cutShort();
   }
   stream.Seek(-1, plat::soCurrent);
 }
@@ -388,9 +395,8 @@ void TGIFSubImage::LoadFromStream(plat::TStream& stream) {
   uint8_t packed = Descriptor[9];
   if (packed & 0x80) LocalColorMap.LoadFromStream(stream, 2 << (packed & 7));
   if (LocalColorMap.Count() == 0 && (!Image || Image->ScreenHeader.ColorMap.Count() == 0)) ReadGreyRamp(stream);
-  // An index outside the table makes no pixel transparent; the extension stays as read.
-  if (Transparent && GraphicControl && GraphicControl->TransparentIndex() >= ActiveColorMap().Count())
-    Transparent = false;
+  // A transparent index past the table still marks its pixels, as every
+  // other reader has it (optimisers write such files on purpose).
 
   // The frame's data, not its descriptor, decides what may be allocated.
   const int64_t pixels = int64_t(BoundValue(3)) * BoundValue(4);

@@ -294,14 +294,15 @@ std::unique_ptr<plat::TPersistent> TImageBrowseFrm::LoadDocument(const std::stri
     return doc;
   }
   // The picture that decides the kind is the one the document is made from.
-  const std::unique_ptr<TGIFImage> picture = ReadGifPicture(fileName);
+  TGifReading reading;
+  const std::unique_ptr<TGIFImage> picture = ReadGifPicture(fileName, &reading);
   // Extensions after the last picture stand in the list as an empty frame.
   int frames = 0;
   for (int i = 0; i < picture->Frames.ItemCount(); ++i)
     if (!picture->Frames.FrameAt(i)->IsEmpty()) ++frames;
   std::unique_ptr<plat::TPersistent> doc = CreateImageForFile(fileName, frames > 1);
-  if (auto* group = dynamic_cast<TGifImageGroup*>(doc.get())) group->LoadFromPicture(*picture, fileName);
-  else if (auto* image = dynamic_cast<TWorkGifImage*>(doc.get())) image->LoadFromPicture(*picture, fileName);
+  if (auto* group = dynamic_cast<TGifImageGroup*>(doc.get())) group->LoadFromPicture(*picture, fileName, &reading);
+  else if (auto* image = dynamic_cast<TWorkGifImage*>(doc.get())) image->LoadFromPicture(*picture, fileName, &reading);
   return doc;
 }
 
