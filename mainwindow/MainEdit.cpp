@@ -130,7 +130,13 @@ void TMainForm::PasteActExecute() {
     // clipboard gave no picture.
     const int oldX = doc.FloatX;
     doc.FloatX = INT_MIN;
-    doc.PasteFromClipboard(PasteDitherMode());  // used at 8 bits or fewer
+    try {
+      doc.PasteFromClipboard(PasteDitherMode());  // used at 8 bits or fewer
+    } catch (...) {
+      // A picture that fails part way leaves the layer where it was.
+      if (doc.FloatX == INT_MIN) doc.FloatX = oldX;
+      throw;
+    }
     if (doc.FloatX == INT_MIN) {
       doc.FloatX = oldX;
       return false;
