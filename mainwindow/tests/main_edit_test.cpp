@@ -32,12 +32,7 @@ class EditTest : public MainFixture {
 protected:
   // A shown window on the picture file at 800 %, left colour Ink, right Paper.
   TMainForm& Editor(const std::string& file) {
-    TMainForm& f = MakeForm();
-    f.resize(900, 700);
-    f.show();
-    OpenThroughDialog({file});
-    ZoomCombo(f)->setCurrentIndex(3);
-    f.ApplyZoom();
+    TMainForm& f = OpenShown(file);
     f.SetLeftColor(Ink);
     f.SetRightColor(Paper);
     return f;
