@@ -129,3 +129,19 @@ void AddCommentExtension(TGIFSubImage& frame, const plat::TStringList& comments)
     comment->Lines.Add(text);
   }
 }
+
+void AddEndComments(TGIFImage& picture, const plat::TStringList& comments) {
+  if (comments.Empty()) return;
+  auto* end = new TGIFSubImage(&picture);
+  picture.Frames.Append(end);
+  AddCommentExtension(*end, comments);
+}
+
+void ReadEndComments(TGIFImage& picture, plat::TStringList& comments) {
+  comments.Clear();
+  for (int i = 1; i < picture.Frames.ItemCount(); ++i) {
+    plat::TStringList own;
+    ReadFrameComments(*picture.Frames.FrameAt(i), own);
+    for (const std::string& c : own) comments.Add(c);
+  }
+}

@@ -67,3 +67,7 @@ std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBi
 void ReadFrameComments(TGIFSubImage& frame, plat::TStringList& comments);
 // A comment extension for each entry; nothing when empty.
 void AddCommentExtension(TGIFSubImage& frame, const plat::TStringList& comments);
+// Comments that follow the last frame: an item of extensions alone, appended.
+void AddEndComments(TGIFImage& picture, const plat::TStringList& comments);
+// The comments of the items after the first frame that draw nothing.
+void ReadEndComments(TGIFImage& picture, plat::TStringList& comments);
