@@ -191,6 +191,7 @@ void CheckAnimationSize(TGIFImage& picture) {
   if (frames * w * h > plat::MaxPicturePixels)
     RaiseGIFError("Animation of " + std::to_string(frames) + " frames of " + std::to_string(w) + " x " +
                   std::to_string(h) + " pixels is too large");
+  CheckScreenForFrames(picture, frames);
 }
 
 }  // namespace
@@ -223,6 +224,9 @@ void TGifImageGroup::LoadFromFile(const std::string& path) {
     plat::TCanvas canvas(screen.Canvas);
     // The frame's flag, not the extension's: an index outside the table marks nothing.
     g.DrawFrame(canvas, screen.All, control && g.Transparent, false);
+    // Drawn once: a long animation must not keep a rendering of every frame.
+    g.DiscardBitmap();
+    g.DiscardMask();
     // Hundredths of a second; longer than the field holds is held at its end.
     const int delay = control ? std::min(control->FrameDelay() * 10, 0xFFFF) : 100;
 

@@ -52,6 +52,7 @@ void TWorkGifImage::SetInterlaced(bool flag) {
 void TWorkGifImage::LoadFromFile(const std::string& path) {
   const std::unique_ptr<TGIFImage> picture = ReadGifPicture(path);
   if (picture->Frames.ItemCount() == 0) RaiseGIFError("Image is empty");
+  CheckScreenForFrames(*picture, 1);
   TGIFSubImage& first = *picture->Frames.FrameAt(0);
   TGIFColorMap& global = picture->HeaderColorMap();
   // Everything that can fail is asked before the document changes.

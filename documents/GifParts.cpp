@@ -8,8 +8,25 @@ std::unique_ptr<TGIFImage> ReadGifPicture(const std::string& path) {
   auto picture = std::make_unique<TGIFImage>();
   // Documents hold the file's own colours, whatever the display.
   picture->PaintOptions &= uint16_t(~dfDither);
-  picture->LoadFromFile(path);
+  // The reader looks ahead and back at every block: from memory, not the disk.
+  plat::TMemoryStream file;
+  file.LoadFromFile(path);
+  picture->LoadFromStream(file);
   return picture;
+}
+
+void CheckScreenForFrames(TGIFImage& picture, int64_t pictures) {
+  // A screen is drawn when its frames' data can show a sixteenth of it.
+  constexpr int64_t kDrawnShare = 16;
+  const int64_t screen = int64_t(picture.Width()) * picture.Height();
+  int64_t drawn = 0;
+  for (int i = 0; i < picture.Frames.ItemCount() && drawn * kDrawnShare < screen; ++i) {
+    const TGIFSubImage& frame = *picture.Frames.FrameAt(i);
+    drawn += std::min(frame.VisiblePixels(), frame.DataPixels);
+  }
+  if (drawn * kDrawnShare < screen && pictures * screen > kUndrawnScreenPixels)
+    RaiseGIFError("Logical screen of " + std::to_string(picture.Width()) + " x " +
+                  std::to_string(picture.Height()) + " pixels is too large for its frames");
 }
 
 std::unique_ptr<TGIFImage> NewGifPicture(int compression) {

@@ -4,7 +4,9 @@
 
 #include <functional>
 
+#include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
+#include "documents/tests/CountFiles.h"
 #include "documents/tests/Fixtures.h"
 #include "documents/tests/GifFixtures.h"
 #include "gif/tests/cost_helpers.h"
@@ -15,11 +17,8 @@ using namespace fixtures;
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
-
-void Put(TBytes& b, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
+using countfiles::Put;
+using countfiles::TBytes;
 
 // A BMP with a 40-byte header, a 16-entry grey table and the given pixel data.
 TBytes Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, const TBytes& data) {
@@ -106,6 +105,54 @@ std::function<void(const std::string&)> OpenAnimation() {
   };
 }
 
+// Refused with the message, or loaded, within the bad-input bounds.
+void ExpectBounded(const TBadCase& c, TempDir& dir) {
+  SCOPED_TRACE(c.Name);
+  const std::string path = dir.File(c.File);
+  WriteAll(path, c.Bytes);
+  const TCost cost;
+  std::string message;
+  try {
+    c.Load(path);
+  } catch (const plat::Exception& e) {
+    message = e.what();
+  }
+  if (*c.Message)
+    EXPECT_NE(message.find(c.Message), std::string::npos) << message;
+  else
+    EXPECT_EQ(message, "");
+  EXPECT_EQ(message.find("Out of memory"), std::string::npos);
+  EXPECT_LT(cost.Seconds(), kBadInputSeconds);
+  EXPECT_LT(cost.Kilobytes(), 256 * 1024);
+}
+
+std::function<void(const std::string&)> OpenIcon() {
+  return [](const std::string& path) {
+    TIconGroup group;
+    group.LoadFromFile(path);
+  };
+}
+
+// Sub-blocks of the given count holding any codes of 3 bits.
+TBytes SomeCodes(int blocks) {
+  TBytes d = {2};
+  for (int i = 0; i < blocks; ++i) {
+    d.push_back(255);
+    d.insert(d.end(), 255, 0x55);
+  }
+  d.push_back(0);
+  return d;
+}
+
+// A 7 x 5 frame, then a frame of the given size at (x, y) with enough data to be read.
+TBytes GifWithFrameAt(int x, int y, int w, int h) {
+  TBytes b = countfiles::GifHeader(7, 5);
+  countfiles::PutFrame(b, 0, 0, 7, 5, countfiles::kOnePixel);
+  countfiles::PutFrame(b, x, y, w, h, SomeCodes(165));
+  b.push_back(0x3B);
+  return b;
+}
+
 }  // namespace
 
 TEST(BadInput, HugeClaimsAreRefusedQuicklyAndNameTheSize) {
@@ -143,23 +190,30 @@ TEST(BadInput, HugeClaimsAreRefusedQuicklyAndNameTheSize) {
   };
   TempDir dir;
   for (const TBadCase& c : cases) {
-    SCOPED_TRACE(c.Name);
     EXPECT_LT(c.Bytes.size(), 1300u);
-    const std::string path = dir.File(c.File);
-    WriteAll(path, c.Bytes);
-    const TCost cost;
-    std::string message;
-    try {
-      c.Load(path);
-    } catch (const plat::Exception& e) {
-      message = e.what();
-    }
-    if (*c.Message)
-      EXPECT_NE(message.find(c.Message), std::string::npos) << message;
-    else
-      EXPECT_EQ(message, "");
-    EXPECT_EQ(message.find("Out of memory"), std::string::npos);
-    EXPECT_LT(cost.Seconds(), kBadInputSeconds);
-    EXPECT_LT(cost.Kilobytes(), 256 * 1024);
+    ExpectBounded(c, dir);
   }
+}
+
+// Screens and frames beyond what the data shows, and files of many items.
+TEST(BadInput, ScreensFramesAndCountsStayWithinTheData) {
+  using namespace countfiles;
+  const TBytes noData = {8, 1, 0, 0};
+  const TBadCase cases[] = {
+      {"GIF screen of 16384 x 16384 with one 1 x 1 frame", "screen.gif", GifOfFrames(1, 16384),
+       Open<TWorkGifImage>(), "Logical screen of 16384 x 16384 pixels is too large for its frames"},
+      {"GIF of 16 frames of 1 x 1 on a screen of 4096 x 4096", "sixteen.gif", GifOfFrames(16, 4096),
+       OpenAnimation(), "Logical screen of 4096 x 4096 pixels is too large for its frames"},
+      {"GIF of 4096 frames of 256 x 256 without data", "empty.gif", GifOfFrames(4096, 256, 256, noData),
+       OpenAnimation(), "Frame of 256 x 256 pixels is too large for its data"},
+      {"GIF frame of 62464 x 7040 wholly off its 7 x 5 screen", "off.gif", GifWithFrameAt(3000, 3000, 62464, 7040),
+       Open<TWorkGifImage>(), ""},
+      {"GIF frame of 62464 x 7040 mostly off its 7 x 5 screen", "edge.gif", GifWithFrameAt(0, 0, 62464, 7040),
+       Open<TWorkGifImage>(), "Frame of 62464 x 7040 pixels lies mostly outside the logical screen of 7 x 5 pixels"},
+      {"GIF with 100000 comment blocks", "comments.gif", GifOfComments(100000), Open<TWorkGifImage>(), ""},
+      {"ICO of 65535 entries sharing one offset", "shared.ico", IconOfEntries(65535, true), OpenIcon(),
+       "The icon images overlap each other in the file."},
+  };
+  TempDir dir;
+  for (const TBadCase& c : cases) ExpectBounded(c, dir);
 }
