@@ -18,6 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BitmapBridge.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/Help.h"
 
 using namespace plat;
 
@@ -38,6 +39,7 @@ void SetWindowColor(QWidget* w, TColor color) {
 
 TfrmPlayer::TfrmPlayer(QWidget* owner) : QDialog(owner), fsPlayer(this), ActionList2(this) {
   setObjectName("frmPlayer");
+  SetHelpContext(this, 115);
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setSizeGripEnabled(true);
   resize(355, 291);

@@ -21,6 +21,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BitmapBridge.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/Help.h"
 
 using namespace plat;
 
@@ -37,6 +38,7 @@ std::string ColorModesOfKind(int kind) {
 
 TNewImageForm::TNewImageForm(QWidget* owner) : QDialog(owner), ActionList1(this) {
   setWindowTitle("New image");
+  SetHelpContext(this, 1);
   setFixedSize(459, 222);
   SilverBackground(this);
 

@@ -13,6 +13,7 @@
 #include "dialogs/DialogBuild.h"
 #include "platform/ui/BitmapBridge.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/Help.h"
 
 using namespace plat;
 
@@ -51,6 +52,7 @@ TfrmPaletteEditor::TfrmPaletteEditor(QWidget* owner)
                          Qt::WindowCloseButtonHint),
       ActionList1(this) {
   setWindowTitle("Palette editor");
+  plat::SetHelpContext(this, 51);
   setMinimumSize(524, 380);
   setMaximumWidth(524);
   resize(524, 400);

@@ -6,6 +6,7 @@
 
 #include "dialogs/DialogBuild.h"
 #include "platform/ui/BitmapBridge.h"
+#include "platform/ui/Help.h"
 
 using namespace plat;
 
@@ -13,6 +14,7 @@ int PaletteSizeOfItem(int item) { return item >= 0 && item < 8 ? 2 << item : 264
 
 TfrmNewPalette::TfrmNewPalette(QWidget* owner) : QDialog(owner) {
   setWindowTitle("New palette");
+  SetHelpContext(this, 117);
   setFixedSize(195, 162);
   SilverBackground(this);
 

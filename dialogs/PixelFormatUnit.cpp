@@ -16,6 +16,7 @@
 #include "platform/system/Services.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BitmapBridge.h"
+#include "platform/ui/Help.h"
 
 using namespace plat;
 
@@ -106,6 +107,7 @@ bool ChangeGroupPixelFormat(TImageGroup& group, uint8_t bits) {
 TfrmPixelFormat::TfrmPixelFormat(QWidget* owner) : QDialog(owner), fsPixelFormat(this) {
   setObjectName("frmPixelFormat");
   setWindowTitle("Color reduction method");
+  plat::SetHelpContext(this, 114);
   setFixedSize(354, 224);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, ToQColor(clSilver));

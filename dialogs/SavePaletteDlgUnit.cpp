@@ -8,6 +8,7 @@
 #include "platform/system/Services.h"
 #include "platform/ui/BitmapBridge.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/Help.h"
 
 using namespace plat;
 
@@ -22,6 +23,7 @@ std::string PaletteNameError(const std::string& name) {
 
 TfrmOpenPaletteDlg::TfrmOpenPaletteDlg(QWidget* owner) : QDialog(owner) {
   setFixedSize(222, 239);
+  SetHelpContext(this, 116);
   SilverBackground(this);
 
   auto* nameLabel = new QLabel("Palette name:", this);

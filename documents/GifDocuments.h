@@ -17,9 +17,11 @@ class TWorkGifImage : public TWorkImage {
 public:
   TWorkGifImage();
   const char* ClassName() const override { return "TWorkGifImage"; }
-  // Comments follow a TWorkGifImage source and are emptied for any other;
-  // compression and interlacing stay.
+  // Comments follow a TWorkGifImage source, stay for a plain bitmap (the
+  // edit buffer) and are emptied for any other kind; compression and
+  // interlacing stay.
   void Assign(const plat::TPersistent& source) override;
+  bool SameState(const TSelectBitmap& state) const override;
   std::string GetColorModes() const override;
   void LoadFromFile(const std::string& path) override;
   void SaveToFile(const std::string& path) override;
@@ -45,6 +47,7 @@ public:
   // From another GIF frame also its delay, interlacing, local palette,
   // comments and disposal.
   void Assign(const plat::TPersistent& source) override;
+  bool SameState(const TSelectBitmap& state) const override;
   std::string GetColorModes() const override;
 
   void SetDelay(uint16_t ms);

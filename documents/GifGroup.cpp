@@ -64,6 +64,13 @@ void TWorkGifFrame::Restore(const TSelectBitmap& state) {
   Modified = state.Modified;  // not the comments' change notice
 }
 
+bool TWorkGifFrame::SameState(const TSelectBitmap& state) const {
+  const auto* gif = dynamic_cast<const TGifFrameState*>(&state);
+  return TWorkImage::SameState(state) &&
+         (!gif || (gif->Delay == Delay && gif->Interlaced == Interlaced && gif->LocalPalette == LocalPalette &&
+                   gif->Comments.Text() == Comments.Text() && gif->Disposal == Disposal));
+}
+
 std::string TWorkGifFrame::GetColorModes() const { return ColorModesText({1, 2, 3, 4, 5, 6, 7, 8}); }
 
 void TWorkGifFrame::SetDelay(uint16_t ms) {

@@ -12,9 +12,16 @@ void TWorkGifImage::Assign(const plat::TPersistent& source) {
   TWorkImage::Assign(source);
   if (auto* gif = dynamic_cast<const TWorkGifImage*>(&source)) {
     if (gif != this) Comments.Assign(gif->Comments);
-  } else {
+  } else if (!IsPlainBitmap(source)) {
     Comments.Clear();
   }
+}
+
+bool TWorkGifImage::SameState(const TSelectBitmap& state) const {
+  const auto* gif = dynamic_cast<const TWorkGifImage*>(&state);
+  return TWorkImage::SameState(state) &&
+         (!gif || (gif->Comments.Text() == Comments.Text() && gif->Compression == Compression &&
+                   gif->Interlaced == Interlaced));
 }
 
 std::unique_ptr<TSelectBitmap> TWorkGifImage::Snapshot() const {

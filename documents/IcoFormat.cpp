@@ -167,8 +167,11 @@ void DecodeEntry(const TEntryLayout& l, TWorkFrame& frame) {
   frame.SetBackColor(frame.NearestColor(plat::clWhite));
 
   // Mask 0: the colour. Mask 1: black is transparent, white inverts, any other
-  // colour c is the transparent marker xor c. A 32-bit pixel that alpha makes
-  // see-through is transparent whatever its colour.
+  // colour c is the transparent marker xor c. A 32-bit entry with alpha goes
+  // by alpha instead: none is the transparent marker (white under the mask
+  // inverts), and partial alpha stays with the pixel, as its transparency
+  // (255 - alpha) in the top byte, so that drawn pixels, whose top byte is
+  // 0, are opaque.
   const plat::pixels::TDecoder decoder(RowFormat(l.Depth), rowPalette);
   const bool alpha = UsesAlpha(l);
   std::vector<plat::TColor> colors(size_t(l.Width));
@@ -180,12 +183,16 @@ void DecodeEntry(const TEntryLayout& l, TWorkFrame& frame) {
     uint32_t* out = frame.Image->Row32(y);
     for (int x = 0; x < l.Width; ++x) {
       const bool masked = mask && (mask[x >> 3] & (0x80 >> (x & 7)));
-      const bool seeThrough = alpha && src[4 * size_t(x) + 3] < 128;
       plat::TColor c = colors[size_t(x)];
-      if (masked && c == plat::clWhite) c = clMarkInverting;
-      else if (seeThrough || (masked && c == plat::clBlack)) c = clMarkTransparent;
-      else if (masked) c ^= clMarkTransparent;
-      out[x] = plat::SwapRB(c);
+      uint32_t transparency = 0;
+      if (alpha) {
+        const uint8_t a = src[4 * size_t(x) + 3];
+        if (a == 0) c = masked && c == plat::clWhite ? clMarkInverting : clMarkTransparent;
+        else transparency = 255u - a;
+      } else if (masked) {
+        c = c == plat::clWhite ? clMarkInverting : c == plat::clBlack ? clMarkTransparent : c ^ clMarkTransparent;
+      }
+      out[x] = plat::SwapRB(c) | transparency << 24;
     }
   }
 }
@@ -329,9 +336,11 @@ void EncodeEntry(const TWorkFrame& subIcon, TLookups& lookups, std::vector<uint8
       for (int x = 0; x < w; ++x) plat::pixels::PutRaw(dst, x, depth, lookup->Index(row[size_t(x)]));
     else
       encoder->WriteRow(dst, 0, w, row.data());
-    // Readers that go by alpha see the same transparent area as the mask.
+    // Readers that go by alpha see the same transparent area as the mask,
+    // and the partial alpha the pixels were read with.
     if (depth == 32)
-      for (int x = 0; x < w; ++x) dst[4 * size_t(x) + 3] = (mask[x >> 3] & (0x80 >> (x & 7))) ? 0 : 0xFF;
+      for (int x = 0; x < w; ++x)
+        dst[4 * size_t(x) + 3] = (mask[x >> 3] & (0x80 >> (x & 7))) ? 0 : uint8_t(255 - (in[x] >> 24));
   }
 }
 

@@ -11,7 +11,8 @@ void TIconFrame::SetBackColor(plat::TColor color) {
   BackColor = color == clMarkTransparent || color == clMarkInverting ? color : NearestColor(color);
 }
 
-std::string TIconFrame::GetColorModes() const { return ColorModesText({1, 4, 8, 16, 24}); }
+// 32 bits: what an icon with an alpha channel is read as.
+std::string TIconFrame::GetColorModes() const { return ColorModesText({1, 4, 8, 16, 24, 32}); }
 
 std::unique_ptr<TWorkFrame> TIconGroup::CreateFrame() {
   auto frame = std::make_unique<TIconFrame>();

@@ -10,15 +10,17 @@
 // program folder ends with a separator.
 std::string PalettesFolderFor(const std::string& programFolder);
 
-// The default palette files, in the palette-file form: the built-in palettes
-// for 1, 4 and 8 bits ("Default.plt2", "Default.plt16", "Default.plt256") and
-// the 264-colour default palette ("Default.plt").
+// The default palette files, in the palette-file form: the built-in palette
+// of every depth from 1 to 8 bits ("Default.plt2" to "Default.plt256"), so
+// that every colour mode of a new image finds one, and the 264-colour default
+// palette ("Default.plt").
 struct TSeedPalette {
   const char* Name;
   int Bits;  // 0: the 264-colour default palette
 };
 inline constexpr TSeedPalette SeedPalettes[] = {
-    {"Default.plt2", 1}, {"Default.plt16", 4}, {"Default.plt256", 8}, {"Default.plt", 0}};
+    {"Default.plt2", 1},  {"Default.plt4", 2},   {"Default.plt8", 3},    {"Default.plt16", 4}, {"Default.plt32", 5},
+    {"Default.plt64", 6}, {"Default.plt128", 7}, {"Default.plt256", 8}, {"Default.plt", 0}};
 
 // Writes each of the default palette files the folder lacks; files already
 // there are left alone. A file that cannot be written is skipped: the

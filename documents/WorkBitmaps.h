@@ -120,6 +120,14 @@ public:
 
   // False when the snapshot could not be made.
   bool SaveUndo();
+  // SaveUndo in two halves, for a command that takes a step only when it
+  // changed something: the state now (nullptr when it cannot be made) ...
+  std::unique_ptr<TSelectBitmap> UndoState() const;
+  // ... and that state pushed as the newest undo step.
+  void PushUndoState(std::unique_ptr<TSelectBitmap> state);
+  // The document still is what UndoState gave: pixels, selection, size,
+  // depth, palette, transparency and what the kind keeps beside them.
+  virtual bool SameState(const TSelectBitmap& state) const;
   void Undo();
   void Redo();
   bool CanUndo() const { return UndoStack.Count() > 0; }
@@ -137,6 +145,10 @@ protected:
   virtual void Restore(const TSelectBitmap& state) { Assign(state); }
 };
 
+// A plain selectable bitmap, such as the edit buffer or an undo state, is no
+// other kind of document: assigning it keeps the fields a kind adds.
+bool IsPlainBitmap(const plat::TPersistent& source);
+
 class TWorkBitmap : public TWorkImage {
 public:
   const char* ClassName() const override { return "TWorkBitmap"; }
@@ -148,13 +160,15 @@ public:
 class TWorkJpeg : public TWorkImage {
 public:
   const char* ClassName() const override { return "TWorkJpeg"; }
-  // Quality follows a TWorkJpeg source; any other source gives 90.
+  // Quality follows a TWorkJpeg source and stays for a plain bitmap (the
+  // edit buffer); any other kind gives 90.
   void Assign(const plat::TPersistent& source) override;
+  bool SameState(const TSelectBitmap& state) const override;
   std::string GetColorModes() const override;
   void LoadFromFile(const std::string& path) override;
   void SaveToFile(const std::string& path) override;
 
-  uint8_t Quality = 0;
+  uint8_t Quality = 90;  // a new picture is coded as a loaded one would be
 
 protected:
   std::unique_ptr<TSelectBitmap> Snapshot() const override;

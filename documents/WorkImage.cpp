@@ -2,6 +2,9 @@
 // every kind ends with.
 #include "documents/WorkBitmaps.h"
 
+#include <algorithm>
+#include <cstring>
+
 std::unique_ptr<TSelectBitmap> TUndoStack::Pop() {
   if (Items.empty()) return nullptr;
   std::unique_ptr<TSelectBitmap> top = std::move(Items.back());
@@ -41,13 +44,57 @@ std::unique_ptr<TSelectBitmap> TWorkImage::Snapshot() const {
   return snapshot;
 }
 
-bool TWorkImage::SaveUndo() {
+std::unique_ptr<TSelectBitmap> TWorkImage::UndoState() const {
   try {
-    PushSnapshot(UndoStack, Snapshot());
-    return true;
+    return Snapshot();
   } catch (...) {
-    return false;
+    // No memory for the copy: the command goes on without an undo step.
+    return nullptr;
   }
+}
+
+void TWorkImage::PushUndoState(std::unique_ptr<TSelectBitmap> state) {
+  if (state) PushSnapshot(UndoStack, std::move(state));
+}
+
+bool TWorkImage::SaveUndo() {
+  std::unique_ptr<TSelectBitmap> state = UndoState();
+  if (!state) return false;
+  PushUndoState(std::move(state));
+  return true;
+}
+
+bool IsPlainBitmap(const plat::TPersistent& source) {
+  return dynamic_cast<const TSelectBitmap*>(&source) && !dynamic_cast<const TWorkImage*>(&source);
+}
+
+namespace {
+
+// Stored bytes, the top byte of 32-bit pixels included: a sub-icon keeps its
+// transparency there.
+bool SamePixels(const plat::TBitmap* a, const plat::TBitmap* b) {
+  if (!a || !b) return a == b;
+  if (a->Width() != b->Width() || a->Height() != b->Height() || a->PixelFormat() != b->PixelFormat()) return false;
+  if (a->Bits() == b->Bits()) return true;  // still sharing one buffer
+  const size_t used = size_t(plat::BytesPerRow(a->Width(), plat::FormatBits(a->PixelFormat())));
+  for (int y = 0; y < a->Height(); ++y)
+    if (std::memcmp(a->ScanLine(y), b->ScanLine(y), std::min(used, size_t(a->Stride()))) != 0) return false;
+  return true;
+}
+
+bool SamePalette(const TWorkPalette& a, const TWorkPalette& b) {
+  const size_t n = std::min<size_t>(a.Count, MaxPaletteEntries);
+  return a.Count == b.Count && std::memcmp(a.Entries, b.Entries, n * sizeof a.Entries[0]) == 0;
+}
+
+}  // namespace
+
+bool TWorkImage::SameState(const TSelectBitmap& state) const {
+  return Width == state.Width && Height == state.Height && GetBitsPerPixel() == state.GetBitsPerPixel() &&
+         FloatX == state.FloatX && FloatY == state.FloatY && GetTransparent() == state.GetTransparent() &&
+         GetTransparentColor() == state.GetTransparentColor() && SamePalette(*GetPalette(), *state.GetPalette()) &&
+         SamePixels(Image.get(), state.Image.get()) && SamePixels(Mask.get(), state.Mask.get()) &&
+         SamePixels(Floating.get(), state.Floating.get());
 }
 
 void TWorkImage::Undo() {

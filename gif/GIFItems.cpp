@@ -33,6 +33,7 @@ void TGIFItem::Warning(int severity, const std::string& message) {
 void TGIFItem::SaveToFile(const std::string& fileName) {
   plat::TFileStream file(fileName, plat::fmCreate);
   SaveToStream(file);
+  file.Flush();  // a write error must reach the caller, not the destructor
 }
 
 void TGIFItem::LoadFromFile(const std::string& fileName) {

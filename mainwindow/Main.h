@@ -257,6 +257,7 @@ public:
   void ShowGroupProperties();
   void ShowImageProperties();
   void CancelActExecute();
+  void ClearProperties();
   void ApplyActExecute();
   void ChgTranspActExecute();
   void ChgTranspActUpdate(plat::TAction& action);
@@ -353,6 +354,8 @@ private:
   QMenu* pmPreview;
   // The preview's thumbnails, rebuilt by every layout.
   std::vector<std::unique_ptr<plat::TBitmap>> FPreviewPictures;
+  // The open preview menu was asked for on a cell without a frame.
+  bool FPreviewMenuOnEmpty = false;
   // property panel
   QWidget* Panel6;
   QWidget* pnlStandart;
@@ -488,7 +491,14 @@ private:
   void PickWorkColor(bool left);
   // The picture index of the preview's current cell.
   int PreviewIndex() const;
+  // Moves the preview to a cell that has a frame; any other cell leaves it.
   void FocusPreviewCell(int col, int row);
+  // The preview menu at a point of the screen, for the frame of the current
+  // cell, or for no frame.
+  void PopupPreviewMenu(const QPoint& global, bool onFrame);
+  // The preview's context menu from the mouse and the keyboard; true when
+  // the event was taken.
+  bool PreviewContextMenu(QObject* watched, QEvent* e);
   // Runs the selection hub again with the selected node.
   void RefreshSelected();
   void ShowPage(const char* className);
@@ -502,14 +512,16 @@ private:
   // A field's value limited to what the document can hold; a value out of
   // range is written back and listed in notes.
   int ClampedField(TIntegerEdit* edit, int low, int high, const char* what, std::vector<std::string>& notes);
-  // The one entry point of a command that changes the document: one undo
-  // snapshot first, then act, which tells whether it changed the document;
-  // the document is then marked modified (never cleared). With mustUndo a
-  // failed snapshot stops the command, with a warning while warnings are on.
-  // False when the command stopped or act changed nothing.
+  // The one entry point of a command that changes the document: the state
+  // before act becomes one undo step when act changed anything; act tells
+  // whether its change marks the document modified (never cleared). With
+  // mustUndo a failed snapshot stops the command, with a warning while
+  // warnings are on. False when the command stopped or act changed nothing.
   bool EditDocument(const std::function<bool(TWorkImage& doc)>& act, bool mustUndo = false);
   // After a command on the document: the buffer takes it and the view shows it.
   void ShowEditedDocument();
+  // A shown property panel follows a document whose size or depth a command changed.
+  void RefillShownProperties();
   // After Undo and Redo: the buffer, the tool and the window follow the restored state.
   void ShowRestoredDocument();
   // Select all (true) or Unselect all (false).

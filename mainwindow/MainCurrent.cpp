@@ -20,7 +20,8 @@ void TMainForm::SetCurrentImage(TWorkImage* image) {
 void TMainForm::SetCurrentGroup(TImageGroup* group) {
   if (group == CurrentGroup) return;
   CurrentGroup = group;
-  if (pnlProperties->isVisible()) ShowGroupProperties();
+  // Through Reset: showing another document is no change to apply.
+  if (pnlProperties->isVisible()) CancelActExecute();
 }
 
 void TMainForm::SwitchWorkArea(bool groupView, bool imageView) {
@@ -38,6 +39,8 @@ void TMainForm::NavigatorPicTreeChange(TPicTreeNode* node) {
   const bool wasText = TextBtn->Down();
   if (wasText) SelectBtn->SetDown(true);
 
+  // A refresh of the document already shown: a command changed it.
+  const bool refresh = node->Image() ? node->Image() == CurrentImage : node->Group() == CurrentGroup;
   if (TWorkImage* image = node->Image()) {
     SetCurrentImage(image);
     SetCurrentGroup(nullptr);
@@ -60,6 +63,7 @@ void TMainForm::NavigatorPicTreeChange(TPicTreeNode* node) {
     ApplyZoom();
     ZoomBoxPaint();
     ColorGrid->update();
+    if (refresh) RefillShownProperties();
     if (wasText) TextBtn->SetDown(true);
     return;
   }
@@ -81,6 +85,7 @@ void TMainForm::NavigatorPicTreeChange(TPicTreeNode* node) {
   ApplyZoom();
   ColorGrid->update();
   ViewImg->update();
+  if (refresh) RefillShownProperties();
 }
 
 void TMainForm::GoParentActExecute() {

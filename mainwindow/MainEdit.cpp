@@ -1,5 +1,7 @@
 // The edit commands: undo and redo, the clipboard, select all and none, fill
 // and delete of the selection, rotation, mirroring and the two filters.
+#include <climits>
+
 #include "dialogs/ColorChoiceUnit.h"
 #include "dialogs/OptionsUnit.h"
 #include "documents/EditSteps.h"
@@ -50,14 +52,22 @@ void TMainForm::BindEditCommands() {
 bool TMainForm::EditDocument(const std::function<bool(TWorkImage&)>& act, bool mustUndo) {
   if (!CurrentImage) return false;
   TWorkImage& doc = *CurrentImage;
-  if (!doc.SaveUndo() && mustUndo) {
+  std::unique_ptr<TSelectBitmap> before = doc.UndoState();
+  if (!before && mustUndo) {
     if (WarningsOn()) plat::MessageDlg("Can't create undo! Cancel action.", plat::mkInformation, plat::mbOK);
     return false;
   }
   const bool wasModified = doc.Modified;
-  const bool changed = act(doc);
-  doc.Modified = wasModified || changed;
-  return changed;
+  const bool modifies = act(doc);
+  // A command that left everything as it was takes no step and marks nothing.
+  const bool changed = !before || !doc.SameState(*before);
+  doc.Modified = wasModified || (modifies && changed);
+  if (changed) doc.PushUndoState(std::move(before));
+  return modifies && changed;
+}
+
+void TMainForm::RefillShownProperties() {
+  if (PropEditAct->isChecked()) CancelActExecute();
 }
 
 void TMainForm::ShowEditedDocument() {
@@ -65,6 +75,7 @@ void TMainForm::ShowEditedDocument() {
   ApplyZoom();
   ZoomBoxPaint();
   ViewImg->update();
+  RefillShownProperties();
 }
 
 void TMainForm::ShowRestoredDocument() {
@@ -74,9 +85,8 @@ void TMainForm::ShowRestoredDocument() {
   // Lifted pixels can only be moved or merged with the select tools.
   if (EditBuffer->Floating && !SelectBtn->Down() && !WandBtn->Down()) SelectBtn->SetDown(true);
   RepaintNavigator();
+  // Also refills a shown property panel with the restored size and depth.
   NavigatorPicTreeChange(Navigator->Selected());
-  // The shown property panel follows the restored size and colours.
-  if (PropEditAct->isChecked()) CancelActExecute();
 }
 
 // ---- undo and redo ----
@@ -115,17 +125,27 @@ void TMainForm::CutActExecute() {
 
 void TMainForm::PasteActExecute() {
   if (!CurrentImage) return;
-  EditDocument([this](TWorkImage& doc) {
+  const bool pasted = EditDocument([this](TWorkImage& doc) {
+    // A pasted layer starts at (0, 0): an offset left alone means the
+    // clipboard gave no picture.
+    const int oldX = doc.FloatX;
+    doc.FloatX = INT_MIN;
     doc.PasteFromClipboard(PasteDitherMode());  // used at 8 bits or fewer
+    if (doc.FloatX == INT_MIN) {
+      doc.FloatX = oldX;
+      return false;
+    }
     // At the top left of the visible part.
     doc.FloatX = HScr->value();
     doc.FloatY = VScr->value();
     return true;
   });
+  if (!pasted) return;
   EditBuffer->Assign(*CurrentImage);
   if (EditBuffer->Floating && !SelectBtn->Down() && !WandBtn->Down()) SelectBtn->SetDown(true);
   RedrawView();
   RepaintNavigator();
+  RefillShownProperties();
 }
 
 void TMainForm::CopyActUpdate(plat::TAction& action) { action.setEnabled(SelectionExists()); }

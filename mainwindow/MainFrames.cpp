@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -133,7 +134,7 @@ void TMainForm::InsertFrameActUpdate(plat::TAction& action) { action.setEnabled(
 void TMainForm::DelFrameActExecute() {
   TImageGroup* group = CurrentGroup;
   TPicTreeNode* root = Navigator->Selected();
-  if (!group || !root || group->Count() == 0) return;
+  if (!group || !root || group->Count() == 0 || FPreviewMenuOnEmpty) return;
   if (WarningsOn() && plat::MessageDlg("Do you really want to delete the frame?", plat::mkConfirmation,
                                        plat::mbYesNo) != plat::mrYes)
     return;
@@ -145,7 +146,7 @@ void TMainForm::DelFrameActExecute() {
 }
 
 void TMainForm::DelFrameActUpdate(plat::TAction& action) {
-  action.setEnabled(pnlGroup->isVisible() && GroupPreview->PictureList().size() > 1);
+  action.setEnabled(pnlGroup->isVisible() && GroupPreview->PictureList().size() > 1 && !FPreviewMenuOnEmpty);
 }
 
 void TMainForm::MovieActExecute() {
@@ -177,18 +178,27 @@ void TMainForm::GroupPreviewContextPopup(const QPoint& pos, bool& handled) {
   handled = true;
   if (!GroupPreview->MouseToCell(pos.x(), pos.y(), col, row)) return;
   if (col < GroupPreview->FixedCols() || row < GroupPreview->FixedRows()) return;
-  // Cells without a picture refuse to become current; the menu opens anyway.
+  // A cell without a frame leaves the current one; the menu opens anyway.
   FocusPreviewCell(col, row);
   handled = false;
 }
 
 void TMainForm::FocusPreviewCell(int col, int row) {
+  const int index = GroupPreview->GetCellIndex(col, row);
+  if (index < 0 || index >= int(GroupPreview->PictureList().size())) return;
   // Through a neighbour that has a picture: rows above the last are full.
   GroupPreview->SetRow(row);
   GroupPreview->SetCol(col);
   if (GroupPreview->Col() == col && GroupPreview->Row() == row) return;
   GroupPreview->SetCol(col);
   GroupPreview->SetRow(row);
+}
+
+void TMainForm::PopupPreviewMenu(const QPoint& global, bool onFrame) {
+  FPreviewMenuOnEmpty = !onFrame;
+  for (QAction* a : pmPreview->actions())
+    if (auto* action = dynamic_cast<plat::TAction*>(a)) action->Update();
+  pmPreview->popup(global);
 }
 
 void TMainForm::BindFrames() {
@@ -219,15 +229,45 @@ void TMainForm::BindFrames() {
   for (const char* name : {"CutAct", "CopyAct", "PasteAct"}) pmPreview->addAction(findChild<plat::TAction*>(name));
   pmPreview->addSeparator();
   pmPreview->addActions({AddFrameAct, InsertFrameAct, DelFrameAct});
-  GroupPreview->viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(GroupPreview->viewport(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    bool handled = false;
-    GroupPreviewContextPopup(pos, handled);
-    if (!handled) pmPreview->popup(GroupPreview->viewport()->mapToGlobal(pos));
+  // A command chosen from the menu runs before the menu's hiding is over.
+  connect(pmPreview, &QMenu::aboutToHide, this, [this] {
+    QTimer::singleShot(0, this, [this] {
+      if (!pmPreview->isVisible()) FPreviewMenuOnEmpty = false;
+    });
   });
+  // The scroll area hands the viewport's mouse context-menu events to itself
+  // and drops them; this filter sees them first.
+  GroupPreview->viewport()->installEventFilter(this);
+}
+
+bool TMainForm::PreviewContextMenu(QObject* watched, QEvent* e) {
+  if (watched == GroupPreview->viewport() && e->type() == QEvent::ContextMenu) {
+    auto* menu = static_cast<QContextMenuEvent*>(e);
+    bool handled = false;
+    GroupPreviewContextPopup(menu->pos(), handled);
+    if (!handled) {
+      int col, row;
+      GroupPreview->MouseToCell(menu->pos().x(), menu->pos().y(), col, row);
+      const int index = GroupPreview->GetCellIndex(col, row);
+      PopupPreviewMenu(menu->globalPos(), index >= 0 && index < int(GroupPreview->PictureList().size()));
+    }
+    return true;
+  }
+  if (watched != GroupPreview) return false;
+  const bool key = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F10 &&
+                   static_cast<QKeyEvent*>(e)->modifiers() == Qt::ShiftModifier;
+  const bool menuKey = e->type() == QEvent::ContextMenu &&
+                       static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard;
+  if (!key && !menuKey) return false;
+  // From the keyboard: below the current cell, for its frame.
+  const QRect cell = GroupPreview->CellRect(GroupPreview->Col(), GroupPreview->Row());
+  const QPoint at = cell.isEmpty() ? QPoint(0, 0) : QPoint(cell.left(), cell.bottom());
+  PopupPreviewMenu(GroupPreview->viewport()->mapToGlobal(at), PreviewIndex() >= 0);
+  return true;
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+  if (PreviewContextMenu(watched, e)) return true;
   if (e->type() == QEvent::MouseButtonRelease)
     for (QPlainTextEdit* memo : {GifComment, GifFrameComment})
       if (watched == memo->viewport()) {

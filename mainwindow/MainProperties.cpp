@@ -144,9 +144,20 @@ void TMainForm::ShowImageProperties() {
   SizePropertyStrip();
 }
 
+// With no document the panel shows nothing, so no value of a closed one stays.
+void TMainForm::ClearProperties() {
+  pnlStandart->hide();
+  eXSize->setText("");
+  eYSize->setText("");
+  cbColorMode->clear();
+  ShowPage("TWorkBitmap");  // the page without fields
+  SizePropertyStrip();
+}
+
 void TMainForm::CancelActExecute() {
-  if (CurrentGroup) ShowGroupProperties();
   if (CurrentImage) ShowImageProperties();
+  else if (CurrentGroup) ShowGroupProperties();
+  else if (!pnlProperties->isHidden()) ClearProperties();
   ApplyAct->setEnabled(false);
 }
 
@@ -181,7 +192,8 @@ void TMainForm::ApplyActExecute() {
   if (CurrentGroup) {
     TImageGroup& g = *CurrentGroup;
     if (!dynamic_cast<TIconGroup*>(&g)) {
-      SaveGroupUndo(g);
+      // The loop count and compression are the group's own: no frame changes with them.
+      if (w != g.Width || h != g.Height || (bits >= 0 && bits != g.BitsPerPixel)) SaveGroupUndo(g);
       g.SetWidth(w);
       g.SetHeight(h);
       g.Transparent = ChgTranspAct->isChecked();
@@ -195,10 +207,10 @@ void TMainForm::ApplyActExecute() {
     auto* uniform = dynamic_cast<TUniformFrame*>(&im);
     const bool groupWide = uniform && uniform->Group &&
                            (w != im.Width || h != im.Height || (bits >= 0 && bits != im.GetBitsPerPixel()));
-    if (groupWide)
-      SaveGroupUndo(*uniform->Group);
-    else
-      im.SaveUndo();
+    const bool wasModified = im.Modified;
+    std::unique_ptr<TSelectBitmap> before;
+    if (groupWide) SaveGroupUndo(*uniform->Group);
+    else before = im.UndoState();
     im.SetWidth(w);
     im.SetHeight(h);
     im.SetTransparent(ChgTranspAct->isChecked());
@@ -209,14 +221,14 @@ void TMainForm::ApplyActExecute() {
       else
         done = ChangePixelFormat(im, uint8_t(bits));
     }
-    if (auto* jpeg = dynamic_cast<TWorkJpeg*>(&im)) {
-      const auto quality = uint8_t(ClampedField(QEdit, 1, 100, "Quality", notes));
-      if (quality != jpeg->Quality) {
-        jpeg->Quality = quality;
-        jpeg->Modified = true;
-      }
-    }
+    if (auto* jpeg = dynamic_cast<TWorkJpeg*>(&im)) jpeg->Quality = uint8_t(ClampedField(QEdit, 1, 100, "Quality", notes));
     ApplyImageKindProperties(notes);
+    // Fields applied as they were take no step and mark nothing.
+    if (before && im.SameState(*before)) im.Modified = wasModified;
+    else if (before) {
+      im.Modified = true;
+      im.PushUndoState(std::move(before));
+    }
     EditBuffer->Assign(im);
     RefreshSelected();
   }

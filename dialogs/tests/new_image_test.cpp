@@ -82,6 +82,25 @@ TEST_F(NewImage, TypeChangesKeepTheModeWhenOfferedAndPreselectTheDefaultOfTheSiz
   EXPECT_EQ(form.ChoiceFrame->lbPalettes->FileName(), Folder + "A.plt16");  // else the first
 }
 
+TEST_F(NewImage, EveryColorModeOfEveryKindCanBeCreatedOnAFreshPalettesFolder) {
+  TNewImageForm form;
+  form.show();
+  for (QToolButton* b : {form.tbBitmap, form.tbJPEG, form.tbGIFImage, form.tbGIFAnimation, form.tbIcon}) {
+    b->click();
+    for (int i = 0; i < form.cbColorMode->count(); ++i) {
+      form.cbColorMode->setCurrentIndex(i);
+      SCOPED_TRACE(b->objectName().toStdString() + " " + form.cbColorMode->currentText().toStdString());
+      const int bits = form.GetBitsPerPixel();
+      const int colors = bits > 8 ? 264 : 1 << bits;
+      const std::string name = bits > 8 ? "Default.plt" : "Default.plt" + std::to_string(colors);
+      EXPECT_EQ(form.ChoiceFrame->lbPalettes->FileName(), Folder + name);
+      EXPECT_EQ(form.ChoiceFrame->Palette->Count, colors);
+      form.OKAct->Update();
+      EXPECT_TRUE(form.OKBtn->isEnabled());
+    }
+  }
+}
+
 TEST_F(NewImage, WithoutAMatchingPaletteOkStaysDisabled) {
   std::filesystem::remove(Folder + "Default.plt2");
   TNewImageForm form;

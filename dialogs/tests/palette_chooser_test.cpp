@@ -29,7 +29,9 @@ TEST_F(PaletteChooser, ListsPaletteFilesByFullPathWithoutTouchingTheCurrentFolde
   TPaletteChoiceFrame frame;
   EXPECT_EQ(frame.PalettesFolder, Program.string() + "/Palettes/");
   EXPECT_EQ(Listed(*frame.lbPalettes),
-            (std::vector<std::string>{"b.PLT16", "Default.plt", "Default.plt16", "Default.plt2", "Default.plt256"}));
+            (std::vector<std::string>{"b.PLT16", "Default.plt", "Default.plt128", "Default.plt16", "Default.plt2",
+                                      "Default.plt256", "Default.plt32", "Default.plt4", "Default.plt64",
+                                      "Default.plt8"}));
   EXPECT_EQ(frame.lbPalettes->FileName(), "");
   // Nothing chosen yet: an empty palette, one row of two silver cells.
   EXPECT_EQ(frame.Palette->Count, 0);

@@ -219,13 +219,13 @@ TEST_F(FileDocuments, FailedSaveKeepsOldFileNameAndModified) {
 
 TEST_F(FileDocuments, JpegRoundTripAndQuality) {
   auto doc = Picture<TWorkJpeg>({"rrrrgggg", "rrrrgggg", "bbbb....", "bbbb...."});
-  EXPECT_EQ(doc->Quality, 0);
+  EXPECT_EQ(doc->Quality, 90);
   doc->Quality = 95;
   const std::string path = Dir.File("a.jpg");
   doc->SaveToFile(path);
   TWorkJpeg loaded;
   loaded.LoadFromFile(path);
-  EXPECT_EQ(loaded.Quality, 90);  // the picture object's default, not the file's
+  EXPECT_EQ(loaded.Quality, 95);  // read from the file's quantisation table
   EXPECT_EQ(loaded.GetBitsPerPixel(), 24);
   EXPECT_EQ(loaded.GetPalette()->Count, 264);
   EXPECT_FALSE(loaded.GetTransparent());
@@ -245,6 +245,17 @@ TEST_F(FileDocuments, JpegRoundTripAndQuality) {
   };
   EXPECT_EQ(sizeAt(0), sizeAt(1));
   EXPECT_LT(sizeAt(10).size(), sizeAt(100).size());
+
+  // Every quality is found again in the file it was coded into.
+  for (const uint8_t q : {1, 10, 25, 50, 75, 90, 100}) {
+    auto d = Picture<TWorkJpeg>({"rgby"});
+    d->Quality = q;
+    const std::string p = Dir.File("again.jpg");
+    d->SaveToFile(p);
+    TWorkJpeg back;
+    back.LoadFromFile(p);
+    EXPECT_EQ(back.Quality, q);
+  }
 }
 
 TEST_F(FileDocuments, JpegQualityAfterUndoAndAssign) {
@@ -258,6 +269,14 @@ TEST_F(FileDocuments, JpegQualityAfterUndoAndAssign) {
   doc->Quality = 33;
   other.Assign(*doc);
   EXPECT_EQ(other.Quality, 33);
+  // The edit buffer coming back keeps it; another kind of document does not.
+  TSelectBitmap buffer;
+  buffer.Assign(other);
+  other.Assign(buffer);
+  EXPECT_EQ(other.Quality, 33);
+  TWorkBitmap bitmap;
+  other.Assign(bitmap);
+  EXPECT_EQ(other.Quality, 90);
 
   plat::TBitmap bmp(2, 2, plat::pf24bit);
   plat::TJPEGImage picture;

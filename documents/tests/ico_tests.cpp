@@ -27,8 +27,8 @@ TEST(IcoFrame, MarkersAndFixedTransparency) {
   g.SetBitsPerPixel(24);
   EXPECT_EQ(f.Width, 2);
   EXPECT_EQ(f.GetBitsPerPixel(), 8);
-  EXPECT_EQ(f.GetColorModes(), ColorModesText({1, 4, 8, 16, 24}));
-  EXPECT_EQ(g.GetColorModes(), f.GetColorModes());
+  EXPECT_EQ(f.GetColorModes(), ColorModesText({1, 4, 8, 16, 24, 32}));
+  EXPECT_EQ(g.GetColorModes(), ColorModesText({1, 4, 8, 16, 24}));
 }
 
 TEST(IcoWriter, ByteLayoutOfA4BitSubIcon) {
@@ -185,6 +185,23 @@ TEST(IcoReader, ThirtyTwoBitAlphaWithOrWithoutMask) {
     EXPECT_EQ(image.PixelColor(2, 0), clMarkTransparent);
     EXPECT_EQ(image.PixelColor(3, 0), masked ? clMarkInverting : clMarkTransparent);
   }
+}
+
+// Partial alpha is kept with the pixel; a drawn pixel (top byte 0) is opaque.
+TEST(IcoFile, ThirtyTwoBitsKeepPartialAlphaByteForByte) {
+  TIconGroup g;
+  TWorkFrame& f = *g.AddFrame();
+  InitImage(f, 5, 1, nullptr, 32);
+  const uint32_t pixels[5] = {0x00FF0000, 0x7F00FF00, 0xFE0000FF, plat::SwapRB(clMarkTransparent), 0x00123456};
+  std::copy(pixels, pixels + 5, f.Image->Row32(0));
+  const std::vector<uint8_t> file = WriteIconFile(g);
+  const uint8_t* row = file.data() + 22 + 40;
+  const uint8_t alpha[5] = {255, 128, 1, 0, 255};
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(row[4 * x + 3], alpha[x]) << x;
+  TIconGroup back;
+  ReadIconFile(back, file.data(), file.size());
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(back.GetFrame(0)->Image->Row32(0)[x], pixels[x]) << x;
+  EXPECT_EQ(WriteIconFile(back), file);
 }
 
 namespace {

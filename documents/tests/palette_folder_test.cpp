@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "documents/GraphUtils.h"
 #include "documents/PaletteFolder.h"
@@ -32,12 +33,13 @@ protected:
   void SetUp() override { setenv("XDG_DATA_HOME", (Dir.Path / "data").c_str(), 1); }
   void TearDown() override { unsetenv("XDG_DATA_HOME"); }
   void ExpectSeeded(const std::string& folder) {
-    const size_t sizes[] = {12, 68, 1028, 1060};
-    size_t i = 0;
+    ASSERT_EQ(std::size(SeedPalettes), 9u);  // 1 to 8 bits and the 264 colours
     for (const TSeedPalette& seed : SeedPalettes) {
       SCOPED_TRACE(seed.Name);
       const std::vector<uint8_t> bytes = fixtures::ReadAll(folder + seed.Name);
-      EXPECT_EQ(bytes.size(), sizes[i++]);
+      const size_t colors = seed.Bits == 0 ? 264 : size_t(1) << seed.Bits;
+      EXPECT_EQ(seed.Name, "Default.plt" + (seed.Bits == 0 ? std::string() : std::to_string(colors)));
+      EXPECT_EQ(bytes.size(), 4 + 4 * colors);
       EXPECT_EQ(bytes, Expected(seed.Bits));
     }
   }

@@ -24,6 +24,12 @@
 #include "dialogs/AboutUnit.h"
 #include "dialogs/ColorChoiceUnit.h"
 #include "dialogs/CommentEditor.h"
+#include "dialogs/MoviePlayer.h"
+#include "dialogs/NewImageDialog.h"
+#include "dialogs/PaletteEditorUnit.h"
+#include "dialogs/PaletteSizeUnit.h"
+#include "dialogs/PixelFormatUnit.h"
+#include "dialogs/SavePaletteDlgUnit.h"
 #include "dialogs/SmoothColorUnit.h"
 #include "dialogs/TextPadUnit.h"
 #include "platform/ui/Help.h"
@@ -172,13 +178,21 @@ TEST_F(MainHelpTest, EveryCommandMenuRegionAndWindowOpensATopic) {
   TfrmColorChoice picker;
   TfrmCommentEditor comments;
   TAboutBox about;
+  TNewImageForm newImage;
+  TfrmPaletteEditor paletteEditor;
+  TfrmPixelFormat pixelFormat;
+  TfrmPlayer player;
+  TfrmOpenPaletteDlg paletteName;
+  TfrmNewPalette newPalette;
   std::map<int, std::string> carried;  // context -> who carries it
   // Every command of the window (Qt's own actions, such as the tool bars' switches, are no commands).
   for (QAction* a : f.findChildren<QAction*>())
     if (dynamic_cast<plat::TAction*>(a)) carried[plat::HelpContextOf(a)] += " " + a->objectName().toStdString();
   for (QAction* m : f.menuBar()->actions()) carried[plat::HelpContextOf(m->menu())] += " menu " + m->text().toStdString();
-  for (QWidget* w : std::initializer_list<QWidget*>{&f, &options, &pad, &gradient, &picker, &comments, &about})
-    carried[plat::HelpContextOf(w)] += " " + w->objectName().toStdString();
+  const std::initializer_list<QWidget*> windows{&f,     &options,  &pad,           &gradient,    &picker,
+                                                &comments, &about, &newImage,  &paletteEditor, &pixelFormat,
+                                                &player, &paletteName, &newPalette};
+  for (QWidget* w : windows) carried[plat::HelpContextOf(w)] += " " + w->windowTitle().toStdString();
   for (const char* region : {"Navigator", "BackZoomPanel", "Panel4", "pnlGroup", "pnlProperties", "ViewBox", "StatBar"})
     carried[plat::HelpContextOf(Child<QWidget>(f, region))] += std::string(" ") + region;
   const std::string helpFile = Dir + "BrixelHelp.html";
@@ -189,6 +203,21 @@ TEST_F(MainHelpTest, EveryCommandMenuRegionAndWindowOpensATopic) {
   }
   EXPECT_EQ(plat::HelpContextOf(&options), 15);
   EXPECT_EQ(plat::HelpContextOf(&pad), 60);
+
+  // F1 in each window opens the topic of that window.
+  const std::pair<QWidget*, const char*> topics[] = {
+      {&newImage, "newimage.html#context-1"},     {&paletteEditor, "palette.html#context-51"},
+      {&pixelFormat, "reduction.html#context-114"}, {&player, "frames.html#context-115"},
+      {&paletteName, "palette.html#context-116"}, {&newPalette, "palette.html#context-117"}};
+  for (const auto& [w, topic] : topics) {
+    SCOPED_TRACE(w->windowTitle().toStdString());
+    plat::CloseHelpWindow();
+    w->show();
+    QApplication::setActiveWindow(w);
+    QTest::keyClick(w, Qt::Key_F1);
+    EXPECT_EQ(Shown(), std::string("BrixelHelp/") + topic);
+    w->hide();
+  }
 }
 
 TEST_F(MainHelpTest, AboutShowsTheScrollingBoxUntilClosed) {

@@ -287,7 +287,8 @@ TEST_F(EditTest, FiltersOnASmallSelection) {
   EXPECT_EQ(doc->Image->PixelColor(1, 1), plat::RGB(200, 100, 50));
   EXPECT_EQ(EditBuffer->Image->PixelColor(0, 1), plat::RGB(137, 137, 137));
 
-  // Eleven black columns towards white; then a cancelled choice changes nothing.
+  // Eleven black columns towards white; then a cancelled choice changes
+  // nothing and takes no step.
   SelectBand(plat::Point(1, 0), plat::Point(11, 0));
   for (bool accept : {true, false}) {
     const int steps = doc->UndoStack.Count();
@@ -305,7 +306,7 @@ TEST_F(EditTest, FiltersOnASmallSelection) {
     });
     Trigger(Act("GrayAndBlendAct"));
     EXPECT_TRUE(shown);
-    EXPECT_EQ(doc->UndoStack.Count(), steps + 1);
+    EXPECT_EQ(doc->UndoStack.Count(), steps + (accept ? 1 : 0));
     EXPECT_EQ(doc->Modified, accept);
   }
   EXPECT_EQ(doc->Image->PixelColor(1, 0), plat::clBlack);

@@ -1,12 +1,15 @@
 // The frame preview, headless: its layout and thumbnails, opening a frame,
-// deleting frames with and without the question, and what the frame
-// commands allow.
+// its context menu from the mouse and the keyboard, deleting frames with and
+// without the question, and what the frame commands allow.
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include "MainFixture.h"
 #include "controls/PicDrawGrid.h"
@@ -73,6 +76,73 @@ TEST_F(FramesTest, AnIconGroupShowsOneThumbnailPerSubIcon) {
   QTest::keyClick(grid, Qt::Key_Return);
   EXPECT_EQ(f.CurrentImage, Navigator(f)->Node(2)->Image());
   EXPECT_EQ(f.CurrentImage->Width, 32);
+}
+
+// A right press as the window system delivers it: through the window, to
+// the widget under the point, which also raises the context-menu event.
+void RightPress(QWidget* w, QPoint at) {
+  QWindow* window = w->window()->windowHandle();
+  QTest::mousePress(window, Qt::RightButton, {}, window->mapFromGlobal(w->mapToGlobal(at)));
+  QTest::mouseRelease(window, Qt::RightButton, {}, window->mapFromGlobal(w->mapToGlobal(at)));
+}
+
+TEST_F(FramesTest, TheMenuOpensAtTheMouseAndFromTheKeyboardAndEmptyCellsPickNoFrame) {
+  // Seven frames never fill every row of two to six picture columns.
+  TIconGroup icons;
+  for (int i = 0; i < 7; ++i) InitImage(*icons.AddFrame(), 100, 100, nullptr, 8);
+  icons.SaveToFile(Dir + "seven.ico");
+  TMainForm& f = MakeForm();
+  f.resize(700, 500);
+  f.show();
+  OpenThroughDialog({Dir + "seven.ico"});
+  TPicDrawGrid* grid = Preview(f);
+  auto* menu = Child<QMenu>(f, "pmPreview");
+  const int perRow = grid->ColCount() - 1;
+  ASSERT_GE(perRow, 2);
+  ASSERT_NE(7 % perRow, 0);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  auto centre = [&](int index) {
+    return grid->CellRect(1 + index % perRow, 1 + index / perRow).center();
+  };
+
+  RightPress(grid->viewport(), centre(2));
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(grid->GetCellIndex(grid->Col(), grid->Row()), 2);
+  EXPECT_EQ(menu->actions().size(), 7);  // Cut, Copy, Paste, a separator, Add, Insert, Delete
+  menu->hide();
+
+  // Past the last frame: the menu opens, the current frame stays, and
+  // Delete deletes nothing. A press there picks nothing either.
+  const QPoint empty = grid->CellRect(grid->ColCount() - 1, grid->RowCount() - 1).center();
+  RightPress(grid->viewport(), empty);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(grid->GetCellIndex(grid->Col(), grid->Row()), 2);
+  plat::TAction* del = Act(f, "DelFrameAct");
+  EXPECT_FALSE(del->isEnabled());
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(del).center());
+  EXPECT_FALSE(del->Execute());
+  EXPECT_EQ(f.CurrentGroup->Count(), 7);
+  menu->hide();
+  QCoreApplication::processEvents();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, empty);
+  EXPECT_EQ(grid->GetCellIndex(grid->Col(), grid->Row()), 2);
+  del->Update();
+  EXPECT_TRUE(del->isEnabled());
+
+  // Shift+F10 and the menu key, for the current frame.
+  TWorkFrame* next = f.CurrentGroup->GetFrame(3);
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_TRUE(menu->isVisible());
+  menu->hide();
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
+  QCoreApplication::sendEvent(grid, &key);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_TRUE(del->isEnabled());
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(del).center());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.CurrentGroup->Count(), 6);
+  EXPECT_EQ(f.CurrentGroup->GetFrame(2), next);
 }
 
 TEST_F(FramesTest, DeleteAsksWhileWarningsAreOnAndRenumbers) {

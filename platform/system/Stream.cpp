@@ -183,73 +183,174 @@ void TCountingStream::SetSize(int64_t size) {
 
 // ---- TFileStream ----
 
-TFileStream::TFileStream(const std::string& path, TFileMode mode) : Path(path) {
-  int flags = O_CLOEXEC | (mode == fmOpenRead ? O_RDONLY : mode == fmCreate ? O_RDWR | O_CREAT | O_TRUNC : O_RDWR);
+namespace {
+
+// Why an open file is no document: strerror's words for a folder, the kind
+// for the rest (a pipe would block, a device never ends).
+const char* NotAFile(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISDIR(mode)) return "Is a directory";
+  if (S_ISFIFO(mode)) return "Is a pipe, not a file";
+  if (S_ISSOCK(mode)) return "Is a socket, not a file";
+  return "Is a device, not a file";
+}
+
+template <class E>
+[[noreturn]] void FileRefused(const char* verb, const std::string& path, const char* why) {
+  throw E(std::string("Cannot ") + verb + " file \"" + path + "\". " + why);
+}
+
+// Whole transfers at an offset; a short count only at the end of the file.
+int64_t ReadAt(int fd, uint8_t* p, int64_t count, int64_t at, const std::string& path) {
+  int64_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd, p + done, size_t(std::min<int64_t>(count - done, SSIZE_MAX)), off_t(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) FileError<EReadError>("read", path, errno);
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+void WriteAt(int fd, const uint8_t* p, int64_t count, int64_t at, const std::string& path) {
+  int64_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(fd, p + done, size_t(std::min<int64_t>(count - done, SSIZE_MAX)), off_t(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) FileError<EWriteError>("write", path, errno);
+    if (n == 0) FileError<EWriteError>("write", path, ENOSPC);
+    done += n;
+  }
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, TFileMode mode) : Path(path), ReadOnly(mode == fmOpenRead) {
+  // Not blocking: a pipe with no writer would hold the open forever.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
+              (mode == fmOpenRead ? O_RDONLY : mode == fmCreate ? O_RDWR | O_CREAT | O_TRUNC : O_RDWR);
   do {
     Fd = ::open(path.c_str(), flags, 0666);
   } while (Fd < 0 && errno == EINTR);
-  int err = Fd < 0 ? errno : 0;
+  const char* verb = mode == fmCreate ? "create" : "open";
+  if (Fd < 0) {
+    int err = errno;
+    if (mode == fmCreate) FileError<EFCreateError>(verb, path, err);
+    FileError<EFOpenError>(verb, path, err);
+  }
   struct stat st;
-  if (Fd >= 0 && ::fstat(Fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // O_RDONLY opens folders too
+  const char* why = ::fstat(Fd, &st) != 0 ? "Cannot read its status" : NotAFile(st.st_mode);
+  if (why) {
     ::close(Fd);
     Fd = -1;
-    err = EISDIR;
+    if (mode == fmCreate) FileRefused<EFCreateError>(verb, path, why);
+    FileRefused<EFOpenError>(verb, path, why);
   }
-  if (Fd < 0) {
-    if (mode == fmCreate) FileError<EFCreateError>("create", path, err);
-    FileError<EFOpenError>("open", path, err);
-  }
+  FileSize = st.st_size;
 }
 
 TFileStream::~TFileStream() {
+  try {
+    Flush();
+  } catch (const Exception&) {  // a destructor may not raise: writers that care flush first
+  }
   if (Fd >= 0) ::close(Fd);
 }
 
+void TFileStream::MakeBuffer() {
+  if (Buf) return;
+  // A reader needs no more room than the file has.
+  BufCap = ReadOnly ? std::clamp<int64_t>(FileSize, 1, BlockSize) : BlockSize;
+  Buf.reset(new uint8_t[size_t(BufCap)]);
+}
+
+void TFileStream::Fill() {
+  MakeBuffer();
+  BufStart = Pos;
+  BufLen = 0;
+  BufLen = ReadAt(Fd, Buf.get(), BufCap, Pos, Path);
+}
+
+void TFileStream::Flush() {
+  if (!Dirty) return;
+  Dirty = false;
+  int64_t len = BufLen;
+  BufLen = 0;
+  WriteAt(Fd, Buf.get(), len, BufStart, Path);
+  FileSize = std::max(FileSize, BufStart + len);
+}
+
 int64_t TFileStream::Read(void* buffer, int64_t count) {
-  int64_t done = 0;
+  if (count <= 0) return 0;
+  Flush();
   auto* p = static_cast<uint8_t*>(buffer);
+  int64_t done = 0;
   while (done < count) {
-    ssize_t n = ::read(Fd, p + done, size_t(std::min<int64_t>(count - done, SSIZE_MAX)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FileError<EReadError>("read", Path, errno);
-    if (n == 0) break;
-    done += n;
+    if (Pos >= BufStart && Pos < BufStart + BufLen) {
+      int64_t n = std::min(count - done, BufStart + BufLen - Pos);
+      std::memcpy(p + done, Buf.get() + (Pos - BufStart), size_t(n));
+      Pos += n;
+      done += n;
+    } else if (count - done >= BlockSize) {  // large reads go straight to the caller
+      int64_t n = ReadAt(Fd, p + done, count - done, Pos, Path);
+      Pos += n;
+      done += n;
+      break;
+    } else {
+      Fill();
+      if (BufLen == 0) break;
+    }
   }
   return done;
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
-  int64_t done = 0;
+  if (count <= 0) return 0;
+  if (ReadOnly) FileError<EWriteError>("write", Path, EBADF);
+  int64_t end;
+  if (__builtin_add_overflow(Pos, count, &end)) throw EWriteError("Stream write error");
+  if (!Dirty) BufLen = 0;  // what was read there is about to change
+  else if (Pos != BufStart + BufLen) Flush();
   auto* p = static_cast<const uint8_t*>(buffer);
-  while (done < count) {
-    ssize_t n = ::write(Fd, p + done, size_t(std::min<int64_t>(count - done, SSIZE_MAX)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FileError<EWriteError>("write", Path, errno);
-    if (n == 0) break;
-    done += n;
+  if (BufLen == 0 && count >= BlockSize) {
+    WriteAt(Fd, p, count, Pos, Path);
+    Pos = end;
+    FileSize = std::max(FileSize, end);
+    return count;
   }
-  return done;
+  MakeBuffer();
+  for (int64_t done = 0; done < count;) {
+    if (BufLen == 0) BufStart = Pos;
+    int64_t n = std::min(count - done, BufCap - BufLen);
+    std::memcpy(Buf.get() + BufLen, p + done, size_t(n));
+    BufLen += n;
+    Dirty = true;
+    Pos += n;
+    done += n;
+    if (BufLen == BufCap) Flush();
+  }
+  return count;
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
-  off_t pos = ::lseek(Fd, off_t(offset), whence);
-  if (pos < 0) {
-    if (errno == EINVAL) throw EStreamError("Stream seek error");
-    FileError<EStreamError>("seek in", Path, errno);
-  }
-  return pos;
+  int64_t end = std::max(FileSize, Dirty ? BufStart + BufLen : 0);
+  int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? Pos : end;
+  Pos = SeekTarget(base, offset);
+  return Pos;
 }
 
 void TFileStream::SetSize(int64_t size) {
   if (size < 0) throw EStreamError("Stream size error");
-  int64_t pos = Position();
+  Flush();
+  BufLen = 0;
   int r;
   do {
     r = ::ftruncate(Fd, off_t(size));
   } while (r < 0 && errno == EINTR);
   if (r < 0) FileError<EWriteError>("write", Path, errno);
-  if (pos > size) Seek(size, soBeginning);
+  FileSize = size;
+  Pos = std::min(Pos, size);
 }
 
 // ---- TSafeFileWriter ----
@@ -270,7 +371,8 @@ void SyncFolderOf(const std::string& file) {
 TSafeFileWriter::TSafeFileWriter(const std::string& path) : Target(path) {
   struct stat st;
   bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) FileError<EFCreateError>("create", path, EISDIR);
+  // A rename over a device or pipe would replace it with a file.
+  if (const char* why = exists ? NotAFile(st.st_mode) : nullptr) FileRefused<EFCreateError>("create", path, why);
   // A protected file stays protected, as if it were opened for writing.
   if (exists && ::access(path.c_str(), W_OK) != 0) FileError<EFCreateError>("create", path, errno);
   if (char* real = exists ? ::realpath(path.c_str(), nullptr) : nullptr) {  // write through a link
@@ -306,6 +408,7 @@ TStream& TSafeFileWriter::Stream() {
 void TSafeFileWriter::Commit() {
   if (Done) return;
   const std::string& name = File->FileName();
+  File->Flush();
   if (::fsync(File->Fd) != 0) FileError<EWriteError>("write", name, errno);
   int fd = File->Fd;
   File->Fd = -1;

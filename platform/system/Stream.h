@@ -79,25 +79,43 @@ private:
 
 enum TFileMode { fmOpenRead, fmCreate, fmOpenReadWrite };
 
+// A file read and written through one large buffer: small reads and seeks
+// within it cost no system call, and writes reach the file a block at a time.
+// Only regular files open; a pipe, device or folder is refused at once.
 class TFileStream : public TStream {
 public:
   // fmOpenRead: EFOpenError "Cannot open file "<path>". <reason>";
   // fmCreate truncates or raises EFCreateError "Cannot create file "<path>". <reason>".
   TFileStream(const std::string& path, TFileMode mode);
-  ~TFileStream() override;  // closes; never raises
+  ~TFileStream() override;  // writes what is buffered and closes; never raises
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   void SetSize(int64_t size) override;
+  // Hands the buffered bytes to the file: EWriteError. A writer that must
+  // know its bytes arrived calls this before the stream goes.
+  void Flush();
   const std::string& FileName() const { return Path; }
+
+  static constexpr int64_t BlockSize = 1 << 20;
 
 private:
   friend class TSafeFileWriter;
-  TFileStream(const std::string& name, int fd) : Path(name), Fd(fd) {}  // adopts an open fd
+  TFileStream(const std::string& name, int fd) : Path(name), Fd(fd) {}  // adopts an open, empty file
+  void Fill();
+  void MakeBuffer();
   std::string Path;
   int Fd = -1;
+  bool ReadOnly = false;
+  int64_t Pos = 0;       // where the next Read or Write goes
+  int64_t FileSize = 0;  // as far as this stream knows: what it found or flushed
+  // Buf holds the file's bytes from BufStart on (BufLen of them, room for
+  // BufCap); when Dirty they are not in the file yet.
+  std::unique_ptr<uint8_t[]> Buf;
+  int64_t BufCap = 0, BufStart = 0, BufLen = 0;
+  bool Dirty = false;
 };
 
 // Writes a file through a temporary beside it, renamed over the target only

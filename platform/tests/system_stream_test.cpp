@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "platform/system/Exceptions.h"
@@ -215,4 +216,78 @@ TEST_F(FileStreams, SafeWriterReplacesOnlyOnCommit) {
 
   EXPECT_THROW(TSafeFileWriter((Dir / "no" / "x").string()), EFCreateError);
   EXPECT_THROW(TSafeFileWriter(Dir.string()), EFCreateError);
+}
+
+TEST_F(FileStreams, BufferedFileActsAsMemoryThroughMixedCalls) {
+  const std::string path = (Dir / "mixed.bin").string();
+  std::mt19937 rng(7);
+  const int64_t sizes[] = {1, 7, 255, 4000, 70000, TFileStream::BlockSize + 3};
+  TMemoryStream m;
+  {
+    TFileStream f(path, fmCreate);
+    std::vector<uint8_t> data, got, want;
+    for (int i = 0; i < 600; ++i) {
+      const int64_t n = sizes[rng() % (rng() % 8 == 0 ? 6 : 5)];
+      switch (rng() % 5) {
+        case 0:
+        case 1:
+          data.resize(size_t(n));
+          for (auto& b : data) b = uint8_t(rng());
+          ASSERT_EQ(f.Write(data.data(), n), m.Write(data.data(), n));
+          break;
+        case 2:
+          got.assign(size_t(n), 0);
+          want.assign(size_t(n), 0);
+          ASSERT_EQ(f.Read(got.data(), n), m.Read(want.data(), n)) << i;
+          ASSERT_EQ(got, want) << i;
+          break;
+        case 3: {
+          const auto origin = TSeekOrigin(rng() % 3);
+          const int64_t to = int64_t(rng() % uint32_t(m.Size() + 2000)) - (origin == soBeginning ? 0 : m.Size());
+          if (origin == soCurrent ? m.Position() + to < 0 : origin == soEnd && m.Size() + to < 0) break;
+          ASSERT_EQ(f.Seek(to, origin), m.Seek(to, origin)) << i;
+          break;
+        }
+        default:
+          if (rng() % 8 == 0) {
+            const int64_t size = int64_t(rng() % uint32_t(m.Size() + 100));
+            f.SetSize(size);
+            m.SetSize(size);
+          }
+      }
+      ASSERT_EQ(f.Position(), m.Position()) << i;
+      ASSERT_EQ(f.Size(), m.Size()) << i;
+      if (m.Size() > (8 << 20)) {
+        f.SetSize(0);
+        m.SetSize(0);
+      }
+    }
+  }
+  const std::string file = ReadAll(path);
+  EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), m.Bytes());
+}
+
+TEST_F(FileStreams, OnlyRegularFilesOpen) {
+  const std::string pipe = (Dir / "p.gif").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const struct {
+    std::string Path, Why;
+  } cases[] = {{pipe, "Is a pipe, not a file"}, {"/dev/null", "Is a device, not a file"}, {Dir.string(), "Is a directory"}};
+  for (const auto& c : cases) {
+    try {
+      TFileStream f(c.Path, fmOpenRead);  // at once: a pipe would wait for a writer
+      ADD_FAILURE() << c.Path;
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.Message, "Cannot open file \"" + c.Path + "\". " + c.Why);
+    }
+    try {
+      TSafeFileWriter w(c.Path);  // a rename would put a file in the device's place
+      ADD_FAILURE() << c.Path;
+    } catch (const EFCreateError& e) {
+      EXPECT_EQ(e.Message, "Cannot create file \"" + c.Path + "\". " + c.Why);
+    }
+  }
+  EXPECT_THROW(TFileStream(pipe, fmCreate), EFCreateError);
+  EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
 }

@@ -4,10 +4,12 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "platform/ui/IniFile.h"
+#include "platform/ui/Placement.h"
 #include "platform/ui/Text.h"
 
 namespace plat {
@@ -46,15 +48,18 @@ bool Parse4(const std::string& s, int v[4]) {
   return true;
 }
 
-// A stored rectangle is used only when it is sane and shows on a screen
-// (screens change between runs; a window out of reach would be lost).
-bool OnSomeScreen(const int v[4]) {
-  int64_t w = int64_t(v[2]) - v[0], h = int64_t(v[3]) - v[1];
-  if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return false;
-  QRect r(v[0], v[1], int(w), int(h));
-  for (QScreen* s : QGuiApplication::screens())
-    if (s->availableGeometry().intersects(r)) return true;
-  return false;
+// A stored rectangle is used only when it is sane; it is then fitted to the
+// screens of this run (screens change between runs: a window out of reach
+// would be lost, one larger than its screen costs its whole backing store).
+QRect StoredOnScreens(const int v[4]) {
+  constexpr int64_t far = 1 << 20;  // beyond any desktop
+  for (int i = 0; i < 4; ++i)
+    if (v[i] < -far || v[i] > far) return QRect();
+  const int w = v[2] - v[0], h = v[3] - v[1];
+  if (w <= 0 || h <= 0) return QRect();
+  std::vector<QRect> screens;
+  for (QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry());
+  return FitToScreens(QRect(v[0], v[1], w, h), screens);
 }
 
 QMargins FrameMargins(QWidget* w) {
@@ -138,11 +143,11 @@ void TFormStorage::Restore() {
     std::string norm = ini.ReadString(IniSection, "NormPos" + ScreenSuffix(), "");
     if (norm.empty()) norm = ini.ReadString(IniSection, "NormPos", "");
     int v[4];
-    if ((Options & fpPosition) && Parse4(norm, v) && OnSomeScreen(v)) {
+    const QRect r = (Options & fpPosition) && Parse4(norm, v) ? StoredOnScreens(v) : QRect();
+    if (!r.isEmpty()) {
       QMargins m = FrameMargins(FForm);
-      FForm->move(v[0], v[1]);
-      FForm->resize(int(v[2] - int64_t(v[0])) - m.left() - m.right(),
-                    int(v[3] - int64_t(v[1])) - m.top() - m.bottom());
+      FForm->move(r.topLeft());
+      FForm->resize(std::max(1, r.width() - m.left() - m.right()), std::max(1, r.height() - m.top() - m.bottom()));
     }
     if (Options & fpState) {
       int showCmd = ini.ReadInteger(IniSection, "ShowCmd", SW_SHOWNORMAL);

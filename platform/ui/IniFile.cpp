@@ -1,12 +1,14 @@
 #include "platform/ui/IniFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "platform/system/Stream.h"
 #include "platform/ui/Text.h"
@@ -15,53 +17,76 @@ namespace plat {
 
 namespace {
 
-// The section name of a header line, or nothing.
-std::optional<std::string> SectionOf(const std::string& line) {
-  std::string t = TrimBlanks(line);
-  if (t.empty() || t[0] != '[') return std::nullopt;
-  size_t close = t.find(']');
-  return TrimBlanks(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+using TLine = TIniFile::TLine;
+using TLines = TIniFile::TLines;
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
 }
 
-// The key of a key line (comments and lines without '=' have none).
-std::optional<std::string> KeyOf(const std::string& line) {
-  std::string t = TrimBlanks(line);
-  if (t.empty() || t[0] == ';') return std::nullopt;
-  size_t eq = line.find('=');
-  if (eq == std::string::npos) return std::nullopt;
-  return TrimBlanks(line.substr(0, eq));
+// What a line of the file is, worked out once when it is read or written.
+TLine Parse(std::string text) {
+  TLine line;
+  std::string_view t = Trimmed(text);
+  if (!t.empty() && t[0] == '[') {
+    size_t close = t.find(']');
+    line.Kind = TLine::Section;
+    line.Name = Trimmed(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+  } else if (!t.empty() && t[0] != ';') {
+    size_t eq = text.find('=');
+    if (eq != std::string::npos) {
+      line.Kind = TLine::Key;
+      line.Name = Trimmed(std::string_view(text).substr(0, eq));
+    }
+  }
+  line.Text = std::move(text);
+  return line;
 }
 
-std::string ValueOf(const std::string& line) {
-  std::string v = TrimBlanks(line.substr(line.find('=') + 1));
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-    v = v.substr(1, v.size() - 2);
-  return v;
+std::optional<std::string> ValueOf(const TLine& line) {
+  std::string_view v = Trimmed(std::string_view(line.Text).substr(line.Text.find('=') + 1));
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+  if (v.size() > TIniFile::MaxValueLength) return std::nullopt;
+  return std::string(v);
+}
+
+// LF, CR LF and a lone CR each end a line, so no name read keeps a CR that
+// a write would have to turn into something else.
+TLines Split(const std::string& text) {
+  TLines lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(Parse(text.substr(pos, end - pos)));
+    pos = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
 }
 
 struct TRange {
   size_t Header, End;  // header line, first line after the section
 };
 
-std::optional<TRange> FindSection(const std::vector<std::string>& lines, const std::string& section) {
+std::optional<TRange> FindSection(const TLines& lines, const std::string& section) {
   for (size_t i = 0; i < lines.size(); ++i) {
-    auto name = SectionOf(lines[i]);
-    if (!name || !SameText(*name, section)) continue;
+    if (lines[i].Kind != TLine::Section || !SameText(lines[i].Name, section)) continue;
     size_t e = i + 1;
-    while (e < lines.size() && !SectionOf(lines[e])) ++e;
+    while (e < lines.size() && lines[e].Kind != TLine::Section) ++e;
     return TRange{i, e};
   }
   return std::nullopt;
 }
 
-std::optional<size_t> FindKey(const std::vector<std::string>& lines, const TRange& r,
-                              const std::string& ident) {
-  for (size_t i = r.Header + 1; i < r.End; ++i) {
-    auto key = KeyOf(lines[i]);
-    if (key && SameText(*key, ident)) return i;
-  }
+std::optional<size_t> FindKey(const TLines& lines, const TRange& r, const std::string& ident) {
+  for (size_t i = r.Header + 1; i < r.End; ++i)
+    if (lines[i].Kind == TLine::Key && SameText(lines[i].Name, ident)) return i;
   return std::nullopt;
 }
+
+bool Blank(const TLine& line) { return Trimmed(line.Text).empty(); }
 
 // A line break in a name or value would start a new line of the file.
 std::string OneLine(std::string s) {
@@ -70,49 +95,97 @@ std::string OneLine(std::string s) {
   return s;
 }
 
+// Which file a path named when it was read: another program's write (or a
+// rename over it) changes one of these.
+struct TStamp {
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+  off_t Size = -1;
+  int64_t MTime = 0, CTime = 0;
+  bool operator==(const TStamp&) const = default;
+};
+
+std::optional<TStamp> StampOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return TStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec,
+                st.st_ctim.tv_sec * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+// The files read so far, shared by every object on the same path.
+struct TKept {
+  TStamp Stamp;
+  std::shared_ptr<const TLines> Lines;
+};
+std::mutex KeptLock;
+std::map<std::string, TKept> Kept;
+
+const std::shared_ptr<const TLines>& NoLines() {
+  static const std::shared_ptr<const TLines> none = std::make_shared<const TLines>();
+  return none;
+}
+
+void Keep(const std::string& path, std::shared_ptr<const TLines> lines) {
+  std::lock_guard<std::mutex> lock(KeptLock);
+  if (auto stamp = StampOf(path)) Kept[path] = TKept{*stamp, std::move(lines)};
+  else Kept.erase(path);
+}
+
 }  // namespace
 
-std::vector<std::string> TIniFile::Load() const {
-  if (FUpdating) return FBatch;
-  std::vector<std::string> lines;
-  std::ifstream in(FFileName, std::ios::binary);
-  if (!in) return lines;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    size_t end = nl == std::string::npos ? text.size() : nl;
-    size_t len = end - pos;
-    if (len > 0 && text[end - 1] == '\r') --len;
-    lines.push_back(text.substr(pos, len));
-    pos = nl == std::string::npos ? text.size() : nl + 1;
+std::shared_ptr<const TLines> TIniFile::Load() const {
+  if (FUpdating) return FBatch ? FBatch : FBatchRead;
+  std::optional<TStamp> stamp = StampOf(FFileName);
+  std::lock_guard<std::mutex> lock(KeptLock);
+  if (!stamp) {  // a missing (or unreadable kind of) file gives the defaults
+    Kept.erase(FFileName);
+    return NoLines();
   }
+  auto it = Kept.find(FFileName);
+  if (it != Kept.end() && it->second.Stamp == *stamp) return it->second.Lines;
+  std::string text;
+  try {
+    TFileStream in(FFileName, fmOpenRead);
+    text.resize(size_t(in.Size()));
+    text.resize(size_t(in.Read(text.data(), int64_t(text.size()))));
+  } catch (const Exception&) {  // a settings file that cannot be read gives the defaults
+    return NoLines();
+  }
+  auto lines = std::make_shared<const TLines>(Split(text));
+  Kept[FFileName] = TKept{*stamp, lines};
   return lines;
 }
 
-void TIniFile::Store(const std::vector<std::string>& lines) {
-  if (FUpdating) {
-    FBatch = lines;
-    FBatchDirty = true;
-    return;
-  }
+void TIniFile::Store(TLines lines) {
   std::string text;
   for (const auto& l : lines) {
-    text += l;
+    text += l.Text;
     text += '\n';
   }
   TSafeFileWriter w(FFileName);
   w.Stream().WriteBuffer(text.data(), int64_t(text.size()));
   w.Commit();
+  Keep(FFileName, std::make_shared<const TLines>(std::move(lines)));
+}
+
+void TIniFile::Change(const std::function<bool(TLines&)>& change) {
+  if (FUpdating) {
+    if (!FBatch) FBatch = std::make_shared<TLines>(*FBatchRead);
+    FBatchDirty |= change(*FBatch);
+    return;
+  }
+  TLines lines = *Load();
+  if (change(lines)) Store(std::move(lines));
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& def) const {
   auto lines = Load();
-  auto r = FindSection(lines, section);
+  auto r = FindSection(*lines, section);
   if (!r) return def;
-  auto k = FindKey(lines, *r, ident);
-  return k ? ValueOf(lines[*k]) : def;
+  auto k = FindKey(*lines, *r, ident);
+  if (!k) return def;
+  return ValueOf((*lines)[*k]).value_or(def);
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& ident, int def) const {
@@ -127,21 +200,22 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& ident, bo
 void TIniFile::WriteString(const std::string& section, const std::string& ident,
                            const std::string& value) {
   std::string sec = OneLine(section), key = OneLine(ident);
-  std::string line = key + "=" + OneLine(value);
-  auto lines = Load();
-  auto r = FindSection(lines, sec);
-  if (!r) {
-    if (!lines.empty() && !TrimBlanks(lines.back()).empty()) lines.push_back("");
-    lines.push_back("[" + sec + "]");
-    lines.push_back(line);
-  } else if (auto k = FindKey(lines, *r, key)) {
-    lines[*k] = line;
-  } else {
-    size_t at = r->End;  // after the last non-blank line of the section
-    while (at > r->Header + 1 && TrimBlanks(lines[at - 1]).empty()) --at;
-    lines.insert(lines.begin() + long(at), line);
-  }
-  Store(lines);
+  TLine line = Parse(key + "=" + OneLine(value));
+  Change([&](TLines& lines) {
+    auto r = FindSection(lines, sec);
+    if (!r) {
+      if (!lines.empty() && !Blank(lines.back())) lines.push_back(Parse(""));
+      lines.push_back(Parse("[" + sec + "]"));
+      lines.push_back(std::move(line));
+    } else if (auto k = FindKey(lines, *r, key)) {
+      lines[*k] = std::move(line);
+    } else {
+      size_t at = r->End;  // after the last non-blank line of the section
+      while (at > r->Header + 1 && Blank(lines[at - 1])) --at;
+      lines.insert(lines.begin() + long(at), std::move(line));
+    }
+    return true;
+  });
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& ident, int value) {
@@ -155,53 +229,54 @@ void TIniFile::WriteBool(const std::string& section, const std::string& ident, b
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
   std::vector<std::string> keys;
   auto lines = Load();
-  if (auto r = FindSection(lines, section))
+  if (auto r = FindSection(*lines, section))
     for (size_t i = r->Header + 1; i < r->End; ++i)
-      if (auto k = KeyOf(lines[i])) keys.push_back(*k);
+      if ((*lines)[i].Kind == TLine::Key) keys.push_back((*lines)[i].Name);
   return keys;
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
   std::vector<std::string> names;
-  for (const auto& l : Load())
-    if (auto s = SectionOf(l)) names.push_back(*s);
+  for (const auto& l : *Load())
+    if (l.Kind == TLine::Section) names.push_back(l.Name);
   return names;
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {
-  auto lines = Load();
-  return FindSection(lines, section).has_value();
+  return FindSection(*Load(), section).has_value();
 }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& ident) const {
   auto lines = Load();
-  auto r = FindSection(lines, section);
-  return r && FindKey(lines, *r, ident);
+  auto r = FindSection(*lines, section);
+  return r && FindKey(*lines, *r, ident);
 }
 
 void TIniFile::EraseSection(const std::string& section) {
-  auto lines = Load();
-  auto r = FindSection(lines, section);
-  if (!r) return;
-  lines.erase(lines.begin() + long(r->Header), lines.begin() + long(r->End));
-  // Drop the blank line that separated it from the section before.
-  if (r->Header > 0 && r->Header == lines.size() && TrimBlanks(lines.back()).empty()) lines.pop_back();
-  Store(lines);
+  Change([&](TLines& lines) {
+    auto r = FindSection(lines, section);
+    if (!r) return false;
+    lines.erase(lines.begin() + long(r->Header), lines.begin() + long(r->End));
+    // Drop the blank line that separated it from the section before.
+    if (r->Header > 0 && r->Header == lines.size() && Blank(lines.back())) lines.pop_back();
+    return true;
+  });
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& ident) {
-  auto lines = Load();
-  auto r = FindSection(lines, section);
-  if (!r) return;
-  auto k = FindKey(lines, *r, ident);
-  if (!k) return;
-  lines.erase(lines.begin() + long(*k));
-  Store(lines);
+  Change([&](TLines& lines) {
+    auto r = FindSection(lines, section);
+    auto k = r ? FindKey(lines, *r, ident) : std::nullopt;
+    if (!k) return false;
+    lines.erase(lines.begin() + long(*k));
+    return true;
+  });
 }
 
 void TIniFile::BeginUpdate() {
   if (FUpdating == 0) {
-    FBatch = Load();
+    FBatchRead = Load();
+    FBatch.reset();
     FBatchDirty = false;
   }
   ++FUpdating;
@@ -209,8 +284,9 @@ void TIniFile::BeginUpdate() {
 
 void TIniFile::EndUpdate() {
   if (FUpdating == 0 || --FUpdating > 0) return;
-  if (FBatchDirty) Store(FBatch);
-  FBatch.clear();
+  std::shared_ptr<TLines> batch = std::move(FBatch);
+  FBatchRead.reset();
+  if (FBatchDirty) Store(std::move(*batch));
 }
 
 std::string SettingsFilePath(const std::string& folder, const std::string& name) {

@@ -1,11 +1,17 @@
 #pragma once
-// The settings file: an ini file read and written through on every call, so
-// several objects (and windows) can share one file. Sections and keys match
+// The settings file: an ini file written through on every call, so several
+// objects (and windows) can share one file. The file is read once and kept
+// for the whole process; a read checks only that the file on disk is still
+// the one kept, and reads it again when somebody else changed it. Sections and keys match
 // without regard to case; values are trimmed and lose one pair of enclosing
 // quotes on reading. Writing keeps every other line, the order of sections and
 // keys, and comments as they were; a new key goes to the end of its section, a
 // new section to the end of the file after a blank line. Lines end in LF when
-// written; CR LF is accepted on reading.
+// written; CR LF and a lone CR end a line on reading. A value longer than
+// MaxValueLength is damage and reads as missing.
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +27,7 @@ public:
 
 class TIniFile {
 public:
+  static constexpr size_t MaxValueLength = 32767;
   explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
   const std::string& FileName() const { return FFileName; }
 
@@ -45,12 +52,24 @@ public:
   void BeginUpdate();
   void EndUpdate();
 
+  struct TLine {
+    enum TKind : uint8_t { Other, Section, Key };
+    std::string Text;
+    std::string Name;  // of the section or key
+    TKind Kind = Other;
+  };
+  using TLines = std::vector<TLine>;
+
 private:
-  std::vector<std::string> Load() const;
-  void Store(const std::vector<std::string>& lines);
+  std::shared_ptr<const TLines> Load() const;
+  void Store(TLines lines);
+  // Runs change on the lines (the batch's own while updating) and stores
+  // them when it says it changed them.
+  void Change(const std::function<bool(TLines&)>& change);
   std::string FFileName;
   int FUpdating = 0;
-  std::vector<std::string> FBatch;
+  std::shared_ptr<const TLines> FBatchRead;  // the file when the update began
+  std::shared_ptr<TLines> FBatch;            // its copy, made by the first change
   bool FBatchDirty = false;
 };
 

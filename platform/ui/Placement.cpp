@@ -1,6 +1,7 @@
 #include "platform/ui/Placement.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace plat {
 
@@ -29,6 +30,21 @@ QRect PlaceBeside(const QRect& anchor, QSize size, int top, const QRect& screen,
       if (std::none_of(avoid.begin(), avoid.begin() + n, [&p](const QRect& a) { return a.intersects(p); }))
         return p;
   return places[0];
+}
+
+QRect FitToScreens(const QRect& stored, const std::vector<QRect>& screens) {
+  const QRect* best = nullptr;
+  int64_t bestArea = 0;
+  for (const QRect& s : screens) {
+    const QRect common = s.intersected(stored);
+    const int64_t area = int64_t(common.width()) * common.height();
+    if (area > bestArea) {
+      bestArea = area;
+      best = &s;
+    }
+  }
+  if (!best) return QRect();
+  return OnScreen(QRect(stored.topLeft(), stored.size().boundedTo(best->size())), *best);
 }
 
 }  // namespace plat

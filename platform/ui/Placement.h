@@ -1,5 +1,6 @@
 #pragma once
-// Where a secondary window goes so that it hides nothing the user works on.
+// Where a window goes: a secondary one so that it hides nothing the user works
+// on, a stored one so that it fits the screens of this run.
 #include <QRect>
 
 #include <vector>
@@ -12,5 +13,10 @@ namespace plat {
 // covers none of avoid wins; failing that, the first that covers none of
 // avoid's leading entries (the most important first); failing all, the first.
 QRect PlaceBeside(const QRect& anchor, QSize size, int top, const QRect& screen, const std::vector<QRect>& avoid);
+
+// A stored window rectangle fitted to the screens (their available areas):
+// no larger than the screen it overlaps most, and moved wholly onto it. An
+// empty rectangle when it overlaps none.
+QRect FitToScreens(const QRect& stored, const std::vector<QRect>& screens);
 
 }  // namespace plat

@@ -29,3 +29,17 @@ TEST(PlaceBeside, OutsideTheAnchorFirstThenWhereNothingImportantIsCovered) {
     EXPECT_TRUE(screen.contains(r)) << c.Name;
   }
 }
+
+TEST(FitToScreens, ShrunkAndMovedOntoTheScreenItOverlapsMost) {
+  const std::vector<QRect> screens = {QRect(0, 0, 800, 600), QRect(800, 0, 1920, 1080)};
+  const struct {
+    QRect Stored, Expected;
+  } cases[] = {
+      {QRect(0, 0, 32767, 32767), QRect(800, 0, 1920, 1080)},
+      {QRect(700, 100, 300, 200), QRect(800, 100, 300, 200)},  // mostly on the second
+      {QRect(-50, 550, 200, 100), QRect(0, 500, 200, 100)},
+      {QRect(10, 10, 100, 100), QRect(10, 10, 100, 100)},
+      {QRect(5000, 5000, 100, 100), QRect()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitToScreens(c.Stored, screens), c.Expected) << c.Stored.x();
+}

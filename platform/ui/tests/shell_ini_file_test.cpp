@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "gif/tests/cost_helpers.h"
 #include "platform/ui/IniFile.h"
 #include "platform/ui/tests/ShellTestDir.h"
 
@@ -119,4 +120,64 @@ TEST(ShellIniFile, SettingsPathFallsBackWhenTheFolderCannotBeWritten) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path("cfg/Brixel")));
   EXPECT_EQ(plat::SettingsFilePath(dir.Path(""), "Brixel.ini"), dir.Path("Brixel.ini"));
   unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(ShellIniFile, CarriageReturnsEndLinesSoNamesSurviveAWrite) {
+  TTestDir dir;
+  const struct {
+    const char* Text;
+    std::vector<std::string> Sections;
+  } cases[] = {
+      {"[S]\r\r\nk=v\r\r\n", {"S"}},
+      {"[S\r\r\nk=v\r\n[T]\r\r\n", {"S", "T"}},
+      {"[A]\rk=v\r[S]\r\r\nk=v", {"A", "S"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string path = dir.Path("cr" + std::to_string(n++) + ".ini");
+    Put(path, c.Text);
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadSections(), c.Sections) << c.Text;
+    EXPECT_EQ(ini.ReadString(c.Sections.front(), "k", "-"), "v") << c.Text;
+    ini.WriteString("Z", "z", "1");
+    std::vector<std::string> after = c.Sections;
+    after.push_back("Z");
+    EXPECT_EQ(ini.ReadSections(), after) << c.Text;
+    ini.EraseSection(c.Sections.front());
+    EXPECT_EQ(ini.ReadSections(), std::vector<std::string>(after.begin() + 1, after.end())) << c.Text;
+  }
+}
+
+TEST(ShellIniFile, AHugeLineIsReadOnceAndItsValueIsRefused) {
+  TTestDir dir;
+  std::string path = dir.Path("Brixel.ini");
+  Put(path, "[Main form settings]\nOpenDlg_InitialDir=" + std::string(20 << 20, 'a') +
+                "\n[Navigator]\nShowHint=0\n");
+  const auto size = std::filesystem::file_size(path);
+  const TCost cost;
+  TIniFile ini(path);
+  // More reads than a start makes, by several objects on the file.
+  for (int i = 0; i < 100; ++i) {
+    TIniFile other(path);
+    EXPECT_EQ(other.ReadString("Main form settings", "OpenDlg_InitialDir", "dflt"), "dflt");
+    EXPECT_EQ(other.ReadString("Navigator", "ShowHint", "1"), "0");
+    EXPECT_EQ(other.ReadInteger("MRU files", "Item_" + std::to_string(i % 16), 7), 7);
+  }
+  ini.WriteString("Navigator", "ShowHint", "1");  // a write keeps the line
+  EXPECT_EQ(ini.ReadString("Navigator", "ShowHint", ""), "1");
+  EXPECT_LT(cost.Seconds(), kBadInputSeconds);
+  EXPECT_LT(cost.Kilobytes(), 256 * 1024);
+  EXPECT_EQ(std::filesystem::file_size(path), size);
+}
+
+TEST(ShellIniFile, AnotherProgramsWriteIsSeen) {
+  TTestDir dir;
+  std::string path = dir.Path("w.ini");
+  TIniFile ini(path);
+  ini.WriteString("A", "k", "1");
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+  Put(path, "[A]\nk=22\n");
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "22");
+  std::filesystem::remove(path);
+  EXPECT_EQ(ini.ReadString("A", "k", "gone"), "gone");
 }

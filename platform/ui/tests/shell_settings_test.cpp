@@ -183,3 +183,29 @@ TEST(ShellFormStorage, RestoreIgnoresBadPlacementsAndForeignVersions) {
   fs.Restore();
   EXPECT_FALSE(stretch);
 }
+
+TEST(ShellFormStorage, ARestoredWindowFitsTheScreenItLandsOn) {
+  TestApp();
+  TTestDir dir;
+  TIniFile ini(dir.Path("Brixel.ini"));
+  const QRect s = QGuiApplication::primaryScreen()->availableGeometry();
+  const std::string sec = "Main form settings";
+  const struct {
+    std::string NormPos;
+    QRect Expected;
+  } cases[] = {
+      {"0,0,32767,32767", s},
+      {std::to_string(s.right() - 99) + ",10," + std::to_string(s.right() + 201) + ",110",
+       QRect(s.right() + 1 - 300, 10, 300, 100)},
+      {"10,20,330,260", QRect(10, 20, 320, 240)},
+  };
+  QMainWindow form;
+  TFormStorage fs(&form);
+  fs.IniFileName = ini.FileName();
+  fs.IniSection = sec;
+  for (const auto& c : cases) {
+    ini.WriteString(sec, ScreenKey("NormPos"), c.NormPos);
+    fs.Restore();
+    EXPECT_EQ(form.geometry(), c.Expected) << c.NormPos;
+  }
+}
