@@ -6,6 +6,7 @@
 //   GiflibSlurp_*  giflib: DGifSlurp of the same file from memory
 //   Encode_*       ours: the frame encoder
 //   GiflibPutLine_* giflib: EGifPutLine row by row into memory
+//   LZWVsGiflib_*  the two encoders in turn (see SideBySide.h)
 // The counter coded_per_pixel compares the output sizes.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -16,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "SideBySide.h"
 #include "gif/GIFCoding.h"
 #include "gif/GIFImage.h"
 #include "platform/system/Stream.h"
@@ -210,6 +212,20 @@ void GiflibDecode(benchmark::State& state, const std::vector<TFrame>& frames) {
   state.SetBytesProcessed(state.iterations() * PixelCount(frames));
 }
 
+void LZWVsGiflib(benchmark::State& state, const std::vector<TFrame>& frames) {
+  plat::TMemoryStream out;
+  size_t theirs = 0;
+  bench::Compare(
+      state, 15,
+      [&] {
+        out.SetPosition(0);
+        for (const TFrame& f : frames) Encode(out, f, 0);
+      },
+      [&] { return bench::TimeMs([&] { theirs = GiflibWrite(frames).size(); }); }, "giflib EGifPutLine");
+  state.counters["ours_bytes"] = double(out.Position());
+  state.counters["peer_bytes"] = double(theirs);
+}
+
 #define BRIXEL_CODING_BENCH(Name, Frames)                                           \
   void BM_Decode_##Name(benchmark::State& s) { DecodeFile(s, Frames()); }          \
   void BM_DecodeCoder_##Name(benchmark::State& s) { DecodeCoder(s, Frames(), 0); } \
@@ -220,7 +236,9 @@ void GiflibDecode(benchmark::State& state, const std::vector<TFrame>& frames) {
   BENCHMARK(BM_DecodeCoder_##Name)->Unit(benchmark::kMillisecond);                 \
   BENCHMARK(BM_GiflibSlurp_##Name)->Unit(benchmark::kMillisecond);                 \
   BENCHMARK(BM_Encode_##Name)->Unit(benchmark::kMillisecond);                      \
-  BENCHMARK(BM_GiflibPutLine_##Name)->Unit(benchmark::kMillisecond);
+  BENCHMARK(BM_GiflibPutLine_##Name)->Unit(benchmark::kMillisecond);                 \
+  void BM_LZWVsGiflib_##Name(benchmark::State& s) { LZWVsGiflib(s, Frames()); }     \
+  BENCHMARK(BM_LZWVsGiflib_##Name)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BRIXEL_CODING_BENCH(Photo, Photo)
 BRIXEL_CODING_BENCH(Animation, Animation)

@@ -1,7 +1,8 @@
 // Colour reduction of a photo-like 1165 x 859 picture: the octree to 256, 16
 // and 2 colours with every dither mode, the fixed palettes with nearest colour
-// and Floyd-Steinberg, the fast lookup's cache hits, and ImageMagick's convert
-// (one thread) on the same picture for reference.
+// and Floyd-Steinberg, the fast lookup's cache hits, ImageMagick's convert
+// (one thread) on the same picture for reference, and the octree to 256
+// colours in turn with Pillow's (see SideBySide.h).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "SideBySide.h"
 #include "gif/GIFDither.h"
 #include "gif/GIFReduce.h"
 
@@ -152,5 +154,36 @@ BENCHMARK_CAPTURE(BM_ImageMagick, nearest_256, "+dither -colors 256")
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_ImageMagick, floyd_steinberg_256, "-dither FloydSteinberg -colors 256")
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Pillow's fast octree to 256 colours (it does not dither), and for
+// Floyd-Steinberg that palette applied with its Floyd-Steinberg.
+void BM_OctreeVsPillow(benchmark::State& state) {
+  const bool dither = state.range(0) != 0;
+  const std::string raw = bench::TempDir() + "/photo.rgb";
+  if (FILE* f = std::fopen(raw.c_str(), "wb")) {
+    for (int y = 0; y < kHeight; ++y) {
+      const uint8_t* p = Photo().ScanLine(y);
+      for (int x = 0; x < kWidth; ++x, p += 3) {
+        const uint8_t rgb[3] = {p[2], p[1], p[0]};
+        std::fwrite(rgb, 1, 3, f);
+      }
+    }
+    std::fclose(f);
+  }
+  const std::string program =
+      "im = Image.frombytes('RGB', (" + std::to_string(kWidth) + ", " + std::to_string(kHeight) + "), open('" + raw +
+      "', 'rb').read())\n"
+      "s = time.perf_counter()\n"
+      "p = im.quantize(256, method=Image.Quantize.FASTOCTREE)\n" +
+      (dither ? "p = im.quantize(palette=p, dither=Image.Dither.FLOYDSTEINBERG)\n" : "") +
+      "print((time.perf_counter() - s) * 1000)\n";
+  plat::TBitmap& photo = Photo();
+  bench::Compare(
+      state, 9,
+      [&] { ReduceBitmapColors(photo, rmQuantize, dither ? dmFloydSteinberg : dmNearest, 8, nullptr); },
+      [&] { return bench::PillowMs(program); }, dither ? "Pillow octree + Floyd-Steinberg" : "Pillow octree");
+}
+BENCHMARK(BM_OctreeVsPillow)->ArgName("dither")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace

@@ -10,31 +10,16 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchApp.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/tests/MainWidgets.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Pointer.h"
 
 namespace {
 
-void StartApplication() {
-  static plat::TApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "paint_bench";
-    static char* argv[] = {name, nullptr};
-    static std::string dir = (std::filesystem::temp_directory_path() / "brixel-bench-XXXXXX").string();
-    plat::SetProgramFolderForTest(std::string(mkdtemp(dir.data())) + "/");
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    });
-    return new plat::TApplication(argc, argv);
-  }();
-  (void)app;
-}
+void StartApplication() { BenchApplication("paint_bench"); }
 
 // A main window whose canvas panel is 1600 x 1000, with one square image at a zoom.
 struct TEditor {

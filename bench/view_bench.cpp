@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchApp.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/tests/MainWidgets.h"
@@ -17,34 +18,13 @@
 #include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/system/Files.h"
-#include "platform/ui/Application.h"
 
 namespace {
 
 constexpr int kViewW = 1600, kViewH = 1000;
 
 // One application and one settings folder for the whole run.
-void StartApplication() {
-  static plat::TApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "view_bench";
-    static char* argv[] = {name, nullptr};
-    static std::string dir = [] {
-      std::string t = (std::filesystem::temp_directory_path() / "brixel-bench-XXXXXX").string();
-      return std::string(mkdtemp(t.data())) + "/";
-    }();
-    plat::SetProgramFolderForTest(dir);
-    static struct TCleanup {
-      ~TCleanup() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-      }
-    } cleanup;
-    return new plat::TApplication(argc, argv);
-  }();
-  (void)app;
-}
+void StartApplication() { BenchApplication("view_bench"); }
 
 // A main window showing a size x size image with varied pixels and a
 // rectangular selection, zoomed into a 1600 x 1000 panel.

@@ -11,12 +11,13 @@
 #include "documents/PaletteFolder.h"
 #include "platform/system/Exceptions.h"
 #include "platform/system/Files.h"
+#include "platform/system/Places.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BitmapBridge.h"
 
 using namespace plat;
 
-std::string PalettesFolder() { return PalettesFolderFor(plat::ProgramFolder()); }
+std::string PalettesFolder() { return PalettesFolderFor(plat::ProgramPlaces(plat::ProgramFolder()).Data); }
 
 void DrawPaletteCell(const TWorkPalette& palette, int index, const QRect& rect, bool selected,
                      bool mark, QPainter& p) {

@@ -1,7 +1,6 @@
 // The BMP document.
 #include "documents/DocumentFiles.h"
 #include "platform/graphics/BmpCodec.h"
-#include "platform/graphics/Canvas.h"
 
 std::string TWorkBitmap::GetColorModes() const { return ColorModesText({1, 4, 8, 16, 24, 32}); }
 
@@ -24,11 +23,12 @@ void TWorkBitmap::LoadFromFile(const std::string& path) {
 }
 
 void TWorkBitmap::SaveToFile(const std::string& path) {
-  const std::unique_ptr<TWorkBitmap> copy = MergedCopy<TWorkBitmap>(*this);
-  plat::TBitmap out(Width, Height, BitsToPixelFormat(GetBitsPerPixel()));
-  out.SetPalette(plat::CreatePaletteFromRecord(copy->GetPalette(), MaxPaletteEntries));
-  const plat::TRect all = plat::Rect(0, 0, Width, Height);
-  plat::BitBlt(out, all, *copy->Image, all, plat::SRCCOPY);
-  WriteGraphic(out, path);
+  // Only a floating selection needs a merged copy; the rows are converted as they are written.
+  const std::unique_ptr<TWorkBitmap> merged = Floating ? MergedCopy<TWorkBitmap>(*this) : nullptr;
+  const TWorkImage& from = merged ? *merged : *this;
+  plat::TSafeFileWriter writer(path);
+  plat::WriteBmp(writer.Stream(), *from.Image, BitsToPixelFormat(GetBitsPerPixel()),
+                 plat::CreatePaletteFromRecord(from.GetPalette(), MaxPaletteEntries));
+  writer.Commit();
   TWorkImage::SaveToFile(path);
 }

@@ -21,8 +21,7 @@ uint32_t BlendPixel(uint32_t pixel, uint32_t colour, int x, int, int w, int) {
 
 void FillSelection(TSelectBitmap& image, plat::TColor colour) {
   image.DropSelection();
-  image.FloatSelection(true, colour);
-  image.DiscardFloating();
+  image.EraseSelection(colour);
 }
 
 void DeleteSelection(TSelectBitmap& image, plat::TColor colour) {

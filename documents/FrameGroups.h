@@ -49,11 +49,18 @@ public:
   // next (a file being read): remapping a whole screen of pixels that are
   // then replaced made large GIFs slow to open.
   void UseLocalPalette();
+  // A step that changed the whole group (TImageGroup::SaveGroupUndo) is
+  // taken back, and offered, only for every frame of the group at once.
+  void Undo() override;
+  void Redo() override;
+  bool CanUndo() const override;
+  bool CanRedo() const override;
 
   bool LocalPalette = false;
 
 private:
   bool Shared() const;
+  void ReplayGroupStep(TUndoStack TWorkImage::*from, TUndoStack TWorkImage::*to);
 };
 
 class TWorkImageListFrame : public TUniformFrame {
@@ -94,6 +101,12 @@ public:
   void DeleteFrame(int index);
   bool IsModified() const;
   void SetModified(bool flag);
+  // Before a change of the whole group (its size, depth or shared palette):
+  // one undo step of every frame, undone and redone for all of them together,
+  // so that no frame comes back at a size or depth other than its group's.
+  // Frames that keep their own size and depth (sub-icons) take plain steps;
+  // sharingPaletteOnly leaves out frames with a palette of their own.
+  void SaveGroupUndo(bool sharingPaletteOnly = false);
 
   plat::TObjectList<TWorkFrame> Frames;
   std::unique_ptr<TWorkPalette> Palette;

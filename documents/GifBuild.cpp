@@ -1,10 +1,20 @@
 // A frame group as a GIF picture: for saving, for the thumbnail hint and for
-// the animation player.
+// the animation player. Each frame is written as what it changes on the
+// screen the frames before it leave, found on full colours before any colour
+// is matched to the frame's table, so pixels carried over from earlier frames
+// are never rewritten, and never altered.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
 #include "documents/GifParts.h"
+#include "gif/GIFMaskChoice.h"
 
 namespace {
+
+constexpr uint32_t kClear = 0x1000000;  // nothing shown: the screen shows through
 
 // The record of a reduced bitmap's 256 palette entries.
 TWorkPalette RecordOf(const plat::TBitmap& bitmap) {
@@ -26,50 +36,225 @@ void ReduceTo8Bits(TSelectBitmap& image) {
   ApplyPalette(image, record, dmFloydSteinberg);
 }
 
-}  // namespace
+// A document frame ready to be written: its pixels at 8 bits at most, and
+// what each pixel of the screen is to show (kClear where the frame is
+// see-through; pixels past a smaller frame show what was there).
+struct TPrepared {
+  TSelectBitmap Image;
+  std::vector<uint32_t> Shows;
 
-void AddGifFrame(TGIFImage& picture, const TWorkFrame& frame, TSelectBitmap& scratch) {
-  scratch.Assign(frame);
-  if (scratch.Floating) scratch.DropSelection();
-  if (scratch.GetBitsPerPixel() > 8) ReduceTo8Bits(scratch);
+  void Prepare(const TWorkFrame& frame, int screenWidth, int screenHeight, const std::vector<uint32_t>& outside) {
+    Image.Assign(frame);
+    if (Image.Floating) Image.DropSelection();
+    if (Image.GetBitsPerPixel() > 8) ReduceTo8Bits(Image);
+    Shows = outside;
+    const bool transparent = Image.GetTransparent();
+    const uint32_t see = plat::ColorToRGB(Image.GetTransparentColor()) & 0xFFFFFF;
+    const plat::TBitmap& b = *Image.Image;
+    const int w = std::min(b.Width(), screenWidth), h = std::min(b.Height(), screenHeight);
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* row = b.Row32(y);
+      uint32_t* out = &Shows[size_t(y) * size_t(screenWidth)];
+      for (int x = 0; x < w; ++x) {
+        const uint32_t c = SwapRedBlue(row[x] & 0xFFFFFF);
+        out[x] = transparent && c == see ? kClear : c;
+      }
+    }
+  }
+};
 
+struct TRect {
+  int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;  // inclusive; empty when Right < Left
+  void Add(int x, int y) {
+    Left = std::min(Left, x), Right = std::max(Right, x);
+    Top = std::min(Top, y), Bottom = std::max(Bottom, y);
+  }
+  bool Empty() const { return Right < Left; }
+};
+
+// An index of the table that no pixel which must show holds: the one of the
+// frame's own transparent colour when it can be, else the first, else a new
+// entry while the table has room; -1 when every entry shows.
+int SeeThroughIndex(TGIFColorMap& table, const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& freedom,
+                    int preferred) {
+  bool shown[256] = {};
+  for (size_t i = 0; i < pixels.size(); ++i)
+    if (freedom[i] == pfKeep) shown[pixels[i]] = true;
+  const int n = std::min(table.Count(), 256);
+  if (preferred >= 0 && preferred < n && !shown[preferred]) return preferred;
+  for (int i = 0; i < n; ++i)
+    if (!shown[i]) return i;
+  return n < 256 ? table.AddColor(plat::clBlack) : -1;
+}
+
+// The frame's table and how colours are found in it.
+TGIFColorMap& TableFor(TGIFImage& picture, TGIFSubImage& g, const TWorkFrame& frame, const TSelectBitmap& image) {
   auto* uniform = dynamic_cast<const TUniformFrame*>(&frame);
-  const bool global = uniform && !uniform->LocalPalette;
-  std::unique_ptr<TGIFSubImage> built = FrameFromImage(picture, *scratch.Image, global ? nullptr : scratch.GetPalette());
-  TGIFSubImage& g = *built;
-  const int index = picture.AddFrame(built.release());
+  if (uniform && !uniform->LocalPalette) return picture.HeaderColorMap();
+  LoadColorTable(g.LocalColorMap, *image.GetPalette());
+  return g.LocalColorMap;
+}
 
+void AddExtensions(TGIFImage& picture, TGIFSubImage& g, const TWorkFrame& frame, int index) {
   auto* group = dynamic_cast<const TGifImageGroup*>(frame.Group);
   if (index == 0 && (!group || group->LoopExtension || group->LoopCount != 0)) {
     auto* loop = new TGIFAppExtNSLoop(&g);
     loop->LoopCount = uint16_t(group ? group->LoopCount : 0);
     g.ExtensionList.Append(loop);
   }
-  auto* control = new TGIFGraphicControlExtension(&g);
   auto* gif = dynamic_cast<const TWorkGifFrame*>(&frame);
-  control->SetFrameDelay(gif ? gif->Delay / 10 : 30);
-  // The scratch copy's transparent colour: after quantising, the palette colour that took its place.
-  const bool transparent = scratch.GetTransparent();
-  if (transparent) control->SetTransparentRGB(scratch.NearestColor(scratch.GetTransparentColor()));
   if (gif) {
-    control->SetDisposalMethod(gif->Disposal);
     AddCommentExtension(g, gif->Comments);
     g.SetInterlacedFlag(gif->Interlaced);
-  } else {
-    control->SetDisposalMethod(2);
   }
+  auto* control = new TGIFGraphicControlExtension(&g);
+  control->SetFrameDelay(gif ? gif->Delay / 10 : 30);
+  control->SetDisposalMethod(gif ? gif->Disposal : 2);
   g.ExtensionList.Append(control);
-  control->SetHasTransparency(transparent);
+  (void)picture;
+}
+
+// The screen as the written frames leave it.
+class TScreenWriter {
+public:
+  TScreenWriter(TGIFImage& picture, int w, int h) : FPicture(picture), W(w), H(h), FShown(size_t(w) * size_t(h), kClear) {}
+  const std::vector<uint32_t>& Shown() const { return FShown; }
+
+  // Writes the frame as what it changes of the screen; next is what the
+  // frame after it shows (nullptr for the last), which a frame restoring to
+  // background must not leave shown.
+  void Write(const TWorkFrame& frame, const TPrepared& now, const TPrepared* next) {
+    auto* built = new TGIFSubImage(&FPicture);
+    const int index = FPicture.AddFrame(built);
+    TGIFSubImage& g = *built;
+    AddExtensions(FPicture, g, frame, index);
+    TGIFGraphicControlExtension& control = *g.GraphicControl;
+    const int disposal = control.DisposalMethod();
+    TGIFColorMap& table = TableFor(FPicture, g, frame, now.Image);
+    TTableIndex colors(table);
+
+    // What changes, and what a frame restoring to background must cover.
+    TRect r;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const size_t p = size_t(y) * size_t(W) + size_t(x);
+        if (now.Shows[p] != FShown[p] || (disposal == 2 && next && now.Shows[p] != kClear && next->Shows[p] == kClear))
+          r.Add(x, y);
+      }
+    if (r.Empty()) r.Add(0, 0);  // nothing changes: one see-through pixel keeps the frame and its time
+    const int w = r.Right - r.Left + 1, h = r.Bottom - r.Top + 1;
+    g.SetBounds(r.Left, r.Top, w, h);
+
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h)), freedom(pixels.size(), pfKeep);
+    const uint32_t see = now.Image.GetTransparent() ? plat::ColorToRGB(now.Image.GetTransparentColor()) & 0xFFFFFF : kClear;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const size_t p = size_t(r.Top + y) * size_t(W) + size_t(r.Left + x), k = size_t(y) * size_t(w) + size_t(x);
+        const uint32_t c = now.Shows[p];
+        if (c == FShown[p]) {
+          const int found = c == kClear ? -1 : colors.Find(c);
+          freedom[k] = found >= 0 ? pfFree : pfClear;
+          pixels[k] = uint8_t(std::max(found, 0));
+        } else {
+          // See-through where the screen shows a colour: only a frame before could have wiped it.
+          pixels[k] = colors.IndexOf(c == kClear ? see & 0xFFFFFF : c);
+        }
+      }
+    const bool needed = std::find(freedom.begin(), freedom.end(), pfClear) != freedom.end();
+    // Only a see-through pixel inside the frame makes it transparent: peers
+    // show the screen no frame covers by whether the frames are.
+    if (needed) {
+      const int t = SeeThroughIndex(table, pixels, freedom, see == kClear ? -1 : colors.Find(see));
+      if (t >= 0) {
+        for (size_t k = 0; k < pixels.size(); ++k)
+          if (freedom[k] == pfClear) pixels[k] = uint8_t(t);
+        control.SetTransparentIndex(t);
+        control.SetHasTransparency(true);
+      } else {
+        // Every entry shows: what should show through is written with its colour.
+        for (size_t k = 0; k < pixels.size(); ++k)
+          if (freedom[k] == pfClear) {
+            const size_t p = size_t(r.Top + k / size_t(w)) * size_t(W) + size_t(r.Left + k % size_t(w));
+            pixels[k] = colors.IndexOf(FShown[p] == kClear ? see & 0xFFFFFF : FShown[p]), freedom[k] = pfKeep;
+          }
+      }
+    }
+    std::copy(pixels.begin(), pixels.end(), g.PixelBuffer.get());
+    MaskFreePixels(g, freedom, false, false);
+    Show(g, r, disposal);
+  }
+
+private:
+  // The screen while the frame shows, then after its disposal: restoring to
+  // the previous screen leaves it as it was.
+  void Show(TGIFSubImage& g, const TRect& r, int disposal) {
+    const int w = r.Right - r.Left + 1, h = r.Bottom - r.Top + 1;
+    if (disposal == 3) return;
+    const int t = g.Transparent && g.GraphicControl ? g.GraphicControl->TransparentIndex() : -1;
+    TGIFColorMap& table = g.ActiveColorMap();
+    for (int y = 0; y < h; ++y) {
+      uint32_t* s = &FShown[size_t(r.Top + y) * size_t(W) + size_t(r.Left)];
+      const uint8_t* px = g.PixelRow(y);
+      for (int x = 0; x < w; ++x) {
+        if (disposal == 2) s[x] = kClear;
+        else if (px[x] != t) s[x] = px[x] < table.Count() ? table.ColorAt(px[x]) : plat::clBlack;
+      }
+    }
+  }
+
+  TGIFImage& FPicture;
+  const int W, H;
+  std::vector<uint32_t> FShown;
+};
+
+}  // namespace
+
+void AddGifFrame(TGIFImage& picture, const TWorkFrame& frame, TSelectBitmap& scratch) {
+  scratch.Assign(frame);
+  if (scratch.Floating) scratch.DropSelection();
+  if (scratch.GetBitsPerPixel() > 8) ReduceTo8Bits(scratch);
+  auto* uniform = dynamic_cast<const TUniformFrame*>(&frame);
+  const bool global = uniform && !uniform->LocalPalette;
+  std::unique_ptr<TGIFSubImage> built = FrameFromImage(picture, *scratch.Image, global ? nullptr : scratch.GetPalette());
+  TGIFSubImage& g = *built;
+  const int index = picture.AddFrame(built.release());
+  AddExtensions(picture, g, frame, index);
+  // The scratch copy's transparent colour: after quantising, the palette colour that took its place.
+  const bool transparent = scratch.GetTransparent();
+  if (transparent) g.GraphicControl->SetTransparentRGB(scratch.NearestColor(scratch.GetTransparentColor()));
+  g.GraphicControl->SetHasTransparency(transparent);
 }
 
 std::unique_ptr<TGIFImage> BuildGifImage(const TImageGroup& group) {
   auto* gifGroup = dynamic_cast<const TGifImageGroup*>(&group);
   std::unique_ptr<TGIFImage> picture = NewGifPicture(gifGroup ? gifGroup->Compression : DefaultGIFCompression);
   picture->DitherMode = dmNearest;
-  TSelectBitmap scratch;
   if (group.Palette->Count >= 1 && group.Palette->Count <= 256) LoadColorTable(picture->HeaderColorMap(), *group.Palette);
-  for (int i = 0; i < group.Count(); ++i) AddGifFrame(*picture, *group.GetFrame(i), scratch);
-  picture->OptimizeFrames(opTrimBorders | opMaskUnchanged, 0, dmNearest, 8);
+  const int n = group.Count();
+  if (n == 0) return picture;
+  // The screen holds the largest frame; frames smaller than it leave the rest as it is.
+  int w = 0, h = 0;
+  for (int i = 0; i < n; ++i)
+    w = std::max(w, group.GetFrame(i)->Image->Width()), h = std::max(h, group.GetFrame(i)->Image->Height());
+  if (w == 0 || h == 0) return picture;
+  picture->SetWidth(w);
+  picture->SetHeight(h);
+  TScreenWriter screen(*picture, w, h);
+  auto now = std::make_unique<TPrepared>(), next = std::make_unique<TPrepared>();
+  now->Prepare(*group.GetFrame(0), w, h, screen.Shown());
+  for (int i = 0; i < n; ++i) {
+    // A smaller next frame keeps what this one shows; past it, this frame's own view stands in.
+    if (i + 1 < n) next->Prepare(*group.GetFrame(i + 1), w, h, now->Shows);
+    screen.Write(*group.GetFrame(i), *now, i + 1 < n ? next.get() : nullptr);
+    std::swap(now, next);
+  }
+  FinishFrameCodes(*picture);
+  if (gifGroup && !gifGroup->EndComments.Empty()) {
+    // Blocks after the last frame: an item of extensions alone.
+    auto* end = new TGIFSubImage(picture.get());
+    picture->Frames.Append(end);
+    AddCommentExtension(*end, gifGroup->EndComments);
+  }
   return picture;
 }
 

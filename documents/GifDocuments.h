@@ -12,6 +12,7 @@
 #include "platform/system/Stream.h"
 
 class TGIFImage;
+struct TGifReading;
 
 class TWorkGifImage : public TWorkImage {
 public:
@@ -24,6 +25,9 @@ public:
   bool SameState(const TSelectBitmap& state) const override;
   std::string GetColorModes() const override;
   void LoadFromFile(const std::string& path) override;
+  // The same from the picture read from path (as ReadGifPicture reads it,
+  // with what it found wrong when given), which it may change.
+  void LoadFromPicture(TGIFImage& picture, const std::string& path, const TGifReading* reading = nullptr);
   void SaveToFile(const std::string& path) override;
 
   // Marks the document modified only when the value changes.
@@ -75,11 +79,15 @@ public:
   std::string GetFrameName() const override { return "Frame"; }
   std::unique_ptr<TWorkFrame> CreateFrame() override;
   std::string GetColorModes() const override;
-  // Composites every frame of the file onto the logical screen. A file that
+  // Composites every frame of the file onto the logical screen. A file cut
+  // short keeps its whole frames, with a warning naming it. A file that
   // cannot be read, or whose frames together would be larger than one picture
   // may be (plat::MaxPicturePixels), leaves the group as it was; an error
   // while the frames are built leaves the frames built so far.
   void LoadFromFile(const std::string& path) override;
+  // The same from the picture read from path (as ReadGifPicture reads it,
+  // with what it found wrong when given), which it may change.
+  void LoadFromPicture(TGIFImage& picture, const std::string& path, const TGifReading* reading = nullptr);
   void SaveToFile(const std::string& path) override;
   // Marks every frame modified when the value changes.
   void SetCompression(uint8_t c);
@@ -89,6 +97,8 @@ public:
   // none written back while LoopCount stays 0.
   bool LoopExtension = true;
   uint8_t Compression = 0;
+  // Comments of the file that follow its last frame, one entry per block.
+  plat::TStringList EndComments;
 };
 
 // A new picture of the group's frames, optimised (trimmed borders, unchanged

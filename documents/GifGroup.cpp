@@ -171,6 +171,25 @@ void CopyScreen(TWorkGifFrame& frame, const plat::TBitmap& screen, plat::TColor 
   image.Changed();
 }
 
+// Where nothing was painted the frame is see-through, with a transparent
+// colour that no painted pixel shows: the file's own where it can be, else
+// the key colour.
+void SeeThrough(TWorkGifFrame& frame, const plat::TBitmap& screen, plat::TColor key, plat::TColor wanted) {
+  const uint32_t keyPixel = SwapRedBlue(key), wantedPixel = SwapRedBlue(wanted & 0xFFFFFF);
+  bool unpainted = false, clash = false;
+  for (int y = 0; y < screen.Height(); ++y) {
+    const uint32_t* row = screen.Row32(y);
+    for (int x = 0; x < screen.Width(); ++x) {
+      const uint32_t c = row[x] & 0xFFFFFF;
+      unpainted |= c == keyPixel;
+      clash |= c == wantedPixel && c != keyPixel;
+    }
+  }
+  const bool fileSays = wanted != key;
+  frame.SetTransparent(unpainted || fileSays);
+  frame.SetTransparentColor(clash ? key : wanted);
+}
+
 // Disposal 2 and 3 take the frame's rectangle back before the next frame.
 void Dispose(TGIFImage& picture, TScreen& screen, int disposal, const plat::TRect& r) {
   if (disposal == 2) {
@@ -226,7 +245,13 @@ void CheckAnimationSize(TGIFImage& picture) {
 }  // namespace
 
 void TGifImageGroup::LoadFromFile(const std::string& path) {
-  const std::unique_ptr<TGIFImage> picture = ReadGifPicture(path);
+  TGifReading reading;
+  LoadFromPicture(*ReadGifPicture(path, &reading), path, &reading);
+}
+
+void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, const TGifReading* read) {
+  TGIFImage* const picture = &file;
+  const TGifReading reading = read ? *read : TGifReading{};
   FillEmptyScreen(*picture);
   CheckAnimationSize(*picture);
   TGIFAppExtNSLoop* loop = LoopingExtension(*picture);
@@ -242,9 +267,18 @@ void TGifImageGroup::LoadFromFile(const std::string& path) {
   SetWidth(w);
   SetHeight(h);
 
-  for (int i = 0; i < picture->Frames.ItemCount(); ++i) {
+  // Comments of blocks that make no frame go with the next frame, or after the last.
+  plat::TStringList pending;
+  EndComments.Clear();
+  const int whole = WholeFrames(*picture, reading);
+  for (int i = 0; i < whole; ++i) {
     TGIFSubImage& g = *picture->Frames.FrameAt(i);
-    if (!HasPixels(g)) continue;
+    if (!HasPixels(g)) {
+      plat::TStringList comments;
+      ReadFrameComments(g, comments);
+      for (const std::string& c : comments) pending.Add(c);
+      continue;
+    }
     const plat::TRect r = plat::Rect(g.BoundValue(1), g.BoundValue(2), g.BoundValue(1) + g.BoundValue(3),
                                      g.BoundValue(2) + g.BoundValue(4));
     TGIFGraphicControlExtension* control = g.GraphicControl;
@@ -263,18 +297,22 @@ void TGifImageGroup::LoadFromFile(const std::string& path) {
     } else {
       frame.SetLocalPalette(false);
     }
-    if (control) {
-      frame.SetTransparent(g.Transparent);
-      frame.SetTransparentColor(control->TransparentRGB());
-      frame.Disposal = uint8_t(disposal);
-    }
+    if (control) frame.Disposal = uint8_t(disposal);
+    SeeThrough(frame, screen.Canvas, key, control && g.Transparent ? control->TransparentRGB() : key);
     frame.SetDelay(uint16_t(delay));
     frame.SetInterlaced(g.IsInterlaced());
     ReadFrameComments(g, frame.Comments);
+    if (!pending.Empty()) {
+      for (int k = 0; k < frame.Comments.Count(); ++k) pending.Add(frame.Comments[k]);
+      frame.Comments.Assign(pending);
+      pending.Clear();
+    }
     CopyScreen(frame, screen.Canvas, key);
     Dispose(*picture, screen, disposal, r);
   }
+  EndComments.Assign(pending);
   TImageGroup::LoadFromFile(path);
+  if (reading.CutShort) WarnCutShort(path);
 }
 
 void TGifImageGroup::SaveToFile(const std::string& path) {

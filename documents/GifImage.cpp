@@ -57,7 +57,13 @@ void TWorkGifImage::SetInterlaced(bool flag) {
 }
 
 void TWorkGifImage::LoadFromFile(const std::string& path) {
-  const std::unique_ptr<TGIFImage> picture = ReadGifPicture(path);
+  TGifReading reading;
+  LoadFromPicture(*ReadGifPicture(path, &reading), path, &reading);
+}
+
+void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, const TGifReading* read) {
+  TGIFImage* const picture = &file;
+  const TGifReading reading = read ? *read : TGifReading{};
   if (picture->Frames.ItemCount() == 0) RaiseGIFError("Image is empty");
   CheckScreenForFrames(*picture, 1);
   TGIFSubImage& first = *picture->Frames.FrameAt(0);
@@ -74,6 +80,8 @@ void TWorkGifImage::LoadFromFile(const std::string& path) {
   SetTransparentColor(transparentColor);
   ReadFrameComments(first, Comments);
   TWorkImage::LoadFromFile(path);
+  // A single picture keeps what of its pixels the file holds.
+  if (reading.CutShort) WarnCutShort(path);
 }
 
 void TWorkGifImage::SaveToFile(const std::string& path) {

@@ -2,17 +2,37 @@
 #include "documents/GifParts.h"
 
 #include <algorithm>
-#include <unordered_map>
 
-std::unique_ptr<TGIFImage> ReadGifPicture(const std::string& path) {
+#include "platform/system/Services.h"
+
+std::unique_ptr<TGIFImage> ReadGifPicture(const std::string& path, TGifReading* reading) {
   auto picture = std::make_unique<TGIFImage>();
   // Documents hold the file's own colours, whatever the display.
   picture->PaintOptions &= uint16_t(~dfDither);
+  if (reading)
+    picture->WarningHandler = [reading](plat::TPersistent& sender, int, const std::string& message) {
+      if (message != "Premature end of data" && message != "Data ends before the trailer") return;
+      reading->CutShort = true;
+      // The frame whose pixels ran out; an extension cut short names no frame.
+      auto* frame = dynamic_cast<const TGIFSubImage*>(&sender);
+      if (frame && !reading->FirstCutFrame) reading->FirstCutFrame = frame;
+    };
   // The reader looks ahead and back at every block: from memory, not the disk.
   plat::TMemoryStream file;
   file.LoadFromFile(path);
   picture->LoadFromStream(file);
+  picture->WarningHandler = nullptr;
   return picture;
+}
+
+int WholeFrames(TGIFImage& picture, const TGifReading& reading) {
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i)
+    if (picture.Frames.FrameAt(i) == reading.FirstCutFrame) return i;
+  return picture.Frames.ItemCount();
+}
+
+void WarnCutShort(const std::string& path) {
+  plat::MessageDlg(path + " is cut short: only the frames it holds whole were read.", plat::mkWarning, plat::mbOK);
 }
 
 void CheckScreenForFrames(TGIFImage& picture, int64_t pictures) {
@@ -62,35 +82,47 @@ int NearestIndex(const TGIFColorMap& table, uint32_t color) {
 
 }  // namespace
 
-std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBitmap& image,
-                                             const TWorkPalette* localPalette) {
-  auto frame = std::make_unique<TGIFSubImage>(&picture);
-  if (localPalette) LoadColorTable(frame->LocalColorMap, *localPalette);
-  TGIFColorMap& table = localPalette ? frame->LocalColorMap : picture.HeaderColorMap();
-  // The index the table's own exact search answers: the first match of a
-  // sorted table, the last of an unsorted one.
-  std::unordered_map<uint32_t, uint8_t> index;
+TTableIndex::TTableIndex(TGIFColorMap& table) : FTable(table) {
   const int count = std::min(table.Count(), 256);
   for (int k = 0; k < count; ++k) {
     const int i = table.Sorted() ? k : count - 1 - k;
     const TGIFColor& e = table.Entries()[i];
-    index.emplace(plat::RGB(e.Red, e.Green, e.Blue), uint8_t(i));
+    FIndex.emplace(plat::RGB(e.Red, e.Green, e.Blue), uint8_t(i));
   }
+}
+
+int TTableIndex::Find(plat::TColor color) const {
+  auto found = FIndex.find(color);
+  return found == FIndex.end() ? -1 : found->second;
+}
+
+uint8_t TTableIndex::IndexOf(plat::TColor color) {
+  auto found = FIndex.find(color);
+  if (found != FIndex.end()) return found->second;
+  const uint8_t i = uint8_t(FTable.Count() < 256 ? FTable.AddColor(color) : NearestIndex(FTable, color));
+  FIndex.emplace(color, i);
+  return i;
+}
+
+std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBitmap& image,
+                                             const TWorkPalette* localPalette) {
+  auto frame = std::make_unique<TGIFSubImage>(&picture);
+  if (localPalette) LoadColorTable(frame->LocalColorMap, *localPalette);
   // A frame composited from a file shows colours of earlier frames that its
   // table may lack: they join the table while it has room, else the nearest is taken.
-  auto indexOf = [&](uint32_t color) {
-    auto found = index.find(color);
-    if (found != index.end()) return found->second;
-    const uint8_t i = uint8_t(table.Count() < 256 ? table.AddColor(color) : NearestIndex(table, color));
-    index.emplace(color, i);
-    return i;
-  };
+  TTableIndex index(localPalette ? frame->LocalColorMap : picture.HeaderColorMap());
   const int w = image.Width(), h = image.Height();
   frame->SetBounds(0, 0, w, h);
+  uint32_t last = 0xFFFFFFFF;
+  uint8_t lastIndex = 0;
   for (int y = 0; y < h; ++y) {
     const uint32_t* in = image.Row32(y);
     uint8_t* out = frame->PixelRow(y);
-    for (int x = 0; x < w; ++x) out[x] = indexOf(SwapRedBlue(in[x] & 0xFFFFFF));
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = SwapRedBlue(in[x] & 0xFFFFFF);
+      if (c != last) last = c, lastIndex = index.IndexOf(c);
+      out[x] = lastIndex;
+    }
   }
   return frame;
 }
@@ -110,11 +142,10 @@ void ReadFrameComments(TGIFSubImage& frame, plat::TStringList& comments) {
 }
 
 void AddCommentExtension(TGIFSubImage& frame, const plat::TStringList& comments) {
-  if (comments.Empty()) return;
-  std::string text;
-  for (int i = 0; i < comments.Count(); ++i) text += (i > 0 ? "\r\n" : "") + comments[i];
-  auto* comment = new TGIFCommentExtension(&frame);
-  frame.ExtensionList.Append(comment);
-  // One piece: the sub-block writer would drop the line breaks between entries.
-  comment->Lines.Add(text);
+  // One block per entry, as they were read; an entry's own line breaks stay in it.
+  for (const std::string& text : comments) {
+    auto* comment = new TGIFCommentExtension(&frame);
+    frame.ExtensionList.Append(comment);
+    comment->Lines.Add(text);
+  }
 }

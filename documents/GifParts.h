@@ -3,14 +3,25 @@
 // tables from palette records, pixels to table indices and comments.
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "documents/GraphUtils.h"
 #include "gif/GIFImage.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/system/Containers.h"
 
-// The whole file in a new picture that renders without dithering.
-std::unique_ptr<TGIFImage> ReadGifPicture(const std::string& path);
+// What reading a file found wrong with it.
+struct TGifReading {
+  bool CutShort = false;                     // the data ends before the trailer
+  const TGIFSubImage* FirstCutFrame = nullptr;  // the frame whose pixels the end cut, if any
+};
+// The whole file in a new picture that renders without dithering; reading
+// gets what the reader warned of.
+std::unique_ptr<TGIFImage> ReadGifPicture(const std::string& path, TGifReading* reading = nullptr);
+// The frames before the first one the end of the data cut.
+int WholeFrames(TGIFImage& picture, const TGifReading& reading);
+// Tells the user the file was cut short and what of it was kept.
+void WarnCutShort(const std::string& path);
 // A document makes pictures of the whole logical screen of a picture just
 // read: a screen the frames' data mostly leaves undrawn, at more than
 // kUndrawnScreenPixels pixels in all those pictures, raises GIFException
@@ -25,6 +36,22 @@ void LoadColorTable(TGIFColorMap& table, const TWorkPalette& palette);
 // count entries: the table's colours, then black.
 void PaletteFromTable(TWorkPalette& palette, int count, const TGIFColorMap& table);
 
+// Colours found in a table by exact match, as the table's own search finds
+// them (the first match of a sorted table, the last of an unsorted one).
+class TTableIndex {
+public:
+  explicit TTableIndex(TGIFColorMap& table);
+  // The entry of the colour, -1 when the table lacks it.
+  int Find(plat::TColor color) const;
+  // The entry of the colour; a colour not there joins the table while it has
+  // room, else takes its nearest entry.
+  uint8_t IndexOf(plat::TColor color);
+
+private:
+  TGIFColorMap& FTable;
+  std::unordered_map<uint32_t, uint8_t> FIndex;
+};
+
 // A new frame of the image's size whose pixels are the exact matches of the
 // image's colours in its table: a local one loaded from localPalette, else
 // the picture's global table. Colours not there are added to that table
@@ -35,5 +62,5 @@ std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBi
 
 // One entry per comment extension of the frame, its sub-blocks joined.
 void ReadFrameComments(TGIFSubImage& frame, plat::TStringList& comments);
-// A comment extension holding the entries one per line; nothing when empty.
+// A comment extension for each entry; nothing when empty.
 void AddCommentExtension(TGIFSubImage& frame, const plat::TStringList& comments);

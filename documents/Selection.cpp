@@ -11,13 +11,18 @@ using plat::TRect;
 
 namespace {
 
-// The white rows of a 1-bit mask are 0xFF bytes; skip those quickly.
+// Bytes of a 1-bit mask that are all white (0xFF) or all selected (0) are
+// taken whole.
 void RowBounds(const TBitmap& mask, const uint8_t* row, int y, int width, int& first, int& last) {
   first = -1;
   last = -1;
   const bool bits = mask.PixelFormat() == plat::pf1bit;
   for (int x = 0; x < width; ++x) {
-    if (bits && (x & 7) == 0 && x + 8 <= width && row[x >> 3] == 0xFF) {
+    if (bits && (x & 7) == 0 && x + 8 <= width && (row[x >> 3] == 0xFF || row[x >> 3] == 0)) {
+      if (row[x >> 3] == 0) {
+        if (first < 0) first = x;
+        last = x + 7;
+      }
       x += 7;
       continue;
     }
@@ -52,41 +57,97 @@ void TSelectBitmap::ClearSelection() {
   plat::FillRect(*Mask, plat::Rect(0, 0, Mask->Width(), Mask->Height()), plat::clWhite);
 }
 
+namespace {
+
+constexpr uint32_t kWhitePixel = 0xFFFFFF;
+
+// The pixel loops below read the mask row by row; rows and columns past it
+// count as unselected.
+struct TMaskRows {
+  explicit TMaskRows(const TBitmap& mask) : Mask(mask) {}
+  bool Selected(const uint8_t* row, int x, int y) const {
+    return row && x < Mask.Width() && MaskSelected(Mask, row, x, y);
+  }
+  const uint8_t* Row(int y) const { return y < Mask.Height() ? Mask.ScanLine(y) : nullptr; }
+  const TBitmap& Mask;
+};
+
+// Selects pixel x of the mask's row y (bit 0 of a 1-bit mask, else black).
+inline void SelectPixel(TBitmap& mask, uint8_t* row, int x, int y) {
+  if (mask.PixelFormat() == plat::pf1bit) row[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+  else mask.SetPixelColor(x, y, plat::clBlack);
+}
+
+}  // namespace
+
+// Each of these goes over the pixels once, as the raster operations they
+// stand for would in several passes: on a large picture the difference is seconds.
 void TSelectBitmap::FloatSelection(bool erase, plat::TColor fill) {
-  const TRect all = plat::Rect(0, 0, Width, Height);
   FloatX = 0;
   FloatY = 0;
   Floating.reset();
+  MakePixels32(*Image);
+  // The image's size, format, palette and transparency, with pixels of its own.
   auto f = std::make_unique<TBitmap>();
   f->Assign(*Image);
-  plat::BitBlt(*f, all, *Mask, all, plat::SRCPAINT);
+  f->AllocateUnfilled(Image->Width(), Image->Height(), Image->PixelFormat());
+  const TMaskRows mask(*Mask);
+  for (int y = 0; y < f->Height(); ++y) {
+    const uint32_t* from = PixelRow(std::as_const(*Image), y);
+    uint32_t* to = PixelRow(*f, y);
+    const uint8_t* m = mask.Row(y);
+    for (int x = 0; x < f->Width(); ++x) to[x] = mask.Selected(m, x, y) ? from[x] : kWhitePixel;
+  }
   Floating = std::move(f);
   if (erase) EraseSelection(fill);
 }
 
 void TSelectBitmap::EraseSelection(plat::TColor fill) {
-  const TRect all = plat::Rect(0, 0, Width, Height);
-  TBitmap filled(Width, Height, plat::pf32bit);
-  plat::FillRect(filled, all, plat::ColorToRGB(fill));
-  plat::BitBlt(filled, all, *Mask, all, plat::SRCPAINT);
-  plat::BitBlt(*Image, all, *Mask, all, plat::MERGEPAINT);
-  plat::BitBlt(*Image, all, filled, all, plat::SRCAND);
+  MakePixels32(*Image);
+  const uint32_t pixel = SwapRedBlue(plat::ColorToRGB(fill)) & 0xFFFFFF;
+  const TMaskRows mask(*Mask);
+  for (int y = 0; y < Image->Height(); ++y) {
+    const uint8_t* m = mask.Row(y);
+    if (!m) break;
+    uint32_t* row = PixelRow(*Image, y);
+    for (int x = 0; x < Image->Width(); ++x)
+      if (mask.Selected(m, x, y)) row[x] = pixel;
+  }
+  Image->Changed();
 }
 
 void TSelectBitmap::DropSelection() {
   if (!Floating) return;
-  const TRect all = plat::Rect(0, 0, Width, Height);
-  const TRect at = plat::Rect(FloatX, FloatY, FloatX + Width, FloatY + Height);
-  {
-    // Gone on every way out.
-    const std::unique_ptr<TBitmap> f = std::move(Floating);
-    plat::BitBlt(*Image, at, *Mask, all, plat::MERGEPAINT);
-    plat::BitBlt(*Image, at, *f, all, plat::SRCAND);
-  }
+  // Gone on every way out.
+  const std::unique_ptr<TBitmap> f = std::move(Floating);
+  MakePixels32(*Image);
+  MakePixels32(*f);
   TBitmap moved;
   moved.Assign(*Mask);
   ClearSelection();
-  plat::BitBlt(*Mask, at, moved, all, plat::SRCCOPY);
+  const TMaskRows was(moved);
+  // The layer's pixels and selection land at (FloatX, FloatY); what falls
+  // outside the picture is lost.
+  const int x0 = std::max(0, -FloatX), x1 = std::min({f->Width(), moved.Width(), Image->Width() - FloatX});
+  const int y0 = std::max(0, -FloatY), y1 = std::min({f->Height(), moved.Height(), Image->Height() - FloatY});
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* m = was.Row(y);
+    const uint32_t* from = PixelRow(std::as_const(*f), y);
+    uint32_t* to = PixelRow(*Image, y + FloatY);
+    uint8_t* maskRow = Mask->ScanLine(y + FloatY);
+    for (int x = x0; x < x1; ++x) {
+      // The merge is what the view shows: the layer's unselected pixels are
+      // and-ed in (they are white).
+      if (!was.Selected(m, x, y)) {
+        to[x + FloatX] &= from[x];
+        continue;
+      }
+      to[x + FloatX] = from[x];
+      SelectPixel(*Mask, maskRow, x + FloatX, y + FloatY);
+    }
+  }
+  Image->Changed();
+  Mask->Changed();
   FloatX = 0;
   FloatY = 0;
 }
@@ -95,29 +156,31 @@ void TSelectBitmap::CopySelection(bool cut, plat::TColor fill) {
   TRect box;
   if (!SelectionBounds(*Mask, box)) return;
   const int w = box.Right - box.Left + 1, h = box.Bottom - box.Top + 1;
-  const TRect clip = plat::Rect(0, 0, w, h);
-  const TRect all = plat::Rect(0, 0, Width, Height);
-  const TRect at = plat::Rect(-box.Left, -box.Top, Width - box.Left, Height - box.Top);
-
-  // Selected pixels white, the rest of the box clMarkUnselected, then the
-  // selected pixels take the floating colours.
-  TBitmap clipped(w, h, plat::pf32bit);
-  plat::BrushCopy(clipped, clip, *Mask, plat::Rect(box.Left, box.Top, box.Right + 1, box.Bottom + 1),
-                  plat::clWhite, 0x08F808);
-  plat::BitBlt(clipped, clip, clipped, clip, plat::DSTINVERT);
-  const bool wasFloating = Floating != nullptr;
-  if (wasFloating) {
-    plat::BitBlt(clipped, at, *Floating, all, plat::SRCAND);
-  } else {
-    FloatSelection(false, fill);
-    const std::unique_ptr<TBitmap> f = std::move(Floating);
-    plat::BitBlt(clipped, at, *f, all, plat::SRCAND);
+  MakePixels32(*Image);
+  if (Floating) MakePixels32(*Floating);
+  // The box of the selection: its pixels, of the layer when there is one; the
+  // rest of the box marked as unselected.
+  const TBitmap& source = Floating ? *Floating : *Image;
+  const uint32_t unselected = SwapRedBlue(clMarkUnselected);
+  TBitmap clipped;
+  clipped.AllocateUnfilled(w, h, plat::pf32bit);
+  const TMaskRows mask(*Mask);
+  for (int y = 0; y < h; ++y) {
+    const int sy = box.Top + y;
+    const uint8_t* m = mask.Row(sy);
+    uint32_t* to = PixelRow(clipped, y);
+    const uint32_t* from = sy < source.Height() ? PixelRow(source, sy) : nullptr;
+    for (int x = 0; x < w; ++x) {
+      const int sx = box.Left + x;
+      const uint32_t p = from && sx < source.Width() ? from[sx] : kWhitePixel;
+      to[x] = mask.Selected(m, sx, sy) ? p : unselected & (Floating ? p : kWhitePixel);
+    }
   }
 
   // The clipboard first: when it fails, a cut has not removed anything yet.
   plat::Services::Clipboard().SetBitmap(clipped);
   if (!cut) return;
-  if (wasFloating) {
+  if (Floating) {
     ClearSelection();
     FloatX = 0;
     FloatY = 0;
@@ -138,11 +201,25 @@ void TSelectBitmap::PasteFromClipboard(int ditherMode) {
 
   DropSelection();
   ClearSelection();
+  // A white layer with the pasted pixels at its top left; those marked as
+  // unselected stay out of the layer and the selection.
   FloatSelection(false, plat::clWhite);
-  const TRect area = plat::Rect(0, 0, pasted->Width(), pasted->Height());
-  plat::DrawKeyed(*Floating, area, *pasted, area, clMarkUnselected);
-  MaskFromColor(*pasted, clMarkUnselected, false);
-  plat::BitBlt(*Mask, area, *pasted, area, plat::SRCCOPY);
+  const uint32_t mark = SwapRedBlue(clMarkUnselected);
+  const int w = std::min({pasted->Width(), Floating->Width(), Mask->Width()});
+  const int h = std::min({pasted->Height(), Floating->Height(), Mask->Height()});
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* from = PixelRow(std::as_const(*pasted), y);
+    uint32_t* to = PixelRow(*Floating, y);
+    uint8_t* maskRow = Mask->ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = from[x] & 0xFFFFFF;
+      if (p == mark) continue;
+      to[x] = p;
+      SelectPixel(*Mask, maskRow, x, y);
+    }
+  }
+  Floating->Changed();
+  Mask->Changed();
   // The pasted pixels take the palette; transparent (and an icon's inverting)
   // pixels keep their exact colour.
   if (GetBitsPerPixel() <= 8) {

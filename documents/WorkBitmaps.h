@@ -47,6 +47,8 @@ public:
   void ClearSelection();
   // Lifts the selected pixels into Floating; with erase they leave fill behind.
   void FloatSelection(bool erase, plat::TColor fill);
+  // The selected pixels of the image take fill; the layer is not touched.
+  void EraseSelection(plat::TColor fill);
   // Merges Floating at (FloatX, FloatY) and moves the mask with it.
   void DropSelection();
   // Needs at least one selected pixel.
@@ -81,7 +83,6 @@ private:
   void AdoptPicture(plat::TBitmap& picture, const plat::TGraphic& source, uint8_t depth,
                     plat::TColor transparentColor);
   void BindImage();
-  void EraseSelection(plat::TColor fill);
 };
 
 constexpr int MaxUndoSnapshots = 8;
@@ -92,6 +93,7 @@ public:
   int Count() const { return int(Items.size()); }
   void Push(std::unique_ptr<TSelectBitmap> snapshot) { Items.push_back(std::move(snapshot)); }
   std::unique_ptr<TSelectBitmap> Pop();  // nullptr when empty
+  const TSelectBitmap* Top() const { return Items.empty() ? nullptr : Items.back().get(); }
   void DropBottom() { Items.erase(Items.begin()); }
   void Clear() { Items.clear(); }
 
@@ -128,10 +130,10 @@ public:
   // The document still is what UndoState gave: pixels, selection, size,
   // depth, palette, transparency and what the kind keeps beside them.
   virtual bool SameState(const TSelectBitmap& state) const;
-  void Undo();
-  void Redo();
-  bool CanUndo() const { return UndoStack.Count() > 0; }
-  bool CanRedo() const { return RedoStack.Count() > 0; }
+  virtual void Undo();
+  virtual void Redo();
+  virtual bool CanUndo() const { return UndoStack.Count() > 0; }
+  virtual bool CanRedo() const { return RedoStack.Count() > 0; }
   void ClearUndo();
 
   std::string FileName;

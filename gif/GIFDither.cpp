@@ -66,6 +66,7 @@ inline void AddShares(int32_t* const* rows, int direction, const TShare (&kernel
 TFastColorLookup::TFastColorLookup(const plat::HPALETTE& palette)
     : FNearestCache(kCacheCells, int16_t(-1)) {
   FColorCount = plat::GetPaletteEntries(palette, 0, 256, FPaletteCopy.data());
+  FNearest.emplace(FPaletteCopy.data(), FColorCount);
   // An exact palette colour's cell points to the first entry of that cell.
   for (int i = 0; i < FColorCount; ++i) {
     const plat::TPaletteEntry& e = FPaletteCopy[size_t(i)];
@@ -76,21 +77,7 @@ TFastColorLookup::TFastColorLookup(const plat::HPALETTE& palette)
 
 uint8_t TFastColorLookup::MapColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r,
                                    uint8_t& g, uint8_t& b) {
-  int16_t& cell = FNearestCache[size_t(CacheKey(red, green, blue))];
-  if (cell == -1) {
-    int best = 0x30000, index = 0;
-    for (int i = 0; i < FColorCount; ++i) {
-      const plat::TPaletteEntry& e = FPaletteCopy[size_t(i)];
-      const int d = std::abs(e.peRed - red) + std::abs(e.peGreen - green) +
-                    std::abs(e.peBlue - blue);
-      if (d < best) {
-        best = d;
-        index = i;
-      }
-    }
-    cell = int16_t(index);
-  }
-  const uint8_t index = uint8_t(cell);
+  const uint8_t index = IndexOf(red, green, blue);
   const plat::TPaletteEntry& e = FPaletteCopy[index];
   r = e.peRed;
   g = e.peGreen;

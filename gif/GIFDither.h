@@ -4,8 +4,10 @@
 // order, spreading the error of each pixel over pixels not yet visited.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "platform/graphics/NearestColor.h"
 #include "platform/graphics/Palette.h"
 
 class TColorLookup {
@@ -29,6 +31,12 @@ public:
   explicit TFastColorLookup(const plat::HPALETTE& palette);
   uint8_t MapColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g,
                    uint8_t& b) override;
+  // MapColor's index alone.
+  uint8_t IndexOf(uint8_t red, uint8_t green, uint8_t blue) {
+    int16_t& cell = FNearestCache[size_t(CacheKey(red, green, blue))];
+    if (cell == -1) cell = int16_t(FNearest->FindOnce(red, green, blue));
+    return uint8_t(cell);
+  }
   static int CacheKey(uint8_t red, uint8_t green, uint8_t blue) {
     return (blue >> 3) << 10 | (green >> 3) << 5 | (red >> 3);
   }
@@ -36,6 +44,7 @@ public:
 protected:
   std::array<plat::TPaletteEntry, 256> FPaletteCopy{};
   std::vector<int16_t> FNearestCache;  // 32768 cells, -1 = not known yet
+  std::optional<plat::TNearestIndexOf<plat::TColorDistance::Absolute>> FNearest;
 };
 
 // The 216-colour cube; each channel level is (value + 3) div 51.

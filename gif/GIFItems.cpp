@@ -93,7 +93,9 @@ void TGIFImageList::LoadFromStream(plat::TStream& stream, TGIFOwner* picture) {
       if (b != 0) return true;
     return false;
   };
-  if (!nextBlock()) return;
+  // The data ending before the trailer: what was read stays, with a warning.
+  auto cutShort = [&] { Warning(1, "Data ends before the trailer"); };
+  if (!nextBlock()) return cutShort();
   while (b != kTrailer) {
     stream.Seek(-1, plat::soCurrent);
     if (b != kExtensionIntroducer && b != kImageSeparator) {
@@ -103,6 +105,11 @@ void TGIFImageList::LoadFromStream(plat::TStream& stream, TGIFOwner* picture) {
     auto* frame = new TGIFSubImage(picture);
     try {
       frame->LoadFromStream(stream);
+    } catch (const GIFException&) {
+      delete frame;
+      // A block cut by the end of the data after whole frames: those frames stay.
+      if (ItemCount() == 0 || stream.Position() < stream.Size()) throw;
+      return cutShort();
     } catch (...) {
       delete frame;
       throw;
@@ -111,12 +118,24 @@ void TGIFImageList::LoadFromStream(plat::TStream& stream, TGIFOwner* picture) {
     if (picture)
       picture->Progress(plat::psRunning, Percent(stream.Position(), stream.Size()), false, plat::TRect{},
                         "Loading...");
-    if (!nextBlock()) return;
+    if (!nextBlock()) return cutShort();
   }
   stream.Seek(-1, plat::soCurrent);
 }
 
 void TGIFImageList::SaveToStream(plat::TStream& stream) {
+  // Frames without a table of their own are written at the picture's depth,
+  // one for all of them: worked out once, not once for every frame.
+  struct THold {
+    TGIFOwner* Owner;
+    ~THold() {
+      if (Owner) Owner->HeldDepth = -1;
+    }
+  } hold{Image};
+  if (Image) {
+    Image->HeldDepth = -1;
+    Image->HeldDepth = Image->MaxColorDepth();
+  }
   int n = ItemCount();
   for (int k = 0; k < n; ++k) {
     FrameAt(k)->SaveToStream(stream);
@@ -396,9 +415,8 @@ void TGIFSubImage::LoadFromStream(plat::TStream& stream) {
   uint8_t packed = Descriptor[9];
   if (packed & 0x80) LocalColorMap.LoadFromStream(stream, 2 << (packed & 7));
   if (LocalColorMap.Count() == 0 && (!Image || Image->ScreenHeader.ColorMap.Count() == 0)) ReadGreyRamp(stream);
-  // An index outside the table makes no pixel transparent; the extension stays as read.
-  if (Transparent && GraphicControl && GraphicControl->TransparentIndex() >= ActiveColorMap().Count())
-    Transparent = false;
+  // A transparent index past the table still marks its pixels, as every
+  // other reader has it (optimisers write such files on purpose).
 
   if (!CheckAgainstScreen(stream)) return;
   // The decoder writes every byte, the fill value where the data stops short.
@@ -532,6 +550,7 @@ int TGIFOwner::MaxColorResolution() const {
 }
 
 int TGIFOwner::MaxColorDepth() const {
+  if (HeldDepth >= 0) return HeldDepth;
   int d = ScreenHeader.ColorMap.BitDepth();
   for (int i = 0; i < Frames.ItemCount(); ++i) d = std::max(d, Frames.FrameAt(i)->ColorDepth());
   return d;

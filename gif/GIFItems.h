@@ -263,4 +263,6 @@ public:
   int64_t PixelBytes = 0;  // held by the frames' pixel buffers
   // Pixels of the frames read so far that their data cannot show.
   int64_t PixelsBeyondData = 0;
+  // While the frames are written: MaxColorDepth, which writing does not change.
+  int HeldDepth = -1;
 };

@@ -34,6 +34,15 @@ struct TMasking {
 // per pixel; pfClear pixels hold the frame's transparent index.
 TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables);
 
+// Turns free pixels of the frame transparent as ChooseMasking finds smallest
+// and applies its table and transparent index; false when nothing changed.
+bool MaskFreePixels(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables);
+
+class TGIFOwner;
+// Writes every frame with the code size its pixels need and keeps its string
+// table full where that codes shorter; the indices stay as they are.
+void FinishFrameCodes(TGIFOwner& picture);
+
 // Picks, for every pixel that may be either its own index or the transparent
 // one, the values that let the LZW encoder (same string table, same clears)
 // code the longest string it holds at every string start.

@@ -293,6 +293,26 @@ void CutGlobalTable(TGIFOwner& picture) {
   global.Changed();
 }
 
+// A frame trimmed to one transparent pixel shows nothing: its time goes to
+// the frame before it when that one stays on the screen meanwhile (it
+// neither restores nor is missing) and the frame carries nothing else;
+// otherwise it stays, so its time still passes.
+void DropIfItShowsNothing(TGIFImage& picture, int i) {
+  TGIFSubImage* f = picture.Frames.FrameAt(i);
+  if (f->BoundValue(3) != 1 || f->BoundValue(4) != 1 || f->PixelBuffer[0] != TransparentIndexOf(f)) return;
+  TGIFSubImage* before = i > 0 ? picture.Frames.FrameAt(i - 1) : nullptr;
+  if (!before || Restores(before) || f->ExtensionList.ItemCount() != 1) return;
+  TGIFGraphicControlExtension* gce = before->GraphicControl;
+  const int sum = (gce ? gce->FrameDelay() : 0) + f->GraphicControl->FrameDelay();
+  if (sum > 0xFFFF) return;
+  if (!gce) {
+    gce = new TGIFGraphicControlExtension(before);
+    before->ExtensionList.Append(gce);
+  }
+  gce->SetFrameDelay(uint16_t(sum));
+  picture.Frames.DeleteItem(i);
+}
+
 }  // namespace
 
 void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped, bool cutTables) {
@@ -333,30 +353,40 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped, boo
       any = true;
     }
   }
-  if (!any) return;
-  TMasking m = ChooseMasking(*this, freedom, cropped, cutTables);
-  if (m.Pixels.empty()) return;
-  std::memcpy(PixelBuffer.get(), m.Pixels.data(), m.Pixels.size());
+  if (any) MaskFreePixels(*this, freedom, cropped, cutTables);
+}
+
+bool MaskFreePixels(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables) {
+  if (std::find(freedom.begin(), freedom.end(), uint8_t(pfFree)) == freedom.end()) return false;
+  TMasking m = ChooseMasking(frame, freedom, cropped, cutTables);
+  if (m.Pixels.empty()) return false;
+  std::memcpy(frame.PixelBuffer.get(), m.Pixels.data(), m.Pixels.size());
   if (!m.Table.empty()) {
-    LocalColorMap.Reset();
-    for (const TGIFColor& c : m.Table) LocalColorMap.AddColor(TripletToColor(c));
+    frame.LocalColorMap.Reset();
+    for (const TGIFColor& c : m.Table) frame.LocalColorMap.AddColor(TripletToColor(c));
   } else if (m.AppendEntry) {
-    ActiveColorMap().AddColor(plat::clBlack);
+    frame.ActiveColorMap().AddColor(plat::clBlack);
   }
-  TGIFGraphicControlExtension* gce = GraphicControl;
+  TGIFGraphicControlExtension* gce = frame.GraphicControl;
   if (!gce) {
-    gce = new TGIFGraphicControlExtension(this);
-    GraphicControl = gce;
-    ExtensionList.Append(gce);
+    gce = new TGIFGraphicControlExtension(&frame);
+    frame.ExtensionList.Append(gce);
   }
   gce->SetHasTransparency(true);
   gce->SetTransparentIndex(m.Transparent);
-  DiscardBitmap();
-  DiscardMask();
+  frame.DiscardBitmap();
+  frame.DiscardMask();
+  return true;
+}
+
+void FinishFrameCodes(TGIFOwner& picture) {
+  NarrowCodes(picture, false);
+  ChooseLateClears(picture);
 }
 
 void TGIFSubImage::TrimTransparentBorders() {
-  if (IsEmpty() || !Transparent || !GraphicControl) return;
+  // Restoring to background wipes the whole rectangle, see-through border included.
+  if (IsEmpty() || !Transparent || !GraphicControl || DisposalOf(this) == 2) return;
   uint8_t t = uint8_t(TransparentIndexOf(this));
   int width = BoundValue(3), height = BoundValue(4);
   int left = 0, right = width - 1, top = 0, bottom = height - 1;
@@ -377,10 +407,8 @@ void TGIFSubImage::TrimTransparentBorders() {
     while (top <= bottom && row(top)) ++top;
     while (top <= bottom && row(bottom)) --bottom;
   }
-  if (left > right || top > bottom) {
-    Clear();
-    return;
-  }
+  // Nothing shows: one transparent pixel keeps the frame, its time and its extensions.
+  if (left > right || top > bottom) left = right = top = bottom = 0;
   int w = right - left + 1, h = bottom - top + 1;
   if (w == width && h == height) return;
   std::vector<uint8_t> kept(size_t(w) * size_t(h));
@@ -453,15 +481,8 @@ void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*dit
       ++p;
       TGIFSubImage* f = frame(i);
       if (!f->IsEmpty() && f->Transparent) {
-        int delay = f->GraphicControl ? f->GraphicControl->FrameDelay() : 0;
         f->TrimTransparentBorders();
-        if (f->IsEmpty()) {
-          if (i > 0 && frame(i - 1)->Transparent && frame(i - 1)->GraphicControl) {
-            TGIFGraphicControlExtension* before = frame(i - 1)->GraphicControl;
-            before->SetFrameDelay(uint16_t(before->FrameDelay() + delay));
-          }
-          Frames.DeleteItem(i);
-        }
+        DropIfItShowsNothing(*this, i);
         report();
       }
     }

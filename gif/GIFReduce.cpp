@@ -45,6 +45,20 @@ std::unique_ptr<TDitherEngine> MakeEngine(TDitherMode mode, int width, TColorLoo
   return nullptr;
 }
 
+// Plain nearest colour through the fast lookup, asked directly in the order
+// the engine visits the pixels (its cache cells keep the first answer).
+void MapNearest(TDIBReader& reader, TDIBWriter& writer, int width, int height, TFastColorLookup& lookup) {
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* src = reader.RowPointer(y);
+    uint8_t* dst = writer.RowPointer(y);
+    auto map = [&](int x) { dst[x] = lookup.IndexOf(src[3 * x + 2], src[3 * x + 1], src[3 * x]); };
+    if (y % 2 == 0)
+      for (int x = 0; x < width; ++x) map(x);
+    else
+      for (int x = width - 1; x >= 0; --x) map(x);
+  }
+}
+
 }  // namespace
 
 // --- fixed palettes --------------------------------------------------------
@@ -88,10 +102,56 @@ TOctreeNode::~TOctreeNode() {
   for (int i = 7; i >= 0; --i) delete Children[size_t(i)];
 }
 
+namespace {
+
+constexpr int kPathLevel = 4;
+
+}  // namespace
+
 TColorQuantizer::TColorQuantizer(int leafLimit, int treeDepth)
-    : FLeafLimit(std::max(leafLimit, 1)), FTreeDepth(std::clamp(treeDepth, 1, 8)) {}
+    : FLeafLimit(std::max(leafLimit, 1)), FTreeDepth(std::clamp(treeDepth, 1, 8)),
+      FPaths(size_t(1) << 3 * kPathLevel) {}
 
 TColorQuantizer::~TColorQuantizer() { delete FRoot; }
+
+inline TOctreeNode* TColorQuantizer::Descend(TOctreeNode* node, int& level, int stop, uint8_t red, uint8_t green,
+                                      uint8_t blue) {
+  while (!node->Leaf && level < stop) {
+    const int shift = 7 - level;
+    const int index = ((red >> shift) & 1) * 4 + ((green >> shift) & 1) * 2 + ((blue >> shift) & 1);
+    TOctreeNode*& child = node->Children[node->ServedBy[size_t(index)]];
+    ++level;
+    if (!child) child = new TOctreeNode(level, FTreeDepth, FLeaves, FReducibleLists);
+    node = child;
+  }
+  return node;
+}
+
+inline void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue) {
+  const uint32_t color = uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16;
+  TOctreeNode* node;
+  if (FLastLeaf && color == FLastColor) {
+    node = FLastLeaf;  // the same path ends at the same leaf until a merge
+  } else {
+    if (!FRoot) FRoot = new TOctreeNode(0, FTreeDepth, FLeaves, FReducibleLists);
+    constexpr int drop = 8 - kPathLevel;
+    TPathCell& path = FPaths[size_t((red >> drop) << 2 * kPathLevel | (green >> drop) << kPathLevel | blue >> drop)];
+    if (path.Era != FEra) {
+      int level = 0;
+      path.Node = Descend(FRoot, level, kPathLevel, red, green, blue);
+      path.Level = level;
+      path.Era = FEra;
+    }
+    int level = path.Level;
+    node = Descend(path.Node, level, 8, red, green, blue);
+    FLastLeaf = node;
+    FLastColor = color;
+  }
+  node->ColorHits += 1;
+  node->SumRed += red;
+  node->SumGreen += green;
+  node->SumBlue += blue;
+}
 
 void TColorQuantizer::AddBitmap(TDIB& reader) {
   if (reader.Bitmap().PixelFormat() != plat::pf24bit) throw GIFException("Unsupported PixelFormat");
@@ -106,32 +166,9 @@ void TColorQuantizer::AddBitmap(TDIB& reader) {
   }
 }
 
-void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue) {
-  const uint32_t color = uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16;
-  TOctreeNode* node;
-  if (FLastLeaf && color == FLastColor) {
-    node = FLastLeaf;  // the same path ends at the same leaf until a merge
-  } else {
-    TOctreeNode** slot = &FRoot;
-    for (int level = 0;; ++level) {
-      if (!*slot) *slot = new TOctreeNode(level, FTreeDepth, FLeaves, FReducibleLists);
-      node = *slot;
-      if (node->Leaf) break;
-      const int shift = 7 - level;
-      const int index = ((red >> shift) & 1) * 4 + ((green >> shift) & 1) * 2 + ((blue >> shift) & 1);
-      slot = &node->Children[node->ServedBy[size_t(index)]];
-    }
-    FLastLeaf = node;
-    FLastColor = color;
-  }
-  node->ColorHits += 1;
-  node->SumRed += red;
-  node->SumGreen += green;
-  node->SumBlue += blue;
-}
-
 bool TColorQuantizer::MergeDeepest() {
   FLastLeaf = nullptr;
+  ++FEra;
   int level = FTreeDepth - 1;
   while (level > 0 && !FReducibleLists[size_t(level)]) --level;
   TOctreeNode* node = FReducibleLists[size_t(level)];
@@ -281,6 +318,11 @@ std::unique_ptr<plat::TBitmap> ReduceBitmapColors(plat::TBitmap& bitmap, TColorR
   if (!engine) return result;
 
   TDIBWriter writer(*result, plat::pf8bit, width, height, palette);
+  if (auto* fast = dynamic_cast<TFastColorLookup*>(lookup.get()); fast && ditherMode == dmNearest) {
+    MapNearest(reader, writer, width, height, *fast);
+    writer.Close();
+    return result;
+  }
   uint8_t r, g, b;
   for (int y = 0; y < height; ++y) {
     const uint8_t* src = reader.RowPointer(y);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "gif/GIFDIB.h"
 #include "platform/graphics/Bitmap.h"
@@ -106,6 +107,9 @@ public:
 
 private:
   void InsertColor(uint8_t red, uint8_t green, uint8_t blue);
+  // Follows the colour's path from node, at level, down to level stop or a
+  // leaf above it, adding the nodes missing; level ends at the node returned.
+  TOctreeNode* Descend(TOctreeNode* node, int& level, int stop, uint8_t red, uint8_t green, uint8_t blue);
   bool MergeDeepest();
   bool JoinClosestChildren(TOctreeNode& node);
 
@@ -116,4 +120,14 @@ private:
   int FTreeDepth;
   TOctreeNode* FLastLeaf = nullptr;  // leaf of the previous colour while the tree holds still
   uint32_t FLastColor = 0;
+  // Per top four bits of each channel, where the path reaches level four (or
+  // the leaf it ends at above it), kept while no merge has changed the tree:
+  // a cell holds only when its Era is FEra.
+  struct TPathCell {
+    TOctreeNode* Node = nullptr;
+    uint32_t Era = 0;
+    int Level = 0;
+  };
+  std::vector<TPathCell> FPaths;
+  uint32_t FEra = 1;
 };

@@ -255,11 +255,12 @@ void TMainForm::PaletteEditorActExecute() {
   const TWorkPalette& palette = *editor.Palette;
   auto* frame = dynamic_cast<TUniformFrame*>(CurrentImage);
   if (frame && !frame->LocalPalette && frame->Group) {
-    // The shared palette changes every frame that uses it: each one takes
-    // its own snapshot first, as EditDocument does for the current image.
+    // The shared palette changes every frame that uses it: one step for the
+    // whole group, or undoing one frame would leave the others remapped to
+    // the palette it takes back.
+    frame->Group->SaveGroupUndo(true);
     for (int i = 0; i < frame->Group->Count(); ++i)
       if (auto* f = dynamic_cast<TUniformFrame*>(frame->Group->GetFrame(i)); f && !f->LocalPalette) {
-        f->SaveUndo();  // applied even without an undo step
         ApplyPalette(*f, palette, 0);
         f->Modified = true;
       }

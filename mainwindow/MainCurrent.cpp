@@ -77,6 +77,8 @@ void TMainForm::NavigatorPicTreeChange(TPicTreeNode* node) {
   EditBuffer.reset();
   SetCurrentGroup(node->Group());
   SwitchWorkArea(true, false);
+  // The title names the document shown, a group as well as an image.
+  UpdateCaption();
   LayoutGroupPreview();
   ZoomBox->resize(0, 0);
   SetLeftColor(plat::clSilver);

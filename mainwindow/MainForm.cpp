@@ -5,12 +5,14 @@
 #include <filesystem>
 
 #include "dialogs/OptionsUnit.h"
+#include "dialogs/PaletteChoiceUnit.h"
 #include "documents/PaletteFolder.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/ToolState.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/system/Files.h"
+#include "platform/system/Places.h"
 #include "platform/system/Services.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Cursors.h"
@@ -98,11 +100,15 @@ void TMainForm::FormCreate() {
   InstallDialogHost();
   AdvPanel3->setFixedHeight(8);
   ProgramFolder = plat::ProgramFolder();
-  if (auto* app = plat::TApplication::Instance()) app->SetHelpFile(ProgramFolder + "BrixelHelp.html");
-  // Before the new-image dialog lists it.
-  SeedPalettesFolder(PalettesFolderFor(ProgramFolder));
+  const plat::TProgramPlaces places = plat::ProgramPlaces(ProgramFolder);
+  if (auto* app = plat::TApplication::Instance()) app->SetHelpFile(places.Shared + "BrixelHelp.html");
+  // Before the new-image dialog lists it; an installed program starts from
+  // the palettes it ships.
+  const std::string palettes = PalettesFolder();
+  if (places.Installed) plat::CopyMissingFiles(places.Shared + "Palettes/", palettes);
+  SeedPalettesFolder(palettes);
 
-  const std::string ini = plat::SettingsFilePath(ProgramFolder, "Brixel.ini");
+  const std::string ini = plat::SettingsFilePath(places.Settings, "Brixel.ini");
   fsMain.IniFileName = ini;
   fsMain.Restore();
   SettingsFile = std::make_unique<plat::TIniFile>(ini);

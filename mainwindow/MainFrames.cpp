@@ -127,6 +127,9 @@ void TMainForm::InsertFrameActExecute(plat::TAction& sender) {
   root->insertChild(std::min(index, root->childCount()), new TPicTreeNode(frame));
   NameFrameNodes(root, *group, index);
   RefreshSelected();
+  // The next command (Delete, Insert) acts on the new frame.
+  const int perRow = GroupPreview->ColCount() - 1;
+  FocusPreviewCell(index % perRow + 1, index / perRow + 1);
 }
 
 void TMainForm::InsertFrameActUpdate(plat::TAction& action) { action.setEnabled(pnlGroup->isVisible() && CurrentGroup); }

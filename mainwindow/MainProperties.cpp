@@ -50,11 +50,6 @@ void FillColorModes(QComboBox* box, const std::string& modes, uint8_t bits) {
   box->setCurrentIndex(box->findText(QString::fromStdString(ColorModeName(bits))));
 }
 
-// Every frame keeps its state before a change that reaches the whole group.
-void SaveGroupUndo(TImageGroup& group) {
-  for (int i = 0; i < group.Count(); ++i) group.GetFrame(i)->SaveUndo();
-}
-
 }  // namespace
 
 int TMainForm::ClampedField(TIntegerEdit* edit, int low, int high, const char* what,
@@ -193,7 +188,7 @@ void TMainForm::ApplyActExecute() {
     TImageGroup& g = *CurrentGroup;
     if (!dynamic_cast<TIconGroup*>(&g)) {
       // The loop count and compression are the group's own: no frame changes with them.
-      if (w != g.Width || h != g.Height || (bits >= 0 && bits != g.BitsPerPixel)) SaveGroupUndo(g);
+      if (w != g.Width || h != g.Height || (bits >= 0 && bits != g.BitsPerPixel)) g.SaveGroupUndo();
       g.SetWidth(w);
       g.SetHeight(h);
       g.Transparent = ChgTranspAct->isChecked();
@@ -209,7 +204,7 @@ void TMainForm::ApplyActExecute() {
                            (w != im.Width || h != im.Height || (bits >= 0 && bits != im.GetBitsPerPixel()));
     const bool wasModified = im.Modified;
     std::unique_ptr<TSelectBitmap> before;
-    if (groupWide) SaveGroupUndo(*uniform->Group);
+    if (groupWide) uniform->Group->SaveGroupUndo();
     else before = im.UndoState();
     im.SetWidth(w);
     im.SetHeight(h);

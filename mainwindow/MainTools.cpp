@@ -333,9 +333,13 @@ void TMainForm::CommonMouseUp(plat::TPaintBox&, plat::TMouseButton, plat::TShift
       RemapToPalette(*EditBuffer->Image, *EditBuffer->GetPalette(), 0, EditBuffer->GetTransparent(),
                      dynamic_cast<TIconFrame*>(CurrentImage) != nullptr, transparent);
     }
-    // The set-transparent tool took its undo step at the press.
-    if (!SetTransparentBtn->Down()) CurrentImage->SaveUndo();
+    // The set-transparent tool took its undo step at the press. A stroke
+    // that left every pixel as it was takes none and marks nothing.
+    std::unique_ptr<TSelectBitmap> before = SetTransparentBtn->Down() ? nullptr : CurrentImage->UndoState();
+    const bool wasModified = CurrentImage->Modified;
     CurrentImage->Assign(*EditBuffer);
+    if (before && CurrentImage->SameState(*before)) CurrentImage->Modified = wasModified;
+    else CurrentImage->PushUndoState(std::move(before));
     if (closedGradient) RedrawView();
   }
   StatPanels[2]->clear();

@@ -11,6 +11,7 @@
 
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
+#include "documents/GifParts.h"
 #include "documents/WorkBitmaps.h"
 #include "gif/GIFImage.h"
 #include "platform/ui/BitmapBridge.h"
@@ -285,23 +286,23 @@ bool TImageBrowseFrm::OpenImage(const std::string& fileName) {
 }
 
 std::unique_ptr<plat::TPersistent> TImageBrowseFrm::LoadDocument(const std::string& fileName) {
-  bool isGroup = false;
-  if (Lower(plat::ExtractFileExt(fileName)) == ".gif") {
-    plat::TBusyCursor busy;
-    TGIFImage probe;
-    probe.LoadFromFile(fileName);
-    // Extensions after the last picture stand in the list as an empty frame.
-    int frames = 0;
-    for (int i = 0; i < probe.Frames.ItemCount(); ++i)
-      if (!probe.Frames.FrameAt(i)->IsEmpty()) ++frames;
-    isGroup = frames > 1;
-  }
-  std::unique_ptr<plat::TPersistent> doc = CreateImageForFile(fileName, isGroup);
-  {
-    plat::TBusyCursor busy;
+  plat::TBusyCursor busy;
+  if (Lower(plat::ExtractFileExt(fileName)) != ".gif") {
+    std::unique_ptr<plat::TPersistent> doc = CreateImageForFile(fileName, false);
     if (auto* image = dynamic_cast<TWorkImage*>(doc.get())) image->LoadFromFile(fileName);
     else if (auto* group = dynamic_cast<TImageGroup*>(doc.get())) group->LoadFromFile(fileName);
+    return doc;
   }
+  // The picture that decides the kind is the one the document is made from.
+  TGifReading reading;
+  const std::unique_ptr<TGIFImage> picture = ReadGifPicture(fileName, &reading);
+  // Extensions after the last picture stand in the list as an empty frame.
+  int frames = 0;
+  for (int i = 0; i < picture->Frames.ItemCount(); ++i)
+    if (!picture->Frames.FrameAt(i)->IsEmpty()) ++frames;
+  std::unique_ptr<plat::TPersistent> doc = CreateImageForFile(fileName, frames > 1);
+  if (auto* group = dynamic_cast<TGifImageGroup*>(doc.get())) group->LoadFromPicture(*picture, fileName, &reading);
+  else if (auto* image = dynamic_cast<TWorkGifImage*>(doc.get())) image->LoadFromPicture(*picture, fileName, &reading);
   return doc;
 }
 

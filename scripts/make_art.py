@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Writes resources/glyphs/*.bmp and resources/cursors/*.bmp from the text
-art in resources/glyphs.txt and resources/cursors.txt. Run it after editing
+"""Writes resources/glyphs/*.bmp, resources/cursors/*.bmp and the application
+icon resources/icons/brixel-<size>.png from the text art in
+resources/glyphs.txt, resources/cursors.txt and resources/icon.txt. Run it after editing
 the art and commit the pictures with it; with --check it only tells whether
 the committed pictures are those of the art (exit status 1 when not)."""
 import os
 import struct
 import sys
+import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
 # The background is a colour no glyph uses; the program keys it out.
@@ -17,21 +19,30 @@ COLOURS = {
     "Y": (255, 255, 0), "c": (0, 128, 128), "C": (0, 255, 255), "m": (128, 0, 128),
     "o": (255, 128, 0),
 }
+ICON_COLOURS = dict(COLOURS, **{
+    "p": (255, 160, 160), "l": (255, 255, 176), "e": (160, 255, 160), "u": (144, 144, 255),
+    "a": (255, 192, 128), "v": (208, 128, 208),
+})
+# Each icon size: the drawing it enlarges and by how much.
+ICON_SIZES = {16: (16, 1), 32: (32, 1), 48: (16, 3), 64: (32, 2), 128: (32, 4), 256: (32, 8)}
 
 
-def pictures(path, size):
-    """(header words, rows) for each picture of a text-art file."""
+def pictures(path, size=None):
+    """(header words, rows) for each picture of a text-art file; without a
+    size, the second header word gives it."""
     lines = [l.rstrip("\n") for l in open(path) if not l.startswith("#")]
     i = 0
     while i < len(lines):
         if not lines[i].strip():
             i += 1
             continue
-        head, rows = lines[i].split(), lines[i + 1:i + 1 + size]
-        if len(rows) != size or any(len(r) != size for r in rows):
-            sys.exit(f"{path}: {head[0]} is not {size}x{size}")
+        head = lines[i].split()
+        n = size or int(head[1])
+        rows = lines[i + 1:i + 1 + n]
+        if len(rows) != n or any(len(r) != n for r in rows):
+            sys.exit(f"{path}: {head[0]} is not {n}x{n}")
         yield head, rows
-        i += 1 + size
+        i += 1 + n
 
 
 def bmp(width, height, bits, palette, row_bytes):
@@ -65,6 +76,23 @@ def cursor(rows):
     return bmp(32, 32, 1, [(255, 255, 255), (0, 0, 0)], out)
 
 
+def png(rows, scale):
+    """An RGBA PNG of the art, each pixel a scale x scale square."""
+    raw = b""
+    for r in rows:
+        try:
+            line = b"".join(bytes(ICON_COLOURS[c] + (255,)) if c != "." else bytes(4) for c in r for _ in range(scale))
+        except KeyError as e:
+            sys.exit(f"unknown colour {e}")
+        raw += (b"\0" + line) * scale
+    side = len(rows) * scale
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
 def art():
     """{relative path: file bytes} of every picture the text art gives."""
     out = {}
@@ -74,12 +102,15 @@ def art():
         out[os.path.join("glyphs", head[0] + ".bmp")] = glyph(rows)
     for head, rows in pictures(os.path.join(ROOT, "cursors.txt"), 32):
         out[os.path.join("cursors", head[0] + ".bmp")] = cursor(rows)
+    drawn = {int(head[1]): rows for head, rows in pictures(os.path.join(ROOT, "icon.txt"))}
+    for size, (source, scale) in ICON_SIZES.items():
+        out[os.path.join("icons", f"brixel-{size}.png")] = png(drawn[source], scale)
     return out
 
 
 def main():
     wanted = art()
-    present = {os.path.join(d, f) for d in ("glyphs", "cursors") if os.path.isdir(os.path.join(ROOT, d))
+    present = {os.path.join(d, f) for d in ("glyphs", "cursors", "icons") if os.path.isdir(os.path.join(ROOT, d))
                for f in os.listdir(os.path.join(ROOT, d))}
     if "--check" in sys.argv:
         stale = [p for p, data in wanted.items() if not os.path.exists(os.path.join(ROOT, p))

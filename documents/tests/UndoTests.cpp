@@ -201,3 +201,71 @@ TEST(WorkImage, LoadAndSaveStepsSetNameColoursAndModified) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three GIF frames of 2 x 1 at 3 bits, frame i's top-left pixel in colour c[i].
+std::unique_ptr<TGifImageGroup> ThreeFrames(const char* c) {
+  auto group = std::make_unique<TGifImageGroup>();
+  group->SetBitsPerPixel(3);
+  group->SetWidth(2);
+  group->SetHeight(1);
+  for (int i = 0; i < 3; ++i) {
+    TWorkFrame& f = *group->AddFrame();
+    f.Image->SetPixelColor(0, 0, ColorOf(c[i]));
+  }
+  return group;
+}
+
+}  // namespace
+
+// A change of the whole group once came back on one frame only: the group
+// stayed at its new depth while that frame went back to the old one.
+TEST(Undo, AGroupWideStepIsTakenBackForEveryFrameAtOnce) {
+  auto group = ThreeFrames("rgb");
+  TWorkFrame& first = *group->GetFrame(0);
+  ASSERT_TRUE(first.SaveUndo());  // an edit of its own before the group's
+  Paint(first, 'y');
+  group->SaveGroupUndo();
+  group->SetWidth(5);
+  group->SetBitsPerPixel(2);
+  for (int i = 0; i < 3; ++i) Paint(*group->GetFrame(i), 'k');
+
+  // Another frame's later edit comes first: until it is undone, no frame offers the group's step.
+  TWorkFrame& last = *group->GetFrame(2);
+  ASSERT_TRUE(last.SaveUndo());
+  Paint(last, 't');
+  EXPECT_FALSE(first.CanUndo());
+  EXPECT_TRUE(last.CanUndo());
+  last.Undo();
+  EXPECT_EQ(State(last), 'k');
+  ASSERT_TRUE(first.CanUndo());
+
+  group->GetFrame(1)->Undo();
+  EXPECT_EQ(group->Width, 2);
+  EXPECT_EQ(group->BitsPerPixel, 3);
+  std::string states;
+  for (int i = 0; i < 3; ++i) {
+    const TWorkFrame& f = *group->GetFrame(i);
+    EXPECT_EQ(f.Width, 2);
+    EXPECT_EQ(f.Image->Width(), 2);
+    EXPECT_EQ(f.GetBitsPerPixel(), 3);
+    states += State(f);
+  }
+  EXPECT_EQ(states, "ygb");
+  // The frame's own step below is there as before.
+  first.Undo();
+  EXPECT_EQ(State(first), 'r');
+
+  // Redo of the group's step from any frame brings every frame forward.
+  first.Redo();
+  ASSERT_TRUE(last.CanRedo());
+  last.Redo();
+  EXPECT_EQ(group->Width, 5);
+  EXPECT_EQ(group->BitsPerPixel, 2);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(group->GetFrame(i)->GetBitsPerPixel(), 2) << i;
+    EXPECT_EQ(State(*group->GetFrame(i)), 'k') << i;
+  }
+  EXPECT_TRUE(first.CanUndo());
+}

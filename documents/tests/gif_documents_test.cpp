@@ -39,13 +39,14 @@ TEST(GifGroupLoad, TransparentFramesAndTheKeyColour) {
                             {{0, 0, 3, 1, "rkg", 2, 0, 'k'}, {1, 0, 1, 1, "g", 0, 0, '.'}, {0, 0, 1, 1, "r"}});
   auto group = LoadGroup(WriteGif(dir, "t.gif", *picture));
   // Where no frame painted: a transparent frame shows its transparent colour,
-  // an opaque one the key colour.
+  // an opaque one the key colour; both are see-through there.
   const std::vector<Rows> expected = {{"rkg"}, {".g."}, {"rgt"}};
   EXPECT_EQ(FrameRows(*group), expected);
   EXPECT_TRUE(GifFrame(*group, 0).GetTransparent());
   EXPECT_EQ(GifFrame(*group, 0).GetTransparentColor(), plat::clBlack);
   EXPECT_EQ(GifFrame(*group, 1).GetTransparentColor(), plat::clWhite);
-  EXPECT_FALSE(GifFrame(*group, 2).GetTransparent());
+  EXPECT_TRUE(GifFrame(*group, 2).GetTransparent());
+  EXPECT_EQ(GifFrame(*group, 2).GetTransparentColor(), clMarkTransparent);
   // A frame without a control extension.
   EXPECT_EQ(GifFrame(*group, 2).Delay, 100);
   EXPECT_EQ(GifFrame(*group, 2).Disposal, 0);

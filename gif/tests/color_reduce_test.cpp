@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include "gif/GIFException.h"
 #include "gif/GIFReduce.h"
 #include "gif/tests/ColorFixtures.h"
@@ -143,4 +146,45 @@ TEST(ColorReduce, EveryMethodAndModeWritesOnlyIndicesOfItsPalette) {
       ASSERT_EQ(result->PixelFormat(), plat::pf8bit) << method << "/" << mode;
       for (int index : Indices(*result)) ASSERT_LT(index, limit[method]) << method << "/" << mode;
     }
+}
+
+// Without dithering, pixels are visited in serpentine order and each 15-bit
+// cell keeps the answer for its first colour: a scan by the sum of absolute
+// differences, lowest index on ties; a palette colour's cell starts with the
+// first entry in it.
+TEST(ColorReduce, NearestColourFollowsTheScanInSerpentineOrder) {
+  const int w = 40, h = 30;
+  std::vector<plat::TColor> colours;
+  std::vector<plat::TPaletteEntry> entries;
+  uint32_t seed = 11;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, int(seed >> 16 & 0xFF); };
+  for (int i = 0; i < 200; ++i) entries.push_back({uint8_t(next() / 16 * 16), uint8_t(next()), uint8_t(next()), 0});
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)  // neighbours share cells, so the order shows
+      colours.push_back(plat::RGB(uint8_t(6 * x + next() % 12), uint8_t(8 * y + next() % 12), uint8_t(next() % 24)));
+  std::vector<int> cells(1 << 15, -1);
+  auto key = [](plat::TColor c) { return plat::GetBValue(c) >> 3 << 10 | plat::GetGValue(c) >> 3 << 5 | plat::GetRValue(c) >> 3; };
+  for (int i = 0; i < 200; ++i) {
+    int& cell = cells[size_t(key(plat::RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue)))];
+    if (cell < 0) cell = i;
+  }
+  std::vector<int> expected(size_t(w * h));
+  for (int y = 0; y < h; ++y)
+    for (int k = 0; k < w; ++k) {
+      const int x = y % 2 ? w - 1 - k : k;
+      const plat::TColor c = colours[size_t(y * w + x)];
+      int& cell = cells[size_t(key(c))];
+      if (cell < 0) {
+        int best = INT_MAX;
+        for (int i = 0; i < 200; ++i) {
+          const int d = std::abs(entries[i].peRed - plat::GetRValue(c)) + std::abs(entries[i].peGreen - plat::GetGValue(c)) +
+                        std::abs(entries[i].peBlue - plat::GetBValue(c));
+          if (d < best) best = d, cell = i;
+        }
+      }
+      expected[size_t(y * w + x)] = cell;
+    }
+  auto source = Picture(w, h, colours);
+  auto result = ReduceBitmapColors(*source, rmPalette, dmNearest, 0, plat::CreatePalette(entries));
+  EXPECT_EQ(Indices(*result), expected);
 }

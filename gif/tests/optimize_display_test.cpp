@@ -29,6 +29,7 @@ std::vector<std::vector<uint32_t>> Screens(TGIFImage& picture) {
         if (p != t) screen[size_t(y) * size_t(w) + size_t(x)] = p < map.Count() ? map.ColorAt(p) : kNothing + 1;
       }
     for (int d = 0; d < (gce ? gce->FrameDelay() : 0); ++d) shown.push_back(screen);
+    if (picture.Frames.ItemCount() == 1 && shown.empty()) shown.push_back(screen);
     const int disposal = gce ? gce->DisposalMethod() : 0;
     if (disposal == 3) screen = before;
     if (disposal == 2)
@@ -36,6 +37,20 @@ std::vector<std::vector<uint32_t>> Screens(TGIFImage& picture) {
         for (int x = r.Left; x < r.Right; ++x) screen[size_t(y) * size_t(w) + size_t(x)] = kNothing;
   }
   return shown;
+}
+
+// Where two runs of screens first differ, "" when they do not. A still
+// picture (one frame, no time) shows its one screen all along.
+std::string Difference(std::vector<std::vector<uint32_t>> got, const std::vector<std::vector<uint32_t>>& want) {
+  if (got.size() == 1 && !want.empty()) got.resize(want.size(), got[0]);
+  if (got.size() != want.size())
+    return std::to_string(got.size()) + " hundredths shown instead of " + std::to_string(want.size());
+  for (size_t t = 0; t < got.size(); ++t) {
+    size_t pixels = 0;
+    for (size_t i = 0; i < got[t].size(); ++i) pixels += got[t][i] != want[t][i];
+    if (pixels) return std::to_string(pixels) + " pixels differ at hundredth " + std::to_string(t);
+  }
+  return "";
 }
 
 std::unique_ptr<TGIFImage> Reloaded(TGIFImage& picture) {
@@ -116,6 +131,29 @@ const TCase kCases[] = {
        return p;
      },
      false},
+    {"ball over a gradient of most of a full table",
+     [] {
+       return Animation(6, 256, false, [](int k, int x, int y) {
+         const int dx = x - (3 + k * 3), dy = y - 8;
+         return dx * dx + dy * dy < 12 ? uint8_t(254) : uint8_t((x + y) * 253 / 40);
+       });
+     },
+     false},
+    {"repeated frames", [] { return Animation(5, 7, false, [](int, int x, int y) { return Moving(2, x, y); }); }, false},
+    {"see-through frames restoring to background",
+     [] {
+       // Index 7 is each frame's transparent index: a square over nothing,
+       // each frame wiped before the next.
+       auto p = Animation(5, 8, false, [](int k, int x, int y) { return Moving(k, x, y) == 6 ? uint8_t(6) : uint8_t(7); });
+       for (int k = 0; k < 5; ++k) {
+         TGIFGraphicControlExtension* gce = p->Frames.FrameAt(k)->GraphicControl;
+         gce->SetDisposalMethod(k == 2 ? 1 : 2);
+         gce->SetTransparentIndex(7);
+         gce->SetHasTransparency(true);
+       }
+       return p;
+     },
+     false},
 };
 
 // Masking every unchanged pixel with the free entry 7 after the previous frame, then cropping.
@@ -138,16 +176,15 @@ TEST(OptimizeDisplay, EveryScreenStaysTheSameAndTheFileNoLargerThanPlainMasking)
     auto original = c.Make();
     const auto expected = Screens(*original);
     const size_t plainBytes = SavePicture(*original).size();
-    for (uint8_t options : {uint8_t(opMaskUnchanged), uint8_t(opMaskUnchanged | opTrimBorders),
-                            uint8_t(opMaskUnchanged | opTrimBorders | opDropRedundant),
-                            uint8_t(opMaskUnchanged | opTrimBorders | opDropRedundant | opSortColorMaps)}) {
+    // Every set of the options that change frames.
+    for (uint8_t options = 1; options < 16; ++options) {
       auto picture = c.Make();
       picture->OptimizeFrames(options, 0, 0, 8);
       auto reloaded = Reloaded(*picture);
-      EXPECT_EQ(Screens(*reloaded), expected) << c.Name << " " << int(options);
+      EXPECT_EQ(Difference(Screens(*reloaded), expected), "") << c.Name << ", options " << int(options);
       const size_t bytes = SavePicture(*picture).size();
       EXPECT_LE(bytes, plainBytes) << c.Name << " " << int(options);
-      if (c.PlainReference && (options & opTrimBorders)) {
+      if (c.PlainReference && (options & opTrimBorders) && (options & opMaskUnchanged)) {
         EXPECT_LE(bytes, PlainMaskingBytes(c)) << c.Name;
       }
     }

@@ -47,7 +47,8 @@ TEST(Optimize, RepeatedFramesAreMaskedThenCroppedAway) {
     EXPECT_EQ(picture->ScreenHeader.ColorMap.Count(), c.TableAfter) << c.TableSize;
     TGIFSubImage* first = picture->Frames.FrameAt(0);
     EXPECT_FALSE(first->Transparent);
-    EXPECT_EQ(first->GraphicControl->FrameDelay(), 10);  // not transparent: no delay carried over
+    // The frames that vanish leave their time to the first: 10, 11, 12 hundredths.
+    EXPECT_EQ(first->GraphicControl->FrameDelay(), c.Frames * 10 + c.Frames * (c.Frames - 1) / 2);
     EXPECT_EQ(TBytes(first->PixelBuffer.get(), first->PixelBuffer.get() + 100), firstPixels);
     if (c.FramesLeft == 2) {
       EXPECT_FALSE(picture->Frames.FrameAt(1)->Transparent);

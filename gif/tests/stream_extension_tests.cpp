@@ -206,7 +206,7 @@ TEST(StreamExtensions, WarningsKeepLoading) {
   // A control block cut short warns and does not apply its flag.
   TTestPicture cut;
   LoadPicture(cut, Concat({kHeader2x2, Bytes({0x21, 0xF9, 4, 1})}));
-  EXPECT_EQ(cut.Warnings, std::vector<std::string>{"Premature end of data"});
+  EXPECT_EQ(cut.Warnings, (std::vector<std::string>{"Premature end of data", "Data ends before the trailer"}));
   ASSERT_EQ(cut.Frames.ItemCount(), 1);
   EXPECT_FALSE(cut.Frames.FrameAt(0)->Transparent);
 }

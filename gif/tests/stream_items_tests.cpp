@@ -116,7 +116,7 @@ TEST(StreamFrames, BlocksZerosTrailerAndEmptyFrames) {
                         Bytes({0, 0, 0}), comment});
   TTestPicture pic;
   LoadPicture(pic, file);
-  EXPECT_TRUE(pic.Warnings.empty());
+  EXPECT_EQ(pic.Warnings, std::vector<std::string>{"Data ends before the trailer"});
   ASSERT_EQ(pic.Frames.ItemCount(), 2);
   TGIFSubImage* image = pic.Frames.FrameAt(0);
   // No table anywhere: the frame shows the greys of its code size.

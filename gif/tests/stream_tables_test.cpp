@@ -32,14 +32,16 @@ TEST(StreamTables, FrameWithoutAnyTableReadsAGreyRampOfItsCodeSize) {
   EXPECT_EQ(whole->PixelColor(2, 0), plat::RGB(72, 72, 72));
 }
 
-TEST(StreamTables, TransparentIndexPastTheTableIsNoTransparency) {
-  // 1 x 1, two global colours, a control extension naming index 5.
-  const TBytes bytes = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
-                        0x21, 0xF9, 4, 1, 0, 0, 5, 0,
-                        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+TEST(StreamTables, TransparentIndexPastTheTableStillMarksItsPixels) {
+  // 2 x 1 with pixels 0 and 3, two global colours, a control extension naming
+  // index 3: the second pixel shows through, as every other reader shows it.
+  const TBytes bytes = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                        0x21, 0xF9, 4, 1, 0, 0, 3, 0,
+                        0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0xC4, 0x0A, 0, 0x3B};
   auto picture = Read(bytes);
   TGIFSubImage& frame = *picture->Frames.FrameAt(0);
-  EXPECT_FALSE(frame.Transparent);
-  EXPECT_FALSE(picture->AnyFrameTransparent());
+  EXPECT_TRUE(frame.Transparent);
+  EXPECT_TRUE(picture->AnyFrameTransparent());
   EXPECT_EQ(frame.PixelAt(0, 0), 0);
+  EXPECT_EQ(frame.PixelAt(1, 0), 3);
 }

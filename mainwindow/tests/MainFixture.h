@@ -23,6 +23,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Pointer.h"
+#include "platform/ui/tests/ModalWatchdog.h"
 
 inline plat::TApplication& MainTestApp() {
   static int argc = 1;
@@ -31,6 +32,7 @@ inline plat::TApplication& MainTestApp() {
   static plat::TApplication* app = [] {
     auto* a = new plat::TApplication(argc, argv);
     a->SetTitle("Brixel");
+    WatchModalWindows();
     return a;
   }();
   return *app;

@@ -111,6 +111,18 @@ TEST_F(EditKeepsTest, AJpegKeepsItsQualityThroughAnEdit) {
   EXPECT_EQ(Output("identify -format %Q '" + saved + "'"), "50");
 }
 
+TEST_F(EditKeepsTest, AStrokeThatChangesNoPixelTakesNoStep) {
+  TMainForm& f = Open(WriteBmp("a.bmp", 5, 4, plat::clRed));
+  f.SetLeftColor(plat::clRed);
+  Stroke(0, 0, 3, 2);
+  EXPECT_EQ(f.CurrentImage->UndoStack.Count(), 0);
+  EXPECT_FALSE(f.CurrentImage->Modified);
+  f.SetLeftColor(plat::clBlue);
+  Stroke(0, 0, 3, 2);
+  EXPECT_EQ(f.CurrentImage->UndoStack.Count(), 1);
+  EXPECT_TRUE(f.CurrentImage->Modified);
+}
+
 TEST_F(EditKeepsTest, AnUndecodablePasteTakesNoStep) {
   TMainForm& f = Open(WriteBmp("a.bmp", 5, 4));
   edit_keeps::TBrokenClipboard broken;

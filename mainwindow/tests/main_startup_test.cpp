@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+
 #include <QTest>
+
+#include <filesystem>
 
 #include "MainFixture.h"
 
@@ -173,4 +177,42 @@ TEST_F(StartupTest, RefusedShutdownKeepsWindowAndWarnsOnce) {
   Messages.Answers = {plat::mrCancel};
   EXPECT_FALSE(f.close());
   EXPECT_EQ(Messages.Calls.size(), 1u);
+}
+
+// A pipe would block the read for ever, a folder or device never ends: each
+// is refused at once, naming it, and the window comes up.
+TEST_F(StartupTest, CommandLinePathThatIsNoFileIsRefusedNamingIt) {
+  const std::string pipe = Dir + "p.gif", folder = Dir + "folder.bmp", device = Dir + "zero.ico";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder);
+  std::filesystem::create_symlink("/dev/zero", device);
+  const struct {
+    std::string Path, Why;
+  } cases[] = {{pipe, "Is a pipe, not a file."}, {folder, "Is a directory."}, {device, "Is a device, not a file."}};
+  for (const auto& c : cases) {
+    Form.reset();
+    Messages.Calls.clear();
+    TMainForm::Arguments() = {c.Path};
+    TMainForm& f = MakeForm();
+    f.show();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(Nodes(), 0);
+    EXPECT_EQ(f.MRUFiles.Count(), 0);
+    ASSERT_EQ(Messages.Calls.size(), 1u) << c.Path;
+    EXPECT_EQ(Messages.Calls[0].Text, "Cannot open file \"" + c.Path + "\". " + c.Why);
+  }
+}
+
+TEST_F(StartupTest, APipeFromTheOpenDialogOrTheRecentFilesIsRefusedAtOnce) {
+  const std::string pipe = Dir + "p.gif";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  TMainForm& f = MakeForm();
+  f.show();
+  OpenThroughDialog({pipe});
+  f.MRUFiles.Add(pipe);
+  MRUMenu(f)->actions().back()->trigger();
+  EXPECT_EQ(Nodes(), 0);
+  ASSERT_EQ(Messages.Calls.size(), 2u);
+  for (const auto& call : Messages.Calls)
+    EXPECT_EQ(call.Text, "Cannot open file \"" + pipe + "\". Is a pipe, not a file.");
 }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -355,23 +356,82 @@ TPixelFormat ReadBmp(TStream& stream, TBitmap& dest, TBmpPixels pixels) {
   return format;
 }
 
-void WriteBmp(TStream& stream, const TBitmap& source) {
-  const TPixelFormat format = source.PixelFormat();
-  int bits;
+namespace {
+
+int FileBits(TPixelFormat format) {
   switch (format) {
-    case pf1bit: bits = 1; break;
-    case pf4bit: bits = 4; break;
-    case pf8bit: bits = 8; break;
-    case pf15bit: case pf16bit: bits = 16; break;
-    case pf24bit: bits = 24; break;
-    default: bits = 32; break;  // pf32bit, pfDevice, pfCustom
+    case pf1bit: return 1;
+    case pf4bit: return 4;
+    case pf8bit: return 8;
+    case pf15bit: case pf16bit: return 16;
+    case pf24bit: return 24;
+    default: return 32;  // pf32bit, pfDevice, pfCustom
   }
+}
+
+// Fills a block with rows of source as a bitmap of `format` and `palette`
+// holds them after BitBlt SRCCOPY. Row i of the block is source row
+// first - i: the file runs bottom-up.
+class TRowFiller {
+public:
+  TRowFiller(const TBitmap& source, TPixelFormat format, const HPALETTE& palette)
+      : Source(source), Format(format), Palette(palette) {
+    const TPixelFormat from = source.PixelFormat();
+    if (from == format && source.Palette() == palette) Kind = kRaw;
+    else if (from == pf32bit && (format == pf24bit || format == pf32bit)) Kind = kDirect;
+    else Kind = kConvert;
+  }
+
+  void Fill(uint8_t* block, int64_t stride, int first, int rows) {
+    const int w = Source.Width();
+    if (Kind == kConvert) {
+      // A band in the target format, converted by the blit's own rules.
+      if (!Band || Band->Height() < rows) {
+        Band = std::make_unique<TBitmap>(w, rows, Format);
+        Band->SetPalette(Palette);
+      }
+      pixels::Transfer(*Band, Rect(0, 0, w, rows), Source, Rect(0, first - rows + 1, w, first + 1),
+                       pixels::TTransferOptions());
+    }
+    for (int i = 0; i < rows; ++i) {
+      uint8_t* dst = block + i * stride;
+      if (Kind == kRaw) {
+        std::memcpy(dst, Source.ScanLine(first - i), size_t(stride));
+      } else if (Kind == kConvert) {
+        std::memcpy(dst, Band->ScanLine(rows - 1 - i), size_t(stride));
+      } else if (Format == pf32bit) {
+        std::memcpy(dst, Source.ScanLine(first - i), size_t(stride));
+      } else {
+        // 32-bit B, G, R, x to 24-bit B, G, R: the colour the blit keeps.
+        const uint8_t* src = Source.ScanLine(first - i);
+        for (int x = 0; x < w; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 3);
+        std::memset(dst + 3 * int64_t(w), 0, size_t(stride - 3 * int64_t(w)));
+      }
+    }
+  }
+
+private:
+  const TBitmap& Source;
+  TPixelFormat Format;
+  HPALETTE Palette;
+  enum { kRaw, kDirect, kConvert } Kind;
+  std::unique_ptr<TBitmap> Band;
+};
+
+}  // namespace
+
+void WriteBmp(TStream& stream, const TBitmap& source) {
+  WriteBmp(stream, source, source.PixelFormat(), source.Palette());
+}
+
+void WriteBmp(TStream& stream, const TBitmap& source, TPixelFormat format, const HPALETTE& palette) {
+  const int bits = FileBits(format);
   const int64_t w = source.Width(), h = source.Height();
   const int64_t stride = RowBytes(w, bits);
 
   std::vector<TPaletteEntry> table;
   if (bits <= 8) {
-    HPALETTE pal = source.Palette();
+    HPALETTE pal = palette;
     if (PaletteEntryCount(pal) == 0) pal = DefaultPaletteForBits(bits);
     table.resize(size_t(std::min(PaletteEntryCount(pal), 1 << bits)));
     GetPaletteEntries(pal, 0, int(table.size()), table.data());
@@ -412,13 +472,14 @@ void WriteBmp(TStream& stream, const TBitmap& source) {
 
   if (stride == 0 || h == 0) return;
   // Bottom-up rows, written in blocks.
-  const int64_t rowsPerBlock = stride == 0 ? 1 : std::max<int64_t>(1, (int64_t(1) << 20) / stride);
-  std::vector<uint8_t> block(size_t(std::min(rowsPerBlock, std::max<int64_t>(h, 1)) * stride));
+  TRowFiller filler(source, format, palette);
+  const int64_t rowsPerBlock = std::max<int64_t>(1, (int64_t(1) << 20) / stride);
+  std::vector<uint8_t> block(size_t(std::min(rowsPerBlock, h) * stride));
   for (int64_t r0 = 0; r0 < h; r0 += rowsPerBlock) {
-    int64_t rows = std::min(rowsPerBlock, h - r0);
+    const int64_t rows = std::min(rowsPerBlock, h - r0);
+    filler.Fill(block.data(), stride, int(h - 1 - r0), int(rows));
     for (int64_t i = 0; i < rows; ++i) {
       uint8_t* dst = block.data() + i * stride;
-      std::memcpy(dst, source.ScanLine(int(h - 1 - (r0 + i))), size_t(stride));
       if (bits == 32) {
         for (int64_t x = 0; x < w; ++x) dst[4 * x + 3] = 0;
       } else if (format == pf15bit) {

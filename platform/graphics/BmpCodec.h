@@ -18,5 +18,9 @@ enum class TBmpPixels {
 // stream error) and leaves dest as it was.
 TPixelFormat ReadBmp(TStream& stream, TBitmap& dest, TBmpPixels pixels = TBmpPixels::AsStored);
 void WriteBmp(TStream& stream, const TBitmap& source);
+// The file of a copy of source in `format` with `palette` attached, as BitBlt
+// onto such a bitmap fills it, written a block of rows at a time without
+// making the copy.
+void WriteBmp(TStream& stream, const TBitmap& source, TPixelFormat format, const HPALETTE& palette);
 
 }  // namespace plat

@@ -10,7 +10,7 @@ namespace plat {
 
 bool FileExists(const std::string& path) {
   struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FileIsReadOnly(const std::string& path) { return FileExists(path) && ::access(path.c_str(), W_OK) != 0; }

@@ -5,7 +5,7 @@
 
 namespace plat {
 
-bool FileExists(const std::string& path);  // a file, not a folder
+bool FileExists(const std::string& path);  // a regular file: no folder, pipe or device
 bool FileIsReadOnly(const std::string& path);  // exists and may not be written
 std::string GetCurrentDir();
 bool SetCurrentDir(const std::string& dir);

@@ -366,6 +366,15 @@ void SyncFolderOf(const std::string& file) {
   ::close(fd);
 }
 
+void SyncOrRaise(int fd, const std::string& name) {
+  if (::fsync(fd) != 0) FileError<EWriteError>("write", name, errno);
+}
+
+struct TClosing {
+  int Fd;
+  ~TClosing() { ::close(Fd); }
+};
+
 }  // namespace
 
 TSafeFileWriter::TSafeFileWriter(const std::string& path) : Target(path) {
@@ -383,9 +392,16 @@ TSafeFileWriter::TSafeFileWriter(const std::string& path) : Target(path) {
   for (int attempt = 0;; ++attempt) {
     Temp = ExtractFilePath(Target) + "." + ExtractFileName(Target) + ".tmp" + std::to_string(::getpid()) + "-" +
            std::to_string(counter.fetch_add(1));
-    int fd = ::open(Temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Never more open than the file it replaces, not even for a moment.
+    int fd = ::open(Temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
     if (fd >= 0) {
-      if (exists) ::fchmod(fd, st.st_mode & 07777);
+      if (exists) {
+        // The owner first: giving a file away clears its set-id bits. A file
+        // whose owner the new one cannot get, or with other names, is
+        // written in place so that it keeps both.
+        InPlace = ::fchown(fd, st.st_uid, st.st_gid) != 0 || st.st_nlink > 1;
+        ::fchmod(fd, st.st_mode & 07777);
+      }
       File.reset(new TFileStream(path, fd));  // errors name the file the user chose
       return;
     }
@@ -407,9 +423,16 @@ TStream& TSafeFileWriter::Stream() {
 
 void TSafeFileWriter::Commit() {
   if (Done) return;
-  const std::string& name = File->FileName();
+  const std::string name = File->FileName();
   File->Flush();
-  if (::fsync(File->Fd) != 0) FileError<EWriteError>("write", name, errno);
+  SyncOrRaise(File->Fd, name);
+  if (InPlace) {
+    CopyInPlace(name);
+    Done = true;
+    File.reset();
+    ::unlink(Temp.c_str());
+    return;
+  }
   int fd = File->Fd;
   File->Fd = -1;
   if (::close(fd) != 0) FileError<EWriteError>("write", name, errno);  // NFS reports late errors here
@@ -417,6 +440,45 @@ void TSafeFileWriter::Commit() {
   Done = true;
   File.reset();
   SyncFolderOf(Target);
+}
+
+// The temporary holds the whole new file, on disk; the target gets its bytes
+// over the old ones. The old bytes are kept to be put back if that fails.
+void TSafeFileWriter::CopyInPlace(const std::string& name) {
+  const int fd = ::open(Target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) FileError<EFCreateError>("create", name, errno);
+  const TClosing closing{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) FileError<EFCreateError>("create", name, errno);
+  std::vector<uint8_t> old(size_t(st.st_size));
+  if (ReadAt(fd, old.data(), int64_t(old.size()), 0, name) != int64_t(old.size()))
+    FileError<EReadError>("read", name, EIO);
+  const int64_t size = File->FileSize;
+  // The room first: a full disk then refuses before a byte has changed.
+  if (size > st.st_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, size - st.st_size) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS)
+    FileError<EWriteError>("write", name, errno);
+  try {
+    std::vector<uint8_t> block(size_t(std::min(size, TFileStream::BlockSize)));
+    for (int64_t at = 0; at < size;) {
+      const int64_t n = ReadAt(File->Fd, block.data(), std::min(size - at, TFileStream::BlockSize), at, name);
+      if (n <= 0) FileError<EReadError>("read", name, EIO);
+      WriteAt(fd, block.data(), n, at, name);
+      at += n;
+    }
+    if (::ftruncate(fd, off_t(size)) != 0) FileError<EWriteError>("write", name, errno);
+    SyncOrRaise(fd, name);
+  } catch (const Exception& e) {
+    try {
+      WriteAt(fd, old.data(), int64_t(old.size()), 0, name);
+      if (::ftruncate(fd, st.st_size) != 0) FileError<EWriteError>("write", name, errno);
+      SyncOrRaise(fd, name);
+    } catch (const Exception&) {  // the old bytes are gone too: the new ones stay in the temporary
+      Done = true;
+      throw EWriteError(e.Message + ". The new file is kept as \"" + Temp + "\"");
+    }
+    throw;
+  }
 }
 
 }  // namespace plat

@@ -120,7 +120,11 @@ private:
 
 // Writes a file through a temporary beside it, renamed over the target only
 // when everything was written: a failed save never destroys the old file.
-// An existing target keeps its permission bits; a symbolic link is followed.
+// An existing target keeps its owner, group and permission bits; a symbolic
+// link is followed. A target with other hard links, or whose owner a new
+// file cannot be given, keeps its links and owner: the completed, synced
+// temporary is copied over it in place and removed only then, and a copy
+// that fails puts the old bytes back.
 class TSafeFileWriter {
 public:
   explicit TSafeFileWriter(const std::string& path);  // EFCreateError
@@ -131,9 +135,11 @@ public:
   void Commit();                                      // EWriteError / EFCreateError
 
 private:
+  void CopyInPlace(const std::string& name);
   std::string Target, Temp;
   std::unique_ptr<TFileStream> File;
   bool Done = false;
+  bool InPlace = false;
 };
 
 }  // namespace plat

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
+#include <string>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Palette.h"
 #include "platform/system/Exceptions.h"
 #include "platform/tests/CodecsTestUtil.h"
@@ -399,4 +402,50 @@ TEST(CodecsBmpWrite, IndexedWithoutPaletteWritesTheDefaultPalette) {
   auto back = Load(out.Bytes());
   EXPECT_EQ(back->Palette()->Entries, DefaultPaletteForBits(8)->Entries);
   EXPECT_EQ(Colors(*back), Colors(src));
+}
+
+// Writing a bitmap as another format is the file of a blitted copy, byte for
+// byte, over rows that span several of the writer's blocks.
+TEST(CodecsBmpWrite, ConvertingWriteIsTheFileOfABlittedCopy) {
+  // Large pictures span several blocks; small ones take the slow conversions.
+  auto photo = [](int w, int h) {
+    auto b = std::make_unique<TBitmap>(w, h, pf32bit);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) b->Row32(y)[x] = uint32_t(x * 2654435761u ^ y * 40503u) | 0xAB000000u;
+    return b;
+  };
+  auto indexed = [](int w, int h) {
+    auto b = std::make_unique<TBitmap>(w, h, pf8bit);
+    b->SetPalette(CreatePalette(Entries({K, R, G, B, W, R, RGB(1, 2, 3)})));  // R twice
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) b->ScanLine(y)[x] = uint8_t((x + y) % 7);
+    return b;
+  };
+  const auto bigPhoto = photo(1023, 700), smallPhoto = photo(61, 37);
+  const auto bigIndexed = indexed(1023, 1100), smallIndexed = indexed(61, 37);
+  const HPALETTE grey = CreatePalette(Entries({K, RGB(128, 128, 128), W}));
+  struct Case {
+    const TBitmap* Source;
+    TPixelFormat Format;
+    HPALETTE Palette;
+  };
+  const Case cases[] = {
+      {bigPhoto.get(), pf24bit, grey},           {bigPhoto.get(), pf32bit, HPALETTE()},
+      {smallPhoto.get(), pf16bit, HPALETTE()},   {smallPhoto.get(), pf1bit, CreatePalette(Entries({K, W}))},
+      {smallPhoto.get(), pf4bit, grey},          {smallPhoto.get(), pf8bit, grey},
+      {smallPhoto.get(), pf8bit, HPALETTE()},    {bigIndexed.get(), pf24bit, HPALETTE()},
+      {bigIndexed.get(), pf8bit, bigIndexed->Palette()}, {smallIndexed.get(), pf8bit, grey},
+  };
+  for (const Case& c : cases) {
+    const int w = c.Source->Width(), h = c.Source->Height();
+    SCOPED_TRACE(std::to_string(w) + " wide, " + std::to_string(StorageBits(c.Source->PixelFormat())) + " to " +
+                 std::to_string(StorageBits(c.Format)));
+    TBitmap copy(w, h, c.Format);
+    copy.SetPalette(c.Palette);
+    BitBlt(copy, Rect(0, 0, w, h), *c.Source, Rect(0, 0, w, h), SRCCOPY);
+    TMemoryStream expected, written;
+    WriteBmp(expected, copy);
+    WriteBmp(written, *c.Source, c.Format, c.Palette);
+    EXPECT_TRUE(expected.Bytes() == written.Bytes());
+  }
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/NearestColor.h"
@@ -56,6 +59,20 @@ TEST(GraphicsPalette, NearestIndex) {
   EXPECT_EQ(NearestPaletteIndex(e, 0, 1, 2, 3), 0);
 }
 
+namespace {
+
+// The first entry of least sum of absolute channel differences.
+int AbsoluteScan(const std::vector<TPaletteEntry>& pal, int r, int g, int b) {
+  int best = 0, bestDist = INT_MAX;
+  for (size_t i = 0; i < pal.size(); ++i) {
+    const int d = std::abs(pal[i].peRed - r) + std::abs(pal[i].peGreen - g) + std::abs(pal[i].peBlue - b);
+    if (d < bestDist) bestDist = d, best = int(i);
+  }
+  return best;
+}
+
+}  // namespace
+
 TEST(GraphicsPalette, IndexedSearchGivesTheScansAnswers) {
   // Coarse palettes make many ties (and duplicates), which the lowest index wins.
   // A palette crowded into one corner leaves most cells with far-off entries only.
@@ -72,13 +89,17 @@ TEST(GraphicsPalette, IndexedSearchGivesTheScansAnswers) {
         pal.push_back(E(uint8_t(rng() % 256 / step * step), uint8_t(rng() % 256 / step * step),
                         uint8_t(rng() % 256 / step * step)));
     const TNearestIndex nearest(pal.data(), count);
+    const TNearestIndexOf<TColorDistance::Absolute> absolute(pal.data(), count);
     uint8_t r = 0, g = 0, b = 0;
     for (int k = 0; k < 400; ++k) {
       // Every other colour is a neighbour of the one before, often in a cell already filled.
       auto step = [&](uint8_t v) { return k % 2 ? uint8_t(std::clamp(int(v) + int(rng() % 9) - 4, 0, 255)) : uint8_t(rng()); };
       r = step(r), g = step(g), b = step(b);
-      ASSERT_EQ(nearest.Find(r, g, b), NearestPaletteIndex(pal.data(), count, r, g, b))
-          << round << ": " << int(r) << "," << int(g) << "," << int(b);
+      SCOPED_TRACE(std::to_string(round) + ": " + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b));
+      ASSERT_EQ(nearest.Find(r, g, b), NearestPaletteIndex(pal.data(), count, r, g, b));
+      const int scan = AbsoluteScan(pal, r, g, b);
+      ASSERT_EQ(absolute.Find(r, g, b), scan);
+      ASSERT_EQ(absolute.FindOnce(r, g, b), scan);
     }
   }
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -290,4 +292,65 @@ TEST_F(FileStreams, OnlyRegularFilesOpen) {
   EXPECT_THROW(TFileStream(pipe, fmCreate), EFCreateError);
   EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
   EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+}
+
+TEST_F(FileStreams, SafeWriterKeepsOwnerGroupAndMode) {
+  const fs::path p = Dir / "theirs.gif";
+  WriteAll(p, "old");
+  // As root, another user's file stays theirs; otherwise one's own ids.
+  const uid_t uid = ::geteuid() == 0 ? 12345 : ::getuid();
+  const gid_t gid = ::geteuid() == 0 ? 23456 : ::getgid();
+  ASSERT_EQ(::chown(p.c_str(), uid, gid), 0);
+  ASSERT_EQ(::chmod(p.c_str(), 02654), 0);
+  TSafeFileWriter w(p.string());
+  w.Stream().WriteBuffer("new", 3);
+  w.Commit();
+  struct stat st;
+  ASSERT_EQ(::stat(p.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, uid);
+  EXPECT_EQ(st.st_gid, gid);
+  EXPECT_EQ(st.st_mode & 07777, 02654u);
+  EXPECT_EQ(ReadAll(p), "new");
+  EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(FileStreams, SafeWriterKeepsHardLinksAndPutsTheOldBytesBack) {
+  const fs::path a = Dir / "a.gif", b = Dir / "b.gif";
+  WriteAll(a, "old bytes");
+  fs::create_hard_link(a, b);
+  const auto inode = [](const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_ino;
+  };
+  const auto before = inode(a);
+  {
+    TSafeFileWriter w(a.string());
+    w.Stream().WriteBuffer("new", 3);
+    EXPECT_EQ(ReadAll(b), "old bytes");
+    w.Commit();
+  }
+  EXPECT_EQ(ReadAll(b), "new");
+  EXPECT_EQ(inode(a), before);
+  EXPECT_EQ(fs::hard_link_count(a), 2u);
+  EXPECT_EQ(EntryCount(), 2u);  // no temporary left
+
+  // A file size limit stops the copy part way: the old bytes come back.
+  const std::string big(size_t(3 * TFileStream::BlockSize), 'n');
+  {
+    TSafeFileWriter w(a.string());
+    w.Stream().WriteBuffer(big.data(), int64_t(big.size()));  // a large write goes straight to the file
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = rlim_t(2 * TFileStream::BlockSize);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(w.Commit(), EWriteError);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+  }
+  EXPECT_TRUE(ReadAll(b) == "new");  // not megabytes of output on a failure
+  EXPECT_EQ(fs::hard_link_count(a), 2u);
+  EXPECT_EQ(EntryCount(), 2u);
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -56,12 +57,16 @@ std::optional<std::string> ValueOf(const TLine& line) {
 // a write would have to turn into something else.
 TLines Split(const std::string& text) {
   TLines lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(Parse(text.substr(pos, end - pos)));
-    pos = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+    const char* stop = lf ? lf : end;
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(stop - p)));
+    const char* eol = cr ? cr : stop;
+    lines.push_back(Parse(std::string(p, eol)));
+    if (eol == end) break;
+    p = eol + (cr && cr + 1 == lf ? 2 : 1);
   }
   return lines;
 }

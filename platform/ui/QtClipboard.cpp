@@ -24,15 +24,6 @@ QClipboard& Board() {
   return *board;
 }
 
-// A copy of what the clipboard holds now, so a format can be added to it.
-QMimeData* CopyOf(const QMimeData* from) {
-  auto* copy = new QMimeData;
-  if (!from) return copy;
-  for (const QString& format : from->formats()) copy->setData(format, from->data(format));
-  if (from->hasImage()) copy->setImageData(from->imageData());
-  return copy;
-}
-
 QByteArray BmpBytes(const TBitmap& bitmap) {
   // 24 bits: readers that take the fourth byte of a 32-bit BMP as alpha would
   // see every pixel transparent.
@@ -50,6 +41,57 @@ QByteArray PngBytes(const QImage& image) {
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "PNG")) throw EClipboardError("Cannot put the picture on the clipboard");
   return bytes;
+}
+
+// A copied picture on the clipboard. Compressing a large one takes seconds,
+// so each file format is made when a program first asks for it; a paste here
+// takes the picture itself.
+class TPictureMimeData : public QMimeData {
+public:
+  explicit TPictureMimeData(std::shared_ptr<const TBitmap> picture) : FPicture(std::move(picture)) {}
+  const std::shared_ptr<const TBitmap>& Picture() const { return FPicture; }
+  // The formats set with setData, beside the picture's.
+  QStringList StoredFormats() const { return QMimeData::formats(); }
+
+  QStringList formats() const override {
+    QStringList all = StoredFormats();
+    for (const char* type : {"image/png", "image/bmp", TQtClipboard::OwnMimeType})
+      if (!all.contains(type)) all << type;
+    return all;
+  }
+  bool hasFormat(const QString& type) const override { return formats().contains(type); }
+
+protected:
+  QVariant retrieveData(const QString& type, QMetaType preferred) const override {
+    if (StoredFormats().contains(type) || !formats().contains(type)) return QMimeData::retrieveData(type, preferred);
+    const bool png = type == "image/png";
+    QByteArray& bytes = png ? FPng : FBmp;
+    if (bytes.isEmpty()) {
+      try {
+        bytes = png ? PngBytes(ToQImage(*FPicture)) : BmpBytes(*FPicture);
+      } catch (const std::exception&) {
+        // Asked for from Qt's event handling, where nothing may be thrown:
+        // the asking program gets no data, as for a format not offered.
+        return {};
+      }
+    }
+    return bytes;
+  }
+
+private:
+  std::shared_ptr<const TBitmap> FPicture;
+  mutable QByteArray FPng, FBmp;  // made on the first request
+};
+
+// A copy of what the clipboard holds now, so a format can be added to it.
+QMimeData* CopyOf(const QMimeData* from) {
+  const auto* picture = dynamic_cast<const TPictureMimeData*>(from);
+  QMimeData* copy = picture ? new TPictureMimeData(picture->Picture()) : new QMimeData;
+  if (!from) return copy;
+  for (const QString& format : picture ? picture->StoredFormats() : from->formats())
+    copy->setData(format, from->data(format));
+  if (!picture && from->hasImage()) copy->setImageData(from->imageData());
+  return copy;
 }
 
 // Image types other programs offer that Qt reads, the loss-free ones first.
@@ -74,12 +116,7 @@ bool TQtClipboard::HasBitmap() {
 }
 
 void TQtClipboard::SetBitmap(const TBitmap& bitmap) {
-  const std::unique_ptr<TBitmap> copy = ClipboardCopy(bitmap);
-  const QByteArray bmp = BmpBytes(*copy);
-  auto data = std::make_unique<QMimeData>();
-  data->setData("image/png", PngBytes(ToQImage(*copy)));
-  data->setData("image/bmp", bmp);
-  data->setData(OwnMimeType, bmp);
+  auto data = std::make_unique<TPictureMimeData>(ClipboardCopy(bitmap));
   Board().setMimeData(data.release());  // the clipboard takes it
 }
 
@@ -87,6 +124,11 @@ std::unique_ptr<TBitmap> TQtClipboard::GetBitmap() {
   const QMimeData* data = Board().mimeData();
   if (!data) return nullptr;
   auto bitmap = std::make_unique<TBitmap>();
+  // Still our own copy: its pixels are shared until the paste changes them.
+  if (const auto* picture = dynamic_cast<const TPictureMimeData*>(data)) {
+    bitmap->Assign(*picture->Picture());
+    return bitmap;
+  }
   if (data->hasFormat(OwnMimeType)) {
     const QByteArray bytes = data->data(OwnMimeType);
     TBufferStream stream(bytes.constData(), bytes.size());

@@ -16,6 +16,7 @@ public:
 };
 
 // A bitmap is offered as image/png, image/bmp (24 bits) and our own type,
+// each made when first asked for,
 // which a paste here prefers so that every colour, the markers included,
 // comes back exactly; a paste takes any picture Qt reads that another program
 // offers. Named formats travel as MIME data beside them.

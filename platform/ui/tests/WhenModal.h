@@ -9,10 +9,14 @@
 #include <functional>
 #include <type_traits>
 
+#include "platform/ui/tests/ModalWatchdog.h"
+
 // A missing window, or one of another kind, fails the test and is closed so
-// that the test does not hang in its event loop.
+// that the test does not hang in its event loop; a window the driver leaves
+// open is the watchdog's.
 template <class TWindow = QWidget>
 void WhenModal(std::type_identity_t<std::function<void(TWindow&)>> drive) {
+  WatchModalWindows();
   QTimer::singleShot(0, [drive] {
     QWidget* modal = QApplication::activeModalWidget();
     auto* w = dynamic_cast<TWindow*>(modal);

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -29,6 +30,19 @@ TEST(ModalDialog, TheWindowActiveBeforeGetsTheFocusBack) {
   EXPECT_EQ(plat::ExecModal(dialog), QDialog::Accepted);
   QApplication::processEvents();
   EXPECT_EQ(QApplication::activeWindow(), &main);
+}
+
+// A modal window that nobody drives fails the test, and its loop ends.
+TEST(ModalDialog, OneNobodyClosesFailsTheTestInsteadOfHanging) {
+  TestApp();
+  const double saved = ModalWatchdogSeconds;
+  ModalWatchdogSeconds = 0.2;
+  QDialog dialog;
+  dialog.setWindowTitle("Stuck");
+  int result = -1;
+  EXPECT_NONFATAL_FAILURE(result = plat::ExecModal(dialog), "QDialog \"Stuck\" was still up");
+  ModalWatchdogSeconds = saved;
+  EXPECT_EQ(result, QDialog::Rejected);
 }
 
 }  // namespace

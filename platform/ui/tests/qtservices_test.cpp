@@ -100,6 +100,14 @@ TEST_F(QtServices, ClipboardKeepsEveryColour) {
     EXPECT_EQ(back->PixelColor(i % 3, i / 3), colours[i]) << i;
     EXPECT_EQ(back->Row32(i / 3)[i % 3] >> 24, 0u);
   }
+  // A paste shares the clipboard's pixels: drawing on it or on the source
+  // leaves the clipboard as copied, for the next paste and for other programs.
+  back->SetPixelColor(0, 0, clBlue);
+  b.SetPixelColor(1, 0, clBlue);
+  EXPECT_EQ(clip.GetBitmap()->PixelColor(0, 0), colours[0]);
+  EXPECT_EQ(clip.GetBitmap()->PixelColor(1, 0), colours[1]);
+  const QImage offered = QImage::fromData(QGuiApplication::clipboard()->mimeData()->data("image/png"));
+  EXPECT_EQ(offered.pixel(0, 0) & 0xFFFFFF, SwapRB(colours[0]));
 
   // Named data rides beside the bitmap; a new bitmap replaces both.
   clip.SetData("GIF Image", {'G', 'I', 'F', 0});

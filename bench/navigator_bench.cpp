@@ -1,0 +1,47 @@
+// A 200-frame animation opened through the navigator (which picks the
+// document's kind by counting the file's frames) against the same document
+// loaded on its own, in turn (see SideBySide.h). Reading the file once, the
+// navigator costs the document's load plus its tree nodes: ratio near 1.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "BenchFiles.h"
+#include "SideBySide.h"
+#include "documents/GifDocuments.h"
+#include "mainwindow/imageBrowseUnit.h"
+#include "platform/ui/Application.h"
+
+namespace {
+
+plat::TApplication& StartApplication() {
+  static plat::TApplication* app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "navigator_bench";
+    static char* argv[] = {name, nullptr};
+    return new plat::TApplication(argc, argv);
+  }();
+  return *app;
+}
+
+void BM_NavigatorOpenAnimation(benchmark::State& state) {
+  StartApplication();
+  const std::string& in = bench::AnimGif();
+  TImageBrowseFrm navigator;
+  bench::Compare(
+      state, 7,
+      [&] {
+        navigator.OpenImage(in);
+        // The tree does not own its documents.
+        TPicTreeNode* root = navigator.Node(0);
+        plat::TPersistent* doc = root->Data;
+        navigator.DeleteNode(root);
+        delete doc;
+      },
+      [&] { return bench::TimeMs([&] { TGifImageGroup().LoadFromFile(in); }); }, "the document's own load");
+}
+BENCHMARK(BM_NavigatorOpenAnimation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
