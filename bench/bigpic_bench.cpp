@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 
 #include <chrono>
 #include <cstring>
@@ -100,17 +102,35 @@ void BM_Paste(benchmark::State& state) {
 }
 BENCHMARK(BM_Paste)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Undo of a fill; the fill that makes the next step is not timed.
+// Undo of a fill (0) or of a paste (1); the command it undoes is not timed.
 void BM_Undo(benchmark::State& state) {
   TBigPicture& p = Picture();
+  const char* command = state.range(0) ? "PasteAct" : "FillSelectionAct";
+  p.Run("CopyAct");
   for (auto _ : state) {
-    p.Run("FillSelectionAct");
+    p.Run(command);
     const auto start = std::chrono::steady_clock::now();
     p.Run("UndoAct");
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
+  p.Run("SelectAllAct");
 }
-BENCHMARK(BM_Undo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Undo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Where the encoding went: another program asking for the copy as PNG or BMP
+// (arguments 0, 1) after each Copy.
+void BM_OtherProgramReadsCopy(benchmark::State& state) {
+  TBigPicture& p = Picture();
+  const char* type = state.range(0) ? "image/bmp" : "image/png";
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.Run("CopyAct");
+    state.ResumeTiming();
+    const QByteArray bytes = QGuiApplication::clipboard()->mimeData()->data(type);
+    benchmark::DoNotOptimize(bytes.constData());
+  }
+}
+BENCHMARK(BM_OtherProgramReadsCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // The floor: the picture's bytes copied once.
 void BM_CopyPictureBytes(benchmark::State& state) {

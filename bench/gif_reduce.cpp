@@ -91,7 +91,7 @@ public:
   uint8_t MapColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r, uint8_t& g,
                    uint8_t& b) override {
     ++Calls;
-    Hits += FNearestCache[size_t(CacheKey(red, green, blue))] != -1;
+    Hits += Known(size_t(CacheKey(red, green, blue)));
     return TFastColorLookup::MapColor(red, green, blue, r, g, b);
   }
   int64_t Calls = 0, Hits = 0;

@@ -72,6 +72,8 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   SecretPanel2->setFixedHeight(73);
   SecretPanel2->Lines = {"Brixel", "Pixels, palettes and frames", "for icons, bitmaps and GIFs"};
   SecretPanel2->Glyph = PixelGlyph();
+  // The lines rest whole for three seconds on each pass, from the start.
+  SecretPanel2->HoldTicks = 75;
   QFont f = SecretPanel2->font();
   f.setItalic(true);
   f.setPixelSize(16);

@@ -84,7 +84,7 @@ TNewImageForm::TNewImageForm(QWidget* owner) : QDialog(owner), ActionList1(this)
   CancelBtn->setAutoDefault(false);
   CancelBtn->setGeometry(380, 192, 75, 25);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-  FitTypeCaptions();
+  FitCaptions();
 
   // FormCreate
   TypeButtonClick(tbBitmap);
@@ -122,19 +122,23 @@ QWidget* TNewImageForm::BuildTypes() {
   return bar;
 }
 
-// The type box grows, and the boxes beside it move, until the longest type
-// caption shows whole at the user's font.
-void TNewImageForm::FitTypeCaptions() {
+// The type and palette boxes grow, and the boxes right of them move, until
+// the longest type caption and the palette names show whole at the user's
+// font.
+void TNewImageForm::FitCaptions() {
   int widest = 0;
   for (QToolButton* b : {tbBitmap, tbJPEG, tbGIFImage, tbGIFAnimation, tbIcon}) widest = std::max(widest, b->sizeHint().width());
   const QMargins m = gType->layout()->contentsMargins();
   const int frame = gType->width() - gType->contentsRect().width();
-  const int extra = widest + m.left() + m.right() + frame + 4 - gType->width();
-  if (extra <= 0) return;
-  gType->resize(gType->width() + extra, gType->height());
+  const int types = std::max(0, widest + m.left() + m.right() + frame + 4 - gType->width());
+  gType->resize(gType->width() + types, gType->height());
   for (QWidget* w : std::initializer_list<QWidget*>{gSize, gColorMode, GroupBox1, OKBtn, CancelBtn})
-    w->move(w->x() + extra, w->y());
-  setFixedSize(width() + extra, height());
+    w->move(w->x() + types, w->y());
+  const int palettes = std::max(0, ChoiceFrame->minimumSizeHint().width() - ChoiceFrame->width());
+  ChoiceFrame->resize(ChoiceFrame->width() + palettes, ChoiceFrame->height());
+  GroupBox1->resize(GroupBox1->width() + palettes, GroupBox1->height());
+  for (QWidget* w : {OKBtn, CancelBtn}) w->move(w->x() + palettes, w->y());
+  setFixedSize(width() + types + palettes, height());
 }
 
 QWidget* TNewImageForm::BuildSize() {

@@ -68,7 +68,7 @@ protected:
 private:
   QWidget* BuildTypes();
   QWidget* BuildSize();
-  void FitTypeCaptions();
+  void FitCaptions();
 };
 
 // The colour-mode names a new document of the kind offers; empty for a kind

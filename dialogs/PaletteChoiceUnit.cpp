@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -53,6 +54,10 @@ TPaletteChoiceFrame::TPaletteChoiceFrame(QWidget* owner)
   white.setColor(QPalette::Base, Qt::white);
   lbPalettes->setPalette(white);
   lbPalettes->OnChange = [this](TFileListBox&) { lbPalettesChange(); };
+  // The longest default name shows whole at the user's font, beside a scroll bar.
+  lbPalettes->setMinimumWidth(lbPalettes->fontMetrics().horizontalAdvance("Default.plt256") +
+                              2 * lbPalettes->frameWidth() +
+                              lbPalettes->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
 
   FLayout = new QBoxLayout(QBoxLayout::LeftToRight, this);
   FLayout->setContentsMargins(0, 0, 0, 0);

@@ -23,7 +23,7 @@ QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w = 0) {
   auto* l = new QLabel(text, parent);
   l->move(x, y);
   if (w > 0)
-    l->resize(w, 16);
+    l->resize(w, std::max(16, l->sizeHint().height()));
   else
     l->adjustSize();
   return l;
@@ -73,7 +73,6 @@ TfrmPaletteEditor::TfrmPaletteEditor(QWidget* owner)
   row->addWidget(pnlLeft);
 
   auto* middle = Named<QWidget>(body, "Panel5");
-  middle->setFixedWidth(272);
   auto* midLayout = new QVBoxLayout(middle);
   midLayout->setContentsMargins(4, 4, 4, 4);
   midLayout->addWidget(BuildMixer(middle));
@@ -83,6 +82,9 @@ TfrmPaletteEditor::TfrmPaletteEditor(QWidget* owner)
   infos->addWidget(BuildInfo(middle, "Panel3", lblIndexR, lblRGBR, lblHTMLR));
   midLayout->addLayout(infos);
   midLayout->addStretch(1);
+  // The mixer and the strip are laid out for 272 pixels; the information
+  // boxes may need more.
+  middle->setFixedWidth(std::max(272, midLayout->totalMinimumSize().width()));
   row->addWidget(middle);
   row->addWidget(BuildStored(body), 1);
 
@@ -122,6 +124,12 @@ TfrmPaletteEditor::TfrmPaletteEditor(QWidget* owner)
   target.OnDragDrop = [this](TDragObject& s, int x, int y) { ColorGridDragDrop(s, x, y); };
   pnlLeft->OnResize = [this](TPanel&) { SetPalette(Palette.get()); };
   pnlLeft->OnMouseLeave = [this](TAdvPanel&) { PanelMouseLeave(); };
+
+  // 524 pixels wide, or as wide as the three panels need at the user's font.
+  const int width = std::max(524, outer->totalMinimumSize().width());
+  setMinimumWidth(width);
+  setMaximumWidth(width);
+  resize(width, height());
 
   // FormCreate
   ImportPaletteFrame->SetMarkSelection(true);
@@ -180,7 +188,8 @@ QWidget* TfrmPaletteEditor::BuildMixer(QWidget* parent) {
     bar->setOrientation(Qt::Horizontal);
     bar->setRange(0, 255);
     bar->setValue(192);
-    bar->setGeometry(20, 2 + 22 * i, 118, 18);
+    const int x = std::max(20, l->width() + 2);
+    bar->setGeometry(x, 2 + 22 * i, 138 - x, 18);
     QSpinBox* spin = *spins[i] = Spin(box, names[i][2], 0, 255, 192, QRect(142, 1 + 22 * i, 52, 20));
     l->setBuddy(spin);
     connect(bar, &QScrollBar::valueChanged, spin, [spin](int v) { spin->setValue(v); });
@@ -263,16 +272,24 @@ QWidget* TfrmPaletteEditor::BuildInfo(QWidget* parent, const char* name, QLabel*
                                       QLabel*& html) {
   auto* panel = Named<TAdvPanel>(parent, name);
   panel->SetColor(clSilver);
-  panel->setFixedHeight(62);
   const char* captions[3] = {"Index:", "RGB:", "HTML:"};
   QLabel** values[3] = {&index, &rgb, &html};
   const bool left = std::string(name) == "Panel2";
   const char* ids[3][2] = {{"lblIndexL", "lblIndexR"}, {"lblRGBL", "lblRGBR"}, {"lblHTMLL", "lblHTMLR"}};
+  // Room for the widest caption and the widest value at the user's font.
+  const QFontMetrics fm = panel->fontMetrics();
+  int x = 0;
+  for (const char* c : captions) x = std::max(x, fm.horizontalAdvance(c));
+  x = std::max(44, x + 10);
+  const int w = std::max(84, fm.horizontalAdvance("255, 255, 255") + 4);
+  const int line = std::max(18, fm.height() + 2);
   for (int i = 0; i < 3; ++i) {
-    Label(panel, captions[i], 4, 4 + 18 * i);
-    *values[i] = Label(panel, "", 44, 4 + 18 * i, 84);
+    Label(panel, captions[i], 4, 4 + line * i);
+    *values[i] = Label(panel, "", x, 4 + line * i, w);
     (*values[i])->setObjectName(ids[i][left ? 0 : 1]);
   }
+  panel->setFixedHeight(std::max(62, 8 + 3 * line));
+  panel->setMinimumWidth(x + w + 2);
   return panel;
 }
 

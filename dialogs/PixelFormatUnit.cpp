@@ -108,7 +108,6 @@ TfrmPixelFormat::TfrmPixelFormat(QWidget* owner) : QDialog(owner), fsPixelFormat
   setObjectName("frmPixelFormat");
   setWindowTitle("Color reduction method");
   plat::SetHelpContext(this, 114);
-  setFixedSize(354, 224);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, ToQColor(clSilver));
   setPalette(pal);
@@ -145,6 +144,12 @@ TfrmPixelFormat::TfrmPixelFormat(QWidget* owner) : QDialog(owner), fsPixelFormat
   rgColorReduction->SetItemIndex(1);
   rgDitherMode->SetItemIndex(0);
   rgColorReduction->OnClick = [this](TRadioGroup& sender) { rgColorReductionClick(sender); };
+  // At least the designed size, and room for every choice at the user's font
+  // with the stored palettes shown.
+  const bool hidden = PalChoice->isHidden();
+  PalChoice->setHidden(false);
+  setFixedSize(layout()->totalMinimumSize().expandedTo(QSize(354, 224)));
+  PalChoice->setHidden(hidden);
   FormCreate();
 }
 

@@ -7,7 +7,10 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMoveEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTextOption>
 #include <QToolBar>
@@ -290,4 +293,28 @@ void TTextPadForm::ToolButton7Click() {
   }
   TextPad->clear();
   if (DialogHost) DialogHost->RefreshView();
+}
+
+void TTextPadForm::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  FFrameMargins = frameGeometry().size() - size();
+  if (FShownBefore) return;
+  FShownBefore = true;
+  KeepOnScreen();
+}
+
+void TTextPadForm::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  const QSize margins = frameGeometry().size() - size();
+  if (margins == FFrameMargins) return;
+  FFrameMargins = margins;
+  KeepOnScreen();
+}
+
+void TTextPadForm::KeepOnScreen() {
+  if (!screen()) return;
+  const QRect frame = frameGeometry(), room = screen()->availableGeometry();
+  const QPoint at(std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width())),
+                  std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height())));
+  if (at != frame.topLeft()) move(at);
 }

@@ -66,6 +66,16 @@ public:
 protected:
   // Only the main window hides the pad.
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+
+private:
+  // The first time the pad opens, its whole frame goes onto the screen, also
+  // once the window manager tells the frame's size, which it does only after
+  // the pad is shown. Later the pad stays where the user put it.
+  void KeepOnScreen();
+  bool FShownBefore = false;
+  QSize FFrameMargins;
 };
 
 inline TTextPadForm* TextPadForm = nullptr;

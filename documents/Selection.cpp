@@ -1,5 +1,8 @@
 // Selection operations: whole-bitmap block transfers of the mask, the image and
 // the floating selection, and the clipboard transfer of a selection.
+#include <algorithm>
+#include <cstdint>
+
 #include "documents/PixelRows.h"
 #include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
@@ -128,8 +131,11 @@ void TSelectBitmap::DropSelection() {
   const TMaskRows was(moved);
   // The layer's pixels and selection land at (FloatX, FloatY); what falls
   // outside the picture is lost.
-  const int x0 = std::max(0, -FloatX), x1 = std::min({f->Width(), moved.Width(), Image->Width() - FloatX});
-  const int y0 = std::max(0, -FloatY), y1 = std::min({f->Height(), moved.Height(), Image->Height() - FloatY});
+  const int64_t fx = FloatX, fy = FloatY;  // any offset, however far out
+  const int x0 = int(std::min<int64_t>(std::max<int64_t>(0, -fx), f->Width()));
+  const int x1 = int(std::max<int64_t>(x0, std::min<int64_t>({f->Width(), moved.Width(), Image->Width() - fx})));
+  const int y0 = int(std::min<int64_t>(std::max<int64_t>(0, -fy), f->Height()));
+  const int y1 = int(std::max<int64_t>(y0, std::min<int64_t>({f->Height(), moved.Height(), Image->Height() - fy})));
   for (int y = y0; y < y1; ++y) {
     const uint8_t* m = was.Row(y);
     const uint32_t* from = PixelRow(std::as_const(*f), y);
@@ -190,11 +196,11 @@ void TSelectBitmap::CopySelection(bool cut, plat::TColor fill) {
   }
 }
 
-void TSelectBitmap::PasteFromClipboard(int ditherMode) {
+bool TSelectBitmap::PasteFromClipboard(int ditherMode) {
   plat::TClipboardService& clipboard = plat::Services::Clipboard();
-  if (!clipboard.HasBitmap()) return;
+  if (!clipboard.HasBitmap()) return false;
   std::unique_ptr<TBitmap> pasted = clipboard.GetBitmap();
-  if (!pasted) return;
+  if (!pasted) return false;
   pasted->SetHandleType(plat::bmDIB);
   pasted->SetPixelFormat(plat::pf32bit);
   pasted->SetPalette(nullptr);
@@ -226,6 +232,7 @@ void TSelectBitmap::PasteFromClipboard(int ditherMode) {
     plat::TColor keep = clMarkTransparent;
     RemapToPalette(*Floating, *GetPalette(), ditherMode, true, dynamic_cast<TIconFrame*>(this) != nullptr, keep);
   }
+  return true;
 }
 
 void TSelectBitmap::ClearFloating() {

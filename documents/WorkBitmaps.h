@@ -41,8 +41,9 @@ public:
   virtual plat::TColor GetTransparentColor() const { return TransparentColor; }
   virtual void SetTransparentColor(plat::TColor color) { TransparentColor = color; }
   virtual std::string GetColorModes() const;
-  // Makes the clipboard's bitmap the floating selection; nothing without one.
-  virtual void PasteFromClipboard(int ditherMode);
+  // Makes the clipboard's bitmap the floating selection, at (0, 0); false,
+  // and nothing changed, without one.
+  virtual bool PasteFromClipboard(int ditherMode);
 
   void ClearSelection();
   // Lifts the selected pixels into Floating; with erase they leave fill behind.

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int kCacheCells = 1 << 15;
-
 inline uint8_t Clamp255(int v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 // Accumulated errors are kept in units of 1/divisor; reading rounds by adding
@@ -63,16 +61,22 @@ inline void AddShares(int32_t* const* rows, int direction, const TShare (&kernel
 
 // --- lookups ---------------------------------------------------------------
 
-TFastColorLookup::TFastColorLookup(const plat::HPALETTE& palette)
-    : FNearestCache(kCacheCells, int16_t(-1)) {
+TFastColorLookup::TFastColorLookup(const plat::HPALETTE& palette) {
   FColorCount = plat::GetPaletteEntries(palette, 0, 256, FPaletteCopy.data());
   FNearest.emplace(FPaletteCopy.data(), FColorCount);
   // An exact palette colour's cell points to the first entry of that cell.
   for (int i = 0; i < FColorCount; ++i) {
     const plat::TPaletteEntry& e = FPaletteCopy[size_t(i)];
-    int16_t& cell = FNearestCache[size_t(CacheKey(e.peRed, e.peGreen, e.peBlue))];
-    if (cell == -1) cell = int16_t(i);
+    const size_t key = size_t(CacheKey(e.peRed, e.peGreen, e.peBlue));
+    if (Known(key)) continue;
+    FNearestCache[key] = uint8_t(i);
+    FKnown[key / 64] |= uint64_t(1) << (key % 64);
   }
+}
+
+void TFastColorLookup::Learn(size_t key, uint8_t red, uint8_t green, uint8_t blue) {
+  FNearestCache[key] = uint8_t(FNearest->FindOnce(red, green, blue));
+  FKnown[key / 64] |= uint64_t(1) << (key % 64);
 }
 
 uint8_t TFastColorLookup::MapColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t& r,

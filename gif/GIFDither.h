@@ -33,17 +33,23 @@ public:
                    uint8_t& b) override;
   // MapColor's index alone.
   uint8_t IndexOf(uint8_t red, uint8_t green, uint8_t blue) {
-    int16_t& cell = FNearestCache[size_t(CacheKey(red, green, blue))];
-    if (cell == -1) cell = int16_t(FNearest->FindOnce(red, green, blue));
-    return uint8_t(cell);
+    const size_t key = size_t(CacheKey(red, green, blue));
+    if (!Known(key)) Learn(key, red, green, blue);
+    return FNearestCache[key];
   }
   static int CacheKey(uint8_t red, uint8_t green, uint8_t blue) {
     return (blue >> 3) << 10 | (green >> 3) << 5 | (red >> 3);
   }
 
 protected:
+  bool Known(size_t key) const { return FKnown[key / 64] >> (key % 64) & 1; }
+  void Learn(size_t key, uint8_t red, uint8_t green, uint8_t blue);
+
   std::array<plat::TPaletteEntry, 256> FPaletteCopy{};
-  std::vector<int16_t> FNearestCache;  // 32768 cells, -1 = not known yet
+  // 32768 cells of one byte and a bit each (set once known): small enough to
+  // stay in the first-level cache.
+  std::array<uint8_t, 1 << 15> FNearestCache{};
+  std::array<uint64_t, (1 << 15) / 64> FKnown{};
   std::optional<plat::TNearestIndexOf<plat::TColorDistance::Absolute>> FNearest;
 };
 

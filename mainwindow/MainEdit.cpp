@@ -1,7 +1,5 @@
 // The edit commands: undo and redo, the clipboard, select all and none, fill
 // and delete of the selection, rotation, mirroring and the two filters.
-#include <climits>
-
 #include "dialogs/ColorChoiceUnit.h"
 #include "dialogs/OptionsUnit.h"
 #include "documents/EditSteps.h"
@@ -126,15 +124,7 @@ void TMainForm::CutActExecute() {
 void TMainForm::PasteActExecute() {
   if (!CurrentImage) return;
   const bool pasted = EditDocument([this](TWorkImage& doc) {
-    // A pasted layer starts at (0, 0): an offset left alone means the
-    // clipboard gave no picture.
-    const int oldX = doc.FloatX;
-    doc.FloatX = INT_MIN;
-    doc.PasteFromClipboard(PasteDitherMode());  // used at 8 bits or fewer
-    if (doc.FloatX == INT_MIN) {
-      doc.FloatX = oldX;
-      return false;
-    }
+    if (!doc.PasteFromClipboard(PasteDitherMode())) return false;  // the dither at 8 bits or fewer
     // At the top left of the visible part.
     doc.FloatX = HScr->value();
     doc.FloatY = VScr->value();

@@ -6,9 +6,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
 #include "documents/FrameGroups.h"
+#include "documents/GraphUtils.h"
 #include "controls/IntegerEdit.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/MainBuild.h"
@@ -40,6 +43,17 @@ QPlainTextEdit* CommentMemo(QWidget* parent, const char* name) {
   m->setToolTip("Click to edit comment.");
   m->setFixedSize(150, 40);
   return m;
+}
+
+// As wide as the longest colour-mode name needs at the user's font.
+void FitColorModes(QComboBox* box) {
+  int widest = 0;
+  for (int bits : {1, 2, 3, 4, 5, 6, 7, 8, 16, 24, 32})
+    widest = std::max(widest, box->fontMetrics().horizontalAdvance(QString::fromStdString(ColorModeName(uint8_t(bits)))));
+  QStyleOptionComboBox option;
+  option.initFrom(box);
+  const QSize text(widest, box->fontMetrics().height());
+  box->setMinimumWidth(box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, box).width());
 }
 
 }  // namespace
@@ -98,6 +112,7 @@ QWidget* TMainForm::BuildStandardFields(QWidget* parent) {
   grid->addWidget(TranspCol, 0, 3);
   cbColorMode = Named<QComboBox>(pnlStandart, "cbColorMode");
   cbColorMode->setToolTip("Select color mode");
+  FitColorModes(cbColorMode);
   grid->addWidget(cbColorMode, 1, 2, 1, 2);
   return pnlStandart;
 }
@@ -161,5 +176,16 @@ QWidget* TMainForm::BuildTypePages(QWidget* parent) {
   frame->addWidget(chbLocalPalette, 2, 3);
 
   page("TIconFrame");
+  // Only the shown page counts for the panel's size, so that Apply and Reset
+  // sit beside what is shown.
+  auto fit = [this](int shown) {
+    for (int i = 0; i < TypePages->count(); ++i) {
+      const QSizePolicy::Policy p = i == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+      TypePages->widget(i)->setSizePolicy(p, p);
+    }
+    TypePages->updateGeometry();
+  };
+  connect(TypePages, &QStackedWidget::currentChanged, TypePages, fit);
+  fit(TypePages->currentIndex());
   return TypePages;
 }

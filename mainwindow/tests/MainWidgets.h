@@ -15,6 +15,7 @@
 #include "controls/AdvPanel.h"
 #include "controls/AdvSpeedButton.h"
 #include "controls/PicDrawGrid.h"
+#include "mainwindow/Main.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/DrawGrid.h"
@@ -103,3 +104,6 @@ inline plat::TAction* ToggleSelectAct(QObject& f) { return Child<plat::TAction>(
 inline plat::TAction* ToggleSmoothAct(QObject& f) { return Child<plat::TAction>(f, "ToggleSmoothAct"); }
 inline plat::TAction* ZoomInAct(QObject& f) { return Child<plat::TAction>(f, "ZoomInAct"); }
 inline plat::TAction* ZoomOutAct(QObject& f) { return Child<plat::TAction>(f, "ZoomOutAct"); }
+
+// A pixel of the canvas's bitmap (blue lowest), compared as a colour value.
+inline plat::TColor ViewColor(int x, int y) { return ViewBitmap->PixelColor(x, y); }

@@ -223,6 +223,18 @@ TEST_F(EditTest, PasteLandsAtTheVisibleTopLeftWithASelectTool) {
     EXPECT_EQ(doc->Image->PixelColor(22, 11), plat::clBlue);
     EXPECT_EQ(doc->Image->PixelColor(23, 11), White);
   }
+  // A paste over a pasted layer first merges that layer where it lies.
+  TWorkImage* doc = f.CurrentImage;
+  plat::FillRect(*doc->Image, plat::Rect(0, 0, 64, 48), White);
+  Trigger(Act("PasteAct"));
+  plat::TBitmap red(1, 1, plat::pf24bit);
+  plat::FillRect(red, plat::Rect(0, 0, 1, 1), plat::clRed);
+  plat::Services::Clipboard().SetBitmap(red);
+  Trigger(Act("PasteAct"));
+  EXPECT_EQ(doc->Image->PixelColor(22, 11), plat::clBlue);
+  Trigger(Act("UnselectAct"));
+  EXPECT_EQ(doc->Image->PixelColor(20, 10), plat::clRed);
+  EXPECT_EQ(doc->Image->PixelColor(21, 10), plat::clBlue);
 }
 
 TEST_F(EditTest, UndoThatBringsBackALayerChoosesTheSelectTool) {

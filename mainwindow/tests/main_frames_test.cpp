@@ -135,7 +135,7 @@ TEST_F(FramesTest, TheMenuOpensAtTheMouseAndFromTheKeyboardAndEmptyCellsPickNoFr
   QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier);
   EXPECT_TRUE(menu->isVisible());
   menu->hide();
-  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), grid->mapToGlobal(QPoint(0, 0)));
   QCoreApplication::sendEvent(grid, &key);
   EXPECT_TRUE(menu->isVisible());
   EXPECT_TRUE(del->isEnabled());

@@ -11,12 +11,6 @@
 #include "MainFixture.h"
 #include "platform/ui/ColorCombo.h"
 
-namespace {
-
-plat::TColor ViewColor(int x, int y) { return ViewBitmap->PixelColor(x, y); }
-
-}  // namespace
-
 class OptionsCommandTest : public MainFixture {
 protected:
   // A 16 x 16 picture at 800 %: view pixel (8, 3) lies on a grid line, (3, 3) inside a pixel.

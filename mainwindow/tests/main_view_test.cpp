@@ -9,9 +9,6 @@
 
 namespace {
 
-// View pixels are blue lowest; these compare as colour values.
-plat::TColor ViewColor(int x, int y) { return ViewBitmap->PixelColor(x, y); }
-
 using TPixelSet = std::set<std::pair<int, int>>;
 
 // The view pixels in either of two colours.

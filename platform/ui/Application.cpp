@@ -1,6 +1,7 @@
 #include "platform/ui/Application.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 
 #include <cctype>
 #include <stdexcept>
@@ -23,6 +24,11 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   TheApplication = this;
   SetUiExceptionHandler([this](const std::exception& e) { ShowException(e); });
   installEventFilter(new THelpKeyFilter([this] { return FHelpFile; }, this));
+  // The icon of the installed desktop entry, which the desktop also finds by name.
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256}) icon.addFile(QString(":/brixel/icons/brixel-%1.png").arg(size));
+  setWindowIcon(icon);
+  setDesktopFileName("brixel");
 }
 
 TApplication::~TApplication() {

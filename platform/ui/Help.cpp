@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QWidget>
 
 #include <cctype>
@@ -73,7 +74,17 @@ QUrl ContextTarget(const std::string& helpFile, const QDir& pages, const std::st
 }
 
 THelpWindow& MakeWindow() {
-  if (!TheWindow()) TheWindow() = new THelpWindow;
+  if (!TheWindow()) {
+    TheWindow() = new THelpWindow;
+    // The first window opens whole, its frame too, in the middle of the
+    // screen the user works on.
+    const QWidget* active = QApplication::activeWindow();
+    if (QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen()) {
+      const QRect room = screen->availableGeometry().adjusted(8, 32, -8, -8);
+      TheWindow()->resize(TheWindow()->size().boundedTo(room.size()));
+      TheWindow()->move(room.center() - TheWindow()->rect().center());
+    }
+  }
   THelpWindow& w = *TheWindow();
   // A window outside the modal one would be blocked by it; as its child it is not.
   QWidget* modal = QApplication::activeModalWidget();

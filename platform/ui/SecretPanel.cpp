@@ -15,7 +15,8 @@ TSecretPanel::TSecretPanel(QWidget* parent) : QWidget(parent) {
 void TSecretPanel::SetActive(bool active) {
   if (active == Active()) return;
   if (active) {
-    FTop = height();
+    FTop = HoldTicks > 0 ? RestTop() : height();
+    FHold = HoldTicks;
     FTimer.start();
   } else {
     FTimer.stop();
@@ -26,7 +27,12 @@ void TSecretPanel::SetActive(bool active) {
 int TSecretPanel::TextHeight() const { return int(Lines.size()) * QFontMetrics(font()).lineSpacing(); }
 
 void TSecretPanel::Step() {
+  if (FHold > 0) {
+    --FHold;
+    return;
+  }
   --FTop;
+  if (HoldTicks > 0 && FTop == RestTop()) FHold = HoldTicks;
   if (FTop + TextHeight() < 0) {
     if (Cycled)
       FTop = height();

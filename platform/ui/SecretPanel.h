@@ -19,6 +19,9 @@ public:
   TColor Color = 0xE0E0E0;
   TColor TextColor = 0x808000;  // teal
   bool Cycled = true;
+  // Ticks the lines rest, whole and centred, on each pass; 0 never rests.
+  // Activation then starts at the rest.
+  int HoldTicks = 0;
 
   int Interval() const { return FTimer.interval(); }
   void SetInterval(int ms) { FTimer.setInterval(ms); }
@@ -35,8 +38,10 @@ protected:
 
 private:
   int TextHeight() const;
+  int RestTop() const { return (height() - TextHeight()) / 2; }
   QTimer FTimer;
   int FTop = 0;
+  int FHold = 0;
 };
 
 }  // namespace plat

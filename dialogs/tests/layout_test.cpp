@@ -1,0 +1,65 @@
+// The windows at the user's default font: captions whole, nothing covering
+// anything else, inside the screen.
+#include <QComboBox>
+#include <QToolButton>
+
+#include "dialogs/AboutUnit.h"
+#include "dialogs/NewImageDialog.h"
+#include "dialogs/PaletteEditorUnit.h"
+#include "dialogs/PixelFormatUnit.h"
+#include "dialogs/tests/PaletteFixture.h"
+#include "platform/ui/SecretPanel.h"
+#include "platform/ui/tests/LayoutChecks.h"
+
+namespace {
+
+using Layout = PaletteFolderTest;
+
+TEST_F(Layout, ColorReductionShowsEveryDitherChoiceWhole) {
+  TfrmPixelFormat form;
+  form.ListPalettes(16);
+  form.show();
+  ExpectLaidOut(form);
+}
+
+TEST_F(Layout, PaletteEditorKeepsTheStoredPalettesBesideTheMixer) {
+  TfrmPaletteEditor editor;
+  editor.show();
+  // A cell of each grid chosen: the widest values shown.
+  editor.ColorGrid->SetCol(1);
+  editor.ImportPaletteFrame->lbPalettes->SetItemIndex(0);
+  editor.lblRGBL->setText("255, 255, 255");
+  ExpectLaidOut(editor);
+}
+
+TEST_F(Layout, NewImageShowsEveryPaletteNameWhole) {
+  TNewImageForm form;
+  form.show();
+  for (QToolButton* kind : {form.tbBitmap, form.tbGIFImage, form.tbIcon}) {
+    kind->click();
+    for (int i = 0; i < form.cbColorMode->count(); ++i) {
+      form.cbColorMode->setCurrentIndex(i);
+      SCOPED_TRACE(form.cbColorMode->currentText().toStdString());
+      ExpectLaidOut(form);
+    }
+  }
+}
+
+TEST_F(Layout, AboutShowsItsLinesWholeWhenOpened) {
+  TAboutBox box;
+  box.show();
+  plat::TSecretPanel& panel = *box.SecretPanel2;
+  panel.SetActive(true);
+  const int height = int(panel.Lines.size()) * QFontMetrics(panel.font()).lineSpacing();
+  const int top = panel.TextTop();
+  EXPECT_GE(top, 0);
+  EXPECT_LE(top + height, panel.height());
+  // They rest a while, then scroll on.
+  for (int i = 0; i < panel.HoldTicks; ++i) panel.Step();
+  EXPECT_EQ(panel.TextTop(), top);
+  panel.Step();
+  EXPECT_EQ(panel.TextTop(), top - 1);
+  ExpectLaidOut(box);
+}
+
+}  // namespace
