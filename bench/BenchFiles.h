@@ -26,10 +26,10 @@ inline uint8_t Grain(int k, int x, int y) {
   return uint8_t((h >> 13) % 9);
 }
 
-// A GIF of full frames drawn by pixel(frame, x, y), written by our picture.
+// Full frames drawn by pixel(frame, x, y) -> index on a 256-entry table;
+// an animation's frames have a delay of 5.
 template <class Pixel>
-inline void WriteGif(const std::string& path, int w, int h, int frames, Pixel pixel) {
-  TGIFImage picture;
+inline void AddFrames(TGIFImage& picture, int w, int h, int frames, Pixel pixel) {
   picture.SetWidth(w);
   picture.SetHeight(h);
   for (int i = 0; i < 256; ++i)
@@ -48,6 +48,12 @@ inline void WriteGif(const std::string& path, int w, int h, int frames, Pixel pi
       for (int x = 0; x < w; ++x) row[x] = pixel(k, x, y);
     }
   }
+}
+
+template <class Pixel>
+inline void WriteGif(const std::string& path, int w, int h, int frames, Pixel pixel) {
+  TGIFImage picture;
+  AddFrames(picture, w, h, frames, pixel);
   picture.SaveToFile(path);
 }
 

@@ -18,6 +18,8 @@
 #include "documents/WorkBitmaps.h"
 #include "gif/GIFImage.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BmpCodec.h"
+#include "platform/system/Stream.h"
 
 namespace {
 
@@ -104,5 +106,25 @@ void BM_SaveBigBmp(benchmark::State& state) {
   state.counters["peer_bytes"] = double(FileBytes(peerOut));
 }
 BENCHMARK(BM_SaveBigBmp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same file written as Pillow writes it: straight to the file, without the
+// save's temporary file, flush to disk and rename.
+void BM_WriteBigBmpUnsynced(benchmark::State& state) {
+  TWorkBitmap doc;
+  doc.LoadFromFile(BigBmp());
+  const std::string out = Out("plain.bmp"), peerOut = Out("pillow.bmp");
+  bench::Compare(
+      state, kRounds,
+      [&] {
+        plat::TFileStream file(out, plat::fmCreate);
+        plat::WriteBmp(file, *doc.Image, plat::pf24bit, nullptr);
+      },
+      [&] {
+        return bench::PillowMs(
+            Timed("im = Image.open('" + BigBmp() + "')\nim.load()\n", "im.save('" + peerOut + "', 'BMP')\n"));
+      },
+      "Pillow save");
+}
+BENCHMARK(BM_WriteBigBmpUnsynced)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

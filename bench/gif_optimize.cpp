@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFiles.h"
 #include "gif/GIFImage.h"
 #include "platform/system/Stream.h"
 
@@ -49,33 +50,15 @@ TBytes Save(TGIFImage& picture) {
   return out.Bytes();
 }
 
-// Full frames drawn by a function of (frame, x, y) -> index, on a 256-entry table.
+// Full frames drawn by a function of (frame, x, y) -> index.
 template <class Pixel>
 TBytes Animation(Pixel pixel) {
   TGIFImage picture;
-  picture.SetWidth(kW);
-  picture.SetHeight(kH);
-  for (int i = 0; i < 256; ++i)
-    picture.ScreenHeader.ColorMap.AddColor(plat::RGB(uint8_t(i), uint8_t((i * 7) & 255), uint8_t(255 - i)));
-  for (int k = 0; k < kFrames; ++k) {
-    auto* frame = new TGIFSubImage(&picture);
-    picture.Frames.Append(frame);
-    frame->SetBounds(0, 0, kW, kH);
-    auto* gce = new TGIFGraphicControlExtension(frame);
-    frame->ExtensionList.Append(gce);
-    gce->SetFrameDelay(5);
-    for (int y = 0; y < kH; ++y) {
-      uint8_t* row = frame->PixelRow(y);
-      for (int x = 0; x < kW; ++x) row[x] = pixel(k, x, y);
-    }
-  }
+  bench::AddFrames(picture, kW, kH, kFrames, pixel);
   return Save(picture);
 }
 
-uint8_t Grain(int k, int x, int y) {
-  uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(k) * 83492791u;
-  return uint8_t((h >> 13) % 9);
-}
+using bench::Grain;
 
 struct TFile {
   std::string Name;

@@ -120,23 +120,28 @@ void BM_CacheHits(benchmark::State& state) {
 BENCHMARK(BM_CacheHits<TDitherEngine>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CacheHits<TFloydSteinbergDitherer>)->Unit(benchmark::kMillisecond);
 
+// The photo's pixels as red, green, blue bytes, as a PPM file or bare.
+void WritePhotoRGB(const std::string& path, bool ppm) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  if (ppm) std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    const uint8_t* p = Photo().ScanLine(y);
+    for (int x = 0; x < kWidth; ++x, p += 3) {
+      const uint8_t rgb[3] = {p[2], p[1], p[0]};
+      std::fwrite(rgb, 1, 3, f);
+    }
+  }
+  std::fclose(f);
+}
+
 // ImageMagick on the same picture, one thread; includes its process start.
 void BM_ImageMagick(benchmark::State& state, const char* options) {
   const char* tool = std::filesystem::exists("/usr/bin/convert") ? "/usr/bin/convert" : "convert";
   const std::string dir = std::filesystem::temp_directory_path() / ("brixel_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string in = dir + "/photo.ppm", out = dir + "/out.bmp";
-  if (FILE* f = std::fopen(in.c_str(), "wb")) {
-    std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-      const uint8_t* p = Photo().ScanLine(y);
-      for (int x = 0; x < kWidth; ++x, p += 3) {
-        const uint8_t rgb[3] = {p[2], p[1], p[0]};
-        std::fwrite(rgb, 1, 3, f);
-      }
-    }
-    std::fclose(f);
-  }
+  WritePhotoRGB(in, true);
   const std::string command = std::string(tool) + " -limit thread 1 " + in + " " + options + " " + out +
                               " >/dev/null 2>&1";
   for (auto _ : state) {
@@ -160,16 +165,7 @@ BENCHMARK_CAPTURE(BM_ImageMagick, floyd_steinberg_256, "-dither FloydSteinberg -
 void BM_OctreeVsPillow(benchmark::State& state) {
   const bool dither = state.range(0) != 0;
   const std::string raw = bench::TempDir() + "/photo.rgb";
-  if (FILE* f = std::fopen(raw.c_str(), "wb")) {
-    for (int y = 0; y < kHeight; ++y) {
-      const uint8_t* p = Photo().ScanLine(y);
-      for (int x = 0; x < kWidth; ++x, p += 3) {
-        const uint8_t rgb[3] = {p[2], p[1], p[0]};
-        std::fwrite(rgb, 1, 3, f);
-      }
-    }
-    std::fclose(f);
-  }
+  WritePhotoRGB(raw, false);
   const std::string program =
       "im = Image.frombytes('RGB', (" + std::to_string(kWidth) + ", " + std::to_string(kHeight) + "), open('" + raw +
       "', 'rb').read())\n"

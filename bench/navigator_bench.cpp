@@ -3,31 +3,19 @@
 // loaded on its own, in turn (see SideBySide.h). Reading the file once, the
 // navigator costs the document's load plus its tree nodes: ratio near 1.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <string>
 
+#include "BenchApp.h"
 #include "BenchFiles.h"
 #include "SideBySide.h"
 #include "documents/GifDocuments.h"
 #include "mainwindow/imageBrowseUnit.h"
-#include "platform/ui/Application.h"
 
 namespace {
 
-plat::TApplication& StartApplication() {
-  static plat::TApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "navigator_bench";
-    static char* argv[] = {name, nullptr};
-    return new plat::TApplication(argc, argv);
-  }();
-  return *app;
-}
-
 void BM_NavigatorOpenAnimation(benchmark::State& state) {
-  StartApplication();
+  BenchApplication("navigator_bench");
   const std::string& in = bench::AnimGif();
   TImageBrowseFrm navigator;
   bench::Compare(

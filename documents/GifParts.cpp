@@ -92,15 +92,18 @@ TTableIndex::TTableIndex(TGIFColorMap& table) : FTable(table) {
 }
 
 int TTableIndex::Find(plat::TColor color) const {
+  TSlot& slot = FSlots[SlotOf(color)];
+  if (slot.Color == color) return slot.Index;
   auto found = FIndex.find(color);
-  return found == FIndex.end() ? -1 : found->second;
+  slot = {color, found == FIndex.end() ? -1 : int(found->second)};
+  return slot.Index;
 }
 
 uint8_t TTableIndex::IndexOf(plat::TColor color) {
-  auto found = FIndex.find(color);
-  if (found != FIndex.end()) return found->second;
+  if (const int found = Find(color); found >= 0) return uint8_t(found);
   const uint8_t i = uint8_t(FTable.Count() < 256 ? FTable.AddColor(color) : NearestIndex(FTable, color));
   FIndex.emplace(color, i);
+  FSlots[SlotOf(color)] = {color, i};
   return i;
 }
 
@@ -113,16 +116,10 @@ std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBi
   TTableIndex index(localPalette ? frame->LocalColorMap : picture.HeaderColorMap());
   const int w = image.Width(), h = image.Height();
   frame->SetBounds(0, 0, w, h);
-  uint32_t last = 0xFFFFFFFF;
-  uint8_t lastIndex = 0;
   for (int y = 0; y < h; ++y) {
     const uint32_t* in = image.Row32(y);
     uint8_t* out = frame->PixelRow(y);
-    for (int x = 0; x < w; ++x) {
-      const uint32_t c = SwapRedBlue(in[x] & 0xFFFFFF);
-      if (c != last) last = c, lastIndex = index.IndexOf(c);
-      out[x] = lastIndex;
-    }
+    for (int x = 0; x < w; ++x) out[x] = index.IndexOf(SwapRedBlue(in[x] & 0xFFFFFF));
   }
   return frame;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "documents/GraphUtils.h"
 #include "gif/GIFImage.h"
@@ -48,8 +49,16 @@ public:
   uint8_t IndexOf(plat::TColor color);
 
 private:
+  // The last answer for each of a few thousand colours, ahead of the map.
+  struct TSlot {
+    uint32_t Color = 0xFFFFFFFF;
+    int Index = -1;
+  };
+  static size_t SlotOf(uint32_t color) { return (color * 2654435761u) >> 20; }
+
   TGIFColorMap& FTable;
   std::unordered_map<uint32_t, uint8_t> FIndex;
+  mutable std::vector<TSlot> FSlots = std::vector<TSlot>(4096);
 };
 
 // A new frame of the image's size whose pixels are the exact matches of the

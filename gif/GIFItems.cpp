@@ -495,8 +495,7 @@ void TGIFSubImage::SaveToStream(plat::TStream& stream) {
   WritePixels(stream);
 }
 
-void TGIFSubImage::WritePixels(plat::TStream& stream) {
-  int depth, limit;
+std::array<int, 7> TGIFSubImage::CodingWay(int& depth, int& limit) const {
   if (LocalColorMap.Count() > 0) {
     depth = LocalColorMap.BitDepth();
     limit = LocalColorMap.Count();
@@ -509,10 +508,38 @@ void TGIFSubImage::WritePixels(plat::TStream& stream) {
     const int needed = BitsForColorCount(*std::max_element(px, px + PixelBufferSize) + 1);
     if (needed < depth) depth = needed, limit = std::min(limit, 1 << needed);
   }
+  return {BoundValue(3), BoundValue(4), IsInterlaced(), depth, limit, Image ? Image->CompressionMethod : 0, LateClears};
+}
+
+void TGIFSubImage::WritePixels(plat::TStream& stream) {
+  int depth, limit;
+  const std::array<int, 7> way = CodingWay(depth, limit);
+  if (Coded && Coded->Way == way && int64_t(Coded->Pixels.size()) == PixelBufferSize &&
+      std::equal(Coded->Pixels.begin(), Coded->Pixels.end(), PixelBuffer.get())) {
+    stream.WriteBuffer(Coded->Bytes.data(), int64_t(Coded->Bytes.size()));
+    return;
+  }
   WriteGIFFramePixels(stream, PixelBuffer.get(), BoundValue(3), BoundValue(4), IsInterlaced(), depth, limit,
                       Image ? Image->CompressionMethod : 0,
                       [this](int severity, const std::string& message) { Warning(severity, message); },
                       LateClears);
+}
+
+void TGIFSubImage::CodePixels(std::vector<uint8_t>& bytes) {
+  Coded.reset();
+  plat::TMemoryStream out;
+  WritePixels(out);
+  bytes = out.Bytes();
+  KeepCodedPixels(bytes);
+}
+
+void TGIFSubImage::KeepCodedPixels(const std::vector<uint8_t>& bytes) {
+  int depth, limit;
+  auto coded = std::make_unique<TCoded>();
+  coded->Way = CodingWay(depth, limit);
+  coded->Pixels.assign(PixelBuffer.get(), PixelBuffer.get() + PixelBufferSize);
+  coded->Bytes = bytes;
+  Coded = std::move(coded);
 }
 
 // --- trailer ----------------------------------------------------------------

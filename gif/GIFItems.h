@@ -200,9 +200,23 @@ public:
   bool LateClears = false;
   // As read: the most pixels the frame's data can show (MaxGIFFramePixels).
   int64_t DataPixels = 0;
+  // Codes the pixels as WritePixels writes them into bytes, and keeps them
+  // for WritePixels while the pixels and the way they are coded stay the same.
+  void CodePixels(std::vector<uint8_t>& bytes);
+  // Keeps bytes that CodePixels gave for the pixels as they are coded now.
+  void KeepCodedPixels(const std::vector<uint8_t>& bytes);
 
 protected:
   void AssignTo(plat::TPersistent& dest) const override;
+
+private:
+  // What CodePixels coded, and from what.
+  struct TCoded {
+    std::vector<uint8_t> Pixels, Bytes;
+    std::array<int, 7> Way{};  // width, height, interlaced, depth, limit, compression, late clears
+  };
+  std::array<int, 7> CodingWay(int& depth, int& limit) const;
+  std::unique_ptr<TCoded> Coded;
 
 private:
   void ImportBitmap(const plat::TBitmap& source);

@@ -116,19 +116,16 @@ TPixels ChosenInArea(TGIFSubImage& frame, const TPlan& plan, const TPixels& all,
 }
 
 // The plan's smallest pixels and their bytes, table included. Candidates:
-// every free pixel transparent; only those that break the colour run on their
-// left (long runs code as well as transparency does); chosen for the strings,
-// either way on a tie; chosen for the fewest changes of value; none inside
-// the coded area.
+// every free pixel transparent, and chosen for the strings either way on a
+// tie. (Measured on animations of every kind: the choices by colour runs and
+// by fewest value changes, and none masked inside the coded area, win almost
+// never and by a few bytes when they do; each cost a trial coding.)
 int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, TPixels& best) {
   const int w = frame.BoundValue(3);
   const uint8_t t = uint8_t(plan.Result.Transparent);
-  TPixels all(plan.Own), runs(plan.Own);
+  TPixels all(plan.Own);
   for (size_t i = 0; i < all.size(); ++i)
-    if (plan.Free[i]) {
-      all[i] = t;
-      if (i % size_t(w) == 0 || plan.Own[i - 1] != plan.Own[i] || runs[i - 1] == t) runs[i] = t;
-    }
+    if (plan.Free[i]) all[i] = t;
   const TArea a = CodedArea(all.data(), w, frame.BoundValue(4), t, cropped);
   auto forStrings = [&](bool preferTransparent) {
     return ChosenInArea(frame, plan, all, a, [&](const uint8_t* own, const uint8_t* free, int64_t n, uint8_t* out) {
@@ -136,15 +133,8 @@ int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, TPixels
     });
   };
   TPixels strings = forStrings(true), keepStrings = forStrings(false);
-  TPixels fewest = ChosenInArea(frame, plan, all, a, [&](const uint8_t* own, const uint8_t* free, int64_t n,
-                                                         uint8_t* out) { ChooseFewestRuns(own, free, n, t, out); });
-  TPixels kept(plan.Own);
-  for (size_t i = 0; i < kept.size(); ++i) {
-    const int x = int(i % size_t(w)), y = int(i / size_t(w));
-    if (x < a.Left || x >= a.Left + a.Width || y < a.Top || y >= a.Top + a.Height) kept[i] = t;
-  }
   int64_t bytes = INT64_MAX;
-  for (TPixels* c : {&all, &runs, &strings, &keepStrings, &fewest, &kept}) {
+  for (TPixels* c : {&all, &strings, &keepStrings}) {
     const int64_t size = CodedSize(frame, c->data(), t, cropped, plan.Depth) + plan.TableBytes;
     if (size < bytes) bytes = size, best = std::move(*c);
   }

@@ -26,8 +26,7 @@ struct TMasking {
 
 // The smallest way to write the frame, judged by the coded size of its pixels
 // (cropped to what is not transparent when cropped) plus its local table:
-// every free pixel transparent, only those that break the colour run on their
-// left, or each chosen for the encoder's strings; with the frame's table, or
+// every free pixel transparent, or each chosen for the encoder's strings; with the frame's table, or
 // with an entry of its local table that no pixel which must show holds (with
 // cutTables, the table then ends at the last entry still shown). The frame as
 // it is competes when it has no transparent index yet. freedom has one entry
@@ -53,10 +52,6 @@ void FinishFrameCodes(TGIFOwner& picture);
 //   out         count pixels: the chosen values
 void ChooseForStrings(const uint8_t* own, const uint8_t* free, int64_t count, uint8_t transparent, int depth,
                       bool preferTransparent, uint8_t* out);
-
-// The same choice made for the fewest changes of value from pixel to pixel,
-// transparent where that ties.
-void ChooseFewestRuns(const uint8_t* own, const uint8_t* free, int64_t count, uint8_t transparent, uint8_t* out);
 
 bool FrameHoldsIndex(const TGIFSubImage& frame, int index);
 

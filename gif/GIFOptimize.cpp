@@ -188,24 +188,32 @@ void LowerFrames(std::vector<TGlobalFrame>& frames, int n, TColormapReverse& map
 }
 
 // A frame keeps its full string table in use when that codes it shorter. A
-// frame of fewer pixels than a table holds strings never fills it.
+// frame of fewer pixels than a table holds strings never fills it, nor one
+// whose codes, at the narrowest width they start with, are too few. What is
+// chosen stays coded for the save.
 void ChooseLateClears(TGIFOwner& picture) {
   if (picture.CompressionMethod == 1) return;
+  std::vector<uint8_t> whenFull, late;
   for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
     TGIFSubImage* f = picture.Frames.FrameAt(i);
     f->LateClears = false;
     if (f->IsEmpty() || f->PixelBufferSize < 4096 - 258) continue;
-    plat::TCountingStream whenFull, late;
     try {
-      f->WritePixels(whenFull);
+      f->CodePixels(whenFull);
+      const int depth = std::max(2, BitsForColorCount(*std::max_element(f->PixelBuffer.get(),
+                                                                        f->PixelBuffer.get() + f->PixelBufferSize) + 1));
+      if (int64_t(whenFull.size()) * 8 / (depth + 1) < 4096 - (1 << depth) - 2) continue;
       f->LateClears = true;
-      f->WritePixels(late);
+      f->CodePixels(late);
     } catch (const GIFException&) {
       // An index outside its table: saving reports it, as it did before.
       f->LateClears = false;
       continue;
     }
-    f->LateClears = late.Size() < whenFull.Size();
+    if (late.size() >= whenFull.size()) {
+      f->LateClears = false;
+      f->KeepCodedPixels(whenFull);
+    }
   }
 }
 
@@ -228,6 +236,19 @@ void NarrowCodes(TGIFOwner& picture, bool reorder) {
   for (const TGlobalFrame& f : frames)
     for (int c = n; c < 256; ++c)
       if (f.Pixels[size_t(c)] > 0 || f.Clear == c) return;  // an index past the table stays where it is
+  if (!reorder) {
+    // Only transparent pixels move, and coded sizes follow the code size
+    // alone: worth it where a frame's code size drops, with no trial coding.
+    const TColormapReverse same = MapOfOrder({});
+    bool narrower = false;
+    for (TGlobalFrame& f : frames) {
+      const uint8_t* px = f.Frame->PixelBuffer.get();
+      narrower |= f.Depth(same) < std::max(2, BitsForColorCount(*std::max_element(px, px + f.Frame->PixelBufferSize) + 1));
+    }
+    if (narrower)
+      for (TGlobalFrame& f : frames) f.Renumber(same);
+    return;
+  }
   auto total = [&](const TColormapReverse& map) {
     int64_t bytes = 0;
     for (TGlobalFrame& f : frames) bytes += f.Coded(f.Depth(map));

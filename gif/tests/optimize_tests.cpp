@@ -259,6 +259,14 @@ TEST(Optimize, LateClearsOnlyWhereTheyCodeShorter) {
   }
   picture->Frames.FrameAt(0)->LateClears = false;
   EXPECT_LT(late.size(), SavePicture(*picture).size());
+
+  // What the optimiser coded is written again only for the same pixels.
+  picture->Frames.FrameAt(0)->LateClears = true;
+  EXPECT_EQ(SavePicture(*picture), late);
+  picture->Frames.FrameAt(0)->PixelAt(5, 5) ^= 1;
+  TGIFImage changed;
+  LoadPicture(changed, SavePicture(*picture));
+  EXPECT_EQ(changed.Frames.FrameAt(0)->PixelAt(5, 5), picture->Frames.FrameAt(0)->PixelAt(5, 5));
 }
 
 // An index past its frame's table is not the optimiser's to report: saving

@@ -148,6 +148,11 @@ std::shared_ptr<const TLines> TIniFile::Load() const {
   }
   auto it = Kept.find(FFileName);
   if (it != Kept.end() && it->second.Stamp == *stamp) return it->second.Lines;
+  // Every read searches the lines: their number must stay small.
+  if (stamp->Size > MaxFileSize) {
+    Kept[FFileName] = TKept{*stamp, NoLines()};
+    return NoLines();
+  }
   std::string text;
   try {
     TFileStream in(FFileName, fmOpenRead);

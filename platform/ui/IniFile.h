@@ -8,7 +8,9 @@
 // keys, and comments as they were; a new key goes to the end of its section, a
 // new section to the end of the file after a blank line. Lines end in LF when
 // written; CR LF and a lone CR end a line on reading. A value longer than
-// MaxValueLength is damage and reads as missing.
+// MaxValueLength is damage and reads as missing; so is a whole file larger
+// than MaxFileSize (the program's own stays far below it): it reads as empty,
+// and the first write replaces it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +30,7 @@ public:
 class TIniFile {
 public:
   static constexpr size_t MaxValueLength = 32767;
+  static constexpr int64_t MaxFileSize = 1 << 20;
   explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
   const std::string& FileName() const { return FFileName; }
 

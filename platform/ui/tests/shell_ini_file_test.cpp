@@ -148,26 +148,31 @@ TEST(ShellIniFile, CarriageReturnsEndLinesSoNamesSurviveAWrite) {
   }
 }
 
-TEST(ShellIniFile, AHugeLineIsReadOnceAndItsValueIsRefused) {
+TEST(ShellIniFile, LongValuesAndOversizedFilesReadAsMissing) {
   TTestDir dir;
-  std::string path = dir.Path("Brixel.ini");
-  Put(path, "[Main form settings]\nOpenDlg_InitialDir=" + std::string(20 << 20, 'a') +
-                "\n[Navigator]\nShowHint=0\n");
-  const auto size = std::filesystem::file_size(path);
-  const TCost cost;
+  const std::string path = dir.Path("Brixel.ini");
+  Put(path, "[Main form settings]\nOpenDlg_InitialDir=" + std::string(TIniFile::MaxValueLength + 1, 'a') +
+                "\nNormPos=1,2,3,4\n");
   TIniFile ini(path);
-  // More reads than a start makes, by several objects on the file.
-  for (int i = 0; i < 100; ++i) {
-    TIniFile other(path);
-    EXPECT_EQ(other.ReadString("Main form settings", "OpenDlg_InitialDir", "dflt"), "dflt");
-    EXPECT_EQ(other.ReadString("Navigator", "ShowHint", "1"), "0");
-    EXPECT_EQ(other.ReadInteger("MRU files", "Item_" + std::to_string(i % 16), 7), 7);
+  EXPECT_EQ(ini.ReadString("Main form settings", "OpenDlg_InitialDir", "dflt"), "dflt");
+  EXPECT_EQ(ini.ReadString("Main form settings", "NormPos", ""), "1,2,3,4");
+
+  // One 20 MB line, and a megabyte of short keys past the limit.
+  std::string keys = "[Navigator]\n";
+  while (keys.size() <= size_t(TIniFile::MaxFileSize)) keys += "k=v\n";
+  for (const std::string& text : {"[Navigator]\nShowHint=0\n" + std::string(20 << 20, 'x'), keys + "ShowHint=0\n"}) {
+    Put(path, text);
+    const TCost cost;
+    for (int i = 0; i < 100; ++i) {  // more reads, by more objects, than a start makes
+      TIniFile other(path);
+      EXPECT_EQ(other.ReadString("Navigator", "ShowHint", "1"), "1");
+      EXPECT_EQ(other.ReadInteger("MRU files", "Item_" + std::to_string(i % 16), 7), 7);
+    }
+    EXPECT_LT(cost.Seconds(), kBadInputSeconds);
+    EXPECT_LT(cost.Kilobytes(), 256 * 1024);
+    ini.WriteString("Navigator", "ShowHint", "0");  // the damage goes
+    EXPECT_EQ(Slurp(path), "[Navigator]\nShowHint=0\n");
   }
-  ini.WriteString("Navigator", "ShowHint", "1");  // a write keeps the line
-  EXPECT_EQ(ini.ReadString("Navigator", "ShowHint", ""), "1");
-  EXPECT_LT(cost.Seconds(), kBadInputSeconds);
-  EXPECT_LT(cost.Kilobytes(), 256 * 1024);
-  EXPECT_EQ(std::filesystem::file_size(path), size);
 }
 
 TEST(ShellIniFile, AnotherProgramsWriteIsSeen) {
