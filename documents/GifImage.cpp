@@ -70,6 +70,7 @@ void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, co
   TGIFImage* const picture = &file;
   const TGifReading reading = read ? *read : TGifReading{};
   if (picture->Frames.ItemCount() == 0) RaiseGIFError("Image is empty");
+  CheckScreenForFrames(*picture, 1);
   TGIFSubImage& first = *picture->Frames.FrameAt(0);
   TGIFColorMap& global = picture->HeaderColorMap();
   // Everything that can fail is asked before the document changes.

@@ -23,6 +23,12 @@ std::unique_ptr<TGIFImage> ReadGifPicture(const std::string& path, TGifReading* 
 int WholeFrames(TGIFImage& picture, const TGifReading& reading);
 // Tells the user the file was cut short and what of it was kept.
 void WarnCutShort(const std::string& path);
+// A document makes pictures of the whole logical screen of a picture just
+// read: a screen the frames' data mostly leaves undrawn, at more than
+// kUndrawnScreenPixels pixels in all those pictures, raises GIFException
+// "Logical screen of <w> x <h> pixels is too large for its frames".
+constexpr int64_t kUndrawnScreenPixels = int64_t(1) << 24;
+void CheckScreenForFrames(TGIFImage& picture, int64_t pictures);
 // A new picture that writes with the compression given.
 std::unique_ptr<TGIFImage> NewGifPicture(int compression);
 
