@@ -39,15 +39,20 @@ TEST(GroupPreviewGeometry, CellsColumnsAndRows) {
 
 class FramesTest : public MainFixture {
 protected:
-  // An icon file of three sub-icons of 16, 32 and 24 pixels, opened.
-  TMainForm& OpenIcons() {
+  // An icon file of square sub-icons of the given sides, opened in a window of the given size.
+  TMainForm& OpenIcons(std::initializer_list<int> sides = {16, 32, 24}, uint8_t bits = 8,
+                       QSize window = {700, 500}) {
     TIconGroup icons;
-    for (int side : {16, 32, 24}) InitImage(*icons.AddFrame(), side, side, nullptr, 8);
-    icons.SaveToFile(Dir + "three.ico");
+    for (int side : sides) {
+      TSelectBitmap& frame = *icons.AddFrame();
+      InitImage(frame, side, side, nullptr, bits);
+      if (bits == 24) plat::FillRect(*frame.Image, plat::Rect(0, 0, side, side), plat::clWhite);
+    }
+    icons.SaveToFile(Dir + "icons.ico");
     TMainForm& f = MakeForm();
-    f.resize(700, 500);
+    f.resize(window);
     f.show();
-    OpenThroughDialog({Dir + "three.ico"});
+    OpenThroughDialog({Dir + "icons.ico"});
     return f;
   }
 };
@@ -81,17 +86,7 @@ TEST_F(FramesTest, AnIconGroupShowsOneThumbnailPerSubIcon) {
 // Frames too large for their cells are scaled without an edge: a white one
 // must still stand out from an empty cell.
 TEST_F(FramesTest, AWhiteFrameIsNotTakenForAnEmptyCell) {
-  TIconGroup icons;
-  for (int i = 0; i < 3; ++i) {
-    TSelectBitmap& frame = *icons.AddFrame();
-    InitImage(frame, 256, 256, nullptr, 24);
-    plat::FillRect(*frame.Image, plat::Rect(0, 0, 256, 256), plat::clWhite);
-  }
-  icons.SaveToFile(Dir + "white.ico");
-  TMainForm& f = MakeForm();
-  f.resize(900, 700);
-  f.show();
-  OpenThroughDialog({Dir + "white.ico"});
+  TMainForm& f = OpenIcons({256, 256, 256}, 24, {900, 700});  // white
   TPicDrawGrid* grid = Preview(f);
   ASSERT_EQ(grid->PictureList().size(), 3u);
   const int perRow = grid->ColCount() - 1;
@@ -112,13 +107,7 @@ void RightPress(QWidget* w, QPoint at) {
 
 TEST_F(FramesTest, TheMenuOpensAtTheMouseAndFromTheKeyboardAndEmptyCellsPickNoFrame) {
   // Seven frames never fill every row of two to six picture columns.
-  TIconGroup icons;
-  for (int i = 0; i < 7; ++i) InitImage(*icons.AddFrame(), 100, 100, nullptr, 8);
-  icons.SaveToFile(Dir + "seven.ico");
-  TMainForm& f = MakeForm();
-  f.resize(700, 500);
-  f.show();
-  OpenThroughDialog({Dir + "seven.ico"});
+  TMainForm& f = OpenIcons({100, 100, 100, 100, 100, 100, 100});
   TPicDrawGrid* grid = Preview(f);
   auto* menu = Child<QMenu>(f, "pmPreview");
   const int perRow = grid->ColCount() - 1;
@@ -183,7 +172,7 @@ TEST_F(FramesTest, DeleteAsksWhileWarningsAreOnAndRenumbers) {
   Messages.Answers = {plat::mrYes};
   Trigger(Act(f, "DelFrameAct"));
   ASSERT_EQ(f.CurrentGroup->Count(), 2);
-  EXPECT_EQ(NodeTexts(*Navigator(f)), (std::vector<std::string>{"three.ico", "SubIcon0", "SubIcon1"}));
+  EXPECT_EQ(NodeTexts(*Navigator(f)), (std::vector<std::string>{"icons.ico", "SubIcon0", "SubIcon1"}));
   EXPECT_EQ(Navigator(f)->Node(2)->Image(), last);
   EXPECT_EQ(Preview(f)->PictureList().size(), 2u);
   EXPECT_TRUE(f.CurrentGroup->IsModified());
@@ -222,7 +211,7 @@ TEST_F(FramesTest, ANewSubIconTakesTheDialogsSizeAndModeAndCancelAddsNothing) {
   EXPECT_EQ(added->GetBitsPerPixel(), 4);
   EXPECT_EQ(added->GetPalette()->Count, 16);
   EXPECT_EQ(NodeTexts(*Navigator(f)),
-            (std::vector<std::string>{"three.ico", "SubIcon0", "SubIcon1", "SubIcon2", "SubIcon3"}));
+            (std::vector<std::string>{"icons.ico", "SubIcon0", "SubIcon1", "SubIcon2", "SubIcon3"}));
   EXPECT_EQ(Navigator(f)->Node(1)->Image(), added);
   EXPECT_EQ(Preview(f)->PictureList().size(), 4u);
 }
