@@ -10,6 +10,7 @@
 #include "documents/GraphUtils.h"
 #include "platform/system/Exceptions.h"
 #include "platform/system/Files.h"
+#include "platform/system/Places.h"
 
 namespace fs = std::filesystem;
 
@@ -17,12 +18,7 @@ namespace {
 
 bool Writable(const fs::path& p) { return access(p.c_str(), W_OK) == 0; }
 
-fs::path UserDataFolder() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "Brixel";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return fs::path(home) / ".local" / "share" / "Brixel";
-  return {};
-}
+fs::path UserDataFolder() { return plat::UserFolder("XDG_DATA_HOME", ".local/share"); }
 
 std::string WithSeparator(const fs::path& p) {
   std::string s = p.string();

@@ -16,13 +16,6 @@ std::string Folder(const fs::path& p) {
   return s;
 }
 
-// $variable, else $HOME/fallback; empty without either.
-fs::path UserFolder(const char* variable, const char* fallback) {
-  if (const char* v = std::getenv(variable); v && *v) return fs::path(v) / "Brixel";
-  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / fallback / "Brixel";
-  return {};
-}
-
 // The folder, created when missing; empty when there is none.
 fs::path Made(const fs::path& p) {
   if (p.empty()) return {};
@@ -32,6 +25,12 @@ fs::path Made(const fs::path& p) {
 }
 
 }  // namespace
+
+fs::path UserFolder(const char* variable, const char* fallback) {
+  if (const char* v = std::getenv(variable); v && *v) return fs::path(v) / "Brixel";
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / fallback / "Brixel";
+  return {};
+}
 
 TProgramPlaces ProgramPlaces(const std::string& programFolder) {
   TProgramPlaces places{false, programFolder, programFolder, programFolder};

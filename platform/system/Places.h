@@ -5,6 +5,7 @@
 // palettes it ships from share/brixel and writes only to the user's folders,
 // as the desktop's conventions have it: settings in $XDG_CONFIG_HOME/Brixel
 // (~/.config/Brixel), palettes in $XDG_DATA_HOME/Brixel (~/.local/share/Brixel).
+#include <filesystem>
 #include <string>
 
 namespace plat {
@@ -16,6 +17,10 @@ struct TProgramPlaces {
   std::string Settings;  // the folder the settings file is first looked for in
   std::string Data;      // the folder that holds "Palettes/"
 };
+
+// The program's folder under $variable (an XDG base folder), else under
+// $HOME/fallback; empty without either. Not created.
+std::filesystem::path UserFolder(const char* variable, const char* fallback);
 
 // programFolder ends with a separator. Without a home folder an installed
 // program writes beside itself, as one run from its build folder does.

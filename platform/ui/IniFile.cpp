@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/system/Places.h"
 #include "platform/system/Stream.h"
 #include "platform/ui/Text.h"
 
@@ -303,12 +304,8 @@ std::string SettingsFilePath(const std::string& folder, const std::string& name)
   std::string local = folder + name;
   bool fileOk = access(local.c_str(), F_OK) == 0 ? access(local.c_str(), W_OK) == 0 : true;
   if (access(folder.empty() ? "." : folder.c_str(), W_OK) == 0 && fileOk) return local;
-  std::filesystem::path dir;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg) dir = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home) dir = std::filesystem::path(home) / ".config";
-  else return local;
-  dir /= "Brixel";
+  const std::filesystem::path dir = UserFolder("XDG_CONFIG_HOME", ".config");
+  if (dir.empty()) return local;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   return (dir / name).string();
