@@ -50,14 +50,16 @@ TWorkPalette* TUniformFrame::GetPalette() const {
   return Shared() ? Group->Palette.get() : Palette.get();
 }
 
+// A group already at the size holds its frames at it: a frame joining a large
+// group must not walk all the others.
 void TUniformFrame::SetWidth(int w) {
   TSelectBitmap::SetWidth(w);
-  if (Group) Group->SetWidth(w);
+  if (Group && Group->Width != w) Group->SetWidth(w);
 }
 
 void TUniformFrame::SetHeight(int h) {
   TSelectBitmap::SetHeight(h);
-  if (Group) Group->SetHeight(h);
+  if (Group && Group->Height != h) Group->SetHeight(h);
 }
 
 void TUniformFrame::SetGroup(TImageGroup* group) {
@@ -92,9 +94,8 @@ void TUniformFrame::UseLocalPalette() {
 
 TImageGroup::TImageGroup() : Palette(std::make_unique<TWorkPalette>()) {}
 
-TImageGroup::~TImageGroup() {
-  while (Frames.Count() > 0) Frames.Delete(0);
-}
+// The frames go before the palette they may share.
+TImageGroup::~TImageGroup() { Frames.Clear(); }
 
 void TImageGroup::SetHeight(int h) {
   Height = h;

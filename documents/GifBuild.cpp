@@ -249,12 +249,7 @@ std::unique_ptr<TGIFImage> BuildGifImage(const TImageGroup& group) {
     std::swap(now, next);
   }
   FinishFrameCodes(*picture);
-  if (gifGroup && !gifGroup->EndComments.Empty()) {
-    // Blocks after the last frame: an item of extensions alone.
-    auto* end = new TGIFSubImage(picture.get());
-    picture->Frames.Append(end);
-    AddCommentExtension(*end, gifGroup->EndComments);
-  }
+  if (gifGroup) AddEndComments(*picture, gifGroup->EndComments);
   return picture;
 }
 

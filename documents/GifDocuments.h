@@ -37,6 +37,8 @@ public:
 
   uint8_t Compression = 0;  // 0 LZW, 1 RLE
   plat::TStringList Comments;
+  // Comments of the file that follow its picture, one entry per block.
+  plat::TStringList EndComments;
   bool Interlaced = false;
 
 protected:

@@ -205,6 +205,28 @@ void Dispose(TGIFImage& picture, TScreen& screen, int disposal, const plat::TRec
   }
 }
 
+// What DrawFrame shows at the screen's own scale, without first rendering a
+// bitmap of every frame: the table's colours, black for indices beyond it;
+// masked, the transparent index leaves the screen as it was.
+void DrawOnScreen(TGIFSubImage& g, plat::TBitmap& screen, bool masked) {
+  const TGIFColorMap& table = g.ActiveColorMap();
+  uint32_t pixels[256] = {};
+  for (int i = 0; i < std::min(table.Count(), 256); ++i) {
+    const TGIFColor& c = table.Entries()[i];
+    pixels[i] = uint32_t(c.Blue) | uint32_t(c.Green) << 8 | uint32_t(c.Red) << 16;
+  }
+  const int transparent = masked && g.GraphicControl ? g.GraphicControl->TransparentIndex() : -1;
+  const plat::TRect r = g.BoundsRect();
+  const int right = std::min(r.Right, screen.Width()), bottom = std::min(r.Bottom, screen.Height());
+  for (int y = r.Top; y < bottom; ++y) {
+    const uint8_t* in = g.PixelRow(y - r.Top);
+    uint32_t* out = screen.Row32(y);
+    for (int x = r.Left; x < right; ++x)
+      if (in[x - r.Left] != transparent) out[x] = pixels[in[x - r.Left]];
+  }
+  screen.Changed();
+}
+
 bool HasPixels(const TGIFSubImage& g) { return g.BoundValue(3) > 0 && g.BoundValue(4) > 0; }
 
 // Each frame becomes a picture of the whole screen: together they may hold no
@@ -217,6 +239,7 @@ void CheckAnimationSize(TGIFImage& picture) {
   if (frames * w * h > plat::MaxPicturePixels)
     RaiseGIFError("Animation of " + std::to_string(frames) + " frames of " + std::to_string(w) + " x " +
                   std::to_string(h) + " pixels is too large");
+  CheckScreenForFrames(picture, frames);
 }
 
 }  // namespace
@@ -261,9 +284,8 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
     TGIFGraphicControlExtension* control = g.GraphicControl;
     const int disposal = control ? control->DisposalMethod() : 0;
     if (disposal == 3) screen.KeepPrevious();
-    plat::TCanvas canvas(screen.Canvas);
     // The frame's flag, not the extension's: an index outside the table marks nothing.
-    g.DrawFrame(canvas, screen.All, control && g.Transparent, false);
+    DrawOnScreen(g, screen.Canvas, control && g.Transparent);
     // Hundredths of a second; longer than the field holds is held at its end.
     const int delay = control ? std::min(control->FrameDelay() * 10, 0xFFFF) : 100;
 

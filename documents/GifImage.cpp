@@ -11,9 +11,13 @@ TWorkGifImage::TWorkGifImage() {
 void TWorkGifImage::Assign(const plat::TPersistent& source) {
   TWorkImage::Assign(source);
   if (auto* gif = dynamic_cast<const TWorkGifImage*>(&source)) {
-    if (gif != this) Comments.Assign(gif->Comments);
+    if (gif != this) {
+      Comments.Assign(gif->Comments);
+      EndComments.Assign(gif->EndComments);
+    }
   } else if (!IsPlainBitmap(source)) {
     Comments.Clear();
+    EndComments.Clear();
   }
 }
 
@@ -28,6 +32,7 @@ std::unique_ptr<TSelectBitmap> TWorkGifImage::Snapshot() const {
   auto state = std::make_unique<TWorkGifImage>();
   state->TSelectBitmap::Assign(*this);
   state->Comments.Assign(Comments);
+  state->EndComments.Assign(EndComments);
   state->Compression = Compression;
   state->Interlaced = Interlaced;
   state->Modified = Modified;
@@ -65,6 +70,7 @@ void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, co
   TGIFImage* const picture = &file;
   const TGifReading reading = read ? *read : TGifReading{};
   if (picture->Frames.ItemCount() == 0) RaiseGIFError("Image is empty");
+  CheckScreenForFrames(*picture, 1);
   TGIFSubImage& first = *picture->Frames.FrameAt(0);
   TGIFColorMap& global = picture->HeaderColorMap();
   // Everything that can fail is asked before the document changes.
@@ -78,6 +84,7 @@ void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, co
   SetTransparent(transparent);
   SetTransparentColor(transparentColor);
   ReadFrameComments(first, Comments);
+  ReadEndComments(*picture, EndComments);
   TWorkImage::LoadFromFile(path);
   // A single picture keeps what of its pixels the file holds.
   if (reading.CutShort) WarnCutShort(path);
@@ -98,6 +105,7 @@ void TWorkGifImage::SaveToFile(const std::string& path) {
   control->SetHasTransparency(GetTransparent());
   if (GetTransparent()) control->SetTransparentRGB(copy->NearestColor(copy->GetTransparentColor()));
   AddCommentExtension(f, Comments);
+  AddEndComments(*picture, EndComments);
   f.SetInterlacedFlag(Interlaced);
   WriteGraphic(*picture, path);
   TWorkImage::SaveToFile(path);

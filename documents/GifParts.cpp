@@ -17,7 +17,10 @@ std::unique_ptr<TGIFImage> ReadGifPicture(const std::string& path, TGifReading* 
       auto* frame = dynamic_cast<const TGIFSubImage*>(&sender);
       if (frame && !reading->FirstCutFrame) reading->FirstCutFrame = frame;
     };
-  picture->LoadFromFile(path);
+  // The reader looks ahead and back at every block: from memory, not the disk.
+  plat::TMemoryStream file;
+  file.LoadFromFile(path);
+  picture->LoadFromStream(file);
   picture->WarningHandler = nullptr;
   return picture;
 }
@@ -30,6 +33,20 @@ int WholeFrames(TGIFImage& picture, const TGifReading& reading) {
 
 void WarnCutShort(const std::string& path) {
   plat::MessageDlg(path + " is cut short: only the frames it holds whole were read.", plat::mkWarning, plat::mbOK);
+}
+
+void CheckScreenForFrames(TGIFImage& picture, int64_t pictures) {
+  // A screen is drawn when its frames' data can show a sixteenth of it.
+  constexpr int64_t kDrawnShare = 16;
+  const int64_t screen = int64_t(picture.Width()) * picture.Height();
+  int64_t drawn = 0;
+  for (int i = 0; i < picture.Frames.ItemCount() && drawn * kDrawnShare < screen; ++i) {
+    const TGIFSubImage& frame = *picture.Frames.FrameAt(i);
+    drawn += std::min(frame.VisiblePixels(), frame.DataPixels);
+  }
+  if (drawn * kDrawnShare < screen && pictures * screen > kUndrawnScreenPixels)
+    RaiseGIFError("Logical screen of " + std::to_string(picture.Width()) + " x " +
+                  std::to_string(picture.Height()) + " pixels is too large for its frames");
 }
 
 std::unique_ptr<TGIFImage> NewGifPicture(int compression) {
@@ -127,5 +144,21 @@ void AddCommentExtension(TGIFSubImage& frame, const plat::TStringList& comments)
     auto* comment = new TGIFCommentExtension(&frame);
     frame.ExtensionList.Append(comment);
     comment->Lines.Add(text);
+  }
+}
+
+void AddEndComments(TGIFImage& picture, const plat::TStringList& comments) {
+  if (comments.Empty()) return;
+  auto* end = new TGIFSubImage(&picture);
+  picture.Frames.Append(end);
+  AddCommentExtension(*end, comments);
+}
+
+void ReadEndComments(TGIFImage& picture, plat::TStringList& comments) {
+  comments.Clear();
+  for (int i = 1; i < picture.Frames.ItemCount(); ++i) {
+    plat::TStringList own;
+    ReadFrameComments(*picture.Frames.FrameAt(i), own);
+    for (const std::string& c : own) comments.Add(c);
   }
 }

@@ -23,6 +23,12 @@ std::unique_ptr<TGIFImage> ReadGifPicture(const std::string& path, TGifReading* 
 int WholeFrames(TGIFImage& picture, const TGifReading& reading);
 // Tells the user the file was cut short and what of it was kept.
 void WarnCutShort(const std::string& path);
+// A document makes pictures of the whole logical screen of a picture just
+// read: a screen the frames' data mostly leaves undrawn, at more than
+// kUndrawnScreenPixels pixels in all those pictures, raises GIFException
+// "Logical screen of <w> x <h> pixels is too large for its frames".
+constexpr int64_t kUndrawnScreenPixels = int64_t(1) << 24;
+void CheckScreenForFrames(TGIFImage& picture, int64_t pictures);
 // A new picture that writes with the compression given.
 std::unique_ptr<TGIFImage> NewGifPicture(int compression);
 
@@ -67,3 +73,7 @@ std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBi
 void ReadFrameComments(TGIFSubImage& frame, plat::TStringList& comments);
 // A comment extension for each entry; nothing when empty.
 void AddCommentExtension(TGIFSubImage& frame, const plat::TStringList& comments);
+// Comments that follow the last frame: an item of extensions alone, appended.
+void AddEndComments(TGIFImage& picture, const plat::TStringList& comments);
+// The comments of the items after the first frame that draw nothing.
+void ReadEndComments(TGIFImage& picture, plat::TStringList& comments);

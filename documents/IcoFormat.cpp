@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "documents/DocumentFiles.h"
 #include "documents/FrameGroups.h"
@@ -55,14 +57,23 @@ struct TEntryLayout {
 };
 
 // Where an entry's data may end: at the next entry's data, else at the file's end.
-size_t DataEnd(const uint8_t* data, size_t size, size_t count, size_t offset) {
-  size_t end = size;
-  for (size_t i = 0; i < count; ++i) {
-    const size_t other = Get32(data + kHeaderSize + i * kEntrySize + 12);
-    if (other > offset && other < end) end = other;
+// The offsets are sorted once: each entry then finds its end by halving.
+class TDataEnds {
+public:
+  TDataEnds(const uint8_t* data, size_t size, size_t count) : Size(size) {
+    Offsets.reserve(count);
+    for (size_t i = 0; i < count; ++i) Offsets.push_back(Get32(data + kHeaderSize + i * kEntrySize + 12));
+    std::sort(Offsets.begin(), Offsets.end());
   }
-  return end;
-}
+  size_t End(size_t offset) const {
+    auto next = std::upper_bound(Offsets.begin(), Offsets.end(), offset);
+    return next != Offsets.end() && *next < Size ? *next : Size;
+  }
+
+private:
+  std::vector<size_t> Offsets;
+  size_t Size;
+};
 
 // Headers of other writers: the version 2 to 5 bitmap headers are longer than
 // 40 bytes; any other size is taken for 40, as it always was.
@@ -73,7 +84,7 @@ size_t HeaderBytes(uint32_t declared) {
   }
 }
 
-TEntryLayout Layout(const uint8_t* data, size_t size, size_t count, size_t entry) {
+TEntryLayout Layout(const uint8_t* data, size_t size, const TDataEnds& ends, size_t entry) {
   const size_t offset = Get32(data + kHeaderSize + entry * kEntrySize + 12);
   if (offset > size || size - offset < sizeof kPngSignature) Fail(entry, "lies outside the file.");
   if (std::memcmp(data + offset, kPngSignature, sizeof kPngSignature) == 0)
@@ -104,7 +115,7 @@ TEntryLayout Layout(const uint8_t* data, size_t size, size_t count, size_t entry
   l.MaskStride = size_t((uint64_t(l.Width) + 31) / 32 * 4);
 
   // Every factor is below 2^32, so no product reaches 2^64.
-  const uint64_t left = DataEnd(data, size, count, offset) - offset - infoSize;
+  const uint64_t left = ends.End(offset) - offset - infoSize;
   const uint64_t table = 4 * uint64_t(tableColors);
   const uint64_t colors = uint64_t(l.ColorStride) * height;
   if (left < table + colors) Fail(entry, "is truncated.");
@@ -198,19 +209,23 @@ void ReadIconFile(TIconGroup& group, const uint8_t* data, size_t size) {
   // Every entry is checked before anything is allocated for it.
   // Entries sharing their data would let a small file ask for any amount of memory.
   std::vector<TEntryLayout> layouts;
+  const TDataEnds ends(data, size, count);
   uint64_t total = kHeaderSize + kEntrySize * count;
   for (size_t i = 0; i < count; ++i) {
-    layouts.push_back(Layout(data, size, count, i));
+    layouts.push_back(Layout(data, size, ends, i));
     total += layouts.back().Bytes;
   }
   if (total > size) throw plat::EInvalidGraphic("The icon images overlap each other in the file.");
 
   TIconGroup staging;
   for (const TEntryLayout& l : layouts) DecodeEntry(l, *staging.AddFrame());
-  while (staging.Count() > 0) {
-    TWorkFrame* frame = staging.Frames.ExtractAt(0);
-    frame->SetGroup(&group);
-    group.Frames.Add(frame);
+  // Taken from the end, so no frame list moves up for each one.
+  std::vector<std::unique_ptr<TWorkFrame>> frames;
+  while (staging.Count() > 0) frames.emplace_back(staging.Frames.ExtractAt(staging.Count() - 1));
+  for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
+    (*frame)->SetGroup(&group);
+    group.Frames.Add(frame->get());
+    frame->release();
   }
 }
 

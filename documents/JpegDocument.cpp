@@ -3,6 +3,7 @@
 
 #include "documents/DocumentFiles.h"
 #include "platform/graphics/JpegImage.h"
+#include "platform/system/Services.h"
 
 namespace {
 
@@ -113,6 +114,9 @@ void TWorkJpeg::LoadFromFile(const std::string& path) {
   Assign(picture);
   Quality = uint8_t(quality);
   TWorkImage::LoadFromFile(path);
+  if (picture.CutShort())
+    plat::MessageDlg("The file \"" + path + "\" ends before the last row of its picture; the rows it lacks are filled in.",
+                     plat::mkWarning, plat::mbOK);
 }
 
 void TWorkJpeg::SaveToFile(const std::string& path) {

@@ -2,9 +2,9 @@
 // The document classes: the selectable bitmap behind every image, the work
 // images with their undo and redo stacks, and the BMP and JPEG documents.
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "documents/GraphUtils.h"
 #include "platform/graphics/Bitmap.h"
@@ -95,11 +95,13 @@ public:
   void Push(std::unique_ptr<TSelectBitmap> snapshot) { Items.push_back(std::move(snapshot)); }
   std::unique_ptr<TSelectBitmap> Pop();  // nullptr when empty
   const TSelectBitmap* Top() const { return Items.empty() ? nullptr : Items.back().get(); }
-  void DropBottom() { Items.pop_front(); }
+  void DropBottom() { Items.erase(Items.begin()); }
   void Clear() { Items.clear(); }
 
 private:
-  std::deque<std::unique_ptr<TSelectBitmap>> Items;
+  // A few items at most; unlike a deque an empty vector allocates nothing,
+  // and every frame of a long animation has two stacks.
+  std::vector<std::unique_ptr<TSelectBitmap>> Items;
 };
 
 // Keeps at most MaxUndoSnapshots, dropping the oldest.

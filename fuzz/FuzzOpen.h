@@ -12,6 +12,7 @@
 #include "documents/WorkBitmaps.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/system/Exceptions.h"
+#include "platform/system/Services.h"
 #include "platform/system/Stream.h"
 
 namespace fuzz {
@@ -35,9 +36,21 @@ inline bool Refusal(const plat::Exception& e) {
   return dynamic_cast<const plat::EInvalidGraphic*>(&e) || dynamic_cast<const plat::EStreamError*>(&e);
 }
 
+// Warnings an opened file raises are answered at once and not kept.
+class TSilentMessages : public plat::TMessageService {
+public:
+  plat::TMsgResult Show(plat::TMsgKind, const std::string&, const std::string&, plat::TMsgButtons) override {
+    return plat::mrOk;
+  }
+};
+
 // A picture at the readers' limit must fit the fuzzer's 512 MB in every copy
 // that opening makes; the limit itself is checked the same way at any value.
-inline void FitLimitsToTheFuzzer() { plat::MaxPicturePixels = int64_t(1) << 22; }
+inline void FitLimitsToTheFuzzer() {
+  plat::MaxPicturePixels = int64_t(1) << 22;
+  static TSilentMessages quiet;
+  plat::Services::Install(&quiet);
+}
 
 // The edit buffer's copy of an opened image, drawn at two zooms.
 inline void Show(const TSelectBitmap& image) {

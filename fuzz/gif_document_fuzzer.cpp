@@ -2,6 +2,7 @@
 // navigator does, then a single picture as a GIF image and more as an
 // animated group; then what opening shows: the edit buffer and the zoomed
 // view of the image or of every frame.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -10,6 +11,9 @@
 #include "gif/GIFImage.h"
 
 namespace {
+
+// The window shows one frame at a time; a few cover what frames differ in.
+constexpr int kShownFrames = 8;
 
 // False when the file is refused.
 template <class F>
@@ -39,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (frames > 1) {
     TGifImageGroup group;
     if (Opened([&] { group.LoadFromFile(path); }))
-      for (int i = 0; i < group.Count(); ++i) fuzz::Show(*group.GetFrame(i));
+      for (int i = 0; i < std::min(group.Count(), kShownFrames); ++i) fuzz::Show(*group.GetFrame(i));
   } else {
     TWorkGifImage image;
     if (Opened([&] { image.LoadFromFile(path); })) fuzz::Show(image);

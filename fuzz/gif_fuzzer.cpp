@@ -1,6 +1,7 @@
 // The GIF stream reader on any bytes, then the writer on whatever was read.
-#include <cstdint>
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "gif/GIFImage.h"
 
@@ -25,8 +26,12 @@ bool Save(TGIFOwner& picture, plat::TMemoryStream& out) {
   }
 }
 
-// Every frame rendered plainly and dithered, drawn masked and tiled, and the
-// first frame on the logical screen.
+// What rendering a frame can do, the first frames show; an animation of
+// thousands of frames would only make each input slow.
+constexpr int kRenderedFrames = 16;
+
+// The first frames rendered plainly and dithered, drawn masked and tiled, and
+// the first frame on the logical screen.
 void Render(const uint8_t* data, size_t size) {
   TGIFImage picture;
   plat::TBufferStream in(data, int64_t(size));
@@ -38,7 +43,7 @@ void Render(const uint8_t* data, size_t size) {
   for (uint16_t options : {uint16_t(dfMasked), uint16_t(dfDither)}) {
     picture.PaintOptions = options;
     picture.DropBitmap();
-    for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    for (int i = 0; i < std::min(picture.Frames.ItemCount(), kRenderedFrames); ++i) {
       TGIFSubImage* frame = picture.Frames.FrameAt(i);
       frame->SetFramePalette(nullptr);
       frame->DiscardBitmap();

@@ -20,22 +20,38 @@ std::vector<int> GIFRowOrder(int height, bool interlaced) {
   return rows;
 }
 
-int64_t MaxGIFFramePixels(plat::TStream& stream) {
-  const int64_t start = stream.Position(), end = stream.Size();
-  uint8_t codeSize = 0, size = 0;
+namespace {
+
+// Walks the data sub-blocks up to the terminator or the stream's end; the bytes they hold.
+int64_t SkipSubBlocks(plat::TStream& stream) {
+  const int64_t end = stream.Size();
+  uint8_t size = 0;
   int64_t bytes = 0;
-  if (stream.Read(&codeSize, 1) == 1)
-    while (stream.Read(&size, 1) == 1 && size != 0) {
-      const int64_t n = std::min<int64_t>(size, end - stream.Position());
-      bytes += n;
-      stream.Seek(n, plat::soCurrent);
-    }
+  while (stream.Read(&size, 1) == 1 && size != 0) {
+    const int64_t n = std::min<int64_t>(size, end - stream.Position());
+    bytes += n;
+    stream.Seek(n, plat::soCurrent);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+int64_t MaxGIFFramePixels(plat::TStream& stream) {
+  const int64_t start = stream.Position();
+  uint8_t codeSize = 0;
+  const int64_t bytes = stream.Read(&codeSize, 1) == 1 ? SkipSubBlocks(stream) : 0;
   stream.SetPosition(start);
   if (codeSize >= 12) return 0;  // the decoder reads nothing from such data
   const int64_t codes = bytes * 8 / (codeSize + 1);
   constexpr int64_t kLongest = 4096;
   if (codes <= kLongest) return codes * (codes + 1) / 2;
   return kLongest * (kLongest + 1) / 2 + (codes - kLongest) * kLongest;
+}
+
+void SkipGIFFramePixels(plat::TStream& stream) {
+  uint8_t codeSize = 0;
+  if (stream.Read(&codeSize, 1) == 1) SkipSubBlocks(stream);
 }
 
 void WriteGIFFramePixels(plat::TStream& stream, const uint8_t* pixels, int width, int height,

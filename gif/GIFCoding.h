@@ -41,6 +41,9 @@ void ReadGIFFramePixels(plat::TStream& stream, uint8_t* pixels, int width, int h
 // code size + 1 bits, so a frame larger than this is mostly data it lacks.
 int64_t MaxGIFFramePixels(plat::TStream& stream);
 
+// Steps over one frame's pixel data (code-size byte and sub-blocks) unread.
+void SkipGIFFramePixels(plat::TStream& stream);
+
 // Encodes one frame's pixel data at the stream's position: code-size byte, data
 // sub-blocks, terminator.
 //   pixels       width x height colour indices, rows top to bottom (may be null

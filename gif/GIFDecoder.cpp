@@ -191,6 +191,13 @@ class TLZWDecoder {
 
   // Roots never change and entries are only ever written at NextCode, so after
   // the first reset only the entries defined since the last clear need zeroing.
+  // Whole blocks: a file of many tiny frames resets a table for each.
+  void ZeroEntries(int from, int to) {
+    if (to <= from) return;
+    std::memset(Prefix + from, 0, sizeof Prefix[0] * size_t(to - from));
+    std::memset(Suffix + from, 0, size_t(to - from));
+  }
+
   void ResetTable() {
     if (!TableReady) {
       for (int code = 0; code < ClearCode; ++code) {
@@ -199,10 +206,10 @@ class TLZWDecoder {
         Source[code] = kRoots.Bytes + code;
         Length[code] = 1;
       }
-      for (int code = ClearCode; code < kTableSize; ++code) Prefix[code] = Suffix[code] = 0;
+      ZeroEntries(ClearCode, kTableSize);
       TableReady = true;
     } else {
-      for (int code = ClearCode + 2; code < NextCode; ++code) Prefix[code] = Suffix[code] = 0;
+      ZeroEntries(ClearCode + 2, NextCode);
     }
     CodeWidth = CodeSize + 1;
     GrowAt = 2 * ClearCode;

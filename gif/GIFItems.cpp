@@ -54,18 +54,25 @@ int TGIFList::Append(TGIFItem* item) {
 }
 
 void TGIFList::Clear() {
-  while (!Items.empty()) DeleteItem(0);
+  // Taken out of the list first: the items' destructors find nothing to remove.
+  std::vector<TGIFItem*> items;
+  items.swap(Items);
+  for (TGIFItem* item : items) delete item;
 }
 
 void TGIFList::DeleteItem(int index) {
   TGIFItem* item = ItemAt(index);
   Items.erase(Items.begin() + index);
+  Deleting = item;
   delete item;
+  Deleting = nullptr;
 }
 
 void TGIFList::RemoveItem(TGIFItem* item) {
-  auto it = std::find(Items.begin(), Items.end(), item);
-  if (it != Items.end()) Items.erase(it);
+  if (item == Deleting) return;
+  // Items mostly leave from the end, the one just appended first.
+  auto it = std::find(Items.rbegin(), Items.rend(), item);
+  if (it != Items.rend()) Items.erase(std::next(it).base());
 }
 
 void TGIFList::Warning(int severity, const std::string& message) {
@@ -79,6 +86,7 @@ void TGIFList::SaveToStream(plat::TStream& stream) {
 TGIFSubImage* TGIFImageList::FrameAt(int index) const { return static_cast<TGIFSubImage*>(ItemAt(index)); }
 
 void TGIFImageList::LoadFromStream(plat::TStream& stream, TGIFOwner* picture) {
+  if (picture) picture->PixelsBeyondData = 0;
   uint8_t b = 0;
   auto nextBlock = [&] {
     while (stream.Read(&b, 1) == 1)
@@ -116,6 +124,18 @@ void TGIFImageList::LoadFromStream(plat::TStream& stream, TGIFOwner* picture) {
 }
 
 void TGIFImageList::SaveToStream(plat::TStream& stream) {
+  // Frames without a table of their own are written at the picture's depth,
+  // one for all of them: worked out once, not once for every frame.
+  struct THold {
+    TGIFOwner* Owner;
+    ~THold() {
+      if (Owner) Owner->HeldDepth = -1;
+    }
+  } hold{Image};
+  if (Image) {
+    Image->HeldDepth = -1;
+    Image->HeldDepth = Image->MaxColorDepth();
+  }
   int n = ItemCount();
   for (int k = 0; k < n; ++k) {
     FrameAt(k)->SaveToStream(stream);
@@ -398,16 +418,56 @@ void TGIFSubImage::LoadFromStream(plat::TStream& stream) {
   // A transparent index past the table still marks its pixels, as every
   // other reader has it (optimisers write such files on purpose).
 
-  // The frame's data, not its descriptor, decides what may be allocated.
-  const int64_t pixels = int64_t(BoundValue(3)) * BoundValue(4);
-  if (pixels > plat::SmallPicturePixels && pixels > MaxGIFFramePixels(stream))
-    RaiseGIFError("Frame of " + std::to_string(BoundValue(3)) + " x " + std::to_string(BoundValue(4)) +
-                  " pixels is too large for its data");
+  if (!CheckAgainstScreen(stream)) return;
   // The decoder writes every byte, the fill value where the data stops short.
   AllocPixels(false);
   uint8_t fill = Transparent && GraphicControl ? uint8_t(GraphicControl->TransparentIndex()) : 0;
   ReadGIFFramePixels(stream, PixelBuffer.get(), BoundValue(3), BoundValue(4), IsInterlaced(), fill,
                      [this](int severity, const std::string& message) { Warning(severity, message); });
+}
+
+int64_t TGIFSubImage::VisiblePixels() const {
+  const int sw = Image ? Image->Width() : 0, sh = Image ? Image->Height() : 0;
+  const plat::TRect r = BoundsRect();
+  return int64_t(std::max(0, std::min(r.Right, sw) - r.Left)) * std::max(0, std::min(r.Bottom, sh) - r.Top);
+}
+
+// What is drawn decides what may be allocated. A large frame wholly off the
+// screen is stepped over and kept without pixels (false); one mostly off it
+// is refused.
+bool TGIFSubImage::CheckAgainstScreen(plat::TStream& stream) {
+  const int sw = Image ? Image->Width() : 0, sh = Image ? Image->Height() : 0;
+  const int64_t pixels = int64_t(BoundValue(3)) * BoundValue(4);
+  // Without a screen the frames' extent becomes one.
+  const bool screen = sw > 0 && sh > 0;
+  const int64_t visible = VisiblePixels();
+  if (screen && visible == 0 && pixels > plat::SmallPicturePixels) {
+    Warning(1, "Image lies outside the Logical Screen");
+    PutLE16(&Descriptor[5], 0);
+    PutLE16(&Descriptor[7], 0);
+    SkipGIFFramePixels(stream);
+    return false;
+  }
+  CheckAgainstData(stream);
+  if (screen && pixels > plat::SmallPicturePixels && pixels > 4 * visible)
+    RaiseGIFError("Frame of " + std::to_string(BoundValue(3)) + " x " + std::to_string(BoundValue(4)) +
+                  " pixels lies mostly outside the logical screen of " + std::to_string(sw) + " x " +
+                  std::to_string(sh) + " pixels");
+  return true;
+}
+
+// The frame's data, not its descriptor, decides what may be allocated: all
+// frames of a picture together may hold no more than SmallPicturePixels
+// pixels beyond what their data can show.
+void TGIFSubImage::CheckAgainstData(plat::TStream& stream) {
+  DataPixels = MaxGIFFramePixels(stream);
+  const int64_t beyond = std::max<int64_t>(0, int64_t(BoundValue(3)) * BoundValue(4) - DataPixels);
+  int64_t alone = 0;
+  int64_t& held = Image ? Image->PixelsBeyondData : alone;
+  if (held + beyond > plat::SmallPicturePixels)
+    RaiseGIFError("Frame of " + std::to_string(BoundValue(3)) + " x " + std::to_string(BoundValue(4)) +
+                  " pixels is too large for its data");
+  held += beyond;
 }
 
 // A frame without any colour table is a grey picture of 2^(code size) greys
@@ -517,6 +577,7 @@ int TGIFOwner::MaxColorResolution() const {
 }
 
 int TGIFOwner::MaxColorDepth() const {
+  if (HeldDepth >= 0) return HeldDepth;
   int d = ScreenHeader.ColorMap.BitDepth();
   for (int i = 0; i < Frames.ItemCount(); ++i) d = std::max(d, Frames.FrameAt(i)->ColorDepth());
   return d;

@@ -70,6 +70,9 @@ public:
 
 protected:
   std::vector<TGIFItem*> Items;
+
+private:
+  TGIFItem* Deleting = nullptr;  // out of Items already while its destructor runs
 };
 
 class TGIFImageList : public TGIFList {
@@ -131,6 +134,8 @@ public:
   void SetBoundValue(int index, int value);
   void SetBounds(int left, int top, int width, int height);
   plat::TRect BoundsRect() const;
+  // Of the frame's pixels, those on the picture's logical screen.
+  int64_t VisiblePixels() const;
 
   void AllocPixels(bool cleared = true);
   void FreePixels();
@@ -193,6 +198,8 @@ public:
   bool NarrowCodes = false;
   // Coded keeping the full string table until a clear pays (see TLZWEncoder).
   bool LateClears = false;
+  // As read: the most pixels the frame's data can show (MaxGIFFramePixels).
+  int64_t DataPixels = 0;
   // Codes the pixels as WritePixels writes them into bytes, and keeps them
   // for WritePixels while the pixels and the way they are coded stay the same.
   void CodePixels(std::vector<uint8_t>& bytes);
@@ -214,6 +221,8 @@ private:
 private:
   void ImportBitmap(const plat::TBitmap& source);
   void ReadGreyRamp(plat::TStream& stream);
+  bool CheckAgainstScreen(plat::TStream& stream);
+  void CheckAgainstData(plat::TStream& stream);
   void ClearContents(bool growScreen);
   void StoreBounds(int left, int top, int width, int height, bool growScreen);
 };
@@ -266,4 +275,8 @@ public:
   int CompressionMethod;  // 0 LZW, 1 run-length
   TGIFWarningHandler WarningHandler;
   int64_t PixelBytes = 0;  // held by the frames' pixel buffers
+  // Pixels of the frames read so far that their data cannot show.
+  int64_t PixelsBeyondData = 0;
+  // While the frames are written: MaxColorDepth, which writing does not change.
+  int HeldDepth = -1;
 };

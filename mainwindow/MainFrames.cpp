@@ -221,6 +221,8 @@ void TMainForm::BindFrames() {
   MovieAct->OnUpdate = [this](plat::TAction& action) { MovieActUpdate(action); };
 
   GroupPreview->SetMarkColor(plat::clRed);
+  // The canvas's grey, so a white frame stands out from an empty cell.
+  GroupPreview->SetColor(plat::clGray);
   GroupPreview->OnSelectCell = [this](plat::TDrawGrid&, int col, int row, bool& can) {
     GroupPreviewSelectCell(col, row, can);
   };

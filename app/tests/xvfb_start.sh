@@ -2,11 +2,11 @@
 # Starts the real program on a virtual X server with a BMP argument, checks
 # that its window shows with the document open, closes it the way a window
 # manager does and checks that the settings file was written.
-# Usage: xvfb_start.sh <program>. Exit 77 (skipped) without the X tools.
+# Usage: xvfb_start.sh <program>. Fails without the X tools.
 set -u
 prog="$1"
 for tool in Xvfb xwininfo convert /usr/bin/python3; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 
 . "$(dirname "$0")/xvfb_session.sh"

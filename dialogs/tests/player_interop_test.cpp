@@ -23,7 +23,7 @@ std::string Output(const std::string& command) { return fixtures::StdoutOf(comma
 }  // namespace
 
 TEST(GIFAnimatorInterop, FramesMatchImageMagicksCoalescedFrames) {
-  if (!Have("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!Have("convert")) GTEST_FAIL() << "ImageMagick is not installed";
   TestApp();
   TTestDir dir;
   const std::string gif = dir.Path("anim.gif");

@@ -2,9 +2,12 @@
 // within little memory, and names the size it was asked for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
+#include "documents/tests/CountFiles.h"
 #include "documents/tests/Fixtures.h"
 #include "documents/tests/GifFixtures.h"
 #include "gif/tests/cost_helpers.h"
@@ -15,11 +18,8 @@ using namespace fixtures;
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
-
-void Put(TBytes& b, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
+using countfiles::Put;
+using countfiles::TBytes;
 
 // A BMP with a 40-byte header, a 16-entry grey table and the given pixel data.
 TBytes Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, const TBytes& data) {
@@ -65,6 +65,82 @@ TBytes JpegWithoutData(int w, int h) {
   return b;
 }
 
+// Bits into bytes as a JPEG scan holds them: a 0 after every 0xFF, ones to
+// fill the last byte.
+class TScanBits {
+public:
+  explicit TScanBits(TBytes& out) : Out(out) {}
+  void Put(uint32_t bits, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+      Byte = uint8_t(Byte << 1 | (bits >> i & 1));
+      if (++Count == 8) Flush();
+    }
+  }
+  void Finish() {
+    while (Count) Put(1, 1);
+  }
+
+private:
+  void Flush() {
+    Out.push_back(Byte);
+    if (Byte == 0xFF) Out.push_back(0);
+    Byte = 0;
+    Count = 0;
+  }
+  TBytes& Out;
+  uint8_t Byte = 0;
+  int Count = 0;
+};
+
+// A valid progressive JPEG of a grey w x h picture (4:2:0) in the given
+// number of scans: the DC scan, then one scan per coefficient of the luma and
+// then of the chroma, each at every bit from the 10th down. Every block is 0,
+// so a scan is a few runs of empty blocks.
+TBytes ProgressiveJpeg(int w, int h, int scans) {
+  TBytes b = {0xFF, 0xD8};
+  auto segment = [&b](uint8_t marker, const TBytes& body) {
+    b.insert(b.end(), {0xFF, marker, uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)});
+    b.insert(b.end(), body.begin(), body.end());
+  };
+  TBytes table = {0};
+  table.insert(table.end(), 64, 1);
+  segment(0xDB, table);
+  segment(0xC2, {8, uint8_t(h >> 8), uint8_t(h), uint8_t(w >> 8), uint8_t(w), 3, 1, 0x22, 0, 2, 0x11, 0, 3, 0x11, 0});
+  // DC: the one difference 0 coded "0"; AC: the runs of 2^n empty blocks coded as n in 4 bits.
+  TBytes dc = {0x00, 1};
+  dc.insert(dc.end(), 16, 0);
+  TBytes ac = {0x10, 0, 0, 0, 15};
+  ac.insert(ac.end(), 12, 0);
+  for (uint8_t n = 0; n < 15; ++n) ac.push_back(uint8_t(n << 4));
+  segment(0xC4, dc);
+  segment(0xC4, ac);
+  const int64_t mcus = int64_t((w + 15) / 16) * ((h + 15) / 16);
+  segment(0xDA, {3, 1, 0, 2, 0, 3, 0, 0, 0, 0});
+  TScanBits dcBits(b);
+  for (int64_t i = 0; i < 6 * mcus; ++i) dcBits.Put(0, 1);
+  dcBits.Finish();
+  int made = 1;
+  for (uint8_t component = 1; component <= 3 && made < scans; ++component) {
+    const int64_t blocks = component == 1 ? int64_t((w + 7) / 8) * ((h + 7) / 8) : mcus;
+    for (uint8_t k = 1; k < 64 && made < scans; ++k)
+      for (int bit = 10; bit >= 0 && made < scans; --bit, ++made) {
+        segment(0xDA, {1, component, 0, k, k, uint8_t(bit == 10 ? bit : (bit + 1) << 4 | bit)});
+        TScanBits runs(b);
+        for (int64_t left = blocks; left > 0;) {
+          const int64_t run = std::min<int64_t>(left, 32767);
+          int n = 0;
+          while (int64_t(2) << n <= run) ++n;
+          runs.Put(uint32_t(n), 4);
+          runs.Put(uint32_t(run - (int64_t(1) << n)), n);
+          left -= run;
+        }
+        runs.Finish();
+      }
+  }
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
 TBytes Gif(int w, int h, const std::vector<TGifFrameSpec>& frames, int loop = -1) {
   const std::unique_ptr<TGIFImage> picture = GifPicture(w, h, "", frames, loop);
   plat::TMemoryStream s;
@@ -106,6 +182,54 @@ std::function<void(const std::string&)> OpenAnimation() {
   };
 }
 
+// Refused with the message, or loaded, within the bad-input bounds.
+void ExpectBounded(const TBadCase& c, TempDir& dir) {
+  SCOPED_TRACE(c.Name);
+  const std::string path = dir.File(c.File);
+  WriteAll(path, c.Bytes);
+  const TCost cost;
+  std::string message;
+  try {
+    c.Load(path);
+  } catch (const plat::Exception& e) {
+    message = e.what();
+  }
+  if (*c.Message)
+    EXPECT_NE(message.find(c.Message), std::string::npos) << message;
+  else
+    EXPECT_EQ(message, "");
+  EXPECT_EQ(message.find("Out of memory"), std::string::npos);
+  EXPECT_LT(cost.Seconds(), kBadInputSeconds);
+  EXPECT_LT(cost.Kilobytes(), kBadInputKilobytes);
+}
+
+std::function<void(const std::string&)> OpenIcon() {
+  return [](const std::string& path) {
+    TIconGroup group;
+    group.LoadFromFile(path);
+  };
+}
+
+// Sub-blocks of the given count holding any codes of 3 bits.
+TBytes SomeCodes(int blocks) {
+  TBytes d = {2};
+  for (int i = 0; i < blocks; ++i) {
+    d.push_back(255);
+    d.insert(d.end(), 255, 0x55);
+  }
+  d.push_back(0);
+  return d;
+}
+
+// A 7 x 5 frame, then a frame of the given size at (x, y) with enough data to be read.
+TBytes GifWithFrameAt(int x, int y, int w, int h) {
+  TBytes b = countfiles::GifHeader(7, 5);
+  countfiles::PutFrame(b, 0, 0, 7, 5, countfiles::kOnePixel);
+  countfiles::PutFrame(b, x, y, w, h, SomeCodes(165));
+  b.push_back(0x3B);
+  return b;
+}
+
 }  // namespace
 
 TEST(BadInput, HugeClaimsAreRefusedQuicklyAndNameTheSize) {
@@ -127,8 +251,7 @@ TEST(BadInput, HugeClaimsAreRefusedQuicklyAndNameTheSize) {
        "a picture of 18000 x 18000 pixels is too large"},
       {"JPEG of 4000 x 4000 without data", "mid.jpg", JpegWithoutData(4000, 4000), Open<TWorkJpeg>(),
        "a picture of 4000 x 4000 pixels is too large for its"},
-      {"JPEG of 300 x 300 without data", "small.jpg", JpegWithoutData(300, 300), Open<TWorkJpeg>(),
-       "the file ends before the last row of the picture"},
+      {"JPEG of 300 x 300 without data", "small.jpg", JpegWithoutData(300, 300), Open<TWorkJpeg>(), ""},
       {"GIF screen of 1273 x 1033 with two 6 x 4 frames", "screen.gif",
        Gif(1273, 1033,
            {{0, 0, 6, 4, "rgbkrgbkrgbkrgbkrgbkrgbk", 2, 0, 'k', "rgbk"},
@@ -143,23 +266,37 @@ TEST(BadInput, HugeClaimsAreRefusedQuicklyAndNameTheSize) {
   };
   TempDir dir;
   for (const TBadCase& c : cases) {
-    SCOPED_TRACE(c.Name);
     EXPECT_LT(c.Bytes.size(), 1300u);
-    const std::string path = dir.File(c.File);
-    WriteAll(path, c.Bytes);
-    const TCost cost;
-    std::string message;
-    try {
-      c.Load(path);
-    } catch (const plat::Exception& e) {
-      message = e.what();
-    }
-    if (*c.Message)
-      EXPECT_NE(message.find(c.Message), std::string::npos) << message;
-    else
-      EXPECT_EQ(message, "");
-    EXPECT_EQ(message.find("Out of memory"), std::string::npos);
-    EXPECT_LT(cost.Seconds(), kBadInputSeconds);
-    EXPECT_LT(cost.Kilobytes(), 256 * 1024);
+    ExpectBounded(c, dir);
   }
+}
+
+// Screens and frames beyond what the data shows, and files of many items.
+TEST(BadInput, ScreensFramesAndCountsStayWithinTheData) {
+  using namespace countfiles;
+  const TBytes noData = {8, 1, 0, 0};
+  const TBadCase cases[] = {
+      {"GIF screen of 16384 x 16384 with one 1 x 1 frame", "screen.gif", GifOfFrames(1, 16384),
+       Open<TWorkGifImage>(), "Logical screen of 16384 x 16384 pixels is too large for its frames"},
+      {"GIF of 16 frames of 1 x 1 on a screen of 4096 x 4096", "sixteen.gif", GifOfFrames(16, 4096),
+       OpenAnimation(), "Logical screen of 4096 x 4096 pixels is too large for its frames"},
+      {"GIF of 4096 frames of 256 x 256 without data", "empty.gif", GifOfFrames(4096, 256, 256, noData),
+       OpenAnimation(), "Frame of 256 x 256 pixels is too large for its data"},
+      {"GIF frame of 62464 x 7040 wholly off its 7 x 5 screen", "off.gif", GifWithFrameAt(3000, 3000, 62464, 7040),
+       Open<TWorkGifImage>(), ""},
+      {"GIF frame of 62464 x 7040 mostly off its 7 x 5 screen", "edge.gif", GifWithFrameAt(0, 0, 62464, 7040),
+       Open<TWorkGifImage>(), "Frame of 62464 x 7040 pixels lies mostly outside the logical screen of 7 x 5 pixels"},
+      {"GIF of 65535 frames of 1 x 1", "long.gif", GifOfFrames(65535), OpenAnimation(), ""},
+      {"GIF with 100000 comment blocks", "comments.gif", GifOfComments(100000), Open<TWorkGifImage>(), ""},
+      {"ICO of 65535 entries sharing one offset", "shared.ico", IconOfEntries(65535, true), OpenIcon(),
+       "The icon images overlap each other in the file."},
+      {"progressive JPEG of 8192 x 8192 in 1000 scans", "scans.jpg", ProgressiveJpeg(8192, 8192, 1000),
+       Open<TWorkJpeg>(), "the picture has more than 500 scans"},
+      {"progressive JPEG of 8192 x 8192 in 400 scans", "work.jpg", ProgressiveJpeg(8192, 8192, 400),
+       Open<TWorkJpeg>(), "a picture of 8192 x 8192 pixels in 400 scans is too much work"},
+      {"progressive JPEG of 1024 x 1024 in 100 scans", "fine.jpg", ProgressiveJpeg(1024, 1024, 100),
+       Open<TWorkJpeg>(), ""},
+  };
+  TempDir dir;
+  for (const TBadCase& c : cases) ExpectBounded(c, dir);
 }

@@ -277,6 +277,31 @@ TEST(GifImageFile, RoundTripKeepsTransparencyCommentsAndInterlacing) {
   EXPECT_EQ(back.Comments.Text(), "note\r\n");
 }
 
+TEST(GifImageFile, ACommentAfterThePictureStaysAfterIt) {
+  TempDir dir;
+  auto picture = GifPicture(3, 2, ".krg", {{0, 0, 3, 2, "rkg.kr", 0, 0, 'k', "", false, "note"}});
+  std::vector<uint8_t> bytes = ReadAll(WriteGif(dir, "c.gif", *picture));
+  ASSERT_EQ(bytes.back(), 0x3B);
+  const std::vector<uint8_t> after = {0x21, 0xFE, 5, 'a', 'f', 't', 'e', 'r', 0, 0x3B};
+  bytes.pop_back();
+  bytes.insert(bytes.end(), after.begin(), after.end());
+  WriteAll(dir.File("in.gif"), bytes);
+  TWorkGifImage image;
+  image.LoadFromFile(dir.File("in.gif"));
+  // A stroke copies the edit buffer back: a plain bitmap keeps both.
+  TSelectBitmap buffer;
+  buffer.Assign(image);
+  image.Assign(buffer);
+  image.SaveToFile(dir.File("out.gif"));
+  const std::vector<uint8_t> saved = ReadAll(dir.File("out.gif"));
+  ASSERT_GE(saved.size(), after.size());
+  EXPECT_EQ(std::vector<uint8_t>(saved.end() - after.size(), saved.end()), after);
+  TWorkGifImage back;
+  back.LoadFromFile(dir.File("out.gif"));
+  EXPECT_EQ(back.Comments.Text(), "note\r\n");
+  EXPECT_EQ(back.EndComments.Text(), "after\r\n");
+}
+
 TEST(GifImageFile, RunLengthCompressionIsWrittenAndMarksOnlyOnChange) {
   TempDir dir;
   const std::string row = "rgrgrgrgrgrgrgrgrgrgrgrgrgrgrg";

@@ -220,7 +220,7 @@ protected:
     Dir = nullptr;
   }
   void SetUp() override {
-    if (!Dir) GTEST_SKIP() << "ImageMagick, gifsicle, giflib-tools or Pillow missing";
+    if (!Dir) GTEST_FAIL() << "ImageMagick, gifsicle, giflib-tools or Pillow missing";
   }
   static bool Single(const std::string& path) { return GifsicleFacts(path).Frames.size() == 1; }
   static TempDir* Dir;

@@ -234,6 +234,15 @@ TEST(GifRoundTrip, UneditedSaveKeepsTheAnimation) {
       EXPECT_NE(messages.Calls.back().Text.find(path), std::string::npos) << messages.Calls.back().Text;
     }
     pairs += " " + path + " " + saved;
+    // Saved again, the file keeps its tables: the global one does not grow.
+    const std::string again = dir.File("again_" + name);
+    LoadGroup(saved)->SaveToFile(again);
+    const std::vector<uint8_t> once = ReadAll(saved), twice = ReadAll(again);
+    ASSERT_GT(once.size(), 10u) << name;
+    ASSERT_GT(twice.size(), 10u) << name;
+    EXPECT_EQ(twice[10], once[10]) << name << ": global table flags and size";
+    EXPECT_LE(twice.size(), once.size()) << name;
+    messages.Calls.clear();
   }
   const std::string table = StdoutOf(kPython + " " + compare + pairs);
   std::istringstream rows(table);

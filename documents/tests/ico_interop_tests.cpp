@@ -57,7 +57,7 @@ else:
 class IcoInterop : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!PillowThere()) GTEST_SKIP() << "Pillow is not installed";
+    if (!PillowThere()) GTEST_FAIL() << "Pillow is not installed";
     WriteAll(Dir.File("ico.py"), std::vector<uint8_t>(kScript, kScript + std::strlen(kScript)));
   }
 
@@ -125,7 +125,7 @@ std::unique_ptr<TIconGroup> OurIcon() {
 }  // namespace
 
 TEST_F(IcoInterop, ImageMagickListsEveryEntry) {
-  if (!OnPath("identify")) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!OnPath("identify")) GTEST_FAIL() << "ImageMagick is not installed";
   // ImageMagick 6 reads no 16-bit entries at all, so its icon leaves that one out.
   const auto g = OurIcon();
   g->DeleteFrame(3);

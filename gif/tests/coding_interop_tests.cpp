@@ -118,7 +118,7 @@ class CodingInterop : public testing::Test {
 
 TEST_F(CodingInterop, GiflibIndicesAndColours) {
   if (!Have("/usr/bin/giftext") || !Have("/usr/bin/gif2rgb"))
-    GTEST_SKIP() << "giflib-tools missing";
+    GTEST_FAIL() << "giflib-tools missing";
   for (const TSample& s : Samples) {
     SCOPED_TRACE(s.Path);
     // giftext -r dumps the indices in stored (pass) order.
@@ -137,7 +137,7 @@ TEST_F(CodingInterop, GiflibIndicesAndColours) {
 }
 
 TEST_F(CodingInterop, ImageMagickColours) {
-  if (!Have("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
+  if (!Have("/usr/bin/convert")) GTEST_FAIL() << "ImageMagick missing";
   for (const TSample& s : Samples) {
     SCOPED_TRACE(s.Path);
     EXPECT_EQ(Output("/usr/bin/convert '" + s.Path + "' -depth 8 rgb:- 2>/dev/null"), RgbOf(s));
@@ -146,7 +146,7 @@ TEST_F(CodingInterop, ImageMagickColours) {
 
 TEST_F(CodingInterop, PillowIndices) {
   if (!Have("/usr/bin/python3") || system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "Pillow missing";
+    GTEST_FAIL() << "Pillow missing";
   // One interpreter for all files: each file's indices, in file order.
   std::string script = Dir / "dump.py";
   std::ofstream(script) << "import sys\nfrom PIL import Image\n"

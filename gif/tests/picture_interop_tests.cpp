@@ -90,7 +90,7 @@ protected:
 };
 
 TEST_F(PictureInterop, ImageMagickComposesTheSameFrames) {
-  if (!Have("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
+  if (!Have("/usr/bin/convert")) GTEST_FAIL() << "ImageMagick missing";
   auto ours = OurFrames(*picture);
   ASSERT_EQ(ours.size(), 6u);  // two passes of three frames
   Shell("/usr/bin/convert '" + path + "' -coalesce '" + (dir / "frame_%d.ppm").string() + "' 2>&1");
@@ -104,7 +104,7 @@ TEST_F(PictureInterop, ImageMagickComposesTheSameFrames) {
 }
 
 TEST_F(PictureInterop, DelaysDisposalAndLoopCountSurvive) {
-  if (!Have("/usr/bin/giftext") || !Have("/usr/bin/gifsicle")) GTEST_SKIP() << "giflib-tools or gifsicle missing";
+  if (!Have("/usr/bin/giftext") || !Have("/usr/bin/gifsicle")) GTEST_FAIL() << "giflib-tools or gifsicle missing";
   std::string text = Shell("/usr/bin/giftext '" + path + "' 2>&1");
   std::regex control("Disposal Mode: (\\d+)[\\s\\S]*?Transparency on: (\\w+)[\\s\\S]*?DelayTime: (\\d+)");
   std::vector<std::string> seen;
@@ -116,7 +116,7 @@ TEST_F(PictureInterop, DelaysDisposalAndLoopCountSurvive) {
 }
 
 TEST_F(PictureInterop, OptimisedOutputIsComparedWithGifsicle) {
-  if (!Have("/usr/bin/gifsicle")) GTEST_SKIP() << "gifsicle missing";
+  if (!Have("/usr/bin/gifsicle")) GTEST_FAIL() << "gifsicle missing";
   // Six full frames that differ in a small moving square.
   auto full = NewPicture(32, 32, {kRed, kGreen, kBlue});
   for (int k = 0; k < 6; ++k) {

@@ -117,6 +117,16 @@ protected:
     a->Update();
     a->trigger();
   }
+  // A shown window of 900 x 700 on the file, at 800 %.
+  TMainForm& OpenShown(const std::string& file) {
+    TMainForm& f = MakeForm();
+    f.resize(900, 700);
+    f.show();
+    OpenThroughDialog({file});
+    ZoomCombo(f)->setCurrentIndex(3);
+    f.ApplyZoom();
+    return f;
+  }
   // Opens files the way the Open command does, through its action.
   void OpenThroughDialog(std::vector<std::string> files) {
     Dialogs.Answers.push_back(std::move(files));

@@ -33,15 +33,6 @@ protected:
   static void NeedTool(const char* tool) {
     ASSERT_FALSE(Output(std::string("command -v ") + tool).empty()) << tool << " is not installed";
   }
-  TMainForm& Open(const std::string& file) {
-    TMainForm& f = MakeForm();
-    f.resize(900, 700);
-    f.show();
-    OpenThroughDialog({file});
-    ZoomCombo(f)->setCurrentIndex(3);
-    f.ApplyZoom();
-    return f;
-  }
   void Stroke(int x0, int y0, int x1, int y1) {
     PencilBtn(*Form)->SetDown(true);
     // The tools read the pointer as well as the events.
@@ -68,7 +59,7 @@ TEST_F(EditKeepsTest, AGifCommentSurvivesAStrokeAndSelectAll) {
   const std::string plain = Dir + "plain.gif", file = Dir + "note.gif";
   Run("convert -size 6x4 xc:white xc:black +append '" + plain + "'");
   Run("gifsicle --comment 'kept by the editor' '" + plain + "' -o '" + file + "'");
-  TMainForm& f = Open(file);
+  TMainForm& f = OpenShown(file);
   auto* gif = dynamic_cast<TWorkGifImage*>(f.CurrentImage);
   ASSERT_NE(gif, nullptr);
   ASSERT_EQ(gif->Comments.Count(), 1);
@@ -101,7 +92,7 @@ TEST_F(EditKeepsTest, AJpegKeepsItsQualityThroughAnEdit) {
   const std::string file = Dir + "q50.jpg";
   Run("convert -size 16x12 gradient:red-blue -quality 50 '" + file + "'");
   ASSERT_EQ(Output("identify -format %Q '" + file + "'"), "50");
-  TMainForm& f = Open(file);
+  TMainForm& f = OpenShown(file);
   ShowPanel();
   EXPECT_EQ(Child<TIntegerEdit>(f, "QEdit")->Value(), 50);
   Stroke(2, 2, 9, 5);
@@ -112,7 +103,7 @@ TEST_F(EditKeepsTest, AJpegKeepsItsQualityThroughAnEdit) {
 }
 
 TEST_F(EditKeepsTest, AStrokeThatChangesNoPixelTakesNoStep) {
-  TMainForm& f = Open(WriteBmp("a.bmp", 5, 4, plat::clRed));
+  TMainForm& f = OpenShown(WriteBmp("a.bmp", 5, 4, plat::clRed));
   f.SetLeftColor(plat::clRed);
   Stroke(0, 0, 3, 2);
   EXPECT_EQ(f.CurrentImage->UndoStack.Count(), 0);
@@ -124,7 +115,7 @@ TEST_F(EditKeepsTest, AStrokeThatChangesNoPixelTakesNoStep) {
 }
 
 TEST_F(EditKeepsTest, AnUndecodablePasteTakesNoStep) {
-  TMainForm& f = Open(WriteBmp("a.bmp", 5, 4));
+  TMainForm& f = OpenShown(WriteBmp("a.bmp", 5, 4));
   edit_keeps::TBrokenClipboard broken;
   plat::Services::Install(&broken);
   Trigger(Act(f, "PasteAct"));
@@ -139,7 +130,7 @@ TEST_F(EditKeepsTest, ApplyAfterARotationKeepsEveryPixel) {
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x) b.Canvas().SetPixel(x, y, plat::RGB(uint8_t(x * 4), uint8_t(y * 5), uint8_t(x ^ y)));
   b.SaveToFile(Dir + "wide.bmp");
-  TMainForm& f = Open(Dir + "wide.bmp");
+  TMainForm& f = OpenShown(Dir + "wide.bmp");
   ShowPanel();
   Trigger(Act(f, "Rotate90Act"));
   ASSERT_EQ(f.CurrentImage->Width, 48);
@@ -161,7 +152,7 @@ TEST_F(EditKeepsTest, LoopCountAppliesPushNoFrameStep) {
   NeedTool("convert");
   const std::string file = Dir + "three.gif";
   Run("convert -delay 20 -size 8x6 xc:red xc:lime xc:blue -loop 0 '" + file + "'");
-  TMainForm& f = Open(file);
+  TMainForm& f = OpenShown(file);
   auto* group = dynamic_cast<TGifImageGroup*>(f.CurrentGroup);
   ASSERT_NE(group, nullptr);
   ShowPanel();
@@ -210,7 +201,7 @@ TEST_F(EditKeepsTest, A32BitIconKeepsItsAlphaWhereItWasNotEdited) {
   const std::string file = Dir + "soft.ico", original = Dir + "original.ico";
   Run(python + " '" + Dir + "alpha.py' make '" + file + "'");
   Run("cp '" + file + "' '" + original + "'");
-  TMainForm& f = Open(file);
+  TMainForm& f = OpenShown(file);
   ShowPanel();
   // Root, then SubIcon0 (16), SubIcon1 (32), SubIcon2 (48).
   ASSERT_EQ(Nodes(), 4);

@@ -32,12 +32,7 @@ class EditTest : public MainFixture {
 protected:
   // A shown window on the picture file at 800 %, left colour Ink, right Paper.
   TMainForm& Editor(const std::string& file) {
-    TMainForm& f = MakeForm();
-    f.resize(900, 700);
-    f.show();
-    OpenThroughDialog({file});
-    ZoomCombo(f)->setCurrentIndex(3);
-    f.ApplyZoom();
+    TMainForm& f = OpenShown(file);
     f.SetLeftColor(Ink);
     f.SetRightColor(Paper);
     return f;
@@ -250,7 +245,7 @@ TEST_F(EditTest, UndoThatBringsBackALayerChoosesTheSelectTool) {
 }
 
 TEST_F(EditTest, RotationsAndMirrorsMatchImageMagick) {
-  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_FAIL() << "ImageMagick is not installed";
   plat::TBitmap pattern(16, 32, plat::pf24bit);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 16; ++x) pattern.SetPixelColor(x, y, plat::RGB(x * 16, y * 8, (x * 7 + y * 13) & 0xFF));

@@ -19,7 +19,7 @@ protected:
     MainFixture::SetUp();
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X display";
     for (const char* tool : {"xclip", "convert"})
-      if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+      if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_FAIL() << tool << " is not installed";
     plat::Services::Install(&Clipboard);
   }
   void TearDown() override {

@@ -78,6 +78,30 @@ TEST_F(FramesTest, AnIconGroupShowsOneThumbnailPerSubIcon) {
   EXPECT_EQ(f.CurrentImage->Width, 32);
 }
 
+// Frames too large for their cells are scaled without an edge: a white one
+// must still stand out from an empty cell.
+TEST_F(FramesTest, AWhiteFrameIsNotTakenForAnEmptyCell) {
+  TIconGroup icons;
+  for (int i = 0; i < 3; ++i) {
+    TSelectBitmap& frame = *icons.AddFrame();
+    InitImage(frame, 256, 256, nullptr, 24);
+    plat::FillRect(*frame.Image, plat::Rect(0, 0, 256, 256), plat::clWhite);
+  }
+  icons.SaveToFile(Dir + "white.ico");
+  TMainForm& f = MakeForm();
+  f.resize(900, 700);
+  f.show();
+  OpenThroughDialog({Dir + "white.ico"});
+  TPicDrawGrid* grid = Preview(f);
+  ASSERT_EQ(grid->PictureList().size(), 3u);
+  const int perRow = grid->ColCount() - 1;
+  ASSERT_EQ(3 % perRow, 1) << "the last row needs an empty cell";
+  const QImage shot = grid->grab().toImage();
+  auto centre = [&](int col, int row) { return shot.pixel(grid->CellRect(col, row).center()); };
+  EXPECT_EQ(QColor(centre(1, 1)), QColor(Qt::white));
+  EXPECT_NE(centre(1, 1), centre(2, 3 / perRow + 1));
+}
+
 // A right press as the window system delivers it: through the window, to
 // the widget under the point, which also raises the context-menu event.
 void RightPress(QWidget* w, QPoint at) {

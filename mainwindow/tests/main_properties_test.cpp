@@ -154,7 +154,7 @@ TEST_F(PropertyPanelTest, BitmapTo4BitsOptimalFloydSteinbergAndCancel) {
   EXPECT_NE(Ini().find("rgColorReduction_ItemIndex=0"), std::string::npos);
   EXPECT_NE(Ini().find("rgDitherMode_ItemIndex=1"), std::string::npos);
   Trigger(SaveAct(f));
-  if (!Have("identify")) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!Have("identify")) GTEST_FAIL() << "ImageMagick is not installed";
   const std::string out = Shell("identify -format '%k %z %w' '" + Dir + "many.bmp'");
   int colours = 0, depth = 0, width = 0;
   ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d", &colours, &depth, &width), 3) << out;
@@ -175,7 +175,7 @@ TEST_F(PropertyPanelTest, JpegQualityIsAppliedSavedAndClamped) {
   Apply();
   EXPECT_EQ(static_cast<TWorkJpeg*>(f.CurrentImage)->Quality, 50);
   Trigger(SaveAct(f));
-  if (!Have("identify")) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!Have("identify")) GTEST_FAIL() << "ImageMagick is not installed";
   EXPECT_EQ(Shell("identify -format %Q '" + Dir + "q.jpg'"), "50");
 }
 

@@ -21,9 +21,12 @@ constexpr int64_t kMaxBytes = int64_t(1) << 30;
 // finely sampled component, so a file holds at most 512 pixels per byte.
 // Arithmetic coding can pack more; such pictures are refused beyond that.
 constexpr int64_t kMaxPixelsPerByte = 512;
-// Progressive files may hold any number of scans; past this many the work is
-// not worth doing.
-constexpr int kMaxScans = 1000;
+// Progressive files may hold any number of scans, each a pass over its
+// components' 8 x 8 blocks. libjpeg-turbo's own tools stop at 500 scans; the
+// blocks of all scans together are held to some 16 passes over the largest
+// picture, which leaves room for every common progression there.
+constexpr int kMaxScans = 500;
+constexpr int64_t kMaxScanBlocks = int64_t(1) << 26;
 
 // libjpeg must never exit the process nor have C++ exceptions unwind through
 // it: its error handler longjmps back into Guarded(), which reports failure.
@@ -31,6 +34,7 @@ struct TErrorManager {
   jpeg_error_mgr Pub;
   jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX];
+  bool CutShort;
 };
 
 void ErrorExit(j_common_ptr cinfo) {
@@ -39,17 +43,14 @@ void ErrorExit(j_common_ptr cinfo) {
   std::longjmp(err->Jump, 1);
 }
 
-// Data that ends before the last scan line is refused: libjpeg would fill the
-// rest, so a few bytes could claim any picture. Other warnings (stray bytes,
-// damaged codes) are tolerated and not printed.
+// What libjpeg can decode is shown: warnings (stray bytes, damaged codes,
+// data that ends early) are not printed; a file cut short is remembered, and
+// libjpeg fills the rows its data does not reach. The size rules checked
+// before decoding keep a few bytes from claiming a huge picture.
 void EmitMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;
   ++cinfo->err->num_warnings;
-  const int code = cinfo->err->msg_code;
-  if (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER) return;
-  auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
-  std::snprintf(err->Message, JMSG_LENGTH_MAX, "the file ends before the last row of the picture");
-  std::longjmp(err->Jump, 1);
+  if (cinfo->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<TErrorManager*>(cinfo->err)->CutShort = true;
 }
 void OutputMessage(j_common_ptr) {}
 
@@ -59,6 +60,7 @@ void InitErrors(TErrorManager& err) {
   err.Pub.emit_message = EmitMessage;
   err.Pub.output_message = OutputMessage;
   err.Message[0] = 0;
+  err.CutShort = false;
 }
 
 // Runs f with libjpeg's errors caught; false when libjpeg raised one. f must
@@ -85,13 +87,61 @@ struct TDecoder {
   ~TDecoder() { jpeg_destroy_decompress(&Info); }
 };
 
+std::string TooManyScans() { return "the picture has more than " + std::to_string(kMaxScans) + " scans"; }
+
+// Stops libjpeg at a scan past the limit that the count before decoding missed.
 void CheckScans(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (d->input_scan_number > kMaxScans) {
-    std::snprintf(reinterpret_cast<TErrorManager*>(cinfo->err)->Message, JMSG_LENGTH_MAX,
-                  "more than %d scans", kMaxScans);
-    std::longjmp(reinterpret_cast<TErrorManager*>(cinfo->err)->Jump, 1);
+    auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
+    std::snprintf(err->Message, JMSG_LENGTH_MAX, "%s", TooManyScans().c_str());
+    std::longjmp(err->Jump, 1);
   }
+}
+
+bool IsMarker(uint8_t b) { return b != 0x00 && b != 0xFF && (b < 0xD0 || b > 0xD7); }
+
+// The scans of the data after the headers libjpeg read, and the blocks they
+// cover, found by walking the markers: segments are skipped by their length,
+// coded data up to the next marker, as libjpeg reads them.
+struct TScanWork {
+  int Scans = 0;
+  int64_t Blocks = 0;
+};
+
+TScanWork CountScans(const uint8_t* data, size_t size, const jpeg_decompress_struct& info) {
+  TScanWork work;
+  size_t i = 2;
+  while (i + 1 < size) {
+    if (data[i] != 0xFF || !IsMarker(data[i + 1])) {
+      ++i;
+      continue;
+    }
+    const uint8_t marker = data[i + 1];
+    if (marker == 0xD9) break;
+    if (marker == 0x01 || marker == 0xD8 || i + 3 >= size) {
+      i += 2;
+      continue;
+    }
+    const size_t length = size_t(data[i + 2]) << 8 | data[i + 3];
+    if (marker == 0xDA && i + 4 < size) {
+      ++work.Scans;
+      for (size_t k = 0; k < data[i + 4] && i + 5 + 2 * k < size; ++k)
+        for (int c = 0; c < info.num_components; ++c)
+          if (info.comp_info[c].component_id == data[i + 5 + 2 * k])
+            work.Blocks += int64_t(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+    }
+    i += 2 + std::max<size_t>(length, 2);
+  }
+  return work;
+}
+
+void CheckScanWork(const uint8_t* data, size_t size, const jpeg_decompress_struct& info) {
+  const TScanWork work = CountScans(data, size, info);
+  if (work.Scans > kMaxScans) Fail(TooManyScans());
+  if (work.Blocks > kMaxScanBlocks)
+    Fail("a picture of " + std::to_string(info.image_width) + " x " + std::to_string(info.image_height) +
+         " pixels in " + std::to_string(work.Scans) + " scans is too much work");
 }
 
 // Adobe writes CMYK inverted; plain CMYK holds ink amounts.
@@ -107,7 +157,7 @@ void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
   }
 }
 
-std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size) {
+std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, bool& cutShort) {
   if (size == 0) Fail("the file is empty");
   TDecoder d;
   bool ok = Guarded(d.Err, [&] {
@@ -126,6 +176,7 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size) {
   if (w * h > MaxPicturePixels) Fail(PictureTooLarge(w, h));
   if (w * h > SmallPicturePixels && w * h > kMaxPixelsPerByte * int64_t(size))
     Fail(PictureTooLarge(w, h) + " for its " + std::to_string(size) + " bytes");
+  CheckScanWork(data, size, d.Info);
 
   auto bmp = std::make_unique<TBitmap>(int(w), int(h), pf24bit);
   std::vector<JSAMPROW> rows(static_cast<size_t>(h));
@@ -146,6 +197,7 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size) {
     jpeg_finish_decompress(&d.Info);
   });
   if (!ok) Fail(d.Err);
+  cutShort = d.Err.CutShort;
   return bmp;
 }
 
@@ -280,7 +332,9 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
   int64_t n = std::max<int64_t>(0, stream.Size() - stream.Position());
   std::vector<uint8_t> data(static_cast<size_t>(n));
   if (n > 0) stream.ReadBuffer(data.data(), n);
-  FBitmap = Decode(data.data(), data.size());
+  bool cutShort = false;
+  FBitmap = Decode(data.data(), data.size(), cutShort);
+  FCutShort = cutShort;
   FData = std::move(data);
   Changed();
 }

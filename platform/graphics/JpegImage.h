@@ -35,7 +35,13 @@ public:
   void Assign(const TPersistent& source) override;
   void Draw(TCanvas& canvas, const TRect& r) override;
   // Reads the rest of the stream; on failure the picture is left as it was.
+  // Refused before decoding: more pixels than MaxPicturePixels, or than the
+  // data can code, more than 500 scans or scans that together decode more
+  // than some 16 passes over the largest picture.
   void LoadFromStream(TStream& stream) override;
+  // The last load's data ended before the picture's last row: the rows it
+  // lacks are as libjpeg fills them.
+  bool CutShort() const { return FCutShort; }
   // Writes the loaded bytes unchanged while nothing was assigned since; otherwise encodes.
   void SaveToStream(TStream& stream) override;
 
@@ -46,6 +52,7 @@ private:
   std::unique_ptr<TBitmap> FBitmap;
   std::vector<uint8_t> FData;  // compressed bytes of the last load, empty once assigned
   int FQuality = 90;
+  bool FCutShort = false;
 };
 
 // The JPEG library the program runs with and its version, for the credits.

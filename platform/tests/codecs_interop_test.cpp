@@ -135,7 +135,7 @@ std::unique_ptr<TBitmap> Smooth() {
 }  // namespace
 
 TEST(CodecsInterop, BmpWrittenHereReadsTheSameInTheTools) {
-  if (!Have(Magick) && !Have(Pillow)) GTEST_SKIP() << "neither ImageMagick nor Pillow is installed";
+  if (!Have(Magick) && !Have(Pillow)) GTEST_FAIL() << "neither ImageMagick nor Pillow is installed";
   TempDir dir;
   struct Case {
     TPixelFormat Format;
@@ -169,7 +169,7 @@ TEST(CodecsInterop, BmpWrittenHereReadsTheSameInTheTools) {
 }
 
 TEST(CodecsInterop, BmpWrittenByTheToolsReadsTheSameHere) {
-  if (!Have(Magick) && !Have(Pillow)) GTEST_SKIP() << "neither ImageMagick nor Pillow is installed";
+  if (!Have(Magick) && !Have(Pillow)) GTEST_FAIL() << "neither ImageMagick nor Pillow is installed";
   TempDir dir;
   struct Case {
     Tool By;
@@ -210,7 +210,7 @@ TEST(CodecsInterop, BmpWrittenByTheToolsReadsTheSameHere) {
 }
 
 TEST(CodecsInterop, JpegWrittenHereDecodesCloseInTheTools) {
-  if (!Have(Magick) && !Have(Pillow)) GTEST_SKIP() << "neither ImageMagick nor Pillow is installed";
+  if (!Have(Magick) && !Have(Pillow)) GTEST_FAIL() << "neither ImageMagick nor Pillow is installed";
   TempDir dir;
   auto pic = Smooth();
   TJPEGImage j;
@@ -226,7 +226,7 @@ TEST(CodecsInterop, JpegWrittenHereDecodesCloseInTheTools) {
 }
 
 TEST(CodecsInterop, JpegWrittenByTheToolsDecodesCloseHere) {
-  if (!Have(Magick) && !Have(Pillow)) GTEST_SKIP() << "neither ImageMagick nor Pillow is installed";
+  if (!Have(Magick) && !Have(Pillow)) GTEST_FAIL() << "neither ImageMagick nor Pillow is installed";
   TempDir dir;
   auto pic = Smooth();
   std::string ppm = dir / "in.ppm";

@@ -159,21 +159,25 @@ TEST(CodecsJpeg, DecodesOtherColourSpacesToRgb) {
   }
 }
 
-TEST(CodecsJpeg, DataEndingBeforeTheLastRowIsRefused) {
-  // Cut, and cut with the end marker put back: libjpeg would fill the rest grey.
+TEST(CodecsJpeg, DataEndingBeforeTheLastRowOpensAsLibjpegFillsIt) {
+  // Cut, and cut with the end marker put back: the top rows are the picture's,
+  // the rest as libjpeg fills it; only the file that ends early is cut short.
   Bytes full = Encode(*TestPicture(64, 64), 90);
+  TJPEGImage whole;
+  LoadInto(whole, full);
+  EXPECT_FALSE(whole.CutShort());
   Bytes cut(full.begin(), full.begin() + long(full.size() * 6 / 10));
   Bytes ended = cut;
   ended.insert(ended.end(), {0xFF, 0xD9});
-  for (const Bytes& bytes : {cut, ended}) {
+  for (const Bytes* bytes : {&cut, &ended}) {
     TJPEGImage j;
-    try {
-      LoadInto(j, bytes);
-      ADD_FAILURE() << "no exception";
-    } catch (const EJpegError& e) {
-      EXPECT_STREQ(e.what(), "JPEG error: the file ends before the last row of the picture");
-    }
-    EXPECT_TRUE(j.Empty());
+    LoadInto(j, *bytes);
+    ASSERT_EQ(j.Width(), 64);
+    ASSERT_EQ(j.Height(), 64);
+    EXPECT_EQ(j.CutShort(), bytes == &cut);
+    // The first block is coded first.
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) EXPECT_EQ(j.Bitmap().PixelColor(x, y), whole.Bitmap().PixelColor(x, y)) << x << y;
   }
 }
 

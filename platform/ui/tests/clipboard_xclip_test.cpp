@@ -24,7 +24,7 @@ protected:
     TestApp();
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X display";
     for (const char* tool : {"xclip", "convert"})
-      if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+      if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_FAIL() << tool << " is not installed";
     InstallQtServices();
     ASSERT_TRUE(Dir.isValid());
   }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the tests of a GoogleTest program that need a real X display (they skip
 # themselves on other platforms) on a virtual X server of their own.
-# Usage: xvfb_gtest.sh <program> <gtest filter>. Exit 77 (skipped) without Xvfb.
+# Usage: xvfb_gtest.sh <program> <gtest filter>. Fails without Xvfb, and when a
+# test still skips itself on the display.
 set -u
-command -v Xvfb >/dev/null 2>&1 || { echo "skipped: Xvfb is not installed"; exit 77; }
+command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit 1; }
 tmp="$(mktemp -d)"
 xpid=""
 cleanup() {
@@ -23,5 +24,5 @@ export XDG_RUNTIME_DIR="$tmp"
 export ASAN_OPTIONS=detect_leaks=0
 "$1" --gtest_filter="$2" 2>&1 | tee "$tmp/out.log"
 status=${PIPESTATUS[0]}
-grep -q "^\[  SKIPPED \]" "$tmp/out.log" && [ "$status" -eq 0 ] && exit 77
+grep -q "^\[  SKIPPED \]" "$tmp/out.log" && { echo "FAIL: a test skipped on the X display"; exit 1; }
 exit "$status"
