@@ -20,7 +20,7 @@ namespace {
 
 THashTable::THashTable(int maxStrings) : CountsRoom(maxStrings > kCycleSlots) {
   int bits = 6;
-  while ((1 << bits) < 4 * std::min(maxStrings, kSlots)) ++bits;
+  while ((1 << bits) < 16 * std::min(maxStrings, kSlots)) ++bits;
   Size = 1u << bits;
   Mask = Size - 1;
   Shift = 32 - bits;

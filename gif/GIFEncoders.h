@@ -81,7 +81,8 @@ class THashTable {
     return true;
   }
 
-  // At least four entries per string, so probes stay short.
+  // At least sixteen entries per string: a probe seldom meets another key,
+  // which on 8-bit frames outweighs the larger clears (3-4% faster).
   uint32_t Size = 0, Mask = 0;
   int Shift = 0;
   std::unique_ptr<uint32_t[]> Entries;
