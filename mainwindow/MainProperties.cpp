@@ -92,7 +92,8 @@ void TMainForm::AdvPanel3Resize() {
 void TMainForm::SizePropertyStrip() {
   pnlProperties->adjustSize();
   AdvPanel3->setFixedHeight(pnlProperties->isHidden() ? 8 : pnlProperties->height() + 2 * AdvPanel3Margin);
-  const int shortfall = pnlProperties->width() - AdvPanel3->width();
+  // The panel keeps its margin at the sides too, so Apply and Reset are never clipped.
+  const int shortfall = pnlProperties->width() + 2 * AdvPanel3Margin - AdvPanel3->width();
   if (!pnlProperties->isHidden() && shortfall > 0 && isVisible() && !isMaximized() && !isFullScreen())
     resize(width() + shortfall, height());
   AdvPanel3Resize();

@@ -26,8 +26,9 @@ TEST_F(MainLayout, ThePropertyPanelShowsTheModeWholeAndApplyBesideIt) {
     ASSERT_TRUE(panel->isVisible());
     ExpectCaptionsWhole(*panel);
     ExpectNoOverlaps(*panel);
-    // The strip is no wider than the view above which it stands.
-    EXPECT_LE(panel->width(), panel->parentWidget()->width());
+    // The strip is no wider than the view above which it stands, margins included.
+    EXPECT_GE(panel->x(), 4);
+    EXPECT_LE(panel->x() + panel->width(), panel->parentWidget()->width() - 4);
   }
   EXPECT_EQ(Child<QComboBox>(f, "cbColorMode")->currentText(), "8 bit (256colors)");
 }
