@@ -23,9 +23,9 @@ void TWorkBitmap::LoadFromFile(const std::string& path) {
 }
 
 void TWorkBitmap::SaveToFile(const std::string& path) {
-  // Only a floating selection needs a merged copy; the rows are converted as they are written.
-  const std::unique_ptr<TWorkBitmap> merged = Floating ? MergedCopy<TWorkBitmap>(*this) : nullptr;
-  const TWorkImage& from = merged ? *merged : *this;
+  // The rows are converted as they are written.
+  std::unique_ptr<TWorkBitmap> merged;
+  const TWorkImage& from = AsSaved(*this, merged);
   plat::TSafeFileWriter writer(path);
   plat::WriteBmp(writer.Stream(), *from.Image, BitsToPixelFormat(GetBitsPerPixel()),
                  plat::CreatePaletteFromRecord(from.GetPalette(), MaxPaletteEntries));

@@ -21,3 +21,11 @@ std::unique_ptr<Kind> MergedCopy(const TWorkImage& document) {
   if (copy->Floating) copy->DropSelection();
   return copy;
 }
+
+// The document as it is written: itself, or, while a selection floats, its
+// merged copy, kept in holder. Only then is a copy worth its memory.
+template <class Kind>
+const TWorkImage& AsSaved(const TWorkImage& document, std::unique_ptr<Kind>& holder) {
+  if (document.Floating) holder = MergedCopy<Kind>(document);
+  return holder ? *holder : document;
+}

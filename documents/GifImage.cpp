@@ -91,10 +91,8 @@ void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, co
 }
 
 void TWorkGifImage::SaveToFile(const std::string& path) {
-  // A copy only to merge a floating selection: the picture is read, not changed.
   std::unique_ptr<TWorkGifImage> merged;
-  if (Floating) merged = MergedCopy<TWorkGifImage>(*this);
-  const TSelectBitmap* copy = merged ? merged.get() : this;
+  const TWorkImage* copy = &AsSaved(*this, merged);
   const std::unique_ptr<TGIFImage> picture = NewGifPicture(Compression);
   LoadColorTable(picture->HeaderColorMap(), *copy->GetPalette());
   std::unique_ptr<TGIFSubImage> frame = FrameFromImage(*picture, *copy->Image, nullptr);

@@ -282,9 +282,8 @@ private:
 };
 
 void EncodeEntry(const TWorkFrame& subIcon, TLookups& lookups, std::vector<uint8_t>& out) {
-  // Only a floating selection needs a copy to be dropped into.
-  const std::unique_ptr<TIconFrame> merged = subIcon.Floating ? MergedCopy<TIconFrame>(subIcon) : nullptr;
-  const TWorkFrame* t = merged ? merged.get() : &subIcon;
+  std::unique_ptr<TIconFrame> merged;
+  const TWorkImage* t = &AsSaved(subIcon, merged);
   const int w = t->Width, h = t->Height;
   // A depth the format has no rows for is written at the depth that holds it.
   const plat::TPixelFormat format = RowFormat(t->GetBitsPerPixel());

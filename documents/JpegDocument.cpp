@@ -120,9 +120,9 @@ void TWorkJpeg::LoadFromFile(const std::string& path) {
 }
 
 void TWorkJpeg::SaveToFile(const std::string& path) {
-  const std::unique_ptr<TWorkJpeg> copy = MergedCopy<TWorkJpeg>(*this);
+  std::unique_ptr<TWorkJpeg> merged;
   plat::TJPEGImage picture;
-  picture.Assign(*copy->Image);
+  picture.Assign(*AsSaved(*this, merged).Image);
   picture.SetQuality(Quality);
   WriteGraphic(picture, path);
   TWorkImage::SaveToFile(path);
