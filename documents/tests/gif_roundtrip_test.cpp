@@ -114,6 +114,17 @@ data = open('five.gif', 'rb').read()
 ends = frame_ends(data)
 open('cut3.gif', 'wb').write(data[:ends[2][1]])
 open('cut3_partial.gif', 'wb').write(data[:ends[3][0] + 40])
+# cut between two sub-blocks of the fourth frame's data
+data = open('local256.gif', 'rb').read()
+start = frame_ends(data)[3][0]
+while data[start] == 0x21:
+    start += 2
+    while data[start]: start += data[start] + 1
+    start += 1
+f = data[start + 9]
+block = start + 10 + (3 * (2 << (f & 7)) if f & 0x80 else 0) + 1
+assert data[block + data[block] + 1] != 0
+open('cut3_block.gif', 'wb').write(data[:block + data[block] + 1])
 # comments before the first frame (two blocks), between frames and after the last
 e = frame_ends(open('disp3.gif', 'rb').read())
 d = open('disp3.gif', 'rb').read()
@@ -203,7 +214,7 @@ std::vector<std::string> Corpus() {
   return {"dup31.gif",   "dup31_O2.gif",   "same3.gif",     "nochange.gif",    "nochange_O2.gif",
           "local256.gif", "local256_O2.gif", "local256_parts.gif", "disp2.gif",      "disp2_O2.gif",    "pil_disp2.gif", "pil_box.gif",
           "disp3.gif",   "offset.gif",     "interlaced.gif", "comments.gif",    "cut3.gif",
-          "cut3_partial.gif"};
+          "cut3_partial.gif", "cut3_block.gif"};
 }
 
 std::vector<std::string> Fields(const std::string& line) {
