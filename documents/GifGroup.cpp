@@ -158,15 +158,31 @@ struct TScreen {
   plat::TRect All;
 };
 
+bool HasPixels(const TGIFSubImage& g) { return g.BoundValue(3) > 0 && g.BoundValue(4) > 0; }
+
+// No global table, no background colour: black.
+plat::TColor BackgroundOf(TGIFImage& picture) {
+  return picture.HeaderColorMap().Count() > 0 ? picture.BackgroundRGB() : plat::clBlack;
+}
+
+// What the screen shows where no frame has painted yet, as ImageMagick shows
+// it: see-through behind a transparent first frame, else the background colour.
+void FillUncovered(TGIFImage& picture, TScreen& screen) {
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    TGIFSubImage& g = *picture.Frames.FrameAt(i);
+    if (!HasPixels(g)) continue;
+    if (!(g.GraphicControl && g.Transparent)) plat::FillRect(screen.Canvas, screen.All, BackgroundOf(picture));
+    return;
+  }
+}
+
 // Disposal 2 and 3 take the frame's rectangle back before the next frame.
 void Dispose(TGIFImage& picture, TScreen& screen, int disposal, const plat::TRect& r) {
   if (disposal == 2) {
     if (picture.AnyFrameTransparent()) {
       plat::FillRect(screen.Canvas, r, screen.Key);
     } else {
-      // No global table, no background colour: black.
-      const plat::TColor background = picture.HeaderColorMap().Count() > 0 ? picture.BackgroundRGB() : plat::clBlack;
-      plat::FillRect(screen.Canvas, r, background);
+      plat::FillRect(screen.Canvas, r, BackgroundOf(picture));
     }
   } else if (disposal == 3) {
     plat::BitBlt(screen.Canvas, r, *screen.Previous, r, plat::SRCCOPY);
@@ -253,8 +269,6 @@ private:
   const plat::TColor Key, Wanted;
 };
 
-bool HasPixels(const TGIFSubImage& g) { return g.BoundValue(3) > 0 && g.BoundValue(4) > 0; }
-
 // Each frame becomes a picture of the whole screen: together they may hold no
 // more pixels than one picture may, or tiny frames on a large screen would
 // take gigabytes.
@@ -290,6 +304,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
   PaletteFromTable(*Palette, 1 << depth, picture->HeaderColorMap());
   const int w = picture->Width(), h = picture->Height();
   TScreen screen(w, h, key);
+  FillUncovered(*picture, screen);
   SetWidth(w);
   SetHeight(h);
 
