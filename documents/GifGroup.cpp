@@ -165,15 +165,12 @@ plat::TColor BackgroundOf(TGIFImage& picture) {
   return picture.HeaderColorMap().Count() > 0 ? picture.BackgroundRGB() : plat::clBlack;
 }
 
-// What the screen shows where no frame has painted yet, as ImageMagick shows
-// it: see-through behind a transparent first frame, else the background colour.
+// Where no frame has painted yet: see-through behind a transparent first
+// frame, else the colour the picture gives it.
 void FillUncovered(TGIFImage& picture, TScreen& screen) {
-  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
-    TGIFSubImage& g = *picture.Frames.FrameAt(i);
-    if (!HasPixels(g)) continue;
-    if (!(g.GraphicControl && g.Transparent)) plat::FillRect(screen.Canvas, screen.All, BackgroundOf(picture));
-    return;
-  }
+  TGIFSubImage* first = picture.FirstShownFrame();
+  if (first && !(first->GraphicControl && first->Transparent))
+    plat::FillRect(screen.Canvas, screen.All, picture.UncoveredRGB());
 }
 
 // Disposal 2 and 3 take the frame's rectangle back before the next frame.
