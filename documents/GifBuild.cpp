@@ -160,10 +160,10 @@ public:
           pixels[k] = colors.IndexOf(c == kClear ? see & 0xFFFFFF : c);
         }
       }
-    const bool needed = std::find(freedom.begin(), freedom.end(), pfClear) != freedom.end();
-    // Only a see-through pixel inside the frame makes it transparent: peers
-    // show the screen no frame covers by whether the frames are.
-    if (needed) {
+    // Peers show the screen no frame covers see-through only behind a
+    // transparent first frame, wherever that frame's own rectangle lies.
+    const bool uncovered = index == 0 && std::find(now.Shows.begin(), now.Shows.end(), kClear) != now.Shows.end();
+    if (uncovered || std::find(freedom.begin(), freedom.end(), pfClear) != freedom.end()) {
       const int t = SeeThroughIndex(table, pixels, freedom, see == kClear ? -1 : colors.Find(see));
       if (t >= 0) {
         for (size_t k = 0; k < pixels.size(); ++k)

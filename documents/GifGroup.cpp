@@ -190,15 +190,28 @@ void SeeThrough(TWorkGifFrame& frame, const plat::TBitmap& screen, plat::TColor 
   frame.SetTransparentColor(clash ? key : wanted);
 }
 
+bool HasPixels(const TGIFSubImage& g) { return g.BoundValue(3) > 0 && g.BoundValue(4) > 0; }
+
+// No global table, no background colour: black.
+plat::TColor BackgroundOf(TGIFImage& picture) {
+  return picture.HeaderColorMap().Count() > 0 ? picture.BackgroundRGB() : plat::clBlack;
+}
+
+// Where no frame has painted yet: see-through behind a transparent first
+// frame, else the colour the picture gives it.
+void FillUncovered(TGIFImage& picture, TScreen& screen) {
+  TGIFSubImage* first = picture.FirstShownFrame();
+  if (first && !(first->GraphicControl && first->Transparent))
+    plat::FillRect(screen.Canvas, screen.All, picture.UncoveredRGB());
+}
+
 // Disposal 2 and 3 take the frame's rectangle back before the next frame.
 void Dispose(TGIFImage& picture, TScreen& screen, int disposal, const plat::TRect& r) {
   if (disposal == 2) {
     if (picture.AnyFrameTransparent()) {
       plat::FillRect(screen.Canvas, r, screen.Key);
     } else {
-      // No global table, no background colour: black.
-      const plat::TColor background = picture.HeaderColorMap().Count() > 0 ? picture.BackgroundRGB() : plat::clBlack;
-      plat::FillRect(screen.Canvas, r, background);
+      plat::FillRect(screen.Canvas, r, BackgroundOf(picture));
     }
   } else if (disposal == 3) {
     plat::BitBlt(screen.Canvas, r, *screen.Previous, r, plat::SRCCOPY);
@@ -226,8 +239,6 @@ void DrawOnScreen(TGIFSubImage& g, plat::TBitmap& screen, bool masked) {
   }
   screen.Changed();
 }
-
-bool HasPixels(const TGIFSubImage& g) { return g.BoundValue(3) > 0 && g.BoundValue(4) > 0; }
 
 // Each frame becomes a picture of the whole screen: together they may hold no
 // more pixels than one picture may, or tiny frames on a large screen would
@@ -264,6 +275,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
   PaletteFromTable(*Palette, 1 << depth, picture->HeaderColorMap());
   const int w = picture->Width(), h = picture->Height();
   TScreen screen(w, h, key);
+  FillUncovered(*picture, screen);
   SetWidth(w);
   SetHeight(h);
 

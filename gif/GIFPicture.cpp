@@ -233,6 +233,23 @@ plat::TBitmap& TGIFImage::NewCachedBitmap() {
   return *CachedBitmap;
 }
 
+TGIFSubImage* TGIFImage::FirstShownFrame() {
+  for (int i = 0; i < Frames.ItemCount(); ++i)
+    if (Frames.FrameAt(i)->BoundValue(3) > 0 && Frames.FrameAt(i)->BoundValue(4) > 0) return Frames.FrameAt(i);
+  return nullptr;
+}
+
+plat::TColor TGIFImage::UncoveredRGB() {
+  TGIFSubImage* first = FirstShownFrame();
+  if (first && first->GraphicControl && first->Transparent) return first->GraphicControl->TransparentRGB();
+  TGIFColorMap& global = HeaderColorMap();
+  if (global.Count() > 0)
+    return ScreenHeader.ScreenDescriptor[5] < global.Count() ? BackgroundRGB() : global.ColorAt(0);
+  // No background colour: the frame's own first colour, as Pillow shows it.
+  if (first && first->ActiveColorMap().Count() > 0) return first->ActiveColorMap().ColorAt(0);
+  return plat::clBlack;
+}
+
 plat::TBitmap* TGIFImage::WholeBitmap() {
   if (Frames.ItemCount() == 0) return nullptr;
   if (CachedBitmap) return CachedBitmap.get();
@@ -245,6 +262,7 @@ plat::TBitmap* TGIFImage::WholeBitmap() {
       whole.SetPalette(plat::CopyPalette(Palette()));
       whole.SetPixelFormat(plat::pf24bit);
       whole.SetSize(Width(), Height());
+      plat::FillRect(whole, plat::Rect(0, 0, Width(), Height()), UncoveredRGB());
       first->DrawFrame(whole.Canvas(), whole.Canvas().ClipRect(), false, false);
     }
   } catch (...) {

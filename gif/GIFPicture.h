@@ -112,6 +112,11 @@ public:
   // A platform graphic is imported into a new frame; a TGIFSubImage is taken over.
   int AddFrame(plat::TPersistent* item);
   plat::TColor BackgroundRGB() { return ScreenHeader.BackgroundColor(); }
+  // What the screen shows where no frame has painted yet, as ImageMagick
+  // shows it: the first frame's transparent colour when it is transparent,
+  // else the background colour.
+  plat::TColor UncoveredRGB();
+  TGIFSubImage* FirstShownFrame();  // the first frame with pixels, nullptr for none
   bool AnyFrameTransparent() const;
   TGIFColorMap& HeaderColorMap() { return ScreenHeader.ColorMap; }
 

@@ -54,11 +54,32 @@ TEST(GifGroupLoad, TransparentFramesAndTheKeyColour) {
 
 TEST(GifGroupLoad, KeyColourStepsPastEveryColourTheFileUses) {
   TempDir dir;
-  auto picture = GifPicture(2, 1, "t", {{0, 0, 1, 1, "t"}});
+  // An opaque frame shows the key where nothing painted: behind a transparent first frame.
+  auto picture = GifPicture(2, 1, "tk", {{0, 0, 1, 1, "t", 2, 0, 'k'}, {0, 0, 1, 1, "t"}});
   picture->HeaderColorMap().AddColor(clMarkTransparent + 1);
   auto group = LoadGroup(WriteGif(dir, "k.gif", *picture));
-  EXPECT_EQ(group->GetFrame(0)->Image->PixelColor(0, 0), clMarkTransparent);
-  EXPECT_EQ(group->GetFrame(0)->Image->PixelColor(1, 0), plat::RGB(137, 167, 135));
+  EXPECT_EQ(group->GetFrame(1)->Image->PixelColor(0, 0), clMarkTransparent);
+  EXPECT_EQ(group->GetFrame(1)->Image->PixelColor(1, 0), plat::RGB(137, 167, 135));
+}
+
+// Where no frame covers the screen ImageMagick shows the background colour,
+// see-through only behind a transparent first frame; a save keeps either.
+TEST(GifGroupLoad, ScreenNoFrameCoversShowsTheBackgroundUnlessTheFirstFrameIsTransparent) {
+  TempDir dir;
+  for (const bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent);
+    auto picture = GifPicture(3, 1, "rgbk", {{1, 0, 1, 1, "r", 0, 0, transparent ? 'k' : char(0)}});
+    picture->ScreenHeader.ScreenDescriptor[5] = 2;  // blue
+    auto group = LoadGroup(WriteGif(dir, "u.gif", *picture));
+    group->SaveToFile(dir.File("saved.gif"));
+    const auto reloaded = LoadGroup(dir.File("saved.gif"));
+    for (auto* loaded : {group.get(), reloaded.get()}) {
+      const TWorkGifFrame& frame = GifFrame(*loaded, 0);
+      const plat::TColor around = transparent ? frame.GetTransparentColor() : plat::clBlue;
+      EXPECT_EQ(frame.GetTransparent(), transparent);
+      EXPECT_EQ(RowsOf(*frame.Image), Rows({std::string() + CharOf(around) + "r" + CharOf(around)}));
+    }
+  }
 }
 
 TEST(GifGroupLoad, EmptyFramesMakeNoDocumentFrame) {

@@ -56,6 +56,15 @@ for k in range(4):
     fr.append(im)
 fr[0].save('pil_disp2.gif', save_all=True, append_images=fr[1:], duration=[50, 0, 120, 200], loop=4,
            disposal=2, transparency=0, comment=b'from Pillow')
+# the same, but the first frame's opaque pixels fill a rectangle: what lies
+# around it is see-through only because the first frame is transparent
+fr = []
+for k in range(4):
+    im = Image.new('P', (20, 16), 0)
+    im.putpalette([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0])
+    ImageDraw.Draw(im).rectangle((2 + k * 3, 2, 9 + k * 3, 9), fill=1 + k % 4)
+    fr.append(im)
+fr[0].save('pil_box.gif', save_all=True, append_images=fr[1:], duration=80, loop=0, disposal=2, transparency=0)
 PY
 M="m00 m01 m02 m03 m04 m05 m06 m07 m08 m09 m10 m11 m12 m13 m14 m15 m16 m17 m18 m19 m20 m21"
 $C -delay 10 -loop 0 $(for m in $M; do echo $m.png; done) $(for k in 1 2 3 4 5 6 7 8 9; do echo m21.png; done) dup31.gif
@@ -105,6 +114,17 @@ data = open('five.gif', 'rb').read()
 ends = frame_ends(data)
 open('cut3.gif', 'wb').write(data[:ends[2][1]])
 open('cut3_partial.gif', 'wb').write(data[:ends[3][0] + 40])
+# cut between two sub-blocks of the fourth frame's data
+data = open('local256.gif', 'rb').read()
+start = frame_ends(data)[3][0]
+while data[start] == 0x21:
+    start += 2
+    while data[start]: start += data[start] + 1
+    start += 1
+f = data[start + 9]
+block = start + 10 + (3 * (2 << (f & 7)) if f & 0x80 else 0) + 1
+assert data[block + data[block] + 1] != 0
+open('cut3_block.gif', 'wb').write(data[:block + data[block] + 1])
 # comments before the first frame (two blocks), between frames and after the last
 e = frame_ends(open('disp3.gif', 'rb').read())
 d = open('disp3.gif', 'rb').read()
@@ -192,9 +212,9 @@ bool Optimised(const std::string& name) { return name.find("_O2") != std::string
 
 std::vector<std::string> Corpus() {
   return {"dup31.gif",   "dup31_O2.gif",   "same3.gif",     "nochange.gif",    "nochange_O2.gif",
-          "local256.gif", "local256_O2.gif", "local256_parts.gif", "disp2.gif",      "disp2_O2.gif",    "pil_disp2.gif",
+          "local256.gif", "local256_O2.gif", "local256_parts.gif", "disp2.gif",      "disp2_O2.gif",    "pil_disp2.gif", "pil_box.gif",
           "disp3.gif",   "offset.gif",     "interlaced.gif", "comments.gif",    "cut3.gif",
-          "cut3_partial.gif"};
+          "cut3_partial.gif", "cut3_block.gif"};
 }
 
 std::vector<std::string> Fields(const std::string& line) {

@@ -153,7 +153,7 @@ TEST(CodingDecoder, DataThatEndsEarly) {
       {"no code-size byte", Bytes{}, Bytes(5, 6), {}},
       // Reported again by the request after the last pixel.
       {"terminator without end code", codes().Frame(), {1, 2, 3, 6, 6}, {kUnderRun, kUnderRun}},
-      {"stream ends after the codes", codes().Frame(255, false), {1, 2, 3, 6, 6}, {}},
+      {"stream ends after the codes", codes().Frame(255, false), {1, 2, 3, 6, 6}, {kPremature}},
       {"block longer than the stream", claimsMore, {1, 2, 3, 6, 6}, {kPremature}},
       {"code size 12", Frame(12, Bytes{1, 2, 3}), Bytes(5, 6), {}},
       {"code size 255", Frame(255, Bytes{1, 2, 3}), Bytes(5, 6), {}},

@@ -72,7 +72,11 @@ class TLZWDecoder {
     Buffer[0] = Buffer[ByteFill - 2];
     Buffer[1] = Buffer[ByteFill - 1];
     uint8_t size;
-    if (Stream.Read(&size, 1) != 1) return false;
+    if (Stream.Read(&size, 1) != 1) {
+      if (!CutShort) Warning("Premature end of data");
+      CutShort = true;
+      return false;
+    }
     int n = size;
     if (n == 0) {
       Finished = true;
@@ -80,6 +84,7 @@ class TLZWDecoder {
       int64_t left = Remaining();
       if (left < n) {
         Warning("Premature end of data");
+        CutShort = true;
         n = int(left);
       }
       if (n > 0 && Stream.Read(Buffer + 2, n) != n) throw GIFException("Premature end of data");
@@ -201,7 +206,7 @@ class TLZWDecoder {
   // keep the three-byte code assembly inside the array.
   uint8_t Buffer[2 + 255 + 3] = {};
   int ByteFill = 2, BitPos = 0, BitEnd = 0;
-  bool FirstRequest = true, Finished = false, Ended = false, TableReady = false;
+  bool FirstRequest = true, Finished = false, Ended = false, TableReady = false, CutShort = false;
 };
 
 // Stores the decoded values; false when the data ran out or ended early.

@@ -122,7 +122,18 @@ TEST(Picture, WholeBitmapPutsASmallFirstFrameAtItsPlace) {
   EXPECT_EQ(bitmap.PixelColor(2, 1), kGreen);
   EXPECT_EQ(bitmap.PixelColor(3, 1), kBlue);
   EXPECT_EQ(bitmap.PixelColor(4, 2), kBlue);
-  EXPECT_NE(bitmap.PixelColor(1, 1), kGreen);
+  // Around it the background colour, as ImageMagick shows the screen no frame covers.
+  EXPECT_EQ(bitmap.PixelColor(1, 1), kRed);
+  picture->ScreenHeader.ScreenDescriptor[5] = 2;
+  picture->DropBitmap();
+  EXPECT_EQ(picture->WholeBitmap()->PixelColor(5, 3), kBlue);
+  // Behind a transparent frame: its transparent colour, for the document to see through.
+  auto* control = new TGIFGraphicControlExtension(picture->Frames.FrameAt(0));
+  picture->Frames.FrameAt(0)->ExtensionList.Append(control);
+  control->SetTransparentIndex(0);
+  control->SetHasTransparency(true);
+  picture->DropBitmap();
+  EXPECT_EQ(picture->WholeBitmap()->PixelColor(5, 3), kRed);
   EXPECT_EQ(picture->WholeBitmap(), picture->WholeBitmap());  // cached
   picture->SetWidth(7);
   EXPECT_EQ(picture->WholeBitmap()->Width(), 7);  // dropped and rebuilt
