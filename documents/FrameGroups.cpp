@@ -66,8 +66,12 @@ void TUniformFrame::SetGroup(TImageGroup* group) {
   if (group == Group) return;
   Group = group;
   if (!group) return;
-  SetWidth(group->Width);
-  SetHeight(group->Height);
+  if (group->NewFrameUnfilled) {
+    SetSizeUnfilled(group->Width, group->Height);
+  } else {
+    SetWidth(group->Width);
+    SetHeight(group->Height);
+  }
   SetBitsPerPixel(group->BitsPerPixel);
   SetLocalPalette(false);
 }
@@ -141,6 +145,15 @@ TWorkFrame* TImageGroup::AddFrame() {
   std::unique_ptr<TWorkFrame> frame(NewFrame());
   Frames.Add(frame.get());
   return frame.release();
+}
+
+TWorkFrame* TImageGroup::AddFrameToWrite() {
+  NewFrameUnfilled = true;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{NewFrameUnfilled};
+  return AddFrame();
 }
 
 TWorkFrame* TImageGroup::InsertFrame(int index) {

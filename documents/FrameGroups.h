@@ -96,6 +96,9 @@ public:
   // The index is clamped to 0..Count.
   TWorkFrame* InsertFrame(int index);
   TWorkFrame* AddFrame();
+  // As AddFrame, for a reader that writes every pixel of the frame next: its
+  // picture is not filled first.
+  TWorkFrame* AddFrameToWrite();
   // The index is clamped to the frames there are; every remaining frame
   // becomes modified. EListError without frames.
   void DeleteFrame(int index);
@@ -118,7 +121,9 @@ public:
   bool Transparent = false;
 
 private:
+  friend class TUniformFrame;
   TWorkFrame* NewFrame();
+  bool NewFrameUnfilled = false;  // while AddFrameToWrite makes one
 };
 
 // Image lists have no file format: load and save only do the bookkeeping.

@@ -147,48 +147,16 @@ struct TScreen {
   TScreen(int w, int h, plat::TColor key) : Canvas(w, h, plat::pf32bit), Key(key), All(plat::Rect(0, 0, w, h)) {
     plat::FillRect(Canvas, All, key);
   }
-  void KeepPrevious() {
+  // Only the frame's rectangle is ever restored.
+  void KeepPrevious(const plat::TRect& r) {
     if (!Previous) Previous = std::make_unique<plat::TBitmap>(All.Right, All.Bottom, plat::pf32bit);
-    plat::BitBlt(*Previous, All, Canvas, All, plat::SRCCOPY);
+    plat::BitBlt(*Previous, r, Canvas, r, plat::SRCCOPY);
   }
   plat::TBitmap Canvas;
   std::unique_ptr<plat::TBitmap> Previous;
   plat::TColor Key;
   plat::TRect All;
 };
-
-// The frame's pixels: the screen with the key colour made the frame's
-// transparent colour when the frame is transparent.
-void CopyScreen(TWorkGifFrame& frame, const plat::TBitmap& screen, plat::TColor key) {
-  const uint32_t keyPixel = SwapRedBlue(key);
-  const uint32_t fill = SwapRedBlue(frame.GetTransparent() ? frame.GetTransparentColor() & 0xFFFFFF : key);
-  plat::TBitmap& image = *frame.Image;
-  for (int y = 0; y < screen.Height(); ++y) {
-    const uint32_t* in = screen.Row32(y);
-    uint32_t* out = image.Row32(y);
-    for (int x = 0; x < screen.Width(); ++x) out[x] = (in[x] & 0xFFFFFF) == keyPixel ? fill : in[x] & 0xFFFFFF;
-  }
-  image.Changed();
-}
-
-// Where nothing was painted the frame is see-through, with a transparent
-// colour that no painted pixel shows: the file's own where it can be, else
-// the key colour.
-void SeeThrough(TWorkGifFrame& frame, const plat::TBitmap& screen, plat::TColor key, plat::TColor wanted) {
-  const uint32_t keyPixel = SwapRedBlue(key), wantedPixel = SwapRedBlue(wanted & 0xFFFFFF);
-  bool unpainted = false, clash = false;
-  for (int y = 0; y < screen.Height(); ++y) {
-    const uint32_t* row = screen.Row32(y);
-    for (int x = 0; x < screen.Width(); ++x) {
-      const uint32_t c = row[x] & 0xFFFFFF;
-      unpainted |= c == keyPixel;
-      clash |= c == wantedPixel && c != keyPixel;
-    }
-  }
-  const bool fileSays = wanted != key;
-  frame.SetTransparent(unpainted || fileSays);
-  frame.SetTransparentColor(clash ? key : wanted);
-}
 
 bool HasPixels(const TGIFSubImage& g) { return g.BoundValue(3) > 0 && g.BoundValue(4) > 0; }
 
@@ -220,25 +188,83 @@ void Dispose(TGIFImage& picture, TScreen& screen, int disposal, const plat::TRec
 
 // What DrawFrame shows at the screen's own scale, without first rendering a
 // bitmap of every frame: the table's colours, black for indices beyond it;
-// masked, the transparent index leaves the screen as it was.
-void DrawOnScreen(TGIFSubImage& g, plat::TBitmap& screen, bool masked) {
-  const TGIFColorMap& table = g.ActiveColorMap();
-  uint32_t pixels[256] = {};
-  for (int i = 0; i < std::min(table.Count(), 256); ++i) {
-    const TGIFColor& c = table.Entries()[i];
-    pixels[i] = uint32_t(c.Blue) | uint32_t(c.Green) << 8 | uint32_t(c.Red) << 16;
+// masked, the transparent index leaves the screen as it was. One pass over
+// the screen then copies it into the frame's pixels: where nothing was
+// painted (the key colour) the frame is see-through, with a transparent colour
+// that no painted pixel shows: the file's own (wanted) where it can be, else
+// the key colour.
+class TFrameComposite {
+public:
+  TFrameComposite(TGIFSubImage& g, bool masked, plat::TColor key, plat::TColor wanted)
+      : Frame(g), KeyPixel(SwapRedBlue(key)), WantedPixel(SwapRedBlue(wanted & 0xFFFFFF)), Key(key), Wanted(wanted) {
+    const TGIFColorMap& table = g.ActiveColorMap();
+    for (int i = 0; i < std::min(table.Count(), 256); ++i) {
+      const TGIFColor& c = table.Entries()[i];
+      Pixels[i] = uint32_t(c.Blue) | uint32_t(c.Green) << 8 | uint32_t(c.Red) << 16;
+    }
+    Transparent = masked && g.GraphicControl ? g.GraphicControl->TransparentIndex() : -1;
   }
-  const int transparent = masked && g.GraphicControl ? g.GraphicControl->TransparentIndex() : -1;
-  const plat::TRect r = g.BoundsRect();
-  const int right = std::min(r.Right, screen.Width()), bottom = std::min(r.Bottom, screen.Height());
-  for (int y = r.Top; y < bottom; ++y) {
-    const uint8_t* in = g.PixelRow(y - r.Top);
-    uint32_t* out = screen.Row32(y);
-    for (int x = r.Left; x < right; ++x)
-      if (in[x - r.Left] != transparent) out[x] = pixels[in[x - r.Left]];
+
+  void Run(plat::TBitmap& screen, TWorkGifFrame& frame) {
+    const plat::TRect r = Frame.BoundsRect();
+    const int w = screen.Width();
+    const int right = std::min(r.Right, w), bottom = std::min(r.Bottom, screen.Height());
+    // Unpainted pixels take the file's colour until a painted one shows it too.
+    const uint32_t fill = Wanted != Key ? WantedPixel : KeyPixel;
+    plat::TBitmap& image = *frame.Image;
+    uint32_t unpainted = 0, clash = 0;
+    for (int y = 0; y < screen.Height(); ++y) {
+      uint32_t* row = screen.Row32(y);
+      if (y >= r.Top && y < bottom && r.Left < right) Draw(Frame.PixelRow(y - r.Top), row + r.Left, right - r.Left);
+      CopyRow(row, image.Row32(y), w, fill, unpainted, clash);
+    }
+    if (unpainted && clash && fill != KeyPixel) KeyWhereUnpainted(screen, image);
+    frame.SetTransparent(unpainted || Wanted != Key);
+    frame.SetTransparentColor(clash ? Key : Wanted);
+    screen.Changed();
+    image.Changed();
   }
-  screen.Changed();
-}
+
+private:
+  void Draw(const uint8_t* in, uint32_t* out, int n) const {
+    const int t = Transparent;
+    if (t < 0) {
+      for (int x = 0; x < n; ++x) out[x] = Pixels[in[x]];
+    } else {
+      for (int x = 0; x < n; ++x) out[x] = in[x] == t ? out[x] : Pixels[in[x]];
+    }
+  }
+
+  void CopyRow(const uint32_t* in, uint32_t* out, int n, uint32_t fill, uint32_t& unpainted, uint32_t& clash) const {
+    const uint32_t key = KeyPixel, wanted = WantedPixel;
+    uint32_t u = 0, k = 0;
+    for (int x = 0; x < n; ++x) {
+      const uint32_t c = in[x] & 0xFFFFFF;
+      const uint32_t none = c == key;
+      u |= none;
+      k |= (c == wanted) & (none ^ 1);
+      out[x] = none ? fill : c;
+    }
+    unpainted |= u;
+    clash |= k;
+  }
+
+  // The clash was found after unpainted pixels took the file's colour.
+  void KeyWhereUnpainted(const plat::TBitmap& screen, plat::TBitmap& image) const {
+    for (int y = 0; y < screen.Height(); ++y) {
+      const uint32_t* in = screen.Row32(y);
+      uint32_t* out = image.Row32(y);
+      for (int x = 0; x < screen.Width(); ++x)
+        if ((in[x] & 0xFFFFFF) == KeyPixel) out[x] = KeyPixel;
+    }
+  }
+
+  TGIFSubImage& Frame;
+  uint32_t Pixels[256] = {};
+  int Transparent = -1;
+  const uint32_t KeyPixel, WantedPixel;
+  const plat::TColor Key, Wanted;
+};
 
 // Each frame becomes a picture of the whole screen: together they may hold no
 // more pixels than one picture may, or tiny frames on a large screen would
@@ -295,13 +321,14 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
                                      g.BoundValue(2) + g.BoundValue(4));
     TGIFGraphicControlExtension* control = g.GraphicControl;
     const int disposal = control ? control->DisposalMethod() : 0;
-    if (disposal == 3) screen.KeepPrevious();
-    // The frame's flag, not the extension's: an index outside the table marks nothing.
-    DrawOnScreen(g, screen.Canvas, control && g.Transparent);
+    if (disposal == 3) screen.KeepPrevious(r);
     // Hundredths of a second; longer than the field holds is held at its end.
     const int delay = control ? std::min(control->FrameDelay() * 10, 0xFFFF) : 100;
 
-    auto& frame = static_cast<TWorkGifFrame&>(*AddFrame());
+    auto& frame = static_cast<TWorkGifFrame&>(*AddFrameToWrite());
+    // The frame's flag, not the extension's: an index outside the table marks nothing.
+    const bool masked = control && g.Transparent;
+    TFrameComposite(g, masked, key, masked ? control->TransparentRGB() : key).Run(screen.Canvas, frame);
     TGIFColorMap& own = g.ActiveColorMap();
     if (&own != &picture->HeaderColorMap() && own.Count() > 0) {
       frame.UseLocalPalette();
@@ -310,7 +337,6 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
       frame.SetLocalPalette(false);
     }
     if (control) frame.Disposal = uint8_t(disposal);
-    SeeThrough(frame, screen.Canvas, key, control && g.Transparent ? control->TransparentRGB() : key);
     frame.SetDelay(uint16_t(delay));
     frame.SetInterlaced(g.IsInterlaced());
     ReadFrameComments(g, frame.Comments);
@@ -319,7 +345,6 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
       frame.Comments.Assign(pending);
       pending.Clear();
     }
-    CopyScreen(frame, screen.Canvas, key);
     Dispose(*picture, screen, disposal, r);
   }
   EndComments.Assign(pending);

@@ -41,6 +41,15 @@ void TSelectBitmap::SetHeight(int h) {
   if (Floating) Floating->SetHeight(h);
 }
 
+void TSelectBitmap::SetSizeUnfilled(int w, int h) {
+  Width = w;
+  Height = h;
+  Image->AllocateUnfilled(w, h, Image->PixelFormat());
+  Image->Changed();
+  Mask->SetSize(w, h);
+  if (Floating) Floating->SetSize(w, h);
+}
+
 std::string TSelectBitmap::GetColorModes() const {
   return ColorModesText({1, 2, 3, 4, 5, 6, 7, 8, 16, 24, 32});
 }

@@ -38,6 +38,9 @@ public:
   virtual void SetTransparent(bool value) { Transparent = value; }
   virtual void SetWidth(int w);
   virtual void SetHeight(int h);
+  // Both at once, the picture's pixels unset: for a reader that writes every
+  // one next. The selection is as SetWidth and SetHeight leave it.
+  void SetSizeUnfilled(int w, int h);
   virtual plat::TColor GetTransparentColor() const { return TransparentColor; }
   virtual void SetTransparentColor(plat::TColor color) { TransparentColor = color; }
   virtual std::string GetColorModes() const;

@@ -52,6 +52,19 @@ TEST(GifGroupLoad, TransparentFramesAndTheKeyColour) {
   EXPECT_EQ(GifFrame(*group, 2).Disposal, 0);
 }
 
+TEST(GifGroupLoad, TransparentColourAPaintedPixelShowsGivesWayToTheKeyColour) {
+  TempDir dir;
+  // Frame 1's transparent colour, black, is on the screen where frame 0 painted it.
+  auto picture = GifPicture(3, 1, ".krg", {{0, 0, 2, 1, "kr", 1, 0, 'r'}, {1, 0, 1, 1, "g", 1, 0, 'k'}});
+  auto group = LoadGroup(WriteGif(dir, "c.gif", *picture));
+  const std::vector<Rows> expected = {{"krr"}, {"kgt"}};
+  EXPECT_EQ(FrameRows(*group), expected);
+  EXPECT_TRUE(GifFrame(*group, 0).GetTransparent());
+  EXPECT_EQ(GifFrame(*group, 0).GetTransparentColor(), plat::clRed);
+  EXPECT_TRUE(GifFrame(*group, 1).GetTransparent());
+  EXPECT_EQ(GifFrame(*group, 1).GetTransparentColor(), clMarkTransparent);
+}
+
 TEST(GifGroupLoad, KeyColourStepsPastEveryColourTheFileUses) {
   TempDir dir;
   // An opaque frame shows the key where nothing painted: behind a transparent first frame.
