@@ -101,7 +101,14 @@ struct TPlan {
 template <class Choose>
 TPixels ChosenInArea(TGIFSubImage& frame, const TPlan& plan, const TPixels& all, const TArea& a, Choose choose) {
   const int w = frame.BoundValue(3);
-  TPixels out(all), own, free, chosen(size_t(a.Width) * size_t(a.Height));
+  TPixels out(all);
+  if (!frame.IsInterlaced() && a.Left == 0 && a.Width == w) {
+    // Whole rows top to bottom: the coding order is the frame's own.
+    const size_t first = size_t(a.Top) * size_t(w);
+    choose(&plan.Own[first], &plan.Free[first], int64_t(a.Width) * a.Height, &out[first]);
+    return out;
+  }
+  TPixels own, free, chosen(size_t(a.Width) * size_t(a.Height));
   std::vector<size_t> at;  // frame position of each pixel in coding order
   at.reserve(chosen.size()), own.reserve(chosen.size()), free.reserve(chosen.size());
   for (int y : GIFRowOrder(a.Height, frame.IsInterlaced()))
@@ -115,29 +122,37 @@ TPixels ChosenInArea(TGIFSubImage& frame, const TPlan& plan, const TPixels& all,
   return out;
 }
 
-// The plan's smallest pixels and their bytes, table included. Candidates:
-// every free pixel transparent, and chosen for the strings either way on a
-// tie. (Measured on animations of every kind: the choices by colour runs and
-// by fewest value changes, and none masked inside the coded area, win almost
-// never and by a few bytes when they do; each cost a trial coding.)
-int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, TPixels& best) {
+// The plan's smallest pixels and their bytes, table included, or INT64_MAX
+// when none comes below bound. Candidates: every free pixel transparent, and
+// chosen for the strings either way on a tie. (Measured on animations of
+// every kind: the choices by colour runs and by fewest value changes, and
+// none masked inside the coded area, win almost never and by a few bytes when
+// they do; each cost a trial coding.)
+int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t bound, TPixels& best) {
   const int w = frame.BoundValue(3);
   const uint8_t t = uint8_t(plan.Result.Transparent);
   TPixels all(plan.Own);
   for (size_t i = 0; i < all.size(); ++i)
     if (plan.Free[i]) all[i] = t;
   const TArea a = CodedArea(all.data(), w, frame.BoundValue(4), t, cropped);
-  auto forStrings = [&](bool preferTransparent) {
-    return ChosenInArea(frame, plan, all, a, [&](const uint8_t* own, const uint8_t* free, int64_t n, uint8_t* out) {
-      ChooseForStrings(own, free, n, t, plan.Depth, preferTransparent, out);
+  int64_t bytes = CodedSize(frame, all.data(), t, cropped, plan.Depth) + plan.TableBytes;
+  TPixels chosen;
+  // The chooser counts the bytes of LZW codes as it goes and gives up once
+  // they cannot come below the smallest so far; the pixels are coded for a
+  // count only where it cannot count them.
+  const bool lzw = !frame.Image || frame.Image->CompressionMethod != 1;
+  for (const bool preferTransparent : {true, false}) {
+    const int64_t limit = lzw ? std::min(bytes, bound) - plan.TableBytes : INT64_MAX;
+    int64_t counted = -1;
+    TPixels c = ChosenInArea(frame, plan, all, a, [&](const uint8_t* own, const uint8_t* free, int64_t n, uint8_t* out) {
+      counted = ChooseForStrings(own, free, n, t, plan.Depth, preferTransparent, limit, out);
     });
-  };
-  TPixels strings = forStrings(true), keepStrings = forStrings(false);
-  int64_t bytes = INT64_MAX;
-  for (TPixels* c : {&all, &strings, &keepStrings}) {
-    const int64_t size = CodedSize(frame, c->data(), t, cropped, plan.Depth) + plan.TableBytes;
-    if (size < bytes) bytes = size, best = std::move(*c);
+    if (counted == INT64_MAX) continue;
+    const int64_t coded = lzw && counted >= 0 ? counted : CodedSize(frame, c.data(), t, cropped, plan.Depth);
+    if (const int64_t size = coded + plan.TableBytes; size < bytes) bytes = size, chosen = std::move(c);
   }
+  if (bytes >= bound) return INT64_MAX;
+  best = chosen.empty() ? std::move(all) : std::move(chosen);
   return bytes;
 }
 
@@ -221,7 +236,7 @@ TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom,
     TPlan plan;
     if (!(kind == 0 ? SameTablePlan(frame, freedom, plan) : FreedIndexPlan(frame, freedom, cutTables, plan))) continue;
     TPixels pixels;
-    if (const int64_t bytes = BestPixels(frame, plan, cropped, pixels); bytes < bestBytes) {
+    if (const int64_t bytes = BestPixels(frame, plan, cropped, bestBytes, pixels); bytes < bestBytes) {
       bestBytes = bytes;
       best = std::move(plan.Result);
       best.Pixels = std::move(pixels);

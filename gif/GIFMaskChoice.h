@@ -49,9 +49,13 @@ void FinishFrameCodes(TGIFOwner& picture);
 //               become transparent (own[i] is never the transparent index there)
 //   depth       the code size the frame is written with
 //   preferTransparent  which value starts a string when both reach as far
+//   limit       the bytes at which the choice stops: it cannot be smaller
 //   out         count pixels: the chosen values
-void ChooseForStrings(const uint8_t* own, const uint8_t* free, int64_t count, uint8_t transparent, int depth,
-                      bool preferTransparent, uint8_t* out);
+// Returns the bytes WriteGIFFramePixels codes out to (LZW, clearing when the
+// table is full), INT64_MAX once they reach limit (out is then incomplete),
+// or -1 where a search was cut short and the count may be off.
+int64_t ChooseForStrings(const uint8_t* own, const uint8_t* free, int64_t count, uint8_t transparent, int depth,
+                         bool preferTransparent, int64_t limit, uint8_t* out);
 
 bool FrameHoldsIndex(const TGIFSubImage& frame, int index);
 

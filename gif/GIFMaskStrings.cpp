@@ -14,28 +14,57 @@ constexpr int kSearchBudget = 1024;
 
 // The encoder's string table as it grows while the chosen pixels are coded:
 // the same table class, the same codes and the same clear when it is full.
+// It also counts the bits of the codes, widened where the encoder widens them.
 class TStringModel {
  public:
   // Sized as the encoder sizes its table for the frame.
   explicit TStringModel(int depth, int64_t count)
-      : First((1 << std::clamp(depth, 2, 8)) + 2), Next(First), Strings(int(std::min<int64_t>(count, 4095 - First))) {}
+      : First((1 << std::clamp(depth, 2, 8)) + 2), StartWidth(std::clamp(depth, 2, 8) + 1), Next(First),
+        Width(StartWidth), Bits(StartWidth), Strings(int(std::min<int64_t>(count, 4095 - First))) {}
 
   int Find(int match, int pixel) const { return Strings.FindCode(Key(match, pixel)); }
-  // The encoder sends match and starts a new string at pixel.
-  void Add(int match, int pixel) {
+  // The encoder sends a string's code.
+  void Send() {
+    Bits += Width;
+    if (Next > (Width == 12 ? 4096 : (1 << Width) - 1)) ++Width;
+  }
+  // After sending match the encoder starts a new string at pixel; true when
+  // the full table was cleared instead.
+  bool Add(int match, int pixel) {
     if (Next < 4095) {
       Strings.StoreCode(Key(match, pixel), Next++);
-    } else {
-      Strings.ClearSlots();
-      Next = First;
+      return false;
     }
+    Bits += Width;  // the clear code
+    Width = StartWidth;
+    Strings.ClearSlots();
+    Next = First;
+    return true;
   }
+  // The frame's pixel data in bytes: code-size byte, sub-blocks with the end
+  // code, terminator.
+  int64_t Bytes() const { return BytesOf(Bits + Width); }
+  // What the codes sent so far take at least.
+  int64_t LeastBytes() const { return BytesOf(Bits); }
 
  private:
   static uint32_t Key(int match, int pixel) { return uint32_t(match) << 8 | uint32_t(pixel); }
-  const int First;
-  int Next;
+  static int64_t BytesOf(int64_t bits) {
+    const int64_t data = (bits + 7) / 8;
+    return 1 + data + (data + 254) / 255 + 1;
+  }
+  const int First, StartWidth;
+  int Next, Width;
+  int64_t Bits;
   THashTable Strings;
+};
+
+// The longest string one search found.
+struct TFound {
+  size_t Length = 0;
+  int Code = 0;
+  bool Cut = false;      // the budget ended the search: a longer string may exist
+  bool Touched = false;  // the search looked up the string the encoder adds next
 };
 
 struct TChooser {
@@ -44,57 +73,96 @@ struct TChooser {
   uint8_t T;
   bool PreferTransparent;
   TStringModel Model;
-  std::vector<uint8_t> Path, Best;
-  int BestCode = 0, Visits = 0;
+  std::vector<uint8_t> Path, Scratch;
+  uint8_t* Best = nullptr;  // receives the longest string's values
+  size_t Synced = 0;        // Path and Best agree below this
+  TFound Found{};
+  int WatchCode = -1, WatchValue = -1, Visits = 0;
 
   // Depth-first through the strings the table holds that the pixels from i on
-  // can spell; the longest is kept in Best.
+  // can spell; the longest goes to Best.
   void Search(int code, int64_t i, size_t length) {
-    if (length > Best.size() || Best.empty()) Best.assign(Path.begin(), Path.begin() + int64_t(length)), BestCode = code;
-    if (i >= Count || ++Visits > kSearchBudget) return;
+    if (length > Found.Length) {
+      std::copy(Path.begin() + int64_t(Synced), Path.begin() + int64_t(length), Best + Synced);
+      Synced = length;
+      Found.Length = length, Found.Code = code;
+    }
+    if (i >= Count) return;
+    if (++Visits > kSearchBudget) {
+      Found.Cut = true;
+      return;
+    }
     for (int pass = 0; pass < 2; ++pass) {
       if (pass == 1 && !Free[i]) break;
       const uint8_t v = pass == 0 ? Own[i] : T;
+      Found.Touched |= code == WatchCode && v == WatchValue;
       if (const int next = Model.Find(code, v); next >= 0) {
         if (Path.size() <= length) Path.resize(length + 1);
         Path[length] = v;
+        Synced = std::min(Synced, length);
         Search(next, i + 1, length + 1);
       }
     }
   }
 
-  void Longest(uint8_t root, int64_t i) {
-    Best.clear();
+  // The longest string from root at pixel i into best; watch is the code the
+  // encoder will have added the string (watch, root) under.
+  TFound Longest(uint8_t root, int64_t i, int watch, uint8_t* best) {
+    Found = TFound{};
     Visits = 0;
+    Best = best;
+    Synced = 0;
     Path.assign(1, root);
+    WatchCode = watch, WatchValue = root;
     Search(root, i + 1, 1);
+    return Found;
   }
 
-  void Run(uint8_t* out) {
+  // The pixels' bytes as the encoder codes out, INT64_MAX once they reach
+  // limit, or -1 when a search was cut short and the count may be off.
+  int64_t Run(int64_t limit, uint8_t* out) {
     int previous = -1;
+    bool exact = true;
     for (int64_t i = 0; i < Count;) {
       uint8_t root = Own[i];
+      TFound found;
+      bool valid = false;
       if (Free[i]) {
-        Longest(T, i);
-        const size_t withT = Best.size();
-        Longest(Own[i], i);
-        if (withT > Best.size() || (withT == Best.size() && PreferTransparent)) root = T;
+        // Both roots searched before the encoder adds the string the previous
+        // one leaves: that search stands unless it looked that string up.
+        if (Scratch.size() < size_t(Count - i)) Scratch.resize(size_t(Count - i));
+        const TFound withT = Longest(T, i, previous, Scratch.data());
+        const TFound withOwn = Longest(Own[i], i, previous, out + i);
+        if (withT.Length > withOwn.Length || (withT.Length == withOwn.Length && PreferTransparent)) {
+          root = T;
+          found = withT;
+          std::copy(Scratch.begin(), Scratch.begin() + int64_t(found.Length), out + i);
+        } else {
+          found = withOwn;
+        }
+        valid = !found.Touched;
       }
-      // The encoder stores the previous string and this pixel before it goes on.
-      if (previous >= 0) Model.Add(previous, root);
-      Longest(root, i);
-      std::copy(Best.begin(), Best.end(), out + i);
-      i += int64_t(Best.size());
-      previous = BestCode;
+      if (previous >= 0) {
+        Model.Send();
+        if (exact && Model.LeastBytes() >= limit) return INT64_MAX;
+        valid &= !Model.Add(previous, root);
+      }
+      if (!valid) found = Longest(root, i, -1, out + i);
+      exact &= !found.Cut;
+      i += int64_t(found.Length);
+      previous = found.Code;
     }
+    Model.Send();
+    if (!exact) return -1;
+    return Model.Bytes() >= limit ? INT64_MAX : Model.Bytes();
   }
 };
 
 }  // namespace
 
-void ChooseForStrings(const uint8_t* own, const uint8_t* free, int64_t count, uint8_t transparent, int depth,
-                      bool preferTransparent, uint8_t* out) {
-  if (count <= 0) return;
+int64_t ChooseForStrings(const uint8_t* own, const uint8_t* free, int64_t count, uint8_t transparent, int depth,
+                         bool preferTransparent, int64_t limit, uint8_t* out) {
+  if (count <= 0) return -1;
   TChooser chooser{own, free, count, transparent, preferTransparent, TStringModel(depth, count), {}, {}};
-  chooser.Run(out);
+  return chooser.Run(limit, out);
 }

@@ -3,6 +3,7 @@
 // file is never larger than masking every unchanged pixel would make it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "gif/tests/picture_helpers.h"
@@ -96,6 +97,26 @@ uint8_t Busy(int k, int x, int y) {
   return uint8_t(x + 24 * y);
 }
 
+// A still backdrop under moving bars of many colours, every frame after the
+// first with its own 256-entry table in another order, as ImageMagick reduces
+// each frame of an animation: sorting moves the backdrop's colour, the one most
+// pixels show, to index 0 of every table.
+std::unique_ptr<TGIFImage> OwnTablesInOtherOrders() {
+  constexpr int kFrames = 6;
+  auto picture = Animation(kFrames, 256, true, [](int k, int x, int y) {
+    const bool bar = std::abs(x - 4 - 3 * k) < 3 || std::abs(y - 2 - 2 * k) < 2;
+    return bar ? uint8_t(Hash(k, x, y) % 255) : uint8_t(255);
+  });
+  const TGIFColor* base = picture->ScreenHeader.ColorMap.Entries();
+  for (int k = 1; k < kFrames; ++k) {
+    TGIFSubImage* f = picture->Frames.FrameAt(k);
+    const int shift = 41 * k;
+    for (int j = 0; j < 256; ++j) f->LocalColorMap.Entries()[j] = base[(j + 256 - shift % 256) % 256];
+    for (int64_t i = 0; i < f->PixelBufferSize; ++i) f->PixelBuffer[size_t(i)] = uint8_t((f->PixelBuffer[size_t(i)] + shift) % 256);
+  }
+  return picture;
+}
+
 struct TCase {
   const char* Name;
   std::function<std::unique_ptr<TGIFImage>()> Make;
@@ -139,6 +160,7 @@ const TCase kCases[] = {
        });
      },
      false},
+    {"own tables in other orders, one colour most used", OwnTablesInOtherOrders, false},
     {"repeated frames", [] { return Animation(5, 7, false, [](int, int x, int y) { return Moving(2, x, y); }); }, false},
     {"see-through frames restoring to background",
      [] {

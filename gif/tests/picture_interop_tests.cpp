@@ -18,8 +18,6 @@ namespace {
 
 const plat::TColor kYellow = plat::RGB(255, 255, 0);
 
-bool Have(const char* tool) { return access(tool, X_OK) == 0; }
-
 std::string Shell(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");

@@ -1,5 +1,7 @@
 #include "gif/tests/stream_helpers.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 TTestPicture::TTestPicture() {
@@ -36,6 +38,8 @@ TBytes SavePicture(TGIFOwner& picture) {
   trailer.SaveToStream(s);
   return s.Bytes();
 }
+
+bool Have(const char* tool) { return access(tool, X_OK) == 0; }
 
 TBytes SaveItem(TGIFItem& item) {
   plat::TMemoryStream s;

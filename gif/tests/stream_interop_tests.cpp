@@ -22,8 +22,6 @@ constexpr const char* kGif2Rgb = "/usr/bin/gif2rgb";
 constexpr const char* kGifText = "/usr/bin/giftext";
 constexpr const char* kPython = "/usr/bin/python3";
 
-bool Have(const char* tool) { return access(tool, X_OK) == 0; }
-
 // Standard output of a shell command; the exit status in *status.
 std::string RunTool(const std::string& command, int* status = nullptr) {
   std::string out;
