@@ -84,27 +84,108 @@ int NearestIndex(const TGIFColorMap& table, uint32_t color) {
 
 TTableIndex::TTableIndex(TGIFColorMap& table) : FTable(table) {
   const int count = std::min(table.Count(), 256);
+  // A full table fills a quarter of the slots.
+  constexpr int kBits = 10;
+  FSlots.assign(size_t(1) << kBits, kEmpty);
+  FMask = FSlots.size() - 1;
+  FShift = 32 - kBits;
   for (int k = 0; k < count; ++k) {
     const int i = table.Sorted() ? k : count - 1 - k;
     const TGIFColor& e = table.Entries()[i];
-    FIndex.emplace(plat::RGB(e.Red, e.Green, e.Blue), uint8_t(i));
+    Insert(SwapRedBlue(plat::RGB(e.Red, e.Green, e.Blue)), uint8_t(i));
   }
 }
 
-int TTableIndex::Find(plat::TColor color) const {
-  TSlot& slot = FSlots[SlotOf(color)];
-  if (slot.Color == color) return slot.Index;
-  auto found = FIndex.find(color);
-  slot = {color, found == FIndex.end() ? -1 : int(found->second)};
-  return slot.Index;
+size_t TTableIndex::SlotOf(uint32_t pixel) const {
+  // Palettes are regular (ramps, cubes): the bits are mixed before the top ones are taken.
+  uint32_t h = (pixel ^ (pixel >> 15)) * 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return (h * 0x297A2D39u) >> FShift;
 }
 
-uint8_t TTableIndex::IndexOf(plat::TColor color) {
-  if (const int found = Find(color); found >= 0) return uint8_t(found);
+void TTableIndex::Insert(uint32_t pixel, uint8_t entry) {
+  if (2 * (FUsed + 1) > FSlots.size()) {
+    std::vector<uint64_t> old(FSlots.size() * 2, kEmpty);
+    old.swap(FSlots);
+    FMask = FSlots.size() - 1;
+    --FShift;
+    FUsed = 0;
+    for (uint64_t e : old)
+      if (uint32_t(e) != kEmpty) Insert(uint32_t(e), uint8_t(e >> 32));
+  }
+  size_t i = SlotOf(pixel);
+  while (uint32_t(FSlots[i]) != kEmpty) {
+    if (uint32_t(FSlots[i]) == pixel) return;
+    i = (i + 1) & FMask;
+  }
+  FSlots[i] = uint64_t(entry) << 32 | pixel;
+  ++FUsed;
+}
+
+void TTableIndex::ChooseMultiplier() {
+  FCache.resize(size_t(1) << kCacheBits);
+  for (uint32_t s = 0; s < FCache.size(); ++s) FCache[s] = Vacant(s);
+  std::vector<uint32_t> colors, taken;
+  for (uint64_t e : FSlots)
+    if (uint32_t(e) != kEmpty) colors.push_back(uint32_t(e));
+  // A table of 256 colours meets no other under about one multiplier in
+  // fifty; after kTries the best goes, and the map takes the few it leaves.
+  constexpr int kTries = 200;
+  size_t bestPlaced = 0;
+  uint32_t multiplier = FMultiplier, best = multiplier;
+  for (int t = 0; t < kTries && bestPlaced < colors.size(); ++t) {
+    FMultiplier = multiplier | 1u << 31 | 1;  // odd, and 1 lands away from black's slot 0
+    taken.clear();
+    for (uint32_t pixel : colors) {
+      const uint32_t s = CacheSlot(pixel);
+      if (FCache[s] != Vacant(s)) continue;
+      FCache[s] = pixel;
+      taken.push_back(s);
+    }
+    if (taken.size() > bestPlaced) bestPlaced = taken.size(), best = FMultiplier;
+    for (uint32_t s : taken) FCache[s] = Vacant(s);
+    multiplier = multiplier * 0x2C1B3C6Du + 0x9E3779B9u;
+  }
+  FMultiplier = best;
+  for (uint32_t pixel : colors) {
+    const uint32_t s = CacheSlot(pixel);
+    if (FCache[s] == Vacant(s)) FCache[s] = pixel << 8 | uint32_t(FindPixel(pixel));
+  }
+}
+
+int TTableIndex::Find(plat::TColor color) const { return color > 0xFFFFFF ? -1 : FindPixel(SwapRedBlue(color)); }
+
+int TTableIndex::FindPixel(uint32_t pixel) const {
+  for (size_t i = SlotOf(pixel);; i = (i + 1) & FMask) {
+    const uint64_t e = FSlots[i];
+    if (uint32_t(e) == kEmpty) return -1;
+    if (uint32_t(e) == pixel) return int(e >> 32);
+  }
+}
+
+uint8_t TTableIndex::IndexOfPixel(uint32_t pixel) {
+  pixel &= 0xFFFFFF;
+  if (FCache.empty()) ChooseMultiplier();
+  const uint32_t s = CacheSlot(pixel);
+  if (FCache[s] >> 8 == pixel) return uint8_t(FCache[s]);
+  if (const int found = FindPixel(pixel); found >= 0) return uint8_t(found);
+  const plat::TColor color = SwapRedBlue(pixel);
   const uint8_t i = uint8_t(FTable.Count() < 256 ? FTable.AddColor(color) : NearestIndex(FTable, color));
-  FIndex.emplace(color, i);
-  FSlots[SlotOf(color)] = {color, i};
+  Insert(pixel, i);
+  if (FCache[s] == Vacant(s)) FCache[s] = pixel << 8 | i;
   return i;
+}
+
+void TTableIndex::IndexRow(const uint32_t* pixels, int count, uint8_t* out) {
+  if (FCache.empty()) ChooseMultiplier();
+  // Locals: the stores to out could alias the members.
+  const uint32_t* const cache = FCache.data();
+  const uint32_t multiplier = FMultiplier;
+  for (int x = 0; x < count; ++x) {
+    const uint32_t pixel = pixels[x] & 0xFFFFFF;
+    const uint32_t e = cache[(pixel * multiplier) >> (32 - kCacheBits)];
+    out[x] = e >> 8 == pixel ? uint8_t(e) : IndexOfPixel(pixel);
+  }
 }
 
 std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBitmap& image,
@@ -116,11 +197,7 @@ std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBi
   TTableIndex index(localPalette ? frame->LocalColorMap : picture.HeaderColorMap());
   const int w = image.Width(), h = image.Height();
   frame->SetBounds(0, 0, w, h);
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* in = image.Row32(y);
-    uint8_t* out = frame->PixelRow(y);
-    for (int x = 0; x < w; ++x) out[x] = index.IndexOf(SwapRedBlue(in[x] & 0xFFFFFF));
-  }
+  for (int y = 0; y < h; ++y) index.IndexRow(image.Row32(y), w, frame->PixelRow(y));
   return frame;
 }
 

@@ -3,7 +3,6 @@
 // tables from palette records, pixels to table indices and comments.
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "documents/GraphUtils.h"
@@ -44,21 +43,35 @@ public:
   explicit TTableIndex(TGIFColorMap& table);
   // The entry of the colour, -1 when the table lacks it.
   int Find(plat::TColor color) const;
-  // The entry of the colour; a colour not there joins the table while it has
-  // room, else takes its nearest entry.
-  uint8_t IndexOf(plat::TColor color);
+  // The entry of a 24-bit colour; a colour not there joins the table while it
+  // has room, else takes its nearest entry.
+  uint8_t IndexOf(plat::TColor color) { return IndexOfPixel(SwapRedBlue(color)); }
+  // The entries of count 32-bit pixels, whose top bytes are not looked at.
+  void IndexRow(const uint32_t* pixels, int count, uint8_t* out);
 
 private:
-  // The last answer for each of a few thousand colours, ahead of the map.
-  struct TSlot {
-    uint32_t Color = 0xFFFFFFFF;
-    int Index = -1;
-  };
-  static size_t SlotOf(uint32_t color) { return (color * 2654435761u) >> 20; }
+  int FindPixel(uint32_t pixel) const;
+  uint8_t IndexOfPixel(uint32_t pixel);
+  // Every colour seen: open addressing, at most half full, the pixel in the
+  // low half of a slot and its entry above.
+  static constexpr uint32_t kEmpty = 0xFFFFFFFF;
+  size_t SlotOf(uint32_t pixel) const;
+  void Insert(uint32_t pixel, uint8_t entry);
+  // Ahead of the map, made on first use: one slot per colour, pixel << 8 |
+  // entry, under a multiplier chosen so that the table's own colours meet no
+  // other, so a picture of the table's colours never reaches the map.
+  static constexpr int kCacheBits = 13;
+  uint32_t CacheSlot(uint32_t pixel) const { return (pixel * FMultiplier) >> (32 - kCacheBits); }
+  // What an empty cache slot holds: a colour that lands elsewhere (black lands at 0).
+  static uint32_t Vacant(uint32_t slot) { return slot == 0 ? 1u << 8 : 0; }
+  void ChooseMultiplier();
 
   TGIFColorMap& FTable;
-  std::unordered_map<uint32_t, uint8_t> FIndex;
-  mutable std::vector<TSlot> FSlots = std::vector<TSlot>(4096);
+  std::vector<uint64_t> FSlots;
+  size_t FMask = 0, FUsed = 0;
+  int FShift = 32;
+  std::vector<uint32_t> FCache;
+  uint32_t FMultiplier = 2654435761u;
 };
 
 // A new frame of the image's size whose pixels are the exact matches of the

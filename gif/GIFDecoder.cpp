@@ -212,6 +212,7 @@ class TLZWDecoder {
         Source[code] = kRoots.Bytes + code;
         Length[code] = 1;
       }
+      Length[ClearCode] = Length[EndCode] = 0;
       ZeroEntries(ClearCode, kTableSize);
       TableReady = true;
     } else {
@@ -260,58 +261,60 @@ class TLZWDecoder {
   // strings are copies and fit with a chunk to spare. Anything else is left
   // to Step.
   void DecodeRun(uint8_t* out, size_t count) {
-    int bitPos = BitPos, width = CodeWidth, next = NextCode, growAt = GrowAt, prevCode = PrevCode;
+    int bitPos = BitPos, width = CodeWidth, next = NextCode, prevCode = PrevCode;
     const int bitEnd = BitEnd;
     uint32_t mask = kCodeMasks[width];
-    size_t pos = Filled, prevStart = PrevStart, prevLength = PrevLength;
-    bool prevCopied = PrevCopied, any = false;
+    size_t pos = Filled, prevStart = PrevStart;
+    // The length of the entry the next code defines; 0 while the previous
+    // string rests on undefined codes. After one code here it never is.
+    size_t entry = PrevCopied ? PrevLength + 1 : 0;
     const uint8_t* const buffer = Buffer;
     while (bitPos + width <= bitEnd) {
       uint32_t raw;
       std::memcpy(&raw, buffer + (bitPos >> 3), 4);
       const int code = int((raw >> (bitPos & 7)) & mask);
       size_t len;
-      if (code < next && code != ClearCode && code != EndCode) {
+      uint8_t first;
+      // The clear and end codes have no length.
+      if (code < next) {
         len = Length[code];
         if (len == 0 || pos + len + kChunk > count) break;
-        CopyChunks(out + pos, Source[code], len);
-      } else if (code == next && prevCopied && next < kTableSize) {
-        len = prevLength + 1;
+        const uint8_t* src = Source[code];
+        first = *src;
+        CopyChunks(out + pos, src, len);
+      } else if (code == next && entry != 0 && next < kTableSize) {
+        len = entry;
         if (pos + len + kChunk > count) break;
-        CopyChunks(out + pos, out + prevStart, prevLength);
-        out[pos + prevLength] = out[prevStart];
+        first = out[prevStart];
+        CopyChunks(out + pos, out + prevStart, len - 1);
+        out[pos + len - 1] = first;
       } else {
         break;
       }
       bitPos += width;
       if (next < kTableSize) {
         Prefix[next] = uint16_t(prevCode);
-        Suffix[next] = out[pos];
+        Suffix[next] = first;
         Source[next] = out + prevStart;
-        Length[next] = prevCopied ? uint16_t(prevLength + 1) : 0;
+        Length[next] = uint16_t(entry);
         ++next;
-        if (next >= growAt && growAt < kTableSize) {
-          growAt *= 2;
-          ++width;
-          mask = kCodeMasks[width];
-        }
+        // GrowAt is always 1 << width: the mask plus one.
+        if (next > int(mask) && width < 12) mask = kCodeMasks[++width];
       }
       prevCode = code;
       prevStart = pos;
-      prevLength = len;
-      prevCopied = Length[code] != 0;
+      entry = len + 1;
       pos += len;
-      any = true;
     }
-    if (!any) return;
+    if (pos == Filled) return;
     BitPos = bitPos;
     CodeWidth = width;
     NextCode = next;
-    GrowAt = growAt;
+    GrowAt = 1 << width;
     PrevCode = prevCode;
     PrevStart = prevStart;
-    PrevLength = prevLength;
-    PrevCopied = prevCopied;
+    PrevLength = entry - 1;
+    PrevCopied = true;
     FirstValue = out[prevStart];
     Filled = pos;
   }

@@ -51,15 +51,14 @@ int64_t TGIFStream::Write(const void*, int64_t) { InvalidStreamOperation(); }
 int64_t TGIFStream::Seek(int64_t, plat::TSeekOrigin) { InvalidStreamOperation(); }
 
 TGIFWriter::~TGIFWriter() {
-  if (!Dirty) return;
+  if (BlockFill <= 1) return;
   try {
     FlushBlock();
-  } catch (...) {
+  } catch (...) {  // a destructor must not throw; callers that need the error flush first
   }
 }
 
 int64_t TGIFWriter::Write(const void* buffer, int64_t count) {
-  Dirty = true;
   const uint8_t* src = static_cast<const uint8_t*>(buffer);
   int64_t left = count;
   while (left > 0) {
@@ -78,7 +77,6 @@ void TGIFWriter::FlushBlock() {
   Block[0] = uint8_t(BlockFill - 1);
   int fill = BlockFill;
   BlockFill = 1;
-  Dirty = false;
   Target.WriteBuffer(Block, fill);
 }
 
@@ -238,63 +236,223 @@ bool FreshTablePays(const THashTable& full, TFreshStrings& fresh, const uint8_t*
 
 }  // namespace
 
-void TLZWEncoder::EncodePixels() {
-  // The pixels in coding order, which the look-ahead of late clears reads on.
-  const int64_t count = int64_t(ImageWidth) * ImageHeight;
-  std::vector<uint8_t> ordered;
-  const uint8_t* p = PixelCursor;
-  if (Interlaced) {
-    ordered.reserve(size_t(count));
-    for (int y : Rows) {
-      const uint8_t* row = Pixels + size_t(y) * size_t(ImageWidth);
-      ordered.insert(ordered.end(), row, row + ImageWidth);
-    }
-    p = ordered.data();
-  }
-  const uint8_t* const end = p + count;
+// The pixel loop of one frame. Its state lives in locals while pixels are
+// coded and goes back to the encoder at the end; codes collect in Buf and go
+// to the packer a run at a time.
+struct TLZWRun {
+  TLZWRun(THashTable& table, TGIFWriter& packer, int limit, int first, int startWidth, int tableEnd, bool late)
+      : Table(table), Packer(packer), Limit(limit), First(first), StartWidth(startWidth), ClearCode(first - 2),
+        TableEnd(tableEnd), Late(late) {}
+  THashTable& Table;
+  TGIFWriter& Packer;
+  const int Limit, First, StartWidth, ClearCode, TableEnd;
+  const bool Late;
+  int Next = 0, Width = 0, WidthLimit = 0;
+  uint64_t Acc = 0;  // bits not yet in Buf, Count of them (under 8 between codes)
+  int Count = 0;
+  uint8_t* Out = Buf;
+  int Interval = kFirstCheck, SinceCheck = kFirstCheck - 1;
+  std::unique_ptr<TFreshStrings> Fresh;
+  static constexpr int kBufBytes = 8192;
+  uint8_t Buf[kBufBytes + 8];  // a code writes eight bytes at Out
 
+  void Send() {
+    Packer.Write(Buf, Out - Buf);
+    Out = Buf;
+  }
+  // Adds a code of width bits to acc and moves its whole bytes to out.
+  static void PutBits(uint32_t code, int width, uint64_t& acc, int& count, uint8_t*& out) {
+    acc |= uint64_t(code) << count;
+    count += width;
+    std::memcpy(out, &acc, 8);
+    out += count >> 3;
+    acc >>= count & ~7;
+    count &= 7;
+  }
+  void Put(uint32_t code) {
+    PutBits(code, Width, Acc, Count, Out);
+    if (Out >= Buf + kBufBytes) Send();
+  }
+  void Clear() {
+    Put(uint32_t(ClearCode));
+    Table.ClearSlots();
+    Width = StartWidth;
+    WidthLimit = CodeMask(Width);
+    Next = First;
+  }
+
+  // Codes pixels from p until end or, with late clears, a full table: the
+  // position of the pixel that found it full, its code sent.
+  const uint8_t* Fill(const uint8_t* p, const uint8_t* end, uint32_t& match) {
+    if (Table.CountsRoom) return Fill<true, true>(p, end, match);
+    return Limit < 256 ? Fill<false, true>(p, end, match) : Fill<false, false>(p, end, match);
+  }
+  template <bool kCountsRoom, bool kCheckColor>
+  const uint8_t* Fill(const uint8_t* p, const uint8_t* end, uint32_t& match);
+  // With a full table and late clears: until end or a clear; the position after it.
+  const uint8_t* Full(const uint8_t* p, const uint8_t* end, uint32_t& match);
+  // Whether the table is cleared before the pixels from p on.
+  bool ClearPays(const uint8_t* p, const uint8_t* end);
+};
+
+template <bool kCountsRoom, bool kCheckColor>
+const uint8_t* TLZWRun::Fill(const uint8_t* p, const uint8_t* end, uint32_t& match) {
+  // Locals, not members: stores into the slots and Buf may alias members,
+  // which would then be read again on every pixel.
+  uint32_t* const slots = Table.Entries.get();
+  const uint32_t mask = Table.Mask;
+  const int shift = Table.Shift;
+  uint32_t m = match;
+  uint64_t acc = Acc;
+  int count = Count, next = Next, width = Width, widthLimit = WidthLimit;
+  uint8_t* out = Out;
+  const auto sync = [&] {
+    Acc = acc, Count = count, Next = next, Width = width, WidthLimit = widthLimit, Out = out;
+    match = m;
+  };
+  while (p < end) {
+    // A pixel sends at most one code of 12 bits: two bytes of Buf.
+    const uint8_t* const stop = p + std::min<int64_t>(end - p, (Buf + kBufBytes - out) / 2);
+    for (; p < stop; ++p) {
+      const uint32_t pixel = *p;
+      if (kCheckColor && int(pixel) >= Limit) {
+        sync();
+        Send();
+        ColorNotInTable();
+      }
+      const uint32_t wanted = (m << 8 | pixel) << 12;
+      uint32_t i = (m * (THashTable::kMultiplier << 8) + pixel * THashTable::kMultiplier) >> shift;
+      uint32_t e;
+      for (;;) {
+        e = slots[i];
+        if (e == THashTable::kEmpty || (e ^ wanted) <= 0xFFF) break;
+        i = (i + 1) & mask;
+      }
+      if (e != THashTable::kEmpty) {
+        m = e & 0xFFF;
+        continue;
+      }
+      PutBits(m, width, acc, count, out);
+      m = pixel;
+      // The decoder's table grows one code behind: wider codes after the next.
+      if (__builtin_expect(next > widthLimit, 0)) {
+        ++width;
+        widthLimit = width == 12 ? 4096 : CodeMask(width);
+      }
+      if (__builtin_expect(next < TableEnd, 1)) {
+        if (!kCountsRoom || Table.TakeRoom(wanted >> 12)) slots[i] = wanted | uint32_t(next);
+        ++next;
+      } else {
+        sync();
+        if (Late) return p;
+        Clear();
+        count = Count, next = Next, width = Width, widthLimit = WidthLimit, out = Out, acc = Acc;
+        ++p;
+        break;  // Buf has less room after the clear code
+      }
+    }
+    if (out - Buf >= kBufBytes / 2) {
+      Out = out;
+      Send();
+      out = Out;
+    }
+  }
+  sync();
+  return p;
+}
+
+const uint8_t* TLZWRun::Full(const uint8_t* p, const uint8_t* end, uint32_t& match) {
+  uint32_t m = match;
+  // The pixel that met the full table, its code already sent.
+  if (ClearPays(p, end)) {
+    Clear();
+    return p + 1;
+  }
+  for (++p; p < end; ++p) {
+    const uint32_t pixel = *p;
+    if (int(pixel) >= Limit) {
+      Send();
+      ColorNotInTable();
+    }
+    const int code = Table.FindCode(m << 8 | pixel);
+    if (code >= 0) {
+      m = uint32_t(code);
+      continue;
+    }
+    Put(m);
+    m = pixel;
+    if (ClearPays(p, end)) {
+      Clear();
+      match = m;
+      return p + 1;
+    }
+  }
+  match = m;
+  return p;
+}
+
+bool TLZWRun::ClearPays(const uint8_t* p, const uint8_t* end) {
+  if (++SinceCheck != Interval) return false;
+  SinceCheck = 0;
+  if (!Fresh) Fresh = std::make_unique<TFreshStrings>();
+  if (FreshTablePays(Table, *Fresh, p, p + std::min<int64_t>(kLookAhead, end - p), StartWidth, First)) {
+    Interval = kFirstCheck;
+    SinceCheck = Interval - 1;
+    return true;
+  }
+  Interval = std::min(2 * Interval, kLastCheck);
+  return false;
+}
+
+void TLZWEncoder::EncodePixels() {
+  const int64_t count = int64_t(ImageWidth) * ImageHeight;
   // Without late clears the table is cleared before code 4095 is assigned.
   const int tableEnd = LateClears ? 4096 : 4095;
   // At most one store a pixel, and none past the last code.
   Strings = std::make_unique<THashTable>(int(std::min<int64_t>(count, tableEnd - FirstStringCode)));
   EmitClear();
-  THashTable& strings = *Strings;
-  std::unique_ptr<TFreshStrings> fresh;
-  if (LateClears) fresh = std::make_unique<TFreshStrings>();
-  const int limit = ColorLimit;
-  int match = *p++;
-  if (match >= limit) ColorNotInTable();
-  int interval = kFirstCheck, sinceCheck = interval - 1;
-  for (; p < end; ++p) {
-    const int pixel = *p;
-    if (pixel >= limit) ColorNotInTable();
-    const uint32_t key = uint32_t(match) << 8 | uint32_t(pixel);
-    // One probe serves both the lookup and the store that follows a miss.
-    const int slot = strings.Probe(key);
-    if (strings.Occupied(slot)) {
-      match = strings.CodeAt(slot);
-      continue;
+  auto run = std::make_unique<TLZWRun>(*Strings, *Packer, ColorLimit, FirstStringCode, StartWidth, tableEnd,
+                                       LateClears);
+  run->Next = NextFreeCode;
+  run->Width = CodeWidth;
+  run->WidthLimit = WidthLimit;
+  run->Acc = PendingBits;
+  run->Count = PendingCount;
+  uint32_t match = 0;
+  const auto code = [&](const uint8_t* p, const uint8_t* end, bool first) {
+    if (first) {
+      match = *p++;
+      if (int(match) >= ColorLimit) ColorNotInTable();
     }
-    PutCode(match);
-    match = pixel;
-    if (NextFreeCode < tableEnd) {
-      strings.PutAt(slot, key, NextFreeCode);
-      ++NextFreeCode;
-    } else if (!LateClears) {
-      EmitClear();
-    } else if (++sinceCheck == interval) {
-      sinceCheck = 0;
-      if (FreshTablePays(strings, *fresh, p, p + std::min<int64_t>(kLookAhead, end - p), StartWidth,
-                         FirstStringCode)) {
-        EmitClear();
-        interval = kFirstCheck;
-        sinceCheck = interval - 1;
-      } else {
-        interval = std::min(2 * interval, kLastCheck);
-      }
+    while (p < end) {
+      p = run->Fill(p, end, match);
+      if (p < end) p = run->Full(p, end, match);
     }
+  };
+  if (!Interlaced) {
+    code(Pixels, Pixels + count, true);
+  } else if (!LateClears) {
+    for (size_t r = 0; r < Rows.size(); ++r) {
+      const uint8_t* row = Pixels + size_t(Rows[r]) * size_t(ImageWidth);
+      code(row, row + ImageWidth, r == 0);
+    }
+  } else {
+    // The look-ahead of late clears reads on in coding order.
+    std::vector<uint8_t> ordered;
+    ordered.reserve(size_t(count));
+    for (int y : Rows) {
+      const uint8_t* row = Pixels + size_t(y) * size_t(ImageWidth);
+      ordered.insert(ordered.end(), row, row + ImageWidth);
+    }
+    code(ordered.data(), ordered.data() + count, true);
   }
-  PutCode(match);
+  run->Send();
+  NextFreeCode = int16_t(run->Next);
+  CodeWidth = run->Width;
+  WidthLimit = int16_t(run->WidthLimit);
+  PendingBits = uint32_t(run->Acc);
+  PendingCount = run->Count;
+  PutCode(int(match));
   Strings.reset();
 }
 

@@ -37,7 +37,7 @@ class THashTable {
   // The position holding key, else the free position where it goes.
   int Probe(uint32_t key) const {
     const uint32_t wanted = key << 12;
-    uint32_t i = (key * 0x9E3779B1u) >> Shift;
+    uint32_t i = (key * kMultiplier) >> Shift;
     for (;;) {
       const uint32_t e = Entries[i];
       if (e == kEmpty || (e & 0xFFFFF000u) == wanted) return int(i);
@@ -62,6 +62,12 @@ class THashTable {
   // would need a code past 4095, so it is never stored.
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
   static constexpr int kCycleSlots = (kSlots - 1) / 2;
+  friend struct TLZWRun;  // the encoder's pixel loop works on the slots directly
+
+  // A key's probe starts at (key * kMultiplier) >> Shift. The encoder's loop
+  // splits the product as code * (kMultiplier << 8) + pixel * kMultiplier, so
+  // the part that waits for the previous probe is one multiply and an add.
+  static constexpr uint32_t kMultiplier = 0x9E3779B1u;
 
   // One bit a slot, set for the doubling cycle through slot 1 (it holds 8008
   // too): small enough to stay in the first-level cache beside the entries.
@@ -126,13 +132,9 @@ class TGIFWriter : public TGIFStream {
   // Sends the pending block; a short write raises plat::EWriteError.
   void FlushBlock();
   void PutByte(uint8_t b) {
-    Dirty = true;
     Block[BlockFill++] = b;
     if (BlockFill == 256) FlushBlock();
   }
-
- private:
-  bool Dirty = false;
 };
 
 // State shared by both encoders: the code packer and the pixel walk.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "gif/GIFEncoders.h"
@@ -143,6 +144,63 @@ TEST(CodingRebuild, EncoderFailsAtTheSamePixel) {
                  GIFException);
     ASSERT_EQ(got.Bytes(), want.Bytes()) << round;
   }
+}
+
+namespace {
+
+// Pixels whose new strings nearly all start their probe in the doubling cycle
+// through slot 1 (keys starting at slot 0 first), so that between two clears
+// it fills: at depth 6 and below a table takes more strings than a cycle holds.
+Bytes CrowdingPixels(int depth, int count, std::vector<int>& cycleFills) {
+  std::vector<bool> inCycle(THashTable::kSlots);
+  for (int i = 0, slot = 1; i < 4004; ++i, slot = THashTable::NextProbeSlot(slot)) inCycle[size_t(slot)] = true;
+  const int colors = 1 << depth, first = colors + 2;
+  std::map<uint32_t, int> strings;
+  int next = first, fill = 0, match = 0;
+  Bytes px(static_cast<size_t>(count));
+  for (size_t k = 0; k < px.size(); ++k) {
+    int pick = -1, extend = -1;
+    for (int p = 0; p < colors; ++p) {
+      const uint32_t key = uint32_t(match) << 8 | uint32_t(p);
+      const int h = THashTable::HashSlot(key);
+      if (strings.count(key)) extend = p;
+      else if (h == 0 || (inCycle[size_t(h)] && pick < 0)) pick = p;
+    }
+    const int p = k == 0 ? 0 : pick >= 0 ? pick : extend >= 0 ? extend : int(k % uint32_t(colors));
+    px[k] = uint8_t(p);
+    if (k == 0) continue;
+    const uint32_t key = uint32_t(match) << 8 | uint32_t(p);
+    if (auto found = strings.find(key); found != strings.end()) {
+      match = found->second;
+      continue;
+    }
+    match = p;
+    if (next < 4095) {
+      strings.emplace(key, next++);
+      fill += inCycle[size_t(THashTable::HashSlot(key))];
+    } else {
+      cycleFills.push_back(fill);
+      strings.clear();
+      next = first;
+      fill = 0;
+    }
+  }
+  return px;
+}
+
+}  // namespace
+
+TEST(CodingRebuild, EncoderKeepsWhatTheOldTableKeptWhenACycleFills) {
+  for (int depth : {5, 6})
+    for (bool interlaced : {false, true}) {
+      std::vector<int> fills;
+      Bytes px = CrowdingPixels(depth, 60000, fills);
+      ASSERT_GE(fills.size(), 2u) << depth;
+      EXPECT_GT(*std::max_element(fills.begin(), fills.end()), 4004) << depth;
+      plat::TMemoryStream want;
+      coding_reference::WriteFramePixelsLZW(want, px.data(), 300, 200, interlaced, depth, 1 << depth);
+      ASSERT_EQ(Encode(px, 300, 200, interlaced, depth, 0), want.Bytes()) << depth << " " << interlaced;
+    }
 }
 
 TEST(CodingRebuild, StringTableKeepsWhatTheOldTableKept) {
