@@ -240,6 +240,8 @@ TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom,
       bestBytes = bytes;
       best = std::move(plan.Result);
       best.Pixels = std::move(pixels);
+      if (!cropped && (!frame.Image || frame.Image->CompressionMethod != 1))
+        best.Coded = {bytes - plan.TableBytes, std::clamp(plan.Depth, 2, 8)};
     }
   }
   if (best.Pixels.empty() || (frame.Transparent && frame.GraphicControl)) return best;
