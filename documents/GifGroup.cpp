@@ -215,8 +215,19 @@ public:
     uint32_t unpainted = 0, clash = 0;
     for (int y = 0; y < screen.Height(); ++y) {
       uint32_t* row = screen.Row32(y);
-      if (y >= r.Top && y < bottom && r.Left < right) Draw(Frame.PixelRow(y - r.Top), row + r.Left, right - r.Left);
-      CopyRow(row, image.Row32(y), w, fill, unpainted, clash);
+      uint32_t* out = image.Row32(y);
+      if (y < r.Top || y >= bottom || r.Left >= right) {
+        CopyRow(row, out, w, fill, unpainted, clash);
+      } else if (Transparent < 0) {
+        // Opaque pixels are painted and show no colour the file marks: the
+        // frame's row takes them as they are drawn.
+        CopyRow(row, out, r.Left, fill, unpainted, clash);
+        DrawOpaque(Frame.PixelRow(y - r.Top), row + r.Left, out + r.Left, right - r.Left);
+        CopyRow(row + right, out + right, w - right, fill, unpainted, clash);
+      } else {
+        DrawMasked(Frame.PixelRow(y - r.Top), row + r.Left, right - r.Left);
+        CopyRow(row, out, w, fill, unpainted, clash);
+      }
     }
     if (unpainted && clash && fill != KeyPixel) KeyWhereUnpainted(screen, image);
     frame.SetTransparent(unpainted || Wanted != Key);
@@ -226,13 +237,13 @@ public:
   }
 
 private:
-  void Draw(const uint8_t* in, uint32_t* out, int n) const {
+  void DrawOpaque(const uint8_t* in, uint32_t* screen, uint32_t* out, int n) const {
+    for (int x = 0; x < n; ++x) screen[x] = out[x] = Pixels[in[x]];
+  }
+
+  void DrawMasked(const uint8_t* in, uint32_t* screen, int n) const {
     const int t = Transparent;
-    if (t < 0) {
-      for (int x = 0; x < n; ++x) out[x] = Pixels[in[x]];
-    } else {
-      for (int x = 0; x < n; ++x) out[x] = in[x] == t ? out[x] : Pixels[in[x]];
-    }
+    for (int x = 0; x < n; ++x) screen[x] = in[x] == t ? screen[x] : Pixels[in[x]];
   }
 
   void CopyRow(const uint32_t* in, uint32_t* out, int n, uint32_t fill, uint32_t& unpainted, uint32_t& clash) const {
