@@ -119,10 +119,12 @@ class TScreenWriter {
 public:
   TScreenWriter(TGIFImage& picture, int w, int h) : FPicture(picture), W(w), H(h), FShown(size_t(w) * size_t(h), kClear) {}
   const std::vector<uint32_t>& Shown() const { return FShown; }
+  std::vector<TCodedSize> Sizes;  // by frame
 
   // Writes the frame as what it changes of the screen; next is what the
   // frame after it shows (nullptr for the last), which a frame restoring to
-  // background must not leave shown.
+  // background must not leave shown. What its pixels code to, where the
+  // masking knows it, goes to Sizes.
   void Write(const TWorkFrame& frame, const TPrepared& now, const TPrepared* next) {
     auto* built = new TGIFSubImage(&FPicture);
     const int index = FPicture.AddFrame(built);
@@ -180,7 +182,8 @@ public:
       }
     }
     std::copy(pixels.begin(), pixels.end(), g.PixelBuffer.get());
-    MaskFreePixels(g, freedom, false, false);
+    Sizes.resize(size_t(index) + 1);
+    MaskFreePixels(g, freedom, false, false, &Sizes[size_t(index)]);
     Show(g, r, disposal);
   }
 
@@ -248,7 +251,7 @@ std::unique_ptr<TGIFImage> BuildGifImage(const TImageGroup& group) {
     screen.Write(*group.GetFrame(i), *now, i + 1 < n ? next.get() : nullptr);
     std::swap(now, next);
   }
-  FinishFrameCodes(*picture);
+  FinishFrameCodes(*picture, &screen.Sizes);
   if (gifGroup) AddEndComments(*picture, gifGroup->EndComments);
   return picture;
 }

@@ -511,6 +511,12 @@ std::array<int, 7> TGIFSubImage::CodingWay(int& depth, int& limit) const {
   return {BoundValue(3), BoundValue(4), IsInterlaced(), depth, limit, Image ? Image->CompressionMethod : 0, LateClears};
 }
 
+int TGIFSubImage::CodingDepth() const {
+  int depth, limit;
+  CodingWay(depth, limit);
+  return depth;
+}
+
 void TGIFSubImage::WritePixels(plat::TStream& stream) {
   int depth, limit;
   const std::array<int, 7> way = CodingWay(depth, limit);

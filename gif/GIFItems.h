@@ -205,6 +205,8 @@ public:
   void CodePixels(std::vector<uint8_t>& bytes);
   // Keeps bytes that CodePixels gave for the pixels as they are coded now.
   void KeepCodedPixels(const std::vector<uint8_t>& bytes);
+  // The code size WritePixels codes the pixels with now.
+  int CodingDepth() const;
 
 protected:
   void AssignTo(plat::TPersistent& dest) const override;

@@ -232,14 +232,21 @@ bool FreedIndexPlan(TGIFSubImage& frame, const TPixels& freedom, bool cut, TPlan
 TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables) {
   TMasking best;
   int64_t bestBytes = INT64_MAX;
+  bool sameTableKept = false;  // the frame's own table serves unchanged
   for (int kind = 0; kind < 2; ++kind) {
     TPlan plan;
+    // A freed entry keeping the whole table only narrows the choice the
+    // frame's own table leaves (it never won on any animation measured).
+    if (kind == 1 && sameTableKept && !cutTables) break;
     if (!(kind == 0 ? SameTablePlan(frame, freedom, plan) : FreedIndexPlan(frame, freedom, cutTables, plan))) continue;
+    if (kind == 0) sameTableKept = plan.Depth == CurrentDepth(frame);
     TPixels pixels;
     if (const int64_t bytes = BestPixels(frame, plan, cropped, bestBytes, pixels); bytes < bestBytes) {
       bestBytes = bytes;
       best = std::move(plan.Result);
       best.Pixels = std::move(pixels);
+      if (!cropped && (!frame.Image || frame.Image->CompressionMethod != 1))
+        best.Coded = {bytes - plan.TableBytes, std::clamp(plan.Depth, 2, 8)};
     }
   }
   if (best.Pixels.empty() || (frame.Transparent && frame.GraphicControl)) return best;

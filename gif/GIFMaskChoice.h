@@ -16,12 +16,20 @@ enum TPixelFreedom : uint8_t {
   pfClear,  // transparent already
 };
 
+// What a frame's pixel data codes to with the string table cleared when it is
+// full: its bytes at a code size (below 2 codes as 2), -1 when not known.
+struct TCodedSize {
+  int64_t Bytes = -1;
+  int Depth = 0;
+};
+
 // The frame's new pixels, transparent index and table.
 struct TMasking {
   std::vector<uint8_t> Pixels;   // empty: the frame stays as it is
   int Transparent = -1;
   bool AppendEntry = false;      // Transparent is a new black entry of the frame's table
   std::vector<TGIFColor> Table;  // not empty: the frame's new local table
+  TCodedSize Coded;              // the new pixels uncropped
 };
 
 // The smallest way to write the frame, judged by the coded size of its pixels
@@ -35,12 +43,16 @@ TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom,
 
 // Turns free pixels of the frame transparent as ChooseMasking finds smallest
 // and applies its table and transparent index; false when nothing changed.
-bool MaskFreePixels(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables);
+// coded, when given, receives what the new pixels code to where the choice knows it.
+bool MaskFreePixels(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables,
+                    TCodedSize* coded = nullptr);
 
 class TGIFOwner;
 // Writes every frame with the code size its pixels need and keeps its string
-// table full where that codes shorter; the indices stay as they are.
-void FinishFrameCodes(TGIFOwner& picture);
+// table full where that codes shorter; the indices stay as they are. sizes,
+// when given, holds what each frame's pixels code to as far as known, which
+// spares coding them for the comparison.
+void FinishFrameCodes(TGIFOwner& picture, const std::vector<TCodedSize>* sizes = nullptr);
 
 // Picks, for every pixel that may be either its own index or the transparent
 // one, the values that let the LZW encoder (same string table, same clears)

@@ -190,19 +190,26 @@ void LowerFrames(std::vector<TGlobalFrame>& frames, int n, TColormapReverse& map
 // A frame keeps its full string table in use when that codes it shorter. A
 // frame of fewer pixels than a table holds strings never fills it, nor one
 // whose codes, at the narrowest width they start with, are too few. What is
-// chosen stays coded for the save.
-void ChooseLateClears(TGIFOwner& picture) {
+// chosen stays coded for the save. sizes: what each frame codes to without
+// late clears where that is known, at the code size it holds it for.
+void ChooseLateClears(TGIFOwner& picture, const std::vector<TCodedSize>* sizes = nullptr) {
   if (picture.CompressionMethod == 1) return;
   std::vector<uint8_t> whenFull, late;
   for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
     TGIFSubImage* f = picture.Frames.FrameAt(i);
     f->LateClears = false;
     if (f->IsEmpty() || f->PixelBufferSize < 4096 - 258) continue;
+    const TCodedSize known = sizes && size_t(i) < sizes->size() ? (*sizes)[size_t(i)] : TCodedSize{};
+    const bool counted = known.Bytes >= 0 && known.Depth == std::clamp(f->CodingDepth(), 2, 8);
+    int64_t fullBytes = known.Bytes;
     try {
-      f->CodePixels(whenFull);
+      if (!counted) {
+        f->CodePixels(whenFull);
+        fullBytes = int64_t(whenFull.size());
+      }
       const int depth = std::max(2, BitsForColorCount(*std::max_element(f->PixelBuffer.get(),
                                                                         f->PixelBuffer.get() + f->PixelBufferSize) + 1));
-      if (int64_t(whenFull.size()) * 8 / (depth + 1) < 4096 - (1 << depth) - 2) continue;
+      if (fullBytes * 8 / (depth + 1) < 4096 - (1 << depth) - 2) continue;
       f->LateClears = true;
       f->CodePixels(late);
     } catch (const GIFException&) {
@@ -210,9 +217,10 @@ void ChooseLateClears(TGIFOwner& picture) {
       f->LateClears = false;
       continue;
     }
-    if (late.size() >= whenFull.size()) {
+    if (int64_t(late.size()) >= fullBytes) {
+      // The save codes the pixels when they were only counted.
       f->LateClears = false;
-      f->KeepCodedPixels(whenFull);
+      if (!counted) f->KeepCodedPixels(whenFull);
     }
   }
 }
@@ -221,8 +229,9 @@ void ChooseLateClears(TGIFOwner& picture) {
 // transparent pixels of frames on the global table take the lowest index
 // their frame does not show. With reorder the global table is renumbered in
 // the order whose frames code smallest; without it the entries keep their
-// indices (a document's palette comes back as it was saved).
-void NarrowCodes(TGIFOwner& picture, bool reorder) {
+// indices (a document's palette comes back as it was saved). True when
+// pixels were renumbered.
+bool NarrowCodes(TGIFOwner& picture, bool reorder) {
   TGIFColorMap& global = picture.ScreenHeader.ColorMap;
   const int n = global.Count();
   std::vector<TGlobalFrame> frames;
@@ -232,10 +241,10 @@ void NarrowCodes(TGIFOwner& picture, bool reorder) {
     if (f->IsEmpty() || f->LocalColorMap.Count() > 0) continue;
     frames.emplace_back(f);
   }
-  if (n < 2 || frames.empty()) return;
+  if (n < 2 || frames.empty()) return false;
   for (const TGlobalFrame& f : frames)
     for (int c = n; c < 256; ++c)
-      if (f.Pixels[size_t(c)] > 0 || f.Clear == c) return;  // an index past the table stays where it is
+      if (f.Pixels[size_t(c)] > 0 || f.Clear == c) return false;  // an index past the table stays where it is
   if (!reorder) {
     // Only transparent pixels move, and coded sizes follow the code size
     // alone: worth it where a frame's code size drops, with no trial coding.
@@ -247,7 +256,7 @@ void NarrowCodes(TGIFOwner& picture, bool reorder) {
     }
     if (narrower)
       for (TGlobalFrame& f : frames) f.Renumber(same);
-    return;
+    return narrower;
   }
   auto total = [&](const TColormapReverse& map) {
     int64_t bytes = 0;
@@ -267,7 +276,7 @@ void NarrowCodes(TGIFOwner& picture, bool reorder) {
     const uint8_t* px = f.Frame->PixelBuffer.get();
     asIs += f.Coded(std::max(2, BitsForColorCount(*std::max_element(px, px + f.Frame->PixelBufferSize) + 1)));
   }
-  if (bestBytes >= asIs) return;
+  if (bestBytes >= asIs) return false;
   for (TGlobalFrame& f : frames) f.Renumber(best);
   for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
     TGIFSubImage* f = picture.Frames.FrameAt(i);
@@ -280,6 +289,7 @@ void NarrowCodes(TGIFOwner& picture, bool reorder) {
   if (background < n) background = best[background];
   global.SetSorted(false);
   global.Changed();
+  return true;
 }
 
 // Cuts the global table after the last entry anything can show: the pixels and
@@ -377,10 +387,12 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped, boo
   if (any) MaskFreePixels(*this, freedom, cropped, cutTables);
 }
 
-bool MaskFreePixels(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables) {
+bool MaskFreePixels(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables,
+                    TCodedSize* coded) {
   if (std::find(freedom.begin(), freedom.end(), uint8_t(pfFree)) == freedom.end()) return false;
   TMasking m = ChooseMasking(frame, freedom, cropped, cutTables);
   if (m.Pixels.empty()) return false;
+  if (coded) *coded = m.Coded;
   std::memcpy(frame.PixelBuffer.get(), m.Pixels.data(), m.Pixels.size());
   if (!m.Table.empty()) {
     frame.LocalColorMap.Reset();
@@ -400,9 +412,10 @@ bool MaskFreePixels(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bo
   return true;
 }
 
-void FinishFrameCodes(TGIFOwner& picture) {
-  NarrowCodes(picture, false);
-  ChooseLateClears(picture);
+void FinishFrameCodes(TGIFOwner& picture, const std::vector<TCodedSize>* sizes) {
+  // Renumbered pixels may code to other sizes.
+  if (NarrowCodes(picture, false)) sizes = nullptr;
+  ChooseLateClears(picture, sizes);
 }
 
 void TGIFSubImage::TrimTransparentBorders() {

@@ -1,5 +1,6 @@
-// The mask choice's string chooser: the pixels it picks and the bytes it says
-// the encoder codes them to, which the choice takes instead of coding them.
+// The mask choice: the pixels its string chooser picks and the bytes it says
+// the encoder codes them to, which the choice takes instead of coding them,
+// and the size a masked frame is said to code to.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 
 #include "gif/GIFCoding.h"
 #include "gif/GIFMaskChoice.h"
+#include "gif/tests/picture_helpers.h"
 #include "platform/system/Stream.h"
 
 namespace mask_strings {
@@ -62,6 +64,43 @@ TEST(MaskStrings, TheChosenPixelsCodeToTheCountedBytesAndTheLimitStopsTheCount) 
           << c.Name;
       EXPECT_EQ(again, out) << c.Name;
     }
+  }
+}
+
+// Frames on tables that masking keeps, grows by an entry, or exchanges for
+// one of its own; 96 x 64 pixels fill the string table, and clear it.
+TEST(MaskStrings, AMaskedFrameCodesToTheSizeTheMaskingGives) {
+  struct TFrameCase {
+    const char* Name;
+    int Colors;
+    bool Local, Interlaced;
+  } const cases[] = {
+      {"global table of 256, some unused", 256, false, false},
+      {"global table of 5: an entry is added", 5, false, false},
+      {"full local table of 16: it doubles", 16, true, false},
+      {"local table of 200, interlaced", 200, true, true},
+  };
+  constexpr int kW = 96, kH = 64;
+  for (const TFrameCase& c : cases) {
+    auto picture = NewPicture(kW, kH, {});
+    for (int i = 0; i < c.Colors; ++i) picture->ScreenHeader.ColorMap.AddColor(plat::RGB(uint8_t(i), uint8_t(3 * i), uint8_t(255 - i)));
+    TGIFSubImage* frame = AddFrame(*picture, 0, 0, kW, kH, {});
+    if (c.Local)
+      for (int i = 0; i < c.Colors; ++i) frame->LocalColorMap.AddColor(plat::RGB(uint8_t(i), 7, uint8_t(i / 2)));
+    frame->SetInterlacedFlag(c.Interlaced);
+    const int used = c.Colors == 256 ? 250 : c.Colors;
+    std::vector<uint8_t> freedom(size_t(kW * kH), pfKeep);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const size_t k = size_t(y * kW + x);
+        frame->PixelBuffer[k] = uint8_t(Hash(x / 3 + y / 5 * 40, y) % uint32_t(used));
+        if ((x / 8 + y / 4) % 3 != 0) freedom[k] = pfFree;
+      }
+    TCodedSize coded;
+    ASSERT_TRUE(MaskFreePixels(*frame, freedom, false, false, &coded)) << c.Name;
+    ASSERT_GE(coded.Bytes, 0) << c.Name;
+    EXPECT_EQ(coded.Depth, std::max(2, frame->CodingDepth())) << c.Name;
+    EXPECT_EQ(coded.Bytes, CodedBytes(*frame, frame->PixelBuffer.get(), kW, kH, coded.Depth)) << c.Name;
   }
 }
 
