@@ -85,7 +85,8 @@ struct TChooser {
   void Search(int code, int64_t i, size_t length) {
     for (;;) {
       if (length > Found.Length) {
-        std::copy(Path.begin() + int64_t(Synced), Path.begin() + int64_t(length), Best + Synced);
+        // Mostly the one value just added: a call to copy would cost more.
+        for (size_t k = Synced; k < length; ++k) Best[k] = Path[k];
         Synced = length;
         Found.Length = length, Found.Code = code;
       }
