@@ -195,8 +195,11 @@ void Dispose(TGIFImage& picture, TScreen& screen, int disposal, const plat::TRec
 // the key colour.
 class TFrameComposite {
 public:
+  // All that may fail is done here, before the frame it writes exists: Run
+  // writes every pixel of the frame.
   TFrameComposite(TGIFSubImage& g, bool masked, plat::TColor key, plat::TColor wanted)
-      : Frame(g), KeyPixel(SwapRedBlue(key)), WantedPixel(SwapRedBlue(wanted & 0xFFFFFF)), Key(key), Wanted(wanted) {
+      : Bounds(g.BoundsRect()), Indices(g.PixelRow(0)), Stride(g.BoundValue(3)), KeyPixel(SwapRedBlue(key)),
+        WantedPixel(SwapRedBlue(wanted & 0xFFFFFF)), Key(key), Wanted(wanted) {
     const TGIFColorMap& table = g.ActiveColorMap();
     for (int i = 0; i < std::min(table.Count(), 256); ++i) {
       const TGIFColor& c = table.Entries()[i];
@@ -205,8 +208,8 @@ public:
     Transparent = masked && g.GraphicControl ? g.GraphicControl->TransparentIndex() : -1;
   }
 
-  void Run(plat::TBitmap& screen, TWorkGifFrame& frame) {
-    const plat::TRect r = Frame.BoundsRect();
+  void Run(plat::TBitmap& screen, TWorkGifFrame& frame) const {
+    const plat::TRect& r = Bounds;
     const int w = screen.Width();
     const int right = std::min(r.Right, w), bottom = std::min(r.Bottom, screen.Height());
     // Unpainted pixels take the file's colour until a painted one shows it too.
@@ -222,10 +225,10 @@ public:
         // Opaque pixels are painted and show no colour the file marks: the
         // frame's row takes them as they are drawn.
         CopyRow(row, out, r.Left, fill, unpainted, clash);
-        DrawOpaque(Frame.PixelRow(y - r.Top), row + r.Left, out + r.Left, right - r.Left);
+        DrawOpaque(Row(y - r.Top), row + r.Left, out + r.Left, right - r.Left);
         CopyRow(row + right, out + right, w - right, fill, unpainted, clash);
       } else {
-        DrawMasked(Frame.PixelRow(y - r.Top), row + r.Left, right - r.Left);
+        DrawMasked(Row(y - r.Top), row + r.Left, right - r.Left);
         CopyRow(row, out, w, fill, unpainted, clash);
       }
     }
@@ -237,6 +240,8 @@ public:
   }
 
 private:
+  const uint8_t* Row(int y) const { return Indices + size_t(y) * size_t(Stride); }
+
   void DrawOpaque(const uint8_t* in, uint32_t* screen, uint32_t* out, int n) const {
     for (int x = 0; x < n; ++x) screen[x] = out[x] = Pixels[in[x]];
   }
@@ -270,7 +275,9 @@ private:
     }
   }
 
-  TGIFSubImage& Frame;
+  const plat::TRect Bounds;
+  const uint8_t* const Indices;
+  const int Stride;
   uint32_t Pixels[256] = {};
   int Transparent = -1;
   const uint32_t KeyPixel, WantedPixel;
@@ -336,10 +343,11 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
     // Hundredths of a second; longer than the field holds is held at its end.
     const int delay = control ? std::min(control->FrameDelay() * 10, 0xFFFF) : 100;
 
-    auto& frame = static_cast<TWorkGifFrame&>(*AddFrameToWrite());
     // The frame's flag, not the extension's: an index outside the table marks nothing.
     const bool masked = control && g.Transparent;
-    TFrameComposite(g, masked, key, masked ? control->TransparentRGB() : key).Run(screen.Canvas, frame);
+    const TFrameComposite composite(g, masked, key, masked ? control->TransparentRGB() : key);
+    auto& frame = static_cast<TWorkGifFrame&>(*AddFrameToWrite());
+    composite.Run(screen.Canvas, frame);
     TGIFColorMap& own = g.ActiveColorMap();
     if (&own != &picture->HeaderColorMap() && own.Count() > 0) {
       frame.UseLocalPalette();
