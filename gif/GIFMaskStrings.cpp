@@ -80,28 +80,42 @@ struct TChooser {
   int WatchCode = -1, WatchValue = -1, Visits = 0;
 
   // Depth-first through the strings the table holds that the pixels from i on
-  // can spell; the longest goes to Best.
+  // can spell; the longest goes to Best. A value with a string goes on in the
+  // loop; where both values have one, the pixel's own is searched first.
   void Search(int code, int64_t i, size_t length) {
-    if (length > Found.Length) {
-      std::copy(Path.begin() + int64_t(Synced), Path.begin() + int64_t(length), Best + Synced);
-      Synced = length;
-      Found.Length = length, Found.Code = code;
-    }
-    if (i >= Count) return;
-    if (++Visits > kSearchBudget) {
-      Found.Cut = true;
-      return;
-    }
-    for (int pass = 0; pass < 2; ++pass) {
-      if (pass == 1 && !Free[i]) break;
-      const uint8_t v = pass == 0 ? Own[i] : T;
-      Found.Touched |= code == WatchCode && v == WatchValue;
-      if (const int next = Model.Find(code, v); next >= 0) {
-        if (Path.size() <= length) Path.resize(length + 1);
-        Path[length] = v;
-        Synced = std::min(Synced, length);
-        Search(next, i + 1, length + 1);
+    for (;;) {
+      if (length > Found.Length) {
+        // Mostly the one value just added: a call to copy would cost more.
+        for (size_t k = Synced; k < length; ++k) Best[k] = Path[k];
+        Synced = length;
+        Found.Length = length, Found.Code = code;
       }
+      if (i >= Count) return;
+      if (++Visits > kSearchBudget) {
+        Found.Cut = true;
+        return;
+      }
+      const uint8_t own = Own[i];
+      Found.Touched |= code == WatchCode && own == WatchValue;
+      const int withOwn = Model.Find(code, own);
+      int withT = -1;
+      if (Free[i]) {
+        Found.Touched |= code == WatchCode && T == WatchValue;
+        withT = Model.Find(code, T);
+      }
+      Synced = std::min(Synced, length);
+      if (withOwn >= 0) {
+        Path[length] = own;
+        if (withT < 0) {
+          code = withOwn, ++i, ++length;
+          continue;
+        }
+        Search(withOwn, i + 1, length + 1);
+        Synced = std::min(Synced, length);
+      }
+      if (withT < 0) return;
+      Path[length] = T;
+      code = withT, ++i, ++length;
     }
   }
 
@@ -112,7 +126,8 @@ struct TChooser {
     Visits = 0;
     Best = best;
     Synced = 0;
-    Path.assign(1, root);
+    if (Path.size() < size_t(Count - i) + 1) Path.resize(size_t(Count - i) + 1);
+    Path[0] = root;
     WatchCode = watch, WatchValue = root;
     Search(root, i + 1, 1);
     return Found;
