@@ -20,9 +20,10 @@ inline int16_t CodeMask(int bits) { return int16_t((1 << bits) - 1); }
 class THashTable {
  public:
   static constexpr int kSlots = 8009;  // a prime
-  // Sized for at most maxStrings stores between clears (4093 in a frame).
-  // Up to 4004 no cycle can fill, so their room is not counted.
-  explicit THashTable(int maxStrings = kSlots);
+  // Sized for at most maxStrings stores between clears (4093 in a frame), at
+  // entriesPerString slots each. Up to 4004 no cycle can fill, so their room
+  // is not counted.
+  explicit THashTable(int maxStrings = kSlots, int entriesPerString = 16);
   THashTable(const THashTable&) = delete;
   THashTable& operator=(const THashTable&) = delete;
 
@@ -87,8 +88,8 @@ class THashTable {
     return true;
   }
 
-  // At least sixteen entries per string: a probe seldom meets another key,
-  // which on 8-bit frames outweighs the larger clears (3-4% faster).
+  // Sixteen entries per string unless asked for fewer: a probe seldom meets
+  // another key, which on 8-bit frames outweighs the larger clears (3-4% faster).
   uint32_t Size = 0, Mask = 0;
   int Shift = 0;
   std::unique_ptr<uint32_t[]> Entries;

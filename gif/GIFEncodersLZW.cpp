@@ -8,9 +8,9 @@
 
 // --- THashTable ---
 
-THashTable::THashTable(int maxStrings) : CountsRoom(maxStrings > kCycleSlots) {
+THashTable::THashTable(int maxStrings, int entriesPerString) : CountsRoom(maxStrings > kCycleSlots) {
   int bits = 6;
-  while ((1 << bits) < 16 * std::min(maxStrings, kSlots)) ++bits;
+  while ((1 << bits) < entriesPerString * std::min(maxStrings, kSlots)) ++bits;
   Size = 1u << bits;
   Mask = Size - 1;
   Shift = 32 - bits;
@@ -133,6 +133,11 @@ struct TLZWRun {
   const uint8_t* OpenStart = nullptr;  // the string the parse is in
   uint32_t OpenMatch = 0;
   const uint8_t* Frontier = nullptr;  // the first pixel not parsed
+  // Codes of the strings of two pixels by key, 0 where none, beside the table
+  // while a frame is large: most strings found are such pairs, and their
+  // lookup, which every following pixel waits for, takes one load.
+  std::unique_ptr<uint16_t[]> Pairs;
+  static constexpr int64_t kPairPixels = 1 << 16;  // frames from this size on
   static constexpr int kBufBytes = 8192;
   uint8_t Buf[kBufBytes + 8];  // a code writes eight bytes at Out
 
@@ -164,9 +169,16 @@ struct TLZWRun {
     PutBits(code, Width, Acc, Count, Out);
     if (Out >= Buf + kBufBytes) Send();
   }
+  size_t PairCount() const { return size_t(ClearCode) << 8; }
+  // Whether a frame of pixels with a table of maxStrings keeps the pairs apart;
+  // a table that counts room stores every string in it.
+  static bool PairsFor(int64_t pixels, int maxStrings) {
+    return pixels >= kPairPixels && maxStrings <= THashTable::kCycleSlots;
+  }
   void Clear() {
     Put(uint32_t(ClearCode));
     Table.ClearSlots();
+    if (Pairs) std::fill(Pairs.get(), Pairs.get() + PairCount(), uint16_t(0));
     Width = StartWidth;
     WidthLimit = CodeMask(Width);
     Next = First;
@@ -175,10 +187,11 @@ struct TLZWRun {
   // Codes pixels from p until end or, with late clears, a full table: the
   // position of the pixel that found it full, its code sent.
   const uint8_t* Fill(const uint8_t* p, const uint8_t* end, uint32_t& match) {
-    if (Table.CountsRoom) return Fill<true, true>(p, end, match);
-    return Limit < 256 ? Fill<false, true>(p, end, match) : Fill<false, false>(p, end, match);
+    if (Table.CountsRoom) return Fill<true, true, false>(p, end, match);
+    if (Pairs) return Limit < 256 ? Fill<false, true, true>(p, end, match) : Fill<false, false, true>(p, end, match);
+    return Limit < 256 ? Fill<false, true, false>(p, end, match) : Fill<false, false, false>(p, end, match);
   }
-  template <bool kCountsRoom, bool kCheckColor>
+  template <bool kCountsRoom, bool kCheckColor, bool kPairs>
   const uint8_t* Fill(const uint8_t* p, const uint8_t* end, uint32_t& match);
   // With a full table and late clears: until end or a clear; the position after it.
   const uint8_t* Full(const uint8_t* p, const uint8_t* end, uint32_t& match);
@@ -188,11 +201,13 @@ struct TLZWRun {
   bool ClearPays(const uint8_t* p, const uint8_t* end);
 };
 
-template <bool kCountsRoom, bool kCheckColor>
+template <bool kCountsRoom, bool kCheckColor, bool kPairs>
 const uint8_t* TLZWRun::Fill(const uint8_t* p, const uint8_t* end, uint32_t& match) {
   // Locals, not members: stores into the slots and Buf may alias members,
   // which would then be read again on every pixel.
   uint32_t* const slots = Table.Entries.get();
+  uint16_t* const pairs = Pairs.get();
+  const uint32_t colors = uint32_t(ClearCode);
   const uint32_t mask = Table.Mask;
   const int shift = Table.Shift;
   uint32_t m = match;
@@ -213,12 +228,23 @@ const uint8_t* TLZWRun::Fill(const uint8_t* p, const uint8_t* end, uint32_t& mat
         Send();
         TGIFEncoder::ColorNotInTable();
       }
-      const uint32_t wanted = (m << 8 | pixel) << 12;
-      uint32_t e;
-      const uint32_t i = Probe(slots, mask, shift, m, pixel, wanted, e);
-      if (e != THashTable::kEmpty) {
-        m = e & 0xFFF;
-        continue;
+      const uint32_t key = m << 8 | pixel, wanted = key << 12;
+      uint32_t e = THashTable::kEmpty, i;
+      const bool pair = kPairs && m < colors;
+      if (pair) {
+        if (const uint32_t code = pairs[key]) {
+          m = code;
+          continue;
+        }
+        // Not in the table either: the free slot for it.
+        i = (m * (THashTable::kMultiplier << 8) + pixel * THashTable::kMultiplier) >> shift;
+        while (slots[i] != THashTable::kEmpty) i = (i + 1) & mask;
+      } else {
+        i = Probe(slots, mask, shift, m, pixel, wanted, e);
+        if (e != THashTable::kEmpty) {
+          m = e & 0xFFF;
+          continue;
+        }
       }
       PutBits(m, width, acc, count, out);
       m = pixel;
@@ -228,7 +254,10 @@ const uint8_t* TLZWRun::Fill(const uint8_t* p, const uint8_t* end, uint32_t& mat
         widthLimit = width == 12 ? 4096 : CodeMask(width);
       }
       if (__builtin_expect(next < TableEnd, 1)) {
-        if (!kCountsRoom || Table.TakeRoom(wanted >> 12)) slots[i] = wanted | uint32_t(next);
+        if (!kCountsRoom || Table.TakeRoom(key)) {
+          slots[i] = wanted | uint32_t(next);
+          if (pair) pairs[key] = uint16_t(next);
+        }
         ++next;
       } else {
         sync();
@@ -331,10 +360,14 @@ void TLZWEncoder::EncodePixels() {
   // Without late clears the table is cleared before code 4095 is assigned.
   const int tableEnd = LateClears ? 4096 : 4095;
   // At most one store a pixel, and none past the last code.
-  Strings = std::make_unique<THashTable>(int(std::min<int64_t>(count, tableEnd - FirstStringCode)));
+  const int maxStrings = int(std::min<int64_t>(count, tableEnd - FirstStringCode));
+  // Beside the pairs half the entries serve as well.
+  const bool pairs = TLZWRun::PairsFor(count, maxStrings);
+  Strings = std::make_unique<THashTable>(maxStrings, pairs ? 8 : 16);
   EmitClear();
   auto run = std::make_unique<TLZWRun>(*Strings, *Packer, ColorLimit, FirstStringCode, StartWidth, tableEnd,
                                        LateClears);
+  if (pairs) run->Pairs = std::make_unique<uint16_t[]>(run->PairCount());  // zeroed
   run->Next = NextFreeCode;
   run->Width = CodeWidth;
   run->WidthLimit = WidthLimit;
