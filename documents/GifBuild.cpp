@@ -137,12 +137,17 @@ public:
 
     // What changes, and what a frame restoring to background must cover.
     TRect r;
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        const size_t p = size_t(y) * size_t(W) + size_t(x);
-        if (now.Shows[p] != FShown[p] || (disposal == 2 && next && now.Shows[p] != kClear && next->Shows[p] == kClear))
-          r.Add(x, y);
-      }
+    for (int y = 0; y < H; ++y) {
+      const size_t row = size_t(y) * size_t(W);
+      const uint32_t *shows = &now.Shows[row], *shown = &FShown[row];
+      const uint32_t* after = disposal == 2 && next ? &next->Shows[row] : nullptr;
+      auto changes = [&](int x) { return shows[x] != shown[x] || (after && shows[x] != kClear && after[x] == kClear); };
+      int left = 0, right = W - 1;
+      while (left < W && !changes(left)) ++left;
+      if (left == W) continue;
+      while (!changes(right)) --right;
+      r.Add(left, y), r.Add(right, y);
+    }
     if (r.Empty()) r.Add(0, 0);  // nothing changes: one see-through pixel keeps the frame and its time
     const int w = r.Right - r.Left + 1, h = r.Bottom - r.Top + 1;
     g.SetBounds(r.Left, r.Top, w, h);
@@ -195,12 +200,14 @@ private:
     if (disposal == 3) return;
     const int t = g.Transparent && g.GraphicControl ? g.GraphicControl->TransparentIndex() : -1;
     TGIFColorMap& table = g.ActiveColorMap();
+    uint32_t colors[256];
+    for (int i = 0; i < 256; ++i) colors[i] = i < table.Count() ? table.ColorAt(i) : plat::clBlack;
     for (int y = 0; y < h; ++y) {
       uint32_t* s = &FShown[size_t(r.Top + y) * size_t(W) + size_t(r.Left)];
       const uint8_t* px = g.PixelRow(y);
       for (int x = 0; x < w; ++x) {
         if (disposal == 2) s[x] = kClear;
-        else if (px[x] != t) s[x] = px[x] < table.Count() ? table.ColorAt(px[x]) : plat::clBlack;
+        else if (px[x] != t) s[x] = colors[px[x]];
       }
     }
   }
