@@ -144,6 +144,8 @@ class TGIFEncoder {
   // Writes the code-size byte, the sub-blocks and the terminator of one frame.
   void EncodeFrame(plat::TStream& target, int depth, int width, int height, bool interlaced,
                    const uint8_t* pixels, int colorLimit);
+  // GIFException "Color not in color table": a pixel at or past the colour limit.
+  [[noreturn]] static void ColorNotInTable();
 
   TGIFWarningEvent Warning;
 

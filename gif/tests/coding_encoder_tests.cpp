@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 
 #include "gif/GIFEncoders.h"
 #include "gif/tests/coding_helpers.h"
@@ -213,6 +215,33 @@ TEST(CodingEncoder, ColorOutsideTheTableFailsWithoutTerminator) {
     EXPECT_EQ(ref.Error, "no terminator");
     EXPECT_FALSE(ref.BlockSizes.empty());
   }
+}
+
+TEST(CodingEncoder, ColorOutsideTheTableStopsTheCodesRightBeforeIt) {
+  // Frames that fill their table many times over; with late clears the table
+  // is weighed ahead of the codes, which must still stop at the bad pixel.
+  const int w = 400, h = 300;
+  for (bool late : {false, true})
+    for (size_t bad : {size_t(5000), size_t(47000), size_t(90001), size_t(119999)}) {
+      SCOPED_TRACE(testing::Message() << "late " << late << " at " << bad);
+      // Shading with grain, as a reduced photo: the full table keeps paying.
+      Bytes pixels(size_t(w) * size_t(h));
+      std::mt19937 rng(11);
+      for (size_t i = 0; i < pixels.size(); ++i) {
+        const int x = int(i) % w, y = int(i) / w;
+        pixels[i] = uint8_t(100 + 60 * std::sin(x * 0.013) * std::cos(y * 0.021) + int(rng() % 9) - 4);
+      }
+      pixels[bad] = 200;
+      plat::TMemoryStream out;
+      EXPECT_THROW(WriteGIFFramePixels(out, pixels.data(), w, h, false, 8, 200, 0, nullptr, late), GIFException);
+      Bytes frame = out.Bytes();
+      frame.push_back(0);  // closed here, the codes sent so far decode
+      TRefResult ref = RefDecode(frame);
+      EXPECT_EQ(ref.Error, "no end code");
+      ASSERT_LE(ref.Values.size(), bad);
+      EXPECT_GT(ref.Values.size() + 64, bad);
+      EXPECT_TRUE(std::equal(ref.Values.begin(), ref.Values.end(), pixels.begin()));
+    }
 }
 
 TEST(CodingEncoder, CodesFillingOneBlockExactlyAreFollowedByTheTerminator) {
