@@ -72,6 +72,13 @@ struct TRect {
   bool Empty() const { return Right < Left; }
 };
 
+bool HasTwice(TGIFColorMap& table) {
+  std::vector<uint32_t> colors;
+  for (int i = 0; i < table.Count(); ++i) colors.push_back(table.ColorAt(i));
+  std::sort(colors.begin(), colors.end());
+  return std::adjacent_find(colors.begin(), colors.end()) != colors.end();
+}
+
 // An index of the table that no pixel which must show holds: the one of the
 // frame's own transparent colour when it can be, else the first, else a new
 // entry while the table has room; -1 when every entry shows.
@@ -117,7 +124,8 @@ void AddExtensions(TGIFImage& picture, TGIFSubImage& g, const TWorkFrame& frame,
 // The screen as the written frames leave it.
 class TScreenWriter {
 public:
-  TScreenWriter(TGIFImage& picture, int w, int h) : FPicture(picture), W(w), H(h), FShown(size_t(w) * size_t(h), kClear) {}
+  TScreenWriter(TGIFImage& picture, int w, int h)
+      : FPicture(picture), W(w), H(h), FShown(size_t(w) * size_t(h), kClear), FShownIndex(FShown.size(), -1) {}
   const std::vector<uint32_t>& Shown() const { return FShown; }
   std::vector<TCodedSize> Sizes;  // by frame
 
@@ -137,16 +145,24 @@ public:
 
     // What changes, and what a frame restoring to background must cover.
     TRect r;
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        const size_t p = size_t(y) * size_t(W) + size_t(x);
-        if (now.Shows[p] != FShown[p] || (disposal == 2 && next && now.Shows[p] != kClear && next->Shows[p] == kClear))
-          r.Add(x, y);
-      }
+    for (int y = 0; y < H; ++y) {
+      const size_t row = size_t(y) * size_t(W);
+      const uint32_t *shows = &now.Shows[row], *shown = &FShown[row];
+      const uint32_t* after = disposal == 2 && next ? &next->Shows[row] : nullptr;
+      auto changes = [&](int x) { return shows[x] != shown[x] || (after && shows[x] != kClear && after[x] == kClear); };
+      int left = 0, right = W - 1;
+      while (left < W && !changes(left)) ++left;
+      if (left == W) continue;
+      while (!changes(right)) --right;
+      r.Add(left, y), r.Add(right, y);
+    }
     if (r.Empty()) r.Add(0, 0);  // nothing changes: one see-through pixel keeps the frame and its time
     const int w = r.Right - r.Left + 1, h = r.Bottom - r.Top + 1;
     g.SetBounds(r.Left, r.Top, w, h);
 
+    // On the global table without a colour twice, a pixel that stays shows
+    // the entry it showed.
+    const bool byShownIndex = &table == &FPicture.HeaderColorMap() && !HasTwice(table);
     std::vector<uint8_t> pixels(size_t(w) * size_t(h)), freedom(pixels.size(), pfKeep);
     const uint32_t see = now.Image.GetTransparent() ? plat::ColorToRGB(now.Image.GetTransparentColor()) & 0xFFFFFF : kClear;
     for (int y = 0; y < h; ++y)
@@ -154,7 +170,7 @@ public:
         const size_t p = size_t(r.Top + y) * size_t(W) + size_t(r.Left + x), k = size_t(y) * size_t(w) + size_t(x);
         const uint32_t c = now.Shows[p];
         if (c == FShown[p]) {
-          const int found = c == kClear ? -1 : colors.Find(c);
+          const int found = c == kClear ? -1 : byShownIndex && FShownIndex[p] >= 0 ? FShownIndex[p] : colors.Find(c);
           freedom[k] = found >= 0 ? pfFree : pfClear;
           pixels[k] = uint8_t(std::max(found, 0));
         } else {
@@ -195,12 +211,21 @@ private:
     if (disposal == 3) return;
     const int t = g.Transparent && g.GraphicControl ? g.GraphicControl->TransparentIndex() : -1;
     TGIFColorMap& table = g.ActiveColorMap();
+    uint32_t colors[256];
+    int16_t indices[256];
+    const bool global = &table == &FPicture.HeaderColorMap();
+    for (int i = 0; i < 256; ++i) {
+      colors[i] = i < table.Count() ? table.ColorAt(i) : plat::clBlack;
+      indices[i] = int16_t(global && i < table.Count() ? i : -1);
+    }
     for (int y = 0; y < h; ++y) {
-      uint32_t* s = &FShown[size_t(r.Top + y) * size_t(W) + size_t(r.Left)];
+      const size_t row = size_t(r.Top + y) * size_t(W) + size_t(r.Left);
+      uint32_t* s = &FShown[row];
+      int16_t* at = &FShownIndex[row];
       const uint8_t* px = g.PixelRow(y);
       for (int x = 0; x < w; ++x) {
-        if (disposal == 2) s[x] = kClear;
-        else if (px[x] != t) s[x] = px[x] < table.Count() ? table.ColorAt(px[x]) : plat::clBlack;
+        if (disposal == 2) s[x] = kClear, at[x] = -1;
+        else if (px[x] != t) s[x] = colors[px[x]], at[x] = indices[px[x]];
       }
     }
   }
@@ -208,6 +233,7 @@ private:
   TGIFImage& FPicture;
   const int W, H;
   std::vector<uint32_t> FShown;
+  std::vector<int16_t> FShownIndex;  // the global table's entry that shows it, -1 for another table's
 };
 
 }  // namespace

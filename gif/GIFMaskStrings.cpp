@@ -133,6 +133,32 @@ struct TChooser {
     return Found;
   }
 
+  // The same for a string that starts at a kept pixel, with nothing to
+  // watch: along kept pixels it goes as the encoder goes, the search taking
+  // over at the first free one.
+  TFound FromKept(int64_t i, uint8_t* best) {
+    int code = Own[i];
+    best[0] = Own[i];
+    size_t length = 1;
+    int visits = 0;
+    for (int64_t j = i + 1;; ++j) {
+      if (j >= Count) return {length, code, false, false};
+      if (Free[j]) {
+        Found = {length, code, false, false};
+        Visits = visits, Best = best, Synced = length;
+        if (Path.size() < size_t(Count - i) + 1) Path.resize(size_t(Count - i) + 1);
+        WatchCode = -1;
+        Search(code, j, length);
+        return Found;
+      }
+      if (++visits > kSearchBudget) return {length, code, true, false};
+      const int next = Model.Find(code, Own[j]);
+      if (next < 0) return {length, code, false, false};
+      best[length++] = Own[j];
+      code = next;
+    }
+  }
+
   // The pixels' bytes as the encoder codes out, INT64_MAX once they reach
   // limit, or -1 when a search was cut short and the count may be off.
   int64_t Run(int64_t limit, uint8_t* out) {
@@ -162,7 +188,7 @@ struct TChooser {
         if (exact && Model.LeastBytes() >= limit) return INT64_MAX;
         valid &= !Model.Add(previous, root);
       }
-      if (!valid) found = Longest(root, i, -1, out + i);
+      if (!valid) found = Free[i] ? Longest(root, i, -1, out + i) : FromKept(i, out + i);
       exact &= !found.Cut;
       i += int64_t(found.Length);
       previous = found.Code;
