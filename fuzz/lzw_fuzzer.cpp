@@ -1,7 +1,8 @@
 // The frame decoder alone on any bytes, and encoder round trips on any pixels.
 // Input: width, height, flags (bit 0 interlaced, bit 1 round trip, bit 2
-// run-length, bit 3 late clears, bits 4-6 depth - 1), fill value, then the
-// frame data or pixels.
+// run-length, bit 3 late clears, bits 4-6 depth - 1, bit 7 a round trip
+// eight times as wide, past the encoder's size for large frames), fill
+// value, then the frame data or pixels.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
-  const int width = data[0] % 97, height = data[1] % 97;
   const uint8_t flags = data[2], fill = data[3];
+  const int width = data[0] % 97 * ((flags & 0x82) == 0x82 ? 8 : 1), height = data[1] % 97;
   const bool interlaced = flags & 1;
   data += 4;
   size -= 4;
