@@ -196,7 +196,7 @@ std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBi
   // table may lack: they join the table while it has room, else the nearest is taken.
   TTableIndex index(localPalette ? frame->LocalColorMap : picture.HeaderColorMap());
   const int w = image.Width(), h = image.Height();
-  frame->SetBounds(0, 0, w, h);
+  frame->SetBounds(0, 0, w, h, false);  // every row is written below
   for (int y = 0; y < h; ++y) index.IndexRow(image.Row32(y), w, frame->PixelRow(y));
   return frame;
 }

@@ -133,10 +133,13 @@ struct TLZWRun {
   const uint8_t* OpenStart = nullptr;  // the string the parse is in
   uint32_t OpenMatch = 0;
   const uint8_t* Frontier = nullptr;  // the first pixel not parsed
-  // Codes of the strings of two pixels by key, 0 where none, beside the table
-  // while a frame is large: most strings found are such pairs, and their
-  // lookup, which every following pixel waits for, takes one load.
+  // Codes of the strings of two pixels by key beside the table while a frame
+  // is large: most strings found are such pairs, and their lookup, which every
+  // following pixel waits for, takes one load. An entry holds PairTag | code;
+  // a clear changes the tag, and empties the 128 KiB only when the fifteen
+  // tags are used up. Without late clears the pairs are not in the table at all.
   std::unique_ptr<uint16_t[]> Pairs;
+  uint32_t PairTag = 1 << 12;
   static constexpr int64_t kPairPixels = 1 << 16;  // frames from this size on
   static constexpr int kBufBytes = 8192;
   uint8_t Buf[kBufBytes + 8];  // a code writes eight bytes at Out
@@ -178,7 +181,10 @@ struct TLZWRun {
   void Clear() {
     Put(uint32_t(ClearCode));
     Table.ClearSlots();
-    if (Pairs) std::fill(Pairs.get(), Pairs.get() + PairCount(), uint16_t(0));
+    if (Pairs && (PairTag += 1 << 12) == 16 << 12) {
+      std::fill(Pairs.get(), Pairs.get() + PairCount(), uint16_t(0));
+      PairTag = 1 << 12;
+    }
     Width = StartWidth;
     WidthLimit = CodeMask(Width);
     Next = First;
@@ -207,6 +213,8 @@ const uint8_t* TLZWRun::Fill(const uint8_t* p, const uint8_t* end, uint32_t& mat
   // which would then be read again on every pixel.
   uint32_t* const slots = Table.Entries.get();
   uint16_t* const pairs = Pairs.get();
+  uint32_t pairTag = PairTag;
+  const bool late = Late;
   const uint32_t colors = uint32_t(ClearCode);
   const uint32_t mask = Table.Mask;
   const int shift = Table.Shift;
@@ -229,16 +237,18 @@ const uint8_t* TLZWRun::Fill(const uint8_t* p, const uint8_t* end, uint32_t& mat
         TGIFEncoder::ColorNotInTable();
       }
       const uint32_t key = m << 8 | pixel, wanted = key << 12;
-      uint32_t e = THashTable::kEmpty, i;
+      uint32_t e = THashTable::kEmpty, i = 0;
       const bool pair = kPairs && m < colors;
       if (pair) {
-        if (const uint32_t code = pairs[key]) {
+        if (const uint32_t code = pairs[key] ^ pairTag; code < 0x1000) {
           m = code;
           continue;
         }
-        // Not in the table either: the free slot for it.
-        i = (m * (THashTable::kMultiplier << 8) + pixel * THashTable::kMultiplier) >> shift;
-        while (slots[i] != THashTable::kEmpty) i = (i + 1) & mask;
+        // The parse of late clears looks pairs up in the table too: the free slot for it.
+        if (late) {
+          i = (m * (THashTable::kMultiplier << 8) + pixel * THashTable::kMultiplier) >> shift;
+          while (slots[i] != THashTable::kEmpty) i = (i + 1) & mask;
+        }
       } else {
         i = Probe(slots, mask, shift, m, pixel, wanted, e);
         if (e != THashTable::kEmpty) {
@@ -255,15 +265,15 @@ const uint8_t* TLZWRun::Fill(const uint8_t* p, const uint8_t* end, uint32_t& mat
       }
       if (__builtin_expect(next < TableEnd, 1)) {
         if (!kCountsRoom || Table.TakeRoom(key)) {
-          slots[i] = wanted | uint32_t(next);
-          if (pair) pairs[key] = uint16_t(next);
+          if (!pair || late) slots[i] = wanted | uint32_t(next);
+          if (pair) pairs[key] = uint16_t(pairTag | uint32_t(next));
         }
         ++next;
       } else {
         sync();
         if (Late) return p;
         Clear();
-        count = Count, next = Next, width = Width, widthLimit = WidthLimit, out = Out, acc = Acc;
+        count = Count, next = Next, width = Width, widthLimit = WidthLimit, out = Out, acc = Acc, pairTag = PairTag;
         ++p;
         break;  // Buf has less room after the clear code
       }
@@ -361,9 +371,10 @@ void TLZWEncoder::EncodePixels() {
   const int tableEnd = LateClears ? 4096 : 4095;
   // At most one store a pixel, and none past the last code.
   const int maxStrings = int(std::min<int64_t>(count, tableEnd - FirstStringCode));
-  // Beside the pairs half the entries serve as well.
+  // Beside the pairs fewer entries serve as well: half, or a quarter where
+  // the table holds no pairs.
   const bool pairs = TLZWRun::PairsFor(count, maxStrings);
-  Strings = std::make_unique<THashTable>(maxStrings, pairs ? 8 : 16);
+  Strings = std::make_unique<THashTable>(maxStrings, pairs ? (LateClears ? 8 : 4) : 16);
   EmitClear();
   auto run = std::make_unique<TLZWRun>(*Strings, *Packer, ColorLimit, FirstStringCode, StartWidth, tableEnd,
                                        LateClears);

@@ -257,15 +257,15 @@ void TGIFSubImage::SetBoundValue(int index, int value) {
   SetBounds(b[1], b[2], b[3], b[4]);
 }
 
-void TGIFSubImage::SetBounds(int left, int top, int width, int height) {
+void TGIFSubImage::SetBounds(int left, int top, int width, int height, bool cleared) {
   // The descriptor holds 16-bit values and the screen must still contain the frame.
   if (left < 0 || top < 0 || width < 0 || height < 0 || left + width > kMaxCoordinate ||
       top + height > kMaxCoordinate)
     RaiseGIFError("Invalid pixel coordinates");
-  StoreBounds(left, top, width, height, true);
+  StoreBounds(left, top, width, height, true, cleared);
 }
 
-void TGIFSubImage::StoreBounds(int left, int top, int width, int height, bool growScreen) {
+void TGIFSubImage::StoreBounds(int left, int top, int width, int height, bool growScreen, bool cleared) {
   bool sizeChanged = width != BoundValue(3) || height != BoundValue(4);
   PutLE16(&Descriptor[1], left);
   PutLE16(&Descriptor[3], top);
@@ -275,7 +275,7 @@ void TGIFSubImage::StoreBounds(int left, int top, int width, int height, bool gr
     DiscardBitmap();
     DiscardMask();
     FreePixels();
-    AllocPixels();
+    AllocPixels(cleared);
   }
   if (!growScreen || !Image) return;
   bool warned = false;

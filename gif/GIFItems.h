@@ -132,7 +132,8 @@ public:
   // 1 left, 2 top, 3 width, 4 height; 0 for any other index.
   int BoundValue(int index) const;
   void SetBoundValue(int index, int value);
-  void SetBounds(int left, int top, int width, int height);
+  // Pixels of a new size are zero, or left unset for a caller that writes them all.
+  void SetBounds(int left, int top, int width, int height, bool cleared = true);
   plat::TRect BoundsRect() const;
   // Of the frame's pixels, those on the picture's logical screen.
   int64_t VisiblePixels() const;
@@ -226,7 +227,7 @@ private:
   bool CheckAgainstScreen(plat::TStream& stream);
   void CheckAgainstData(plat::TStream& stream);
   void ClearContents(bool growScreen);
-  void StoreBounds(int left, int top, int width, int height, bool growScreen);
+  void StoreBounds(int left, int top, int width, int height, bool growScreen, bool cleared = true);
 };
 
 class TGIFTrailer : public TGIFItem {

@@ -58,22 +58,23 @@ TEST(CodingEncoder, RoundTripsEveryCodeSizeBothMethodsAndInterlace) {
           }
 }
 
-// Large frames: the LZW table fills and restarts, long runs need many ladders.
+// Large frames: the LZW table fills and restarts many times (the encoder's
+// table of pairs outlives a clear), long runs need many ladders.
 TEST(CodingEncoder, LargeFramesRoundTrip) {
   for (int depth : {2, 5, 8})
-    for (int compression : {0, 1})
+    for (int compression : {0, 1, 2})  // 2: LZW with late clears
       for (const char* kind : {"noise", "runs", "flat"}) {
         SCOPED_TRACE(testing::Message()
                      << "depth " << depth << " method " << compression << " " << kind);
         const int w = 400, h = 300;
         Bytes pixels = Pattern(kind, w, h, 1 << depth, 7);
-        Bytes frame = Encode(pixels, w, h, false, depth, compression);
+        Bytes frame = Encode(pixels, w, h, false, depth, compression & 1, -1, compression == 2);
         TRefResult ref = RefDecode(frame);
         ASSERT_EQ(ref.Error, "");
         ExpectBlocksFull(ref);
         EXPECT_EQ(ref.Values, pixels);
         EXPECT_EQ(Decode(frame, w, h).Pixels, pixels);
-        EXPECT_EQ(std::count(ref.Codes.begin(), ref.Codes.end(), 4095), 0);
+        if (compression != 2) EXPECT_EQ(std::count(ref.Codes.begin(), ref.Codes.end(), 4095), 0);
       }
 }
 
