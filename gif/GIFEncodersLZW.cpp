@@ -194,10 +194,13 @@ struct TLZWRun {
   // position of the pixel that found it full, its code sent.
   const uint8_t* Fill(const uint8_t* p, const uint8_t* end, uint32_t& match) {
     if (Table.CountsRoom) return Fill<true, true, false>(p, end, match);
+    if (Pairs && Late)
+      return Limit < 256 ? Fill<false, true, true, true>(p, end, match) : Fill<false, false, true, true>(p, end, match);
     if (Pairs) return Limit < 256 ? Fill<false, true, true>(p, end, match) : Fill<false, false, true>(p, end, match);
     return Limit < 256 ? Fill<false, true, false>(p, end, match) : Fill<false, false, false>(p, end, match);
   }
-  template <bool kCountsRoom, bool kCheckColor, bool kPairs>
+  // kLate: late clears with pairs, which the parse also finds in the table.
+  template <bool kCountsRoom, bool kCheckColor, bool kPairs, bool kLate = false>
   const uint8_t* Fill(const uint8_t* p, const uint8_t* end, uint32_t& match);
   // With a full table and late clears: until end or a clear; the position after it.
   const uint8_t* Full(const uint8_t* p, const uint8_t* end, uint32_t& match);
@@ -207,14 +210,13 @@ struct TLZWRun {
   bool ClearPays(const uint8_t* p, const uint8_t* end);
 };
 
-template <bool kCountsRoom, bool kCheckColor, bool kPairs>
+template <bool kCountsRoom, bool kCheckColor, bool kPairs, bool kLate>
 const uint8_t* TLZWRun::Fill(const uint8_t* p, const uint8_t* end, uint32_t& match) {
   // Locals, not members: stores into the slots and Buf may alias members,
   // which would then be read again on every pixel.
   uint32_t* const slots = Table.Entries.get();
   uint16_t* const pairs = Pairs.get();
   uint32_t pairTag = PairTag;
-  const bool late = Late;
   const uint32_t colors = uint32_t(ClearCode);
   const uint32_t mask = Table.Mask;
   const int shift = Table.Shift;
@@ -245,7 +247,7 @@ const uint8_t* TLZWRun::Fill(const uint8_t* p, const uint8_t* end, uint32_t& mat
           continue;
         }
         // The parse of late clears looks pairs up in the table too: the free slot for it.
-        if (late) {
+        if (kLate) {
           i = (m * (THashTable::kMultiplier << 8) + pixel * THashTable::kMultiplier) >> shift;
           while (slots[i] != THashTable::kEmpty) i = (i + 1) & mask;
         }
@@ -265,7 +267,7 @@ const uint8_t* TLZWRun::Fill(const uint8_t* p, const uint8_t* end, uint32_t& mat
       }
       if (__builtin_expect(next < TableEnd, 1)) {
         if (!kCountsRoom || Table.TakeRoom(key)) {
-          if (!pair || late) slots[i] = wanted | uint32_t(next);
+          if (!pair || kLate) slots[i] = wanted | uint32_t(next);
           if (pair) pairs[key] = uint16_t(pairTag | uint32_t(next));
         }
         ++next;
