@@ -141,11 +141,13 @@ void FillEmptyScreen(TGIFImage& picture) {
   if (picture.Height() == 0) picture.SetHeight(h);
 }
 
-// The screen as the composite draws on it: key colour where no frame painted.
-// The copy that disposal 3 restores is made only for a frame that asks for it.
+// The screen as the composite draws on it, filled with what shows where no
+// frame has painted yet. The copy that disposal 3 restores is made only for a
+// frame that asks for it.
 struct TScreen {
-  TScreen(int w, int h, plat::TColor key) : Canvas(w, h, plat::pf32bit), Key(key), All(plat::Rect(0, 0, w, h)) {
-    plat::FillRect(Canvas, All, key);
+  TScreen(int w, int h, plat::TColor key, plat::TColor uncovered)
+      : Canvas(w, h, plat::pf32bit), Key(key), All(plat::Rect(0, 0, w, h)) {
+    plat::FillRect(Canvas, All, uncovered);
   }
   // Only the frame's rectangle is ever restored.
   void KeepPrevious(const plat::TRect& r) {
@@ -165,12 +167,11 @@ plat::TColor BackgroundOf(TGIFImage& picture) {
   return picture.HeaderColorMap().Count() > 0 ? picture.BackgroundRGB() : plat::clBlack;
 }
 
-// Where no frame has painted yet: see-through behind a transparent first
-// frame, else the colour the picture gives it.
-void FillUncovered(TGIFImage& picture, TScreen& screen) {
+// Where no frame has painted yet: see-through (the key) behind a transparent
+// first frame, else the colour the picture gives it.
+plat::TColor UncoveredColor(TGIFImage& picture, plat::TColor key) {
   TGIFSubImage* first = picture.FirstShownFrame();
-  if (first && !(first->GraphicControl && first->Transparent))
-    plat::FillRect(screen.Canvas, screen.All, picture.UncoveredRGB());
+  return first && !(first->GraphicControl && first->Transparent) ? picture.UncoveredRGB() : key;
 }
 
 // Disposal 2 and 3 take the frame's rectangle back before the next frame.
@@ -318,8 +319,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
   SetBitsPerPixel(uint8_t(depth));
   PaletteFromTable(*Palette, 1 << depth, picture->HeaderColorMap());
   const int w = picture->Width(), h = picture->Height();
-  TScreen screen(w, h, key);
-  FillUncovered(*picture, screen);
+  TScreen screen(w, h, key, UncoveredColor(*picture, key));
   SetWidth(w);
   SetHeight(h);
 
