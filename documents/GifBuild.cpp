@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kClear = 0x1000000;  // nothing shown: the screen shows through
+constexpr uint32_t kClear = kScreenClear;
 
 // The record of a reduced bitmap's 256 palette entries.
 TWorkPalette RecordOf(const plat::TBitmap& bitmap) {
@@ -102,7 +102,7 @@ TGIFColorMap& TableFor(TGIFImage& picture, TGIFSubImage& g, const TWorkFrame& fr
   return g.LocalColorMap;
 }
 
-void AddExtensions(TGIFImage& picture, TGIFSubImage& g, const TWorkFrame& frame, int index) {
+void AddExtensions(TGIFSubImage& g, const TWorkFrame& frame, int index) {
   auto* group = dynamic_cast<const TGifImageGroup*>(frame.Group);
   if (index == 0 && (!group || group->LoopExtension || group->LoopCount != 0)) {
     auto* loop = new TGIFAppExtNSLoop(&g);
@@ -115,17 +115,28 @@ void AddExtensions(TGIFImage& picture, TGIFSubImage& g, const TWorkFrame& frame,
     g.SetInterlacedFlag(gif->Interlaced);
   }
   auto* control = new TGIFGraphicControlExtension(&g);
-  control->SetFrameDelay(gif ? gif->Delay / 10 : 30);
+  control->SetFrameDelay(int(gif ? std::min<uint32_t>(gif->Delay / 10, 0xFFFF) : 30));
   control->SetDisposalMethod(gif ? gif->Disposal : 2);
   g.ExtensionList.Append(control);
-  (void)picture;
+}
+
+// The disposal written for a frame whose document disposal is wanted: values
+// past 3 mean nothing to most readers and restore the previous screen to
+// others, and restoring before the first frame is read two ways: both stay.
+int WrittenDisposal(int wanted, int index) {
+  if (wanted > 3) return 1;
+  if (wanted == 3 && index == 0) return 2;
+  return wanted;
 }
 
 // The screen as the written frames leave it.
 class TScreenWriter {
 public:
-  TScreenWriter(TGIFImage& picture, int w, int h)
-      : FPicture(picture), W(w), H(h), FShown(size_t(w) * size_t(h), kClear), FShownIndex(FShown.size(), -1) {}
+  // shown: what the screen shows before the first frame written, kClear
+  // where it is see-through in every reader, kScreenUnknown where a reader
+  // may show anything; first: the index in the file of that frame.
+  TScreenWriter(TGIFImage& picture, int w, int h, std::vector<uint32_t> shown, int first)
+      : FPicture(picture), W(w), H(h), FShown(std::move(shown)), FShownIndex(FShown.size(), -1), FFirst(first) {}
   const std::vector<uint32_t>& Shown() const { return FShown; }
   std::vector<TCodedSize> Sizes;  // by frame
 
@@ -137,9 +148,10 @@ public:
     auto* built = new TGIFSubImage(&FPicture);
     const int index = FPicture.AddFrame(built);
     TGIFSubImage& g = *built;
-    AddExtensions(FPicture, g, frame, index);
+    AddExtensions(g, frame, FFirst + index);
     TGIFGraphicControlExtension& control = *g.GraphicControl;
-    const int disposal = control.DisposalMethod();
+    const int disposal = ChooseDisposal(control.DisposalMethod(), FFirst + index, now, next);
+    control.SetDisposalMethod(disposal);
     TGIFColorMap& table = TableFor(FPicture, g, frame, now.Image);
     TTableIndex colors(table);
 
@@ -180,8 +192,9 @@ public:
       }
     // Peers show the screen no frame covers see-through only behind a
     // transparent first frame, wherever that frame's own rectangle lies.
-    const bool uncovered = index == 0 && std::find(now.Shows.begin(), now.Shows.end(), kClear) != now.Shows.end();
-    if (uncovered || std::find(freedom.begin(), freedom.end(), pfClear) != freedom.end()) {
+    // Restoring to background is see-through in every reader only from a frame with a transparent index.
+    const bool uncovered = FFirst + index == 0 && std::find(now.Shows.begin(), now.Shows.end(), kClear) != now.Shows.end();
+    if (uncovered || disposal == 2 || std::find(freedom.begin(), freedom.end(), pfClear) != freedom.end()) {
       const int t = SeeThroughIndex(table, pixels, freedom, see == kClear ? -1 : colors.Find(see));
       if (t >= 0) {
         for (size_t k = 0; k < pixels.size(); ++k)
@@ -193,17 +206,30 @@ public:
         for (size_t k = 0; k < pixels.size(); ++k)
           if (freedom[k] == pfClear) {
             const size_t p = size_t(r.Top + k / size_t(w)) * size_t(W) + size_t(r.Left + k % size_t(w));
-            pixels[k] = colors.IndexOf(FShown[p] == kClear ? see & 0xFFFFFF : FShown[p]), freedom[k] = pfKeep;
+            pixels[k] = colors.IndexOf(FShown[p] >= kClear ? see & 0xFFFFFF : FShown[p]), freedom[k] = pfKeep;
           }
+        if (disposal == 2) control.SetDisposalMethod(1);
       }
     }
     std::copy(pixels.begin(), pixels.end(), g.PixelBuffer.get());
     Sizes.resize(size_t(index) + 1);
     MaskFreePixels(g, freedom, false, false, &Sizes[size_t(index)]);
-    Show(g, r, disposal);
+    Show(g, r, control.DisposalMethod());
   }
 
 private:
+  // The frame's disposal: restoring to background where the next frame shows
+  // through what this one, or the screen it restores, leaves shown, since only
+  // a frame's disposal can wipe the screen for the next one.
+  int ChooseDisposal(int wanted, int index, const TPrepared& now, const TPrepared* next) const {
+    int d = WrittenDisposal(wanted, index);
+    if (!next || d == 2) return d;
+    const std::vector<uint32_t>& left = d == 3 ? FShown : now.Shows;
+    for (size_t p = 0; p < left.size(); ++p)
+      if (next->Shows[p] == kClear && left[p] != kClear) return 2;
+    return d;
+  }
+
   // The screen while the frame shows, then after its disposal: restoring to
   // the previous screen leaves it as it was.
   void Show(TGIFSubImage& g, const TRect& r, int disposal) {
@@ -234,6 +260,7 @@ private:
   const int W, H;
   std::vector<uint32_t> FShown;
   std::vector<int16_t> FShownIndex;  // the global table's entry that shows it, -1 for another table's
+  const int FFirst;
 };
 
 }  // namespace
@@ -247,38 +274,58 @@ void AddGifFrame(TGIFImage& picture, const TWorkFrame& frame, TSelectBitmap& scr
   std::unique_ptr<TGIFSubImage> built = FrameFromImage(picture, *scratch.Image, global ? nullptr : scratch.GetPalette());
   TGIFSubImage& g = *built;
   const int index = picture.AddFrame(built.release());
-  AddExtensions(picture, g, frame, index);
+  AddExtensions(g, frame, index);
   // The scratch copy's transparent colour: after quantising, the palette colour that took its place.
   const bool transparent = scratch.GetTransparent();
   if (transparent) g.GraphicControl->SetTransparentRGB(scratch.NearestColor(scratch.GetTransparentColor()));
   g.GraphicControl->SetHasTransparency(transparent);
 }
 
-std::unique_ptr<TGIFImage> BuildGifImage(const TImageGroup& group) {
+std::unique_ptr<TGIFImage> NewGroupPicture(const TImageGroup& group) {
   auto* gifGroup = dynamic_cast<const TGifImageGroup*>(&group);
   std::unique_ptr<TGIFImage> picture = NewGifPicture(gifGroup ? gifGroup->Compression : DefaultGIFCompression);
   picture->DitherMode = dmNearest;
-  if (group.Palette->Count >= 1 && group.Palette->Count <= 256) LoadColorTable(picture->HeaderColorMap(), *group.Palette);
-  const int n = group.Count();
-  if (n == 0) return picture;
+  return picture;
+}
+
+void GroupScreen(const TImageGroup& group, int& w, int& h) {
   // The screen holds the largest frame; frames smaller than it leave the rest as it is.
-  int w = 0, h = 0;
-  for (int i = 0; i < n; ++i)
+  w = h = 0;
+  for (int i = 0; i < group.Count(); ++i)
     w = std::max(w, group.GetFrame(i)->Image->Width()), h = std::max(h, group.GetFrame(i)->Image->Height());
-  if (w == 0 || h == 0) return picture;
-  picture->SetWidth(w);
-  picture->SetHeight(h);
-  TScreenWriter screen(*picture, w, h);
+}
+
+std::vector<uint32_t> FrameShows(const TWorkFrame& frame, int w, int h) {
+  TPrepared prepared;
+  prepared.Prepare(frame, w, h, std::vector<uint32_t>(size_t(w) * size_t(h), kClear));
+  return std::move(prepared.Shows);
+}
+
+void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown) {
+  const int n = group.Count(), w = picture.Width(), h = picture.Height();
+  if (first >= n) return;
+  TScreenWriter screen(picture, w, h, std::move(shown), first);
   auto now = std::make_unique<TPrepared>(), next = std::make_unique<TPrepared>();
-  now->Prepare(*group.GetFrame(0), w, h, screen.Shown());
-  for (int i = 0; i < n; ++i) {
+  now->Prepare(*group.GetFrame(first), w, h, screen.Shown());
+  for (int i = first; i < n; ++i) {
     // A smaller next frame keeps what this one shows; past it, this frame's own view stands in.
     if (i + 1 < n) next->Prepare(*group.GetFrame(i + 1), w, h, now->Shows);
     screen.Write(*group.GetFrame(i), *now, i + 1 < n ? next.get() : nullptr);
     std::swap(now, next);
   }
-  FinishFrameCodes(*picture, &screen.Sizes);
-  if (gifGroup) AddEndComments(*picture, gifGroup->EndComments);
+  FinishFrameCodes(picture, &screen.Sizes);
+}
+
+std::unique_ptr<TGIFImage> BuildGifImage(const TImageGroup& group) {
+  std::unique_ptr<TGIFImage> picture = NewGroupPicture(group);
+  if (group.Palette->Count >= 1 && group.Palette->Count <= 256) LoadColorTable(picture->HeaderColorMap(), *group.Palette);
+  int w = 0, h = 0;
+  GroupScreen(group, w, h);
+  if (w == 0 || h == 0) return picture;
+  picture->SetWidth(w);
+  picture->SetHeight(h);
+  WriteGroupFrames(*picture, group, 0, std::vector<uint32_t>(size_t(w) * size_t(h), kClear));
+  if (auto* gifGroup = dynamic_cast<const TGifImageGroup*>(&group)) AddEndComments(*picture, gifGroup->EndComments);
   return picture;
 }
 

@@ -5,6 +5,7 @@
 
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
+#include "documents/GifKept.h"
 #include "documents/GifParts.h"
 #include "platform/graphics/Canvas.h"
 
@@ -31,7 +32,7 @@ void TWorkGifFrame::Assign(const plat::TPersistent& source) {
 namespace {
 
 struct TGifFrameState : TSelectBitmap {
-  uint16_t Delay = 0;
+  uint32_t Delay = 0;
   bool Interlaced = false;
   bool LocalPalette = false;
   plat::TStringList Comments;
@@ -73,7 +74,7 @@ bool TWorkGifFrame::SameState(const TSelectBitmap& state) const {
 
 std::string TWorkGifFrame::GetColorModes() const { return ColorModesText({1, 2, 3, 4, 5, 6, 7, 8}); }
 
-void TWorkGifFrame::SetDelay(uint16_t ms) {
+void TWorkGifFrame::SetDelay(uint32_t ms) {
   Delay = ms;
   Modified = true;
 }
@@ -298,6 +299,59 @@ void CheckAnimationSize(TGIFImage& picture) {
   CheckScreenForFrames(picture, frames);
 }
 
+// Keeps, while the frames are read, the file's bytes of each of them.
+class TGifKeeper {
+public:
+  TGifKeeper(TGIFImage& picture, const std::vector<uint8_t>* file) : FFile(file) {
+    if (file && picture.ScreenHeader.ReadStart == 0) {
+      FHeader = KeptBytes(*file, 0, picture.ScreenHeader.ReadEnd);
+      FFrom = FReached = picture.ScreenHeader.ReadEnd;
+    }
+  }
+  // Reading has reached the end of the item.
+  void Reach(const TGIFSubImage& g) {
+    if (g.ReadEnd >= FReached) FReached = g.ReadEnd;
+  }
+  void KeepFrame(const TGIFSubImage& g, TWorkGifFrame& frame, int index) {
+    if (FHeader.empty()) return;
+    auto read = std::make_shared<TGifFrameRead>();
+    read->Bytes = KeptBytes(*FFile, FFrom, g.ReadEnd);
+    FFrom = g.ReadEnd;
+    if (g.ReadStart < 0 || !OneImage(read->Bytes)) return;
+    read->Index = index;
+    read->Comments = JoinedComments(frame.Comments);
+    read->Delay = frame.Delay;
+    read->Disposal = frame.Disposal;
+    read->Interlaced = frame.Interlaced;
+    read->Transparent = g.GraphicControl && g.GraphicControl->HasTransparency();
+    read->Left = g.BoundValue(1), read->Top = g.BoundValue(2), read->Width = g.BoundValue(3), read->Height = g.BoundValue(4);
+    FFrames.push_back({&frame, read});
+  }
+  // The group's frames are final: what each shows is taken now.
+  void Finish(TGifImageGroup& group) {
+    group.Read = nullptr;
+    if (FHeader.empty()) return;
+    auto file = std::make_shared<TGifFileRead>();
+    file->Header = std::move(FHeader);
+    file->Tail = KeptBytes(*FFile, FFrom, FReached);
+    file->EndComments = JoinedComments(group.EndComments);
+    file->LoopCount = group.LoopCount;
+    file->LoopExtension = group.LoopExtension;
+    file->Frames = group.Count();
+    for (auto& [frame, read] : FFrames) {
+      read->Picture = PictureFingerprint(*frame);
+      frame->Read = read;
+    }
+    group.Read = file;
+  }
+
+private:
+  const std::vector<uint8_t>* FFile;
+  std::vector<uint8_t> FHeader;
+  int64_t FFrom = 0, FReached = 0;
+  std::vector<std::pair<TWorkGifFrame*, std::shared_ptr<TGifFrameRead>>> FFrames;
+};
+
 }  // namespace
 
 void TGifImageGroup::LoadFromFile(const std::string& path) {
@@ -327,8 +381,10 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
   plat::TStringList pending;
   EndComments.Clear();
   const int whole = WholeFrames(*picture, reading);
+  TGifKeeper keeper(*picture, reading.Bytes.get());
   for (int i = 0; i < whole; ++i) {
     TGIFSubImage& g = *picture->Frames.FrameAt(i);
+    keeper.Reach(g);
     if (!HasPixels(g)) {
       plat::TStringList comments;
       ReadFrameComments(g, comments);
@@ -340,8 +396,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
     TGIFGraphicControlExtension* control = g.GraphicControl;
     const int disposal = control ? control->DisposalMethod() : 0;
     if (disposal == 3) screen.KeepPrevious(r);
-    // Hundredths of a second; longer than the field holds is held at its end.
-    const int delay = control ? std::min(control->FrameDelay() * 10, 0xFFFF) : 100;
+    const uint32_t delay = control ? uint32_t(control->FrameDelay()) * 10 : 100;
 
     // The frame's flag, not the extension's: an index outside the table marks nothing.
     const bool masked = control && g.Transparent;
@@ -356,7 +411,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
       frame.SetLocalPalette(false);
     }
     if (control) frame.Disposal = uint8_t(disposal);
-    frame.SetDelay(uint16_t(delay));
+    frame.SetDelay(delay);
     frame.SetInterlaced(g.IsInterlaced());
     ReadFrameComments(g, frame.Comments);
     if (!pending.Empty()) {
@@ -365,14 +420,21 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
       pending.Clear();
     }
     Dispose(*picture, screen, disposal, r);
+    keeper.KeepFrame(g, frame, Count() - 1);
   }
   EndComments.Assign(pending);
+  keeper.Finish(*this);
   TImageGroup::LoadFromFile(path);
   if (reading.CutShort) WarnCutShort(path);
 }
 
 void TGifImageGroup::SaveToFile(const std::string& path) {
-  const std::unique_ptr<TGIFImage> picture = BuildGifImage(*this);
-  picture->SaveToFile(path);
+  plat::TMemoryStream kept;
+  if (WriteKeptGroup(*this, kept)) {
+    kept.SaveToFile(path);
+  } else {
+    const std::unique_ptr<TGIFImage> picture = BuildGifImage(*this);
+    picture->SaveToFile(path);
+  }
   TImageGroup::SaveToFile(path);
 }

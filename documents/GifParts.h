@@ -14,6 +14,8 @@
 struct TGifReading {
   bool CutShort = false;                     // the data ends before the trailer
   const TGIFSubImage* FirstCutFrame = nullptr;  // the frame whose pixels the end cut, if any
+  // The bytes read, for what the document keeps of the file.
+  std::shared_ptr<const std::vector<uint8_t>> Bytes;
 };
 // The whole file in a new picture that renders without dithering; reading
 // gets what the reader warned of.
@@ -81,6 +83,23 @@ private:
 // to the picture.
 std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBitmap& image,
                                              const TWorkPalette* localPalette);
+
+// The frame writer under BuildGifImage. A screen pixel is a 24-bit colour
+// (red in the high byte, as the tables hold it), or one of these.
+constexpr uint32_t kScreenClear = 0x1000000;    // see-through
+constexpr uint32_t kScreenUnknown = 0x2000000;  // what a reader shows there is its own
+class TImageGroup;
+class TWorkFrame;
+// A picture for the group's frames, with its compression, no table yet.
+std::unique_ptr<TGIFImage> NewGroupPicture(const TImageGroup& group);
+// The logical screen the group's frames need.
+void GroupScreen(const TImageGroup& group, int& w, int& h);
+// What the frame shows on a screen of w x h.
+std::vector<uint32_t> FrameShows(const TWorkFrame& frame, int w, int h);
+// Appends the group's frames from first on to the picture (its screen and
+// global table set), on a screen that shows `shown` before them; first is
+// also the index in the file of the first frame written.
+void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown);
 
 // One entry per comment extension of the frame, its sub-blocks joined.
 void ReadFrameComments(TGIFSubImage& frame, plat::TStringList& comments);
