@@ -139,6 +139,7 @@ public:
       : FPicture(picture), W(w), H(h), FShown(std::move(shown)), FShownIndex(FShown.size(), -1), FFirst(first) {}
   const std::vector<uint32_t>& Shown() const { return FShown; }
   std::vector<TCodedSize> Sizes;  // by frame
+  bool ShowsThrough = false;      // a frame after the first may show see-through
 
   // Writes the frame as what it changes of the screen; next is what the
   // frame after it shows (nullptr for the last), which a frame restoring to
@@ -152,8 +153,7 @@ public:
     TGIFGraphicControlExtension& control = *g.GraphicControl;
     const int disposal = ChooseDisposal(control.DisposalMethod(), FFirst + index, now, next);
     control.SetDisposalMethod(disposal);
-    TGIFColorMap& table = TableFor(FPicture, g, frame, now.Image);
-    TTableIndex colors(table);
+    TGIFColorMap* chosen = &TableFor(FPicture, g, frame, now.Image);
 
     // What changes, and what a frame restoring to background must cover.
     TRect r;
@@ -171,6 +171,8 @@ public:
     if (r.Empty()) r.Add(0, 0);  // nothing changes: one see-through pixel keeps the frame and its time
     const int w = r.Right - r.Left + 1, h = r.Bottom - r.Top + 1;
     g.SetBounds(r.Left, r.Top, w, h);
+    TGIFColorMap& table = RoomFor(g, *chosen, now, r);
+    TTableIndex colors(table);
 
     // On the global table without a colour twice, a pixel that stays shows
     // the entry it showed.
@@ -193,7 +195,9 @@ public:
     // Peers show the screen no frame covers see-through only behind a
     // transparent first frame, wherever that frame's own rectangle lies.
     // Restoring to background is see-through in every reader only from a frame with a transparent index.
-    const bool uncovered = FFirst + index == 0 && std::find(now.Shows.begin(), now.Shows.end(), kClear) != now.Shows.end();
+    // A reader that sees no transparent index in the first frame may show
+    // nothing see-through in any frame after it.
+    const bool uncovered = FFirst + index == 0 && (ShowsThrough || std::find(now.Shows.begin(), now.Shows.end(), kClear) != now.Shows.end());
     if (uncovered || disposal == 2 || std::find(freedom.begin(), freedom.end(), pfClear) != freedom.end()) {
       const int t = SeeThroughIndex(table, pixels, freedom, see == kClear ? -1 : colors.Find(see));
       if (t >= 0) {
@@ -218,6 +222,33 @@ public:
   }
 
 private:
+  // The table, or, when it has no room for the colours the frame writes that
+  // it lacks, a table of the frame's own that holds them: a colour is matched
+  // to its nearest only where no table of 256 can hold it.
+  TGIFColorMap& RoomFor(TGIFSubImage& g, TGIFColorMap& table, const TPrepared& now, const TRect& r) const {
+    TTableIndex index(table);
+    std::vector<uint32_t> wanted;
+    bool missing = false;
+    for (int y = r.Top; y <= r.Bottom; ++y)
+      for (int x = r.Left; x <= r.Right; ++x) {
+        const size_t p = size_t(y) * size_t(W) + size_t(x);
+        const uint32_t c = now.Shows[p];
+        if (c >= kClear || c == FShown[p]) continue;
+        wanted.push_back(c);
+        missing |= index.Find(plat::TColor(c)) < 0;
+      }
+    if (!missing) return table;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    int lacking = 0;
+    for (uint32_t c : wanted) lacking += index.Find(plat::TColor(c)) < 0;
+    // One entry stays free for the transparent index.
+    if (table.Count() + lacking < 256 || wanted.size() > 255) return table;
+    g.LocalColorMap.Reset();
+    for (uint32_t c : wanted) g.LocalColorMap.AddColor(plat::TColor(c));
+    return g.LocalColorMap;
+  }
+
   // The frame's disposal: restoring to background where the next frame shows
   // through what this one, or the screen it restores, leaves shown, since only
   // a frame's disposal can wipe the screen for the next one.
@@ -305,6 +336,7 @@ void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, s
   const int n = group.Count(), w = picture.Width(), h = picture.Height();
   if (first >= n) return;
   TScreenWriter screen(picture, w, h, std::move(shown), first);
+  for (int i = std::max(first, 1); i < n && !screen.ShowsThrough; ++i) screen.ShowsThrough = group.GetFrame(i)->GetTransparent();
   auto now = std::make_unique<TPrepared>(), next = std::make_unique<TPrepared>();
   now->Prepare(*group.GetFrame(first), w, h, screen.Shown());
   for (int i = first; i < n; ++i) {

@@ -299,59 +299,6 @@ void CheckAnimationSize(TGIFImage& picture) {
   CheckScreenForFrames(picture, frames);
 }
 
-// Keeps, while the frames are read, the file's bytes of each of them.
-class TGifKeeper {
-public:
-  TGifKeeper(TGIFImage& picture, const std::vector<uint8_t>* file) : FFile(file) {
-    if (file && picture.ScreenHeader.ReadStart == 0) {
-      FHeader = KeptBytes(*file, 0, picture.ScreenHeader.ReadEnd);
-      FFrom = FReached = picture.ScreenHeader.ReadEnd;
-    }
-  }
-  // Reading has reached the end of the item.
-  void Reach(const TGIFSubImage& g) {
-    if (g.ReadEnd >= FReached) FReached = g.ReadEnd;
-  }
-  void KeepFrame(const TGIFSubImage& g, TWorkGifFrame& frame, int index) {
-    if (FHeader.empty()) return;
-    auto read = std::make_shared<TGifFrameRead>();
-    read->Bytes = KeptBytes(*FFile, FFrom, g.ReadEnd);
-    FFrom = g.ReadEnd;
-    if (g.ReadStart < 0 || !OneImage(read->Bytes)) return;
-    read->Index = index;
-    read->Comments = JoinedComments(frame.Comments);
-    read->Delay = frame.Delay;
-    read->Disposal = frame.Disposal;
-    read->Interlaced = frame.Interlaced;
-    read->Transparent = g.GraphicControl && g.GraphicControl->HasTransparency();
-    read->Left = g.BoundValue(1), read->Top = g.BoundValue(2), read->Width = g.BoundValue(3), read->Height = g.BoundValue(4);
-    FFrames.push_back({&frame, read});
-  }
-  // The group's frames are final: what each shows is taken now.
-  void Finish(TGifImageGroup& group) {
-    group.Read = nullptr;
-    if (FHeader.empty()) return;
-    auto file = std::make_shared<TGifFileRead>();
-    file->Header = std::move(FHeader);
-    file->Tail = KeptBytes(*FFile, FFrom, FReached);
-    file->EndComments = JoinedComments(group.EndComments);
-    file->LoopCount = group.LoopCount;
-    file->LoopExtension = group.LoopExtension;
-    file->Frames = group.Count();
-    for (auto& [frame, read] : FFrames) {
-      read->Picture = PictureFingerprint(*frame);
-      frame->Read = read;
-    }
-    group.Read = file;
-  }
-
-private:
-  const std::vector<uint8_t>* FFile;
-  std::vector<uint8_t> FHeader;
-  int64_t FFrom = 0, FReached = 0;
-  std::vector<std::pair<TWorkGifFrame*, std::shared_ptr<TGifFrameRead>>> FFrames;
-};
-
 }  // namespace
 
 void TGifImageGroup::LoadFromFile(const std::string& path) {

@@ -95,41 +95,48 @@ void PutLoop(plat::TStream& out, const TGifImageGroup& group) {
 
 int Centiseconds(uint32_t ms) { return int(std::min<uint32_t>(ms / 10, 0xFFFF)); }
 
-// The control block with the delay and disposal given (-1: as it is).
-void PutControl(plat::TStream& out, const std::vector<uint8_t>& b, const TBlock& k, int delay, int disposal) {
+// What a kept frame's control block changes: -1 for what stays as read.
+struct TControlChange {
+  int Delay = -1, Disposal = -1, Transparent = -1;
+  bool Any() const { return Delay >= 0 || Disposal >= 0 || Transparent >= 0; }
+};
+
+void PutControl(plat::TStream& out, const std::vector<uint8_t>& b, const TBlock& k, const TControlChange& c) {
   std::vector<uint8_t> block(b.begin() + k.Start, b.begin() + k.End);
   if (block.size() >= 8 && block[2] >= 4) {
-    if (disposal >= 0) block[3] = uint8_t((block[3] & ~0x1C) | (disposal << 2));
-    if (delay >= 0) block[4] = uint8_t(delay), block[5] = uint8_t(delay >> 8);
+    if (c.Disposal >= 0) block[3] = uint8_t((block[3] & ~0x1C) | (c.Disposal << 2));
+    if (c.Delay >= 0) block[4] = uint8_t(c.Delay), block[5] = uint8_t(c.Delay >> 8);
+    if (c.Transparent >= 0) block[3] |= 1, block[6] = uint8_t(c.Transparent);
   }
   out.WriteBuffer(block.data(), int64_t(block.size()));
 }
 
 // A frame written as the file had it, with what the document changed of its
-// blocks: the delay, the comments, the loop, and the disposal chosen for the
-// frame after it (-1: as read).
+// blocks: the delay, the comments, the loop, and what the frames written anew
+// after it need of its control block (-1: as read).
 void PutKeptFrame(plat::TStream& out, const TGifImageGroup& group, const TGifFileRead& file, const TWorkGifFrame& frame,
-                  int disposal) {
+                  TControlChange change) {
   const TGifFrameRead& read = *frame.Read;
   const std::vector<uint8_t>& b = read.Bytes;
   const std::vector<TBlock> blocks = Blocks(b);
   const int own = OwnControl(blocks);
   const bool comments = Joined(frame.Comments) != read.Comments;
   const bool loop = read.Index == 0 && (group.LoopCount != file.LoopCount || group.LoopExtension != file.LoopExtension);
-  const int delay = frame.Delay != read.Delay ? Centiseconds(frame.Delay) : -1;
+  if (frame.Delay != read.Delay) change.Delay = Centiseconds(frame.Delay);
   if (loop) PutLoop(out, group);
   for (size_t i = 0; i < blocks.size(); ++i) {
     const TBlock& k = blocks[i];
     if ((comments && k.Label == kComment) || (loop && IsLooping(b, k))) continue;
     const bool before = own >= 0 ? int(i) == own : k.Label == kImage;
     if (before && comments) PutComments(out, frame.Comments);
-    if (k.Label == kImage && own < 0 && (delay >= 0 || disposal >= 0)) {
+    if (k.Label == kImage && own < 0 && change.Any()) {
       TGIFGraphicControlExtension control(nullptr);
-      control.SetFrameDelay(delay >= 0 ? delay : 0);
-      control.SetDisposalMethod(std::max(disposal, 0));
+      control.SetFrameDelay(std::max(change.Delay, 0));
+      control.SetDisposalMethod(std::max(change.Disposal, 0));
+      if (change.Transparent >= 0) control.SetHasTransparency(true), control.SetTransparentIndex(change.Transparent);
       control.SaveToStream(out);
     }
-    if (int(i) == own) PutControl(out, b, k, delay, disposal);
+    if (int(i) == own) PutControl(out, b, k, change);
     else Put(out, b, k);
   }
 }
@@ -161,59 +168,167 @@ bool Unchanged(const TGifImageGroup& group, int i, int w, int h) {
 }
 
 // The screen after a kept frame with the disposal given, for the first frame
-// written anew: kScreenClear where every reader shows through, unknown where
-// a reader may show its own reading. Empty when the disposal cannot give
-// what the next frame needs: see-through wherever it shows through.
+// written anew: what the document shows, unknown where a reader may show its
+// own reading. Empty when the disposal cannot give what the next frame needs:
+// see-through wherever it shows through.
 std::vector<uint32_t> ScreenAfter(const TWorkGifFrame& kept, int disposal, const std::vector<uint32_t>& next, int w,
                                   int h) {
   std::vector<uint32_t> shown = FrameShows(kept, w, h);
-  if (disposal == 2) {
-    const TGifFrameRead& r = *kept.Read;
+  const TGifFrameRead& r = *kept.Read;
+  for (size_t p = 0; p < r.Unsure.size(); ++p)
+    if (r.Unsure[p]) shown[p] = kScreenUnknown;
+  if (disposal == 2)
     for (int y = std::max(r.Top, 0); y < std::min(r.Top + r.Height, h); ++y)
-      for (int x = std::max(r.Left, 0); x < std::min(r.Left + r.Width, w); ++x) shown[size_t(y) * size_t(w) + size_t(x)] = kScreenClear;
-  }
-  for (size_t p = 0; p < shown.size(); ++p) {
+      for (int x = std::max(r.Left, 0); x < std::min(r.Left + r.Width, w); ++x)
+        shown[size_t(y) * size_t(w) + size_t(x)] = kScreenClear;
+  for (size_t p = 0; p < shown.size(); ++p)
     if (next[p] == kScreenClear && shown[p] != kScreenClear) return {};
-    if (shown[p] != kScreenClear) shown[p] = kScreenUnknown;
-  }
   return shown;
 }
 
 }  // namespace
 
+namespace {
+
+struct TMix {
+  uint64_t H = 1469598103934665603ull;
+  void operator()(uint64_t v) {
+    H ^= v;
+    H *= 0x100000001B3ull;
+    H ^= H >> 29;
+  }
+};
+
+void MixPalette(TMix& mix, const TWorkPalette& palette) {
+  mix(palette.Count);
+  for (int i = 0; i < palette.Count; ++i) {
+    const plat::TPaletteEntry& e = palette.Entries[i];
+    mix(uint64_t(e.peRed) | uint64_t(e.peGreen) << 8 | uint64_t(e.peBlue) << 16);
+  }
+}
+
+}  // namespace
+
 uint64_t PictureFingerprint(const TWorkFrame& frame) {
-  uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](uint64_t v) {
-    h ^= v;
-    h *= 0x100000001B3ull;
-    h ^= h >> 29;
-  };
+  TMix mix;
   const plat::TBitmap& b = *frame.Image;
   mix(uint64_t(b.Width()) << 32 | uint32_t(b.Height()));
   mix(frame.GetBitsPerPixel());
   mix(frame.GetTransparent() ? uint64_t(frame.GetTransparentColor()) | 1ull << 40 : 0);
-  if (const TWorkPalette* palette = frame.GetPalette()) {
-    mix(palette->Count);
-    for (int i = 0; i < palette->Count; ++i) {
-      const plat::TPaletteEntry& e = palette->Entries[i];
-      mix(uint64_t(e.peRed) | uint64_t(e.peGreen) << 8 | uint64_t(e.peBlue) << 16);
-    }
-  }
-  if (auto* uniform = dynamic_cast<const TUniformFrame*>(&frame)) mix(uniform->LocalPalette);
+  // The group's palette is the group's own fingerprint.
+  auto* uniform = dynamic_cast<const TUniformFrame*>(&frame);
+  mix(uniform && uniform->LocalPalette);
+  if (frame.GetPalette() && (!uniform || uniform->LocalPalette)) MixPalette(mix, *frame.GetPalette());
   for (int y = 0; y < b.Height(); ++y) {
     const uint32_t* row = b.Row32(y);
     for (int x = 0; x + 1 < b.Width(); x += 2) mix(uint64_t(row[x] & 0xFFFFFF) << 32 | (row[x + 1] & 0xFFFFFF));
     if (b.Width() & 1) mix(row[b.Width() - 1] & 0xFFFFFF);
   }
-  return h;
+  return mix.H;
+}
+
+uint64_t PaletteFingerprint(const TWorkPalette& palette) {
+  TMix mix;
+  MixPalette(mix, palette);
+  return mix.H;
 }
 
 std::string JoinedComments(const plat::TStringList& comments) { return Joined(comments); }
 
+namespace {
+
+// The bytes hold whole blocks ending with one image and no other.
 bool OneImage(const std::vector<uint8_t>& bytes) {
   const std::vector<TBlock> blocks = Blocks(bytes);
-  return std::count_if(blocks.begin(), blocks.end(), [](const TBlock& k) { return k.Label == kImage; }) == 1 &&
-         blocks.back().Label == kImage && blocks.back().End == bytes.size();
+  return !blocks.empty() && blocks.back().Label == kImage && blocks.back().End == bytes.size() &&
+         std::count_if(blocks.begin(), blocks.end(), [](const TBlock& k) { return k.Label == kImage; }) == 1;
+}
+
+}  // namespace
+
+TGifKeeper::TGifKeeper(TGIFImage& picture, const std::vector<uint8_t>* file) : FFile(file) {
+  if (!file || picture.ScreenHeader.ReadStart != 0) return;
+  FHeader = KeptBytes(*file, 0, picture.ScreenHeader.ReadEnd);
+  FFrom = FReached = picture.ScreenHeader.ReadEnd;
+  W = picture.Width(), H = picture.Height();
+  FUnsure.assign(size_t(W) * size_t(H), false);
+  // Readers fill what an opaque first frame leaves uncovered each their own way.
+  TGIFSubImage* first = picture.FirstShownFrame();
+  Uncovered = first && !(first->GraphicControl && first->GraphicControl->HasTransparency());
+  if (Uncovered) std::fill(FUnsure.begin(), FUnsure.end(), true);
+}
+
+void TGifKeeper::Reach(const TGIFSubImage& g) {
+  if (g.ReadEnd >= FReached) FReached = g.ReadEnd;
+}
+
+void TGifKeeper::Draw(TGIFSubImage& g, TGifFrameRead& read) {
+  const int left = g.BoundValue(1), top = g.BoundValue(2), w = g.BoundValue(3), h = g.BoundValue(4);
+  const int t = g.GraphicControl && g.GraphicControl->HasTransparency() ? g.GraphicControl->TransparentIndex() : -1;
+  const int count = g.ActiveColorMap().Count();
+  const int disposal = read.Disposal;
+  bool held[256] = {};
+  std::vector<bool> before;
+  if (disposal == 3) before = FUnsure;
+  for (int y = 0; y < h; ++y) {
+    if (top + y >= H) break;
+    const uint8_t* row = g.PixelRow(y);
+    for (int x = 0; x < w && left + x < W; ++x) {
+      const size_t p = size_t(top + y) * size_t(W) + size_t(left + x);
+      held[row[x]] = true;
+      // An index past the table shows what each reader makes of it.
+      if (row[x] != t) FUnsure[p] = row[x] >= count;
+    }
+  }
+  for (int i = 0; i < std::min(count, 256) && read.Spare < 0; ++i)
+    if (!held[i]) read.Spare = i;
+  if (std::find(FUnsure.begin(), FUnsure.end(), true) != FUnsure.end()) read.Unsure = FUnsure;
+  // What the disposal leaves for the next frame: wiping to background is
+  // see-through everywhere only from a frame with a transparent index;
+  // restoring before the first frame, and disposals past 3, are read two ways.
+  const bool first = read.Index == 0;
+  const bool same = disposal < 2 || (disposal == 2 && read.Transparent) || (disposal == 3 && !first);
+  for (int y = std::max(top, 0); y < std::min(top + h, H); ++y)
+    for (int x = std::max(left, 0); x < std::min(left + w, W); ++x) {
+      const size_t p = size_t(y) * size_t(W) + size_t(x);
+      if (!same) FUnsure[p] = true;
+      else if (disposal == 2) FUnsure[p] = false;
+      else if (disposal == 3) FUnsure[p] = before[p];
+    }
+}
+
+void TGifKeeper::KeepFrame(const TGIFSubImage& g, TWorkGifFrame& frame, int index) {
+  if (FHeader.empty()) return;
+  auto read = std::make_shared<TGifFrameRead>();
+  read->Bytes = KeptBytes(*FFile, FFrom, g.ReadEnd);
+  FFrom = g.ReadEnd;
+  read->Index = index;
+  read->Comments = JoinedComments(frame.Comments);
+  read->Delay = frame.Delay;
+  read->Disposal = frame.Disposal;
+  read->Interlaced = frame.Interlaced;
+  read->Transparent = g.GraphicControl && g.GraphicControl->HasTransparency();
+  read->Left = g.BoundValue(1), read->Top = g.BoundValue(2), read->Width = g.BoundValue(3), read->Height = g.BoundValue(4);
+  Draw(const_cast<TGIFSubImage&>(g), *read);
+  if (g.ReadStart >= 0 && OneImage(read->Bytes)) FFrames.push_back({&frame, read});
+}
+
+void TGifKeeper::Finish(TGifImageGroup& group) {
+  group.Read = nullptr;
+  if (FHeader.empty()) return;
+  auto file = std::make_shared<TGifFileRead>();
+  file->Header = std::move(FHeader);
+  file->Tail = KeptBytes(*FFile, FFrom, FReached);
+  file->EndComments = JoinedComments(group.EndComments);
+  file->LoopCount = group.LoopCount;
+  file->LoopExtension = group.LoopExtension;
+  file->Frames = group.Count();
+  file->Palette = PaletteFingerprint(*group.Palette);
+  for (auto& [frame, read] : FFrames) {
+    read->Picture = PictureFingerprint(*frame);
+    frame->Read = read;
+  }
+  group.Read = file;
 }
 
 bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
@@ -223,7 +338,10 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   GroupScreen(group, w, h);
   if (!file || n == 0 || w == 0 || h == 0) return false;
   const std::vector<uint8_t>& header = file->Header;
-  if (header.size() < 13 || GetLE16(&header[6]) != w || GetLE16(&header[8]) != h) return false;
+  // A group whose palette changed writes its table anew.
+  if (header.size() < 13 || GetLE16(&header[6]) != w || GetLE16(&header[8]) != h ||
+      PaletteFingerprint(*group.Palette) != file->Palette)
+    return false;
 
   int kept = 0;
   while (kept < n && Unchanged(group, kept, w, h)) ++kept;
@@ -268,7 +386,18 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     out.WriteBuffer(picture->ScreenHeader.ScreenDescriptor.data(), 7);
     picture->HeaderColorMap().SaveToStream(out);
   }
-  for (int i = 0; i < kept; ++i) PutKeptFrame(out, group, *file, *GifFrame(group, i), i == kept - 1 ? boundary : -1);
+  std::vector<TControlChange> changes(static_cast<size_t>(kept));
+  if (kept > 0) changes.back().Disposal = boundary;
+  // A reader that sees no transparent index in the first frame may show
+  // nothing see-through after it: a first frame that covers the screen takes
+  // an index none of its pixels holds.
+  const TGifFrameRead* first = kept > 0 ? GifFrame(group, 0)->Read.get() : nullptr;
+  bool through = false;
+  for (int i = kept; i < n && !through; ++i) through = group.GetFrame(i)->GetTransparent();
+  if (first && through && !first->Transparent && first->Left == 0 && first->Top == 0 && first->Width >= w &&
+      first->Height >= h)
+    changes[0].Transparent = first->Spare;
+  for (int i = 0; i < kept; ++i) PutKeptFrame(out, group, *file, *GifFrame(group, i), changes[size_t(i)]);
   {
     // As TGIFImageList::SaveToStream holds it.
     picture->HeldDepth = -1;

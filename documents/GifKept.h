@@ -14,6 +14,7 @@ class TGIFImage;
 class TGIFSubImage;
 class TWorkFrame;
 class TGifImageGroup;
+class TWorkGifFrame;
 
 // One frame as read: the blocks from the end of the previous frame's image
 // up to the end of its own (blocks that make no frame come with the frame
@@ -27,7 +28,12 @@ struct TGifFrameRead {
   uint8_t Disposal = 0;      // as the file gave it
   bool Interlaced = false;
   bool Transparent = false;  // its control block marks a transparent index
+  int Spare = -1;            // an index of its table that none of its pixels holds
   int Left = 0, Top = 0, Width = 0, Height = 0;
+  // Screen pixels that readers may show otherwise than the document does once
+  // the frame is drawn: left uncovered, wiped or restored in ways readers
+  // differ on, or drawn with an index past the table. Empty when none.
+  std::vector<bool> Unsure;
 };
 
 // The file around its frames.
@@ -38,17 +44,38 @@ struct TGifFileRead {
   int32_t LoopCount = 0;
   bool LoopExtension = false;
   int Frames = 0;
+  uint64_t Palette = 0;  // PaletteFingerprint of the group's palette as loaded
 };
 
 // The file's bytes from start to end; none when they are not all there.
 std::vector<uint8_t> KeptBytes(const std::vector<uint8_t>& file, int64_t start, int64_t end);
-// The bytes hold whole blocks ending with one image and no other.
-bool OneImage(const std::vector<uint8_t>& bytes);
-// Comments as the kept structure compares them.
-std::string JoinedComments(const plat::TStringList& comments);
+// Keeps, while a group reads a file's frames, what the file held for each.
+class TGifKeeper {
+public:
+  // file: the bytes the picture was read from; nothing is kept without them.
+  TGifKeeper(TGIFImage& picture, const std::vector<uint8_t>* file);
+  // Reading has reached the item (a frame or blocks that make none).
+  void Reach(const TGIFSubImage& g);
+  // The item made the group's frame index.
+  void KeepFrame(const TGIFSubImage& g, TWorkGifFrame& frame, int index);
+  // The group's frames are final: what each shows is taken now.
+  void Finish(TGifImageGroup& group);
 
-// What the document frame shows: pixels, size, palette and transparency.
+private:
+  void Draw(TGIFSubImage& g, TGifFrameRead& read);
+  const std::vector<uint8_t>* FFile;
+  std::vector<uint8_t> FHeader;
+  int64_t FFrom = 0, FReached = 0;
+  int W = 0, H = 0;
+  bool Uncovered = false;        // the first frame leaves what it does not cover to the reader
+  std::vector<bool> FUnsure;     // as the frames read so far leave the screen
+  std::vector<std::pair<TWorkGifFrame*, std::shared_ptr<TGifFrameRead>>> FFrames;
+};
+
+// What the document frame shows: pixels, size, a palette of its own and transparency.
 uint64_t PictureFingerprint(const TWorkFrame& frame);
+struct TWorkPalette;
+uint64_t PaletteFingerprint(const TWorkPalette& palette);
 
 // The group written with the file's own blocks for every frame that neither
 // changed nor follows a frame that changed; the rest as BuildGifImage writes

@@ -84,8 +84,8 @@ private:
 std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBitmap& image,
                                              const TWorkPalette* localPalette);
 
-// The frame writer under BuildGifImage. A screen pixel is a 24-bit colour
-// (red in the high byte, as the tables hold it), or one of these.
+// The frame writer under BuildGifImage. A screen pixel is a colour value, or
+// one of these.
 constexpr uint32_t kScreenClear = 0x1000000;    // see-through
 constexpr uint32_t kScreenUnknown = 0x2000000;  // what a reader shows there is its own
 class TImageGroup;
