@@ -200,10 +200,13 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& c
       if (got == 0) return;  // cannot happen with a memory source; never spin
       if (cmyk) CmykToBgr(tmp, rows[y], int(w), inverted);
     }
-    jpeg_finish_decompress(&d.Info);
+    // On to the end, for the markers after the scans.
+    for (int r = 0; r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED;) r = jpeg_consume_input(&d.Info);
   });
   if (!ok) Fail(d.Err);
+  // Before finishing: that frees the saved markers.
   ReadMarkers(d.Info, coding);
+  if (!Guarded(d.Err, [&] { jpeg_finish_decompress(&d.Info); })) Fail(d.Err);
   cutShort = d.Err.CutShort;
   return bmp;
 }
