@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 
 #include "platform/ui/Guarded.h"
-#include "platform/ui/Text.h"
+#include "platform/system/Text.h"
 
 std::string StripSpaces(const std::string& text) {
   std::string s = text;

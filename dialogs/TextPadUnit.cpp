@@ -26,7 +26,7 @@
 #include "platform/system/Types.h"
 #include "platform/ui/BitmapBridge.h"
 #include "platform/ui/Help.h"
-#include "platform/ui/Text.h"
+#include "platform/system/Text.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "fuzz/FuzzOpen.h"
-#include "platform/ui/IniFile.h"
-#include "platform/ui/Text.h"
+#include "platform/system/IniFile.h"
+#include "platform/system/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TInputFile file(".ini");

@@ -26,7 +26,7 @@
 #include "platform/ui/DrawGrid.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/FormStorage.h"
-#include "platform/ui/IniFile.h"
+#include "platform/system/IniFile.h"
 #include "platform/ui/NamedMutex.h"
 #include "platform/ui/PaintBox.h"
 #include "platform/ui/RecentFiles.h"

@@ -17,7 +17,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Guarded.h"
-#include "platform/ui/Text.h"
+#include "platform/system/Text.h"
 
 namespace {
 const char* const MainSection = "Main form settings";

@@ -18,7 +18,7 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/system/Services.h"
-#include "platform/ui/Text.h"
+#include "platform/system/Text.h"
 
 int ParseColorModeBits(const std::string& text) {
   const size_t at = text.find(" bit");

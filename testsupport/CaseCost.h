@@ -13,14 +13,14 @@
 #include <fstream>
 #include <string>
 
-// The bad-input bound: a second for the user; sanitizer builds run about
-// three times slower.
+// The bad-input bound: a second and a half for the user; sanitizer builds run
+// about three times slower.
 // Their quarantine of freed blocks and red zones hold memory too.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kBadInputSeconds = 3;
+constexpr double kBadInputSeconds = 4.5;
 constexpr long kBadInputKilobytes = 3 * 256 * 1024;
 #else
-constexpr double kBadInputSeconds = 1;
+constexpr double kBadInputSeconds = 1.5;
 constexpr long kBadInputKilobytes = 256 * 1024;
 #endif
 

@@ -21,7 +21,7 @@
 #include "dialogs/tests/FakeHost.h"
 #include "gif/GIFCoding.h"
 #include "platform/ui/ColorCombo.h"
-#include "platform/ui/IniFile.h"
+#include "platform/system/IniFile.h"
 #include "platform/ui/SecretPanel.h"
 #include "testsupport/ShellTestDir.h"
 #include "testsupport/WhenModal.h"

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/ui/IniFile.h"
+#include "platform/system/IniFile.h"
 #include "platform/ui/Placement.h"
-#include "platform/ui/Text.h"
+#include "platform/system/Text.h"
 
 namespace plat {
 

@@ -5,8 +5,8 @@
 
 #include "platform/system/Exceptions.h"
 #include "platform/ui/Guarded.h"
-#include "platform/ui/IniFile.h"
-#include "platform/ui/Text.h"
+#include "platform/system/IniFile.h"
+#include "platform/system/Text.h"
 
 namespace plat {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/system/IniFile.h"
 #include "testsupport/CaseCost.h"
-#include "platform/ui/IniFile.h"
 #include "testsupport/ShellTestDir.h"
 
 using plat::TIniFile;
@@ -174,6 +174,51 @@ TEST(ShellIniFile, LongValuesAndOversizedFilesReadAsMissing) {
     ini.WriteString("Navigator", "ShowHint", "0");  // the damage goes
     EXPECT_EQ(Slurp(path), "[Navigator]\nShowHint=0\n");
   }
+}
+
+TEST(ShellIniFile, LinesSplitInOnePassWhateverTheirEnds) {
+  TTestDir dir;
+  const std::string path = dir.Path("Brixel.ini");
+  const size_t size = size_t(TIniFile::MaxFileSize) - 64;
+  for (const char* end : {"\r", "\n", "\r\n", "\n\r"}) {
+    std::string text = "[Navigator]\nShowHint=0\n";
+    while (text.size() < size) text += end;
+    Put(path, text);
+    const TCaseCost cost = CostOf([&] {
+      TIniFile ini(path);
+      EXPECT_EQ(ini.ReadString("Navigator", "ShowHint", "1"), "0");
+      ini.WriteString("Navigator", "ShowHint", "1");
+      EXPECT_EQ(TIniFile(path).ReadString("Navigator", "ShowHint", "0"), "1");
+    });
+    EXPECT_LT(cost.Seconds, kBadInputSeconds) << int(end[0]) << " " << int(end[1]);
+    EXPECT_LT(cost.Kilobytes, kBadInputKilobytes) << int(end[0]) << " " << int(end[1]);
+  }
+}
+
+TEST(ShellIniFile, AWriteNeverMakesAFileItsReaderIgnores) {
+  TTestDir dir;
+  const std::string path = dir.Path("Brixel.ini");
+  std::string text = "[Navigator]\nShowHint=0\n[Comments]\n";
+  while (text.size() < size_t(TIniFile::MaxFileSize) - 8) text += "; a foreign comment line\n";
+  text.resize(size_t(TIniFile::MaxFileSize) - 1, ';');
+  text.back() = '\n';
+  Put(path, text);
+  TIniFile ini(path);
+  ini.WriteString("Navigator", "ShowHint", "1");  // the same size: written
+  EXPECT_EQ(TIniFile(path).ReadString("Navigator", "ShowHint", "0"), "1");
+  try {
+    ini.WriteString("Default zoom", "Index", "3");
+    ADD_FAILURE() << "a file past the limit was written";
+  } catch (const plat::EIniFileException& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(int64_t(Slurp(path).size()), TIniFile::MaxFileSize - 1);
+  EXPECT_EQ(TIniFile(path).ReadString("Navigator", "ShowHint", "0"), "1");
+  ini.BeginUpdate();  // a batch is refused the same way, as a whole
+  ini.WriteString("Navigator", "ShowHint", "0");
+  ini.WriteString("Default zoom", "Index", "3");
+  EXPECT_THROW(ini.EndUpdate(), plat::EIniFileException);
+  EXPECT_EQ(TIniFile(path).ReadString("Navigator", "ShowHint", "0"), "1");
 }
 
 TEST(ShellIniFile, AnotherProgramsWriteIsSeen) {

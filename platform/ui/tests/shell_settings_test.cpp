@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "platform/ui/FormStorage.h"
-#include "platform/ui/IniFile.h"
+#include "platform/system/IniFile.h"
 #include "platform/ui/RecentFiles.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/ShellTestDir.h"

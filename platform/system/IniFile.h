@@ -10,7 +10,8 @@
 // written; CR LF and a lone CR end a line on reading. A value longer than
 // MaxValueLength is damage and reads as missing; so is a whole file larger
 // than MaxFileSize (the program's own stays far below it): it reads as empty,
-// and the first write replaces it.
+// and the first write replaces it. A write that would make the file larger
+// than that raises EIniFileException and leaves the file as it was.
 #include <cstdint>
 #include <functional>
 #include <memory>

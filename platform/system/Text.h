@@ -1,5 +1,5 @@
 #pragma once
-// Small text helpers of the settings and edit controls.
+// Small text helpers of the settings file and the edit controls.
 #include <string>
 
 namespace plat {

@@ -1,4 +1,4 @@
-#include "platform/ui/Text.h"
+#include "platform/system/Text.h"
 
 #include <cstdint>
 

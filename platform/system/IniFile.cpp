@@ -1,10 +1,10 @@
-#include "platform/ui/IniFile.h"
+#include "platform/system/IniFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -13,7 +13,7 @@
 
 #include "platform/system/Places.h"
 #include "platform/system/Stream.h"
-#include "platform/ui/Text.h"
+#include "platform/system/Text.h"
 
 namespace plat {
 
@@ -55,19 +55,17 @@ std::optional<std::string> ValueOf(const TLine& line) {
 }
 
 // LF, CR LF and a lone CR each end a line, so no name read keeps a CR that
-// a write would have to turn into something else.
+// a write would have to turn into something else. One pass over the text,
+// whatever its line ends.
 TLines Split(const std::string& text) {
   TLines lines;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p < end) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-    const char* stop = lf ? lf : end;
-    const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(stop - p)));
-    const char* eol = cr ? cr : stop;
-    lines.push_back(Parse(std::string(p, eol)));
-    if (eol == end) break;
-    p = eol + (cr && cr + 1 == lf ? 2 : 1);
+  const std::string_view t(text);
+  size_t p = 0;
+  while (p < t.size()) {
+    const size_t eol = std::min(t.find_first_of("\r\n", p), t.size());
+    lines.push_back(Parse(std::string(t.substr(p, eol - p))));
+    if (eol == t.size()) break;
+    p = eol + (t.compare(eol, 2, "\r\n") == 0 ? 2 : 1);
   }
   return lines;
 }
@@ -173,6 +171,10 @@ void TIniFile::Store(TLines lines) {
     text += l.Text;
     text += '\n';
   }
+  // Load would read a larger file as empty: the settings on disk stay as they are.
+  if (int64_t(text.size()) > MaxFileSize)
+    throw EIniFileException("The settings file \"" + FFileName + "\" would be larger than " +
+                            std::to_string(MaxFileSize >> 20) + " MiB: the settings were not saved.");
   TSafeFileWriter w(FFileName);
   w.Stream().WriteBuffer(text.data(), int64_t(text.size()));
   w.Commit();
