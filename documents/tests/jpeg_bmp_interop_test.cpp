@@ -13,7 +13,7 @@
 
 #include "documents/WorkBitmaps.h"
 #include "documents/tests/Fixtures.h"
-#include "documents/tests/PeerTools.h"
+#include "testsupport/PeerTools.h"
 
 namespace {
 
