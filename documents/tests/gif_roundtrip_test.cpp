@@ -10,7 +10,7 @@
 
 #include "documents/tests/ChromiumReader.h"
 #include "documents/tests/GifFixtures.h"
-#include "documents/tests/PeerTools.h"
+#include "testsupport/PeerTools.h"
 #include "platform/system/Services.h"
 
 using namespace fixtures;

@@ -11,7 +11,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Palette.h"
 #include "platform/system/Exceptions.h"
-#include "platform/tests/CodecsTestUtil.h"
+#include "testsupport/CodecsTestUtil.h"
 
 using namespace plat;
 using namespace codecs_test;
