@@ -13,7 +13,7 @@
 #include "documents/tests/ChromiumReader.h"
 #include "documents/tests/GifFixtures.h"
 #include "documents/tests/GifMake.h"
-#include "documents/tests/PeerTools.h"
+#include "testsupport/PeerTools.h"
 
 using namespace fixtures;
 
@@ -392,8 +392,11 @@ TEST(GifEdit, AnEditChangesOnlyWhatItEditsInEveryReader) {
       if (fields.empty()) continue;
       const std::string saved = dir.File("saved_" + std::to_string(count) + ".gif");
       group->SaveToFile(saved);
-      if (std::string(edit.Name) == "unedited")
+      if (std::string(edit.Name) == "unedited") {
+        // Everything the file held comes back: blocks, tables, screen fields.
         std::cout << name << " | " << ReadAll(path).size() << " -> " << ReadAll(saved).size() << "\n";
+        EXPECT_TRUE(ReadAll(saved) == ReadAll(path)) << name << ": an unedited save is the file as it was";
+      }
       jobs += std::string(count++ ? "," : "") + "{\"orig\":\"" + path + "\",\"saved\":\"" + saved + "\",\"name\":\"" +
               edit.Name + "\",\"frames\":" + std::to_string(frames) + "," + fields + "}";
     }
