@@ -1,10 +1,10 @@
 #pragma once
 // What reading a bad file costs: processor time of this thread (a loaded
-// machine does not make it longer) and the growth of the process's peak
-// memory.
-#include <sys/resource.h>
-
+// machine does not make it longer) and the memory the process grew by at its
+// peak while the case ran.
 #include <ctime>
+#include <fstream>
+#include <string>
 
 // The bad-input bound: a second and a half for the user; sanitizer builds run
 // about three times slower.
@@ -17,10 +17,26 @@ constexpr double kBadInputSeconds = 1.5;
 constexpr long kBadInputKilobytes = 256 * 1024;
 #endif
 
-inline long PeakKilobytes() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
+// A field of /proc/self/status, in kilobytes.
+inline long StatusKilobytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string name;
+  long kb = 0;
+  while (status >> name) {
+    if (name == field) {
+      status >> kb;
+      return kb;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+// The peak starts again at what the process holds now, so a case is measured
+// by its own growth, whatever earlier ones took.
+inline long RestartPeakKilobytes() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return StatusKilobytes("VmRSS:");
 }
 
 inline double ThreadSeconds() {
@@ -31,7 +47,7 @@ inline double ThreadSeconds() {
 
 struct TCost {
   double Seconds() const { return ThreadSeconds() - StartSeconds; }
-  long Kilobytes() const { return PeakKilobytes() - StartKilobytes; }
+  long Kilobytes() const { return StatusKilobytes("VmHWM:") - StartKilobytes; }
   double StartSeconds = ThreadSeconds();
-  long StartKilobytes = PeakKilobytes();
+  long StartKilobytes = RestartPeakKilobytes();
 };
