@@ -22,11 +22,7 @@ void BM_NavigatorOpenAnimation(benchmark::State& state) {
       state, 7,
       [&] {
         navigator.OpenImage(in);
-        // The tree does not own its documents.
-        TPicTreeNode* root = navigator.Node(0);
-        plat::TPersistent* doc = root->Data;
-        navigator.DeleteNode(root);
-        delete doc;
+        navigator.CloseDocument(navigator.Node(0));
       },
       [&] { return bench::TimeMs([&] { TGifImageGroup().LoadFromFile(in); }); }, "the document's own load");
 }

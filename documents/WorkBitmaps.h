@@ -163,8 +163,14 @@ public:
   void SaveToFile(const std::string& path) override;
 };
 
+namespace plat {
+class TJPEGImage;
+}
+
 class TWorkJpeg : public TWorkImage {
 public:
+  TWorkJpeg();
+  ~TWorkJpeg() override;
   const char* ClassName() const override { return "TWorkJpeg"; }
   // Quality follows a TWorkJpeg source and stays for a plain bitmap (the
   // edit buffer); any other kind gives 90.
@@ -178,4 +184,10 @@ public:
 
 protected:
   std::unique_ptr<TSelectBitmap> Snapshot() const override;
+
+private:
+  // What the document's file holds; its own, not copied by Assign.
+  struct TSavedFile;
+  void Remember(const plat::TJPEGImage& picture, const plat::TBitmap& image);
+  std::shared_ptr<const TSavedFile> Saved;
 };

@@ -196,6 +196,7 @@ void TMainForm::CloseActExecute() {
     Navigator->Select(static_cast<TPicTreeNode*>(node->parent()));
     node = Navigator->Selected();
   }
+  plat::TPersistent* const doc = CurrentImage ? static_cast<plat::TPersistent*>(CurrentImage) : CurrentGroup;
   if (CurrentImage) {
     if (CurrentImage->Modified) {
       const std::string text = "Image \"" + CurrentImage->GetFileName() +
@@ -209,7 +210,6 @@ void TMainForm::CloseActExecute() {
         default: break;
       }
     }
-    delete CurrentImage;
     SetCurrentImage(nullptr);
   } else if (CurrentGroup) {
     if (CurrentGroup->IsModified()) {
@@ -224,13 +224,11 @@ void TMainForm::CloseActExecute() {
         default: break;
       }
     }
-    delete CurrentGroup;
     SetCurrentGroup(nullptr);
   }
-  if (node) {
-    node->Data = nullptr;
-    Navigator->DeleteNode(node);
-  }
+  // Its nodes go before the document they point into.
+  if (node && node->Data == doc) Navigator->CloseDocument(node);
+  else delete doc;
   if (!Navigator->Selected()) {
     EditBuffer.reset();
     CurrentImage = nullptr;

@@ -264,7 +264,7 @@ TImageBrowseFrm::~TImageBrowseFrm() {
   QSignalBlocker block(PicTree);
   while (PicTree->topLevelItemCount() > 0) {
     auto* node = static_cast<TPicTreeNode*>(PicTree->takeTopLevelItem(0));
-    delete node->Data;
+    std::unique_ptr<plat::TPersistent> doc(node->Data);
     delete node;
   }
 }
@@ -395,7 +395,12 @@ void TImageBrowseFrm::DeleteNode(TPicTreeNode* node) {
   for (int i = 0; i < node->childCount(); ++i) RxTimer.DeleteByTag(intptr_t(node->child(i)));
   TImageHint::ReleaseAll();
   {
+    // Out of the tree first, whole: while rows go, the view may still ask
+    // the nodes for their icons, and a node half destroyed is no
+    // TPicTreeNode any more. Deleted outside the tree, it calls nothing.
     QSignalBlocker block(PicTree);
+    if (QTreeWidgetItem* parent = node->parent()) parent->removeChild(node);
+    else PicTree->takeTopLevelItem(PicTree->indexOfTopLevelItem(node));
     delete node;
   }
   if (next) {
@@ -403,6 +408,13 @@ void TImageBrowseFrm::DeleteNode(TPicTreeNode* node) {
     PicTree->setCurrentItem(nullptr);
   }
   Select(next);
+}
+
+void TImageBrowseFrm::CloseDocument(TPicTreeNode* root) {
+  if (!root) return;
+  // The nodes go before the document: every frame node points into it.
+  std::unique_ptr<plat::TPersistent> doc(root->Data);
+  DeleteNode(root);
 }
 
 int TImageBrowseFrm::PicTreeGetImageIndex(const TPicTreeNode* node) const {

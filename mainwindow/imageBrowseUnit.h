@@ -107,6 +107,9 @@ public:
   void Select(TPicTreeNode* node);
   // Deletes the node and its children; the tree then selects a neighbour.
   void DeleteNode(TPicTreeNode* node);
+  // Deletes a document's root node with its frame nodes, then frees the
+  // document; the tree selects a neighbour, which becomes current.
+  void CloseDocument(TPicTreeNode* root);
 
   int PicTreeGetImageIndex(const TPicTreeNode* node) const;
   int PicTreeGetSelectedIndex(const TPicTreeNode* node) const { return PicTreeGetImageIndex(node); }

@@ -49,8 +49,9 @@ TBytes RleRuns(size_t bytes) {
   return d;
 }
 
-// A real JPEG whose frame header claims w x h, cut after the scan header.
-TBytes JpegWithoutData(int w, int h) {
+// A real 8 x 8 JPEG whose frame header claims w x h; where its scan header
+// ends.
+TBytes JpegClaiming(int w, int h, size_t& scanData) {
   plat::TBitmap picture(8, 8, plat::pf24bit);
   plat::TJPEGImage jpeg;
   jpeg.Assign(picture);
@@ -61,9 +62,40 @@ TBytes JpegWithoutData(int w, int h) {
     if (b[i] == 0xFF && b[i + 1] == 0xC0) {
       b[i + 5] = uint8_t(h >> 8), b[i + 6] = uint8_t(h), b[i + 7] = uint8_t(w >> 8), b[i + 8] = uint8_t(w);
     } else if (b[i] == 0xFF && b[i + 1] == 0xDA) {
-      b.resize(i + 2 + size_t(b[i + 2] << 8 | b[i + 3]));
+      scanData = i + 2 + size_t(b[i + 2] << 8 | b[i + 3]);
       break;
     }
+  return b;
+}
+
+// Cut after the scan header.
+TBytes JpegWithoutData(int w, int h) {
+  size_t scanData = 0;
+  TBytes b = JpegClaiming(w, h, scanData);
+  b.resize(scanData);
+  return b;
+}
+
+// Comments of the given bytes in all before the scan header and after the
+// scan's data: what they hold codes no pixels.
+TBytes JpegWithComments(int w, int h, size_t before, size_t after) {
+  size_t scanData = 0;
+  TBytes b = JpegClaiming(w, h, scanData);
+  const auto comments = [](size_t bytes) {
+    TBytes c;
+    for (size_t n; bytes > 4; bytes -= n + 4) {
+      n = std::min<size_t>(bytes - 4, 65533);
+      c.insert(c.end(), {0xFF, 0xFE, uint8_t((n + 2) >> 8), uint8_t(n + 2)});
+      c.insert(c.end(), n, 'x');
+    }
+    return c;
+  };
+  const TBytes tail = comments(after);
+  b.insert(b.end() - 2, tail.begin(), tail.end());
+  size_t sos = scanData;
+  while (b[sos] != 0xFF || b[sos + 1] != 0xDA) --sos;
+  const TBytes head = comments(before);
+  b.insert(b.begin() + long(sos), head.begin(), head.end());
   return b;
 }
 
@@ -307,7 +339,7 @@ TEST(BadInput, HugeClaimsAreRefusedQuicklyAndNameTheSize) {
        "a picture of 18000 x 18000 pixels is too large"},
       {"JPEG of 4000 x 4000 without data", "mid.jpg", JpegWithoutData(4000, 4000), Open<TWorkJpeg>(),
        "a picture of 4000 x 4000 pixels is too large for its"},
-      {"JPEG of 300 x 300 without data", "small.jpg", JpegWithoutData(300, 300), Open<TWorkJpeg>(), ""},
+      {"JPEG of 256 x 256 without data", "small.jpg", JpegWithoutData(256, 256), Open<TWorkJpeg>(), ""},
       {"GIF screen of 1273 x 1033 with two 6 x 4 frames", "screen.gif",
        Gif(1273, 1033,
            {{0, 0, 6, 4, "rgbkrgbkrgbkrgbkrgbkrgbk", 2, 0, 'k', "rgbk"},
@@ -378,6 +410,12 @@ TEST(BadInput, ScreensFramesAndCountsStayWithinTheData) {
        "The icon images overlap each other in the file."},
       {"ICO entry of 23200 x 23200 at 1 bit", "huge.ico", IconOfSize(1, 23200), OpenIcon(),
        "Icon image 1 of 23200 x 23200 pixels is too large."},
+      {"JPEG of 16384 x 16384, 585 KB of comments before its scan", "before.jpg",
+       JpegWithComments(16384, 16384, 585000, 0), Open<TWorkJpeg>(), "bytes of scan data"},
+      {"JPEG of 16384 x 16384, 585 KB of comments after its scan", "after.jpg",
+       JpegWithComments(16384, 16384, 0, 585000), Open<TWorkJpeg>(), "bytes of scan data"},
+      {"JPEG of 4000 x 4000, 585 KB of comments around its scan", "around.jpg",
+       JpegWithComments(4000, 4000, 292500, 292500), Open<TWorkJpeg>(), "bytes of scan data"},
       {"progressive JPEG of 8192 x 8192 in 1000 scans", "scans.jpg", ProgressiveJpeg(8192, 8192, 1000),
        Open<TWorkJpeg>(), "the picture has more than 500 scans"},
       {"progressive JPEG of 8192 x 8192 in 400 scans", "work.jpg", ProgressiveJpeg(8192, 8192, 400),

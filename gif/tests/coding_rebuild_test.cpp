@@ -112,6 +112,23 @@ TEST(CodingRebuild, DecoderMatchesOnLargeFrames) {
     }
 }
 
+TEST(CodingRebuild, DecoderMatchesOnDataCutBetweenSubBlocks) {
+  // Every cut that ends the data on a sub-block's edge, the terminator's included.
+  for (int blockSize : {255, 7}) {
+    Bytes px = Pattern("noise", 48, 30, 16, 9);
+    TCodeWriter w(4);
+    w.Clear();
+    for (uint8_t v : px) w.Code(v % 16);
+    w.End();
+    const Bytes data = w.Frame(blockSize, true);
+    for (size_t at = 1; at < data.size(); at += size_t(blockSize) + 1) {
+      const Bytes cut(data.begin(), data.begin() + int64_t(at));
+      ExpectSameDecoding(cut, 48, 30, false, 5, "cut at " + std::to_string(at));
+      ExpectSameDecoding(cut, 48, 30, true, 5, "interlaced, cut at " + std::to_string(at));
+    }
+  }
+}
+
 TEST(CodingRebuild, EncoderWritesTheSameBytes) {
   struct TSize {
     int W, H;

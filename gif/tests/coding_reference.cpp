@@ -1,6 +1,7 @@
-// The frame coders as they were before they were rebuilt for speed: the
-// oracle that the rebuilt ones must match byte for byte, on good data and bad.
-// Only the LZW path is here; the run-length encoder did not change.
+// Plain LZW coders written apart from the ones in gif/, sharing no code with
+// them: the oracle those must match byte for byte, on good data and bad. The
+// decoder is the textbook one; the encoder is the frame encoder as it was
+// before it was rebuilt for speed. Keep both as they are.
 #include "gif/tests/coding_reference.h"
 
 #include <algorithm>
@@ -10,260 +11,224 @@
 namespace coding_reference {
 namespace {
 
-constexpr int kTableSize = 4096;
-constexpr int kStackSize = 8192;
-
-const uint32_t kCodeMasks[16] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F,
-                                 0x00FF, 0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF};
-
-int64_t RemainingBytes(plat::TStream& stream) {
-  int64_t left = stream.Size() - stream.Position();
-  return left > 0 ? left : 0;
-}
-
 // Skips data sub-blocks up to and including the terminator (or the stream's end).
-void SkipBlocks(plat::TStream& stream) {
+void SkipSubBlocks(plat::TStream& stream) {
   for (;;) {
     uint8_t size;
     if (stream.Read(&size, 1) != 1 || size == 0) return;
-    stream.Seek(std::min<int64_t>(size, RemainingBytes(stream)), plat::soCurrent);
+    const int64_t left = std::max<int64_t>(0, stream.Size() - stream.Position());
+    stream.Seek(std::min<int64_t>(size, left), plat::soCurrent);
   }
 }
 
-// Decoder state of one call; strings are built backwards on the stack and
-// handed out one value per request.
-class TLZWDecoder {
+// The data bytes of the sub-blocks, read one block at a time as codes need
+// them, as a bit string read least significant bit first.
+class TBitSource {
  public:
-  TLZWDecoder(plat::TStream& stream, uint8_t codeSize, const TGIFWarningEvent& warning)
-      : Stream(stream), Warn(warning), CodeSize(codeSize) {
-    ClearCode = 1 << CodeSize;
-    EndCode = ClearCode + 1;
-    CodeWidth = CodeSize + 1;
-    GrowAt = 2 * ClearCode;
-    NextCode = ClearCode + 2;
-  }
+  TBitSource(plat::TStream& stream, const TGIFWarningEvent& warning) : Stream(stream), Warn(warning) {}
 
-  int NextPixelValue() {
-    if (Top > 0) return Stack[--Top];
-    return DecodeStep();
-  }
-
-  // Skips the sub-blocks that are left when the frame ended without its end code
-  // being read, so the frame reader finds the next block.
-  void SkipRemainingBlocks() {
-    if (!Ended && !Finished) SkipBlocks(Stream);
-  }
-
- private:
-  void Warning(const char* message) {
-    if (Warn) Warn(1, message);
-  }
-
-  void Push(int value) {
-    // A valid string is at most 4097 values long; more means a prefix loop.
-    if (Top >= kStackSize) throw GIFException("Circular decoder table entry");
-    Stack[Top++] = value;
-  }
-
-  int64_t Remaining() { return RemainingBytes(Stream); }
-
-  // Reads the next sub-block into the buffer; false when the stream ended.
-  bool Refill() {
-    Buffer[0] = Buffer[ByteFill - 2];
-    Buffer[1] = Buffer[ByteFill - 1];
-    uint8_t size;
-    if (Stream.Read(&size, 1) != 1) {
-      if (!CutShort) Warning("Premature end of data");
-      CutShort = true;
-      return false;
-    }
-    int n = size;
-    if (n == 0) {
-      Finished = true;
-    } else {
-      int64_t left = Remaining();
-      if (left < n) {
-        Warning("Premature end of data");
-        CutShort = true;
-        n = int(left);
-      }
-      if (n > 0 && Stream.Read(Buffer + 2, n) != n) throw GIFException("Premature end of data");
-    }
-    ByteFill = n + 2;
-    // Bytes past the fill take part in a code only at the very end of damaged
-    // data; keep them zero so that code's value does not depend on old data.
-    std::memset(Buffer + ByteFill, 0, 3);
-    BitPos = BitPos - BitEnd + 16;
-    BitEnd = 8 * ByteFill;
-    return true;
-  }
-
-  int FetchCode(int width) {
-    if (FirstRequest) {
-      FirstRequest = false;
-      return ClearCode;
-    }
-    // Refill until the code is wholly held (sub-blocks may be shorter than a
-    // code); the spare zero bytes after the fill keep the three-byte read safe.
-    while (BitPos + width > BitEnd) {
-      if (Finished) {
-        if (BitPos >= BitEnd) Warning("Decoder bit buffer under-run");
+  // The next code of width bits, or -1 when the data holds no more. A code
+  // that the terminator cuts is completed with zero bits.
+  int Next(int width) {
+    while (Position + width > 8 * Data.size()) {
+      if (Terminated) {
+        if (Position >= 8 * Data.size()) Warning("Decoder bit buffer under-run");
         return -1;
       }
-      if (!Refill()) return -1;
-      if (Finished) {
-        // Nothing held: no code. A partial code is completed with zero bits.
-        if (BitPos >= BitEnd) {
+      if (!ReadBlock()) return -1;
+      if (Terminated) {
+        if (Position >= 8 * Data.size()) {
           Warning("Decoder bit buffer under-run");
           return -1;
         }
         break;
       }
     }
-    int first = BitPos >> 3;
-    uint32_t raw = uint32_t(Buffer[first]) | uint32_t(Buffer[first + 1]) << 8 |
-                   uint32_t(Buffer[first + 2]) << 16;
-    int code = int((raw >> (BitPos & 7)) & kCodeMasks[width]);
-    BitPos += width;
+    int code = 0;
+    for (int bit = 0; bit < width; ++bit, ++Position) {
+      const size_t byte = Position / 8;
+      if (byte < Data.size() && (Data[byte] >> (Position % 8) & 1)) code |= 1 << bit;
+    }
     return code;
   }
+  // Whether the terminator has been read.
+  bool Terminated = false;
 
-  int EndOfData() {
-    Ended = true;
-    if (!Finished) SkipBlocks(Stream);
-    return -2;
+ private:
+  void Warning(const char* message) {
+    if (Warn) Warn(1, message);
   }
-
-  // Roots never change and entries are only ever written at NextCode, so after
-  // the first reset only the entries defined since the last clear need zeroing.
-  void ResetTable() {
-    if (!TableReady) {
-      for (int code = 0; code < ClearCode; ++code) {
-        Prefix[code] = 0;
-        Suffix[code] = code;
-      }
-      for (int code = ClearCode; code < kTableSize; ++code) Prefix[code] = Suffix[code] = 0;
-      TableReady = true;
-    } else {
-      for (int code = ClearCode + 2; code < NextCode; ++code) Prefix[code] = Suffix[code] = 0;
+  // Appends the next sub-block; false when the stream has ended.
+  bool ReadBlock() {
+    uint8_t size;
+    if (Stream.Read(&size, 1) != 1) {
+      // Warned once: the frame's data stops between two sub-blocks.
+      if (!Cut) Warning("Premature end of data");
+      Cut = true;
+      return false;
     }
-    CodeWidth = CodeSize + 1;
-    GrowAt = 2 * ClearCode;
-    NextCode = ClearCode + 2;
-    Top = 0;
-  }
-
-  int DecodeStep() {
-    if (Ended) return -2;
-    int code = FetchCode(CodeWidth);
-    if (code < 0) return code;
-    if (code == EndCode) return EndOfData();
-    if (code == ClearCode) {
-      ResetTable();
-      do {
-        code = FetchCode(CodeWidth);
-      } while (code == ClearCode);
-      if (code < 0) return code;
-      if (code == EndCode) return EndOfData();
-      FirstValue = PrevCode = code;
-      return code;
+    if (size == 0) {
+      Terminated = true;
+      return true;
     }
-    int incoming = code;
-    if (code >= NextCode) {
-      Push(FirstValue);
-      code = PrevCode;
+    int64_t n = size;
+    const int64_t left = std::max<int64_t>(0, Stream.Size() - Stream.Position());
+    if (left < n) {
+      Warning("Premature end of data");
+      Cut = true;
+      n = left;
     }
-    while (code >= ClearCode) {
-      Push(Suffix[code]);
-      if (Prefix[code] == code) throw GIFException("Circular decoder table entry");
-      code = Prefix[code];
-    }
-    FirstValue = Suffix[code];
-    Push(FirstValue);
-    if (NextCode < kTableSize) {
-      Prefix[NextCode] = PrevCode;
-      Suffix[NextCode] = FirstValue;
-      ++NextCode;
-      if (NextCode >= GrowAt && GrowAt < kTableSize) {
-        GrowAt *= 2;
-        ++CodeWidth;
-      }
-    }
-    PrevCode = incoming;
-    return Stack[--Top];
+    const size_t at = Data.size();
+    Data.resize(at + size_t(n));
+    if (n > 0 && Stream.Read(Data.data() + at, n) != n) throw GIFException("Premature end of data");
+    return true;
   }
 
   plat::TStream& Stream;
   const TGIFWarningEvent& Warn;
-  uint8_t CodeSize;
-  int ClearCode, EndCode, CodeWidth, GrowAt, NextCode;
-  int FirstValue = 0, PrevCode = 0;
-  int Prefix[kTableSize];
-  int Suffix[kTableSize];
-  int Stack[kStackSize];
-  int Top = 0;
-  // Bytes 0 and 1 carry the end of the previous sub-block; three spare bytes
-  // keep the three-byte code assembly inside the array.
-  uint8_t Buffer[2 + 255 + 3] = {};
-  int ByteFill = 2, BitPos = 0, BitEnd = 0;
-  bool FirstRequest = true, Finished = false, Ended = false, TableReady = false, CutShort = false;
+  std::vector<uint8_t> Data;
+  size_t Position = 0;
+  bool Cut = false;
 };
 
-// Stores the decoded values; false when the data ran out or ended early.
-bool DecodeRows(TLZWDecoder& decoder, uint8_t* pixels, int width, int height, bool interlaced) {
+// Welch's decoder: a table of (prefix code, last value) pairs, each string
+// spelled backwards along its prefixes. Values are handed out one at a time
+// from the string of the last code read.
+class TDecoder {
+ public:
+  TDecoder(plat::TStream& stream, int codeSize, const TGIFWarningEvent& warning)
+      : Stream(stream), Bits(stream, warning), Clear(1 << codeSize), End(Clear + 1), CodeSize(codeSize) {
+    Reset();
+  }
+
+  // The next value, or -1 once the data has no more.
+  int Value() {
+    if (!Pending.empty()) {
+      const int v = Pending.back();
+      Pending.pop_back();
+      return v;
+    }
+    if (Stopped) return -1;
+    int code = Bits.Next(Width);
+    if (code == Clear || AtStart) {
+      AtStart = false;
+      Reset();
+      while (code == Clear) code = Bits.Next(Width);
+      if (code == End) return Stop();
+      // Missing codes stop nothing: a later request reads on.
+      if (code < 0) return -1;
+      // The first code after a clear stands for itself, defined or not.
+      Previous = First = code;
+      return code & 0xFF;
+    }
+    if (code == End) return Stop();
+    if (code < 0) return -1;
+    Spell(code);
+    if (Size < 4096) {
+      Prefix[size_t(Size)] = Previous;
+      Last[size_t(Size)] = First;
+      if (++Size >= 1 << Width && Width < 12) ++Width;
+    }
+    Previous = code;
+    return Value();
+  }
+
+  // After the last pixel: the sub-blocks left, unless the data has ended.
+  void SkipRest() {
+    if (!Stopped && !Bits.Terminated) SkipSubBlocks(Stream);
+  }
+
+ private:
+  void Reset() {
+    Width = CodeSize + 1;
+    Size = Clear + 2;
+    for (int c = 0; c < 4096; ++c) {
+      Prefix[size_t(c)] = 0;
+      Last[size_t(c)] = c < Clear ? c : 0;
+    }
+  }
+  // The end code: the sub-blocks after it are skipped.
+  int Stop() {
+    Stopped = true;
+    if (!Bits.Terminated) SkipSubBlocks(Stream);
+    return -1;
+  }
+  // Pending receives code's string, last value first. A code not yet in the
+  // table is the previous string plus its own first value.
+  void Spell(int code) {
+    Pending.clear();
+    if (code >= Size) {
+      Push(First);
+      code = Previous;
+    }
+    while (code >= Clear) {
+      Push(Last[size_t(code)]);
+      if (Prefix[size_t(code)] == code) throw GIFException("Circular decoder table entry");
+      code = Prefix[size_t(code)];
+    }
+    First = Last[size_t(code)];
+    Push(First);
+  }
+  void Push(int value) {
+    // No string is longer than the table; more means its prefixes loop.
+    if (Pending.size() >= 8192) throw GIFException("Circular decoder table entry");
+    Pending.push_back(uint8_t(value));
+  }
+
+  plat::TStream& Stream;
+  TBitSource Bits;
+  const int Clear, End, CodeSize;
+  int Width = 0, Size = 0, Previous = 0, First = 0;
+  bool AtStart = true, Stopped = false;
+  std::vector<int> Prefix = std::vector<int>(4096), Last = std::vector<int>(4096);
+  std::vector<uint8_t> Pending;
+};
+
+std::vector<int> RowsInOrder(int height, bool interlaced) {
+  std::vector<int> rows;
   if (!interlaced) {
-    size_t count = size_t(width) * size_t(height);
-    for (size_t i = 0; i < count; ++i) {
-      int value = decoder.NextPixelValue();
-      if (value < 0) return false;
-      pixels[i] = uint8_t(value);
-    }
-    return true;
+    for (int y = 0; y < height; ++y) rows.push_back(y);
+    return rows;
   }
-  int row = 0, pass = 0, step = 8;
-  for (int n = 0; n < height; ++n) {
-    uint8_t* line = pixels + size_t(row) * size_t(width);
-    for (int x = 0; x < width; ++x) {
-      int value = decoder.NextPixelValue();
-      if (value < 0) return false;
-      line[x] = uint8_t(value);
-    }
-    row += step;
-    while (row >= height) {
-      if (pass > 0) step /= 2;
-      ++pass;
-      row = step / 2;
-    }
-  }
-  return true;
+  const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass)
+    for (int y = start[pass]; y < height; y += step[pass]) rows.push_back(y);
+  return rows;
 }
 
 }  // namespace
 
-void ReadFramePixels(plat::TStream& stream, uint8_t* pixels, int width, int height,
-                        bool interlaced, uint8_t fillValue, const TGIFWarningEvent& warning) {
+void ReadFramePixels(plat::TStream& stream, uint8_t* pixels, int width, int height, bool interlaced,
+                     uint8_t fillValue, const TGIFWarningEvent& warning) {
   if (!pixels || width <= 0 || height <= 0) width = height = 0;
   if (pixels) std::memset(pixels, fillValue, size_t(width) * size_t(height));
   uint8_t codeSize;
   if (stream.Read(&codeSize, 1) != 1) return;
   if (codeSize >= 12) {
     // Roots would lie beyond the 12-bit table: the frame stays filled.
-    SkipBlocks(stream);
+    SkipSubBlocks(stream);
     return;
   }
-  TLZWDecoder decoder(stream, codeSize, warning);
+  TDecoder decoder(stream, codeSize, warning);
   try {
-    DecodeRows(decoder, pixels, width, height, interlaced);
+    bool more = true;
+    for (int y : RowsInOrder(height, interlaced))
+      for (int x = 0; x < width && more; ++x) {
+        const int v = decoder.Value();
+        more = v >= 0;
+        if (more) pixels[size_t(y) * size_t(width) + size_t(x)] = uint8_t(v);
+      }
   } catch (...) {
+    // A reader asks once more after an error, for what that does to the stream.
     try {
-      decoder.NextPixelValue();
-    } catch (...) {
+      decoder.Value();
+    } catch (...) {  // the first error is the one reported
     }
     throw;
   }
-  // In well-formed data this reads the end code and skips what is left.
-  decoder.NextPixelValue();
-  decoder.SkipRemainingBlocks();
+  // Well-formed data: this reads the end code and skips what is left.
+  decoder.Value();
+  decoder.SkipRest();
 }
 
 namespace {

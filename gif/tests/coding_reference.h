@@ -1,5 +1,5 @@
 #pragma once
-// The frame coders before their rebuild, kept as the oracle of the tests.
+// Plain LZW coders that share no code with gif/: the oracle of the tests.
 #include <algorithm>
 #include <cstdint>
 #include <vector>

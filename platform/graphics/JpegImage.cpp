@@ -1,41 +1,19 @@
 #include "platform/graphics/JpegImage.h"
 
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include <jpeglib.h>
 #include <jerror.h>
 
+#include "platform/graphics/JpegLib.h"
 #include "platform/system/Exceptions.h"
 
 namespace plat {
 
+namespace jpeg {
+
 namespace {
-
-// Bound on libjpeg's own buffers (a progressive picture's coefficients).
-constexpr int64_t kMaxBytes = int64_t(1) << 30;
-// Huffman coding spends at least a bit on every 8 x 8 block of the most
-// finely sampled component, so a file holds at most 512 pixels per byte.
-// Arithmetic coding can pack more; such pictures are refused beyond that.
-constexpr int64_t kMaxPixelsPerByte = 512;
-// Progressive files may hold any number of scans, each a pass over its
-// components' 8 x 8 blocks. libjpeg-turbo's own tools stop at 500 scans; the
-// blocks of all scans together are held to some 16 passes over the largest
-// picture, which leaves room for every common progression there.
-constexpr int kMaxScans = 500;
-constexpr int64_t kMaxScanBlocks = int64_t(1) << 26;
-
-// libjpeg must never exit the process nor have C++ exceptions unwind through
-// it: its error handler longjmps back into Guarded(), which reports failure.
-struct TErrorManager {
-  jpeg_error_mgr Pub;
-  jmp_buf Jump;
-  char Message[JMSG_LENGTH_MAX];
-  bool CutShort;
-};
 
 void ErrorExit(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
@@ -54,6 +32,8 @@ void EmitMessage(j_common_ptr cinfo, int level) {
 }
 void OutputMessage(j_common_ptr) {}
 
+}  // namespace
+
 void InitErrors(TErrorManager& err) {
   jpeg_std_error(&err.Pub);
   err.Pub.error_exit = ErrorExit;
@@ -63,16 +43,28 @@ void InitErrors(TErrorManager& err) {
   err.CutShort = false;
 }
 
-// Runs f with libjpeg's errors caught; false when libjpeg raised one. f must
-// hold no objects with destructors across libjpeg calls.
-template <class F>
-bool Guarded(TErrorManager& err, F&& f) {
-  if (setjmp(err.Jump)) return false;
-  f();
-  return true;
-}
+void Fail(const std::string& message) { throw EJpegError("JPEG error: " + message); }
 
-[[noreturn]] void Fail(const std::string& message) { throw EJpegError("JPEG error: " + message); }
+}  // namespace jpeg
+
+namespace {
+
+using namespace jpeg;
+
+// Bound on libjpeg's own buffers (a progressive picture's coefficients).
+constexpr int64_t kMaxBytes = int64_t(1) << 30;
+// Huffman coding spends at least a bit on every 8 x 8 block of the most
+// finely sampled component, so the scans of a file hold at most 512 pixels
+// per byte. Arithmetic coding can pack more; such pictures are refused beyond that.
+constexpr int64_t kMaxPixelsPerByte = 512;
+// Progressive files may hold any number of scans, each a pass over its
+// components' 8 x 8 blocks. libjpeg-turbo's own tools stop at 500 scans; the
+// blocks of all scans together are held to some 16 passes over the largest
+// picture, which leaves room for every common progression there.
+constexpr int kMaxScans = 500;
+constexpr int64_t kMaxScanBlocks = int64_t(1) << 26;
+
+using jpeg::Fail;
 [[noreturn]] void Fail(const TErrorManager& err) { Fail(std::string(err.Message)); }
 
 // The structs start zeroed, so destroying is safe even when creating failed.
@@ -101,24 +93,32 @@ void CheckScans(j_common_ptr cinfo) {
 
 bool IsMarker(uint8_t b) { return b != 0x00 && b != 0xFF && (b < 0xD0 || b > 0xD7); }
 
-// The scans of the data after the headers libjpeg read, and the blocks they
-// cover, found by walking the markers: segments are skipped by their length,
-// coded data up to the next marker, as libjpeg reads them.
+// The scans from the first one's coded data on, where libjpeg stopped
+// reading the headers, found as libjpeg goes on to read them: coded data runs
+// to the next marker (restart markers are part of it), segments are skipped
+// by their length. Only the coded data justifies pixels.
 struct TScanWork {
-  int Scans = 0;
+  int Scans = 1;
   int64_t Blocks = 0;
+  int64_t Bytes = 0;
 };
+
+int64_t ScanBlocks(const jpeg_component_info& c) { return int64_t(c.width_in_blocks) * c.height_in_blocks; }
 
 TScanWork CountScans(const uint8_t* data, size_t size, const jpeg_decompress_struct& info) {
   TScanWork work;
-  size_t i = 2;
-  while (i + 1 < size) {
-    if (data[i] != 0xFF || !IsMarker(data[i + 1])) {
+  for (int k = 0; k < info.comps_in_scan; ++k) work.Blocks += ScanBlocks(*info.cur_comp_info[k]);
+  bool coded = true;
+  size_t i = 0;
+  while (i < size) {
+    if (data[i] != 0xFF || i + 1 == size || !IsMarker(data[i + 1])) {
+      work.Bytes += coded;
       ++i;
       continue;
     }
     const uint8_t marker = data[i + 1];
     if (marker == 0xD9) break;
+    coded = false;
     if (marker == 0x01 || marker == 0xD8 || i + 3 >= size) {
       i += 2;
       continue;
@@ -126,22 +126,28 @@ TScanWork CountScans(const uint8_t* data, size_t size, const jpeg_decompress_str
     const size_t length = size_t(data[i + 2]) << 8 | data[i + 3];
     if (marker == 0xDA && i + 4 < size) {
       ++work.Scans;
+      coded = true;
       for (size_t k = 0; k < data[i + 4] && i + 5 + 2 * k < size; ++k)
         for (int c = 0; c < info.num_components; ++c)
-          if (info.comp_info[c].component_id == data[i + 5 + 2 * k])
-            work.Blocks += int64_t(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+          if (info.comp_info[c].component_id == data[i + 5 + 2 * k]) work.Blocks += ScanBlocks(info.comp_info[c]);
     }
     i += 2 + std::max<size_t>(length, 2);
   }
   return work;
 }
 
+// After the headers, before anything is allocated for the picture.
 void CheckScanWork(const uint8_t* data, size_t size, const jpeg_decompress_struct& info) {
-  const TScanWork work = CountScans(data, size, info);
+  const int64_t w = info.image_width, h = info.image_height;
+  if (w * h > MaxPicturePixels) Fail(PictureTooLarge(w, h));
+  const size_t headers = size - info.src->bytes_in_buffer;
+  const TScanWork work = CountScans(data + headers, size - headers, info);
+  if (w * h > SmallPicturePixels && w * h > kMaxPixelsPerByte * work.Bytes)
+    Fail(PictureTooLarge(w, h) + " for its " + std::to_string(work.Bytes) + " bytes of scan data");
   if (work.Scans > kMaxScans) Fail(TooManyScans());
   if (work.Blocks > kMaxScanBlocks)
-    Fail("a picture of " + std::to_string(info.image_width) + " x " + std::to_string(info.image_height) +
-         " pixels in " + std::to_string(work.Scans) + " scans is too much work");
+    Fail("a picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels in " +
+         std::to_string(work.Scans) + " scans is too much work");
 }
 
 // Adobe writes CMYK inverted; plain CMYK holds ink amounts.
@@ -157,7 +163,8 @@ void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
   }
 }
 
-std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, bool& cutShort) {
+// The picture and the coding libjpeg read: tables, sampling and markers.
+std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& coding, bool& cutShort) {
   if (size == 0) Fail("the file is empty");
   TDecoder d;
   bool ok = Guarded(d.Err, [&] {
@@ -165,6 +172,7 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, bool& cutShort
     d.Info.mem->max_memory_to_use = long(kMaxBytes);
     d.Progress.progress_monitor = CheckScans;
     d.Info.progress = &d.Progress;
+    SaveMarkers(d.Info);
     jpeg_mem_src(&d.Info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d.Info, TRUE);
   });
@@ -173,10 +181,8 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, bool& cutShort
   const bool cmyk = d.Info.jpeg_color_space == JCS_CMYK || d.Info.jpeg_color_space == JCS_YCCK;
   d.Info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   const int64_t w = d.Info.image_width, h = d.Info.image_height;
-  if (w * h > MaxPicturePixels) Fail(PictureTooLarge(w, h));
-  if (w * h > SmallPicturePixels && w * h > kMaxPixelsPerByte * int64_t(size))
-    Fail(PictureTooLarge(w, h) + " for its " + std::to_string(size) + " bytes");
   CheckScanWork(data, size, d.Info);
+  coding = ReadCoding(d.Info);
 
   auto bmp = std::make_unique<TBitmap>(int(w), int(h), pf24bit);
   std::vector<JSAMPROW> rows(static_cast<size_t>(h));
@@ -194,9 +200,13 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, bool& cutShort
       if (got == 0) return;  // cannot happen with a memory source; never spin
       if (cmyk) CmykToBgr(tmp, rows[y], int(w), inverted);
     }
-    jpeg_finish_decompress(&d.Info);
+    // On to the end, for the markers after the scans.
+    for (int r = 0; r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED;) r = jpeg_consume_input(&d.Info);
   });
   if (!ok) Fail(d.Err);
+  // Before finishing: that frees the saved markers.
+  ReadMarkers(d.Info, coding);
+  if (!Guarded(d.Err, [&] { jpeg_finish_decompress(&d.Info); })) Fail(d.Err);
   cutShort = d.Err.CutShort;
   return bmp;
 }
@@ -247,7 +257,19 @@ struct TEncoder {
   ~TEncoder() { jpeg_destroy_compress(&Info); }
 };
 
-void Encode(const TBitmap& bmp, int quality, std::vector<uint8_t>& out) {
+bool AllGray(const TBitmap& bmp) {
+  for (int y = 0; y < bmp.Height(); ++y) {
+    const uint8_t* p = bmp.ScanLine(y);
+    for (int x = 0; x < bmp.Width(); ++x, p += 3)
+      if (p[0] != p[1] || p[1] != p[2]) return false;
+  }
+  return true;
+}
+
+// Codes the picture as coding says (null: baseline JFIF at quality); tells
+// what it wrote.
+TJpegCoding Encode(const TBitmap& bmp, int quality, const TJpegCoding* coding, bool samePicture,
+                   std::vector<uint8_t>& out) {
   auto enc = std::make_unique<TEncoder>();
   TEncoder& e = *enc;
   if (!Guarded(e.Err, [&] { jpeg_create_compress(&e.Info); })) Fail(e.Err);
@@ -264,19 +286,23 @@ void Encode(const TBitmap& bmp, int quality, std::vector<uint8_t>& out) {
   std::vector<JSAMPROW> rows(static_cast<size_t>(h));
   for (int y = 0; y < h; ++y) rows[size_t(y)] = const_cast<JSAMPROW>(bmp.ScanLine(y));
   quality = std::clamp(quality, 1, 100);
+  const bool gray = coding && coding->ColorSpace == JCS_GRAYSCALE && AllGray(bmp);
+  const TPlan plan = PlanEncoding(coding, quality, samePicture, gray, bmp.Width(), bmp.Height());
 
   bool ok = Guarded(e.Err, [&] {
     jpeg_set_defaults(&e.Info);
-    jpeg_set_quality(&e.Info, quality, TRUE);
     e.Info.density_unit = 0;
     e.Info.X_density = 1;
     e.Info.Y_density = 1;
+    ApplyPlan(e.Info, coding, plan, quality);
     jpeg_start_compress(&e.Info, TRUE);
+    WriteMarkers(e.Info, plan);
     while (e.Info.next_scanline < e.Info.image_height)
       jpeg_write_scanlines(&e.Info, &rows[e.Info.next_scanline], e.Info.image_height - e.Info.next_scanline);
     jpeg_finish_compress(&e.Info);
   });
   if (!ok) Fail(e.Err);
+  return WrittenCoding(e.Info, plan, quality);
 }
 
 }  // namespace
@@ -293,6 +319,12 @@ void TJPEGImage::SetQuality(int q) {
   FData.clear();  // the next save encodes with the new quality
 }
 
+void TJPEGImage::SetCoding(std::shared_ptr<const TJpegCoding> coding, bool samePicture) {
+  FCoding = std::move(coding);
+  FSamePicture = samePicture;
+  FData.clear();
+}
+
 void TJPEGImage::Assign(const TPersistent& source) {
   if (auto* jpeg = dynamic_cast<const TJPEGImage*>(&source)) {
     if (jpeg == this) return;
@@ -301,6 +333,8 @@ void TJPEGImage::Assign(const TPersistent& source) {
     std::vector<uint8_t> data = jpeg->FData;
     FBitmap = std::move(copy);
     FData = std::move(data);
+    FCoding = jpeg->FCoding;
+    FSamePicture = jpeg->FSamePicture;
     FQuality = jpeg->FQuality;
     Changed();
   } else if (auto* bmp = dynamic_cast<const TBitmap*>(&source)) {
@@ -311,6 +345,7 @@ void TJPEGImage::Assign(const TPersistent& source) {
     copy->SetTransparent(false);
     FBitmap = std::move(copy);
     FData.clear();
+    FSamePicture = false;
     Changed();
   } else {
     TGraphic::Assign(source);
@@ -333,17 +368,24 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
   std::vector<uint8_t> data(static_cast<size_t>(n));
   if (n > 0) stream.ReadBuffer(data.data(), n);
   bool cutShort = false;
-  FBitmap = Decode(data.data(), data.size(), cutShort);
+  auto coding = std::make_shared<TJpegCoding>();
+  FBitmap = Decode(data.data(), data.size(), *coding, cutShort);
   FCutShort = cutShort;
   FData = std::move(data);
+  FQuality = coding->Quality;
+  FCoding = std::move(coding);
+  FSamePicture = true;
   Changed();
 }
 
 void TJPEGImage::SaveToStream(TStream& stream) {
   if (FData.empty()) {
     std::vector<uint8_t> out;
-    Encode(*FBitmap, FQuality, out);
+    auto written = std::make_shared<TJpegCoding>(Encode(*FBitmap, FQuality, FCoding.get(), FSamePicture, out));
     stream.WriteBuffer(out.data(), int64_t(out.size()));
+    FData = std::move(out);
+    FCoding = std::move(written);
+    FSamePicture = true;
   } else {
     stream.WriteBuffer(FData.data(), int64_t(FData.size()));
   }

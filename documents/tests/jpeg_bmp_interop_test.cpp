@@ -1,0 +1,180 @@
+// JPEGs that ImageMagick and Pillow write, and some made by hand, opened as
+// documents and saved: unedited they are written byte for byte; with one
+// pixel changed they keep their sampling, tables, progression and markers as
+// Pillow reads them, and lose no more than ImageMagick's own re-coding.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "documents/WorkBitmaps.h"
+#include "documents/tests/Fixtures.h"
+#include "documents/tests/PeerTools.h"
+
+namespace {
+
+using fixtures::ReadAll;
+using fixtures::Shell;
+using fixtures::StdoutOf;
+using fixtures::TempDir;
+using fixtures::WriteAll;
+using TBytes = std::vector<uint8_t>;
+
+// A picture with gradients, hard colour edges and fine lines, where a coarser
+// sampling or other tables show.
+void WriteSource(const std::string& path, int w, int h) {
+  std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool text = (x / 3 + y / 5) % 4 == 0 && y > h / 2;
+      ppm += char(text ? 230 : x * 255 / w);
+      ppm += char(text ? 20 : y * 255 / h);
+      ppm += char(text ? 20 : (x * y) % 256);
+    }
+  WriteAll(path, TBytes(ppm.begin(), ppm.end()));
+}
+
+std::string Py(const std::string& script, const std::string& args) {
+  return StdoutOf("/usr/bin/python3 -c \"" + script + "\" " + args + " 2>&1");
+}
+
+// Sampling, the mean of each table, baseline or progressive, density,
+// orientation and every APPn and COM segment (but JFIF's and Adobe's, which
+// describe the coding) with a digest of its bytes, as Pillow reads them.
+std::string Coding(const std::string& file) {
+  return Py("import sys, hashlib; from PIL import Image\n"
+            "im = Image.open(sys.argv[1]); q = im.quantization\n"
+            "s = ' '.join('%dx%d' % (l[1], l[2]) for l in im.layer)\n"
+            "t = ' '.join('%.2f' % (sum(q[k]) / 64.0) for k in sorted(q))\n"
+            "p = 'progressive' if im.info.get('progressive') else 'baseline'\n"
+            "d = 'density %s %s' % (im.info.get('jfif_unit'), im.info.get('jfif_density'))\n"
+            "o = 'orientation %s' % im.getexif().get(0x0112)\n"
+            "a = ' '.join(m + ':' + hashlib.md5(b).hexdigest()[:6] for m, b in im.applist\n"
+            "     if not (m == 'APP0' and b[:5] == b'JFIF\\0') and not (m == 'APP14' and b[:5] == b'Adobe'))\n"
+            "print(s + ' | ' + t + ' | ' + p + ' | ' + d + ' | ' + o + ' | ' + a)",
+            "'" + file + "'");
+}
+
+TBytes PillowRgb(const std::string& file) {
+  const std::string raw = file + ".rgb";
+  Py("import sys; from PIL import Image; open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())",
+     "'" + file + "' '" + raw + "'");
+  return ReadAll(raw);
+}
+
+// Over every pixel but the edited one at (0, 0).
+double Psnr(const TBytes& a, const TBytes& b) {
+  EXPECT_EQ(a.size(), b.size());
+  if (a.size() != b.size() || a.size() <= 3) return 0;
+  double sum = 0;
+  for (size_t i = 3; i < a.size(); ++i) sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+  const double mse = sum / double(a.size() - 3);
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A segment put right after the start of image.
+void InsertSegment(TBytes& file, uint8_t marker, const std::string& body) {
+  TBytes s = {0xFF, marker, uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)};
+  s.insert(s.end(), body.begin(), body.end());
+  file.insert(file.begin() + 2, s.begin(), s.end());
+}
+
+void AddXmpAndIptc(const std::string& path) {
+  TBytes b = ReadAll(path);
+  InsertSegment(b, 0xED, std::string("Photoshop 3.0\0008BIM\004\004\0\0\0\0\0\016\034\002\005\0\012Brixel cat", 40));
+  InsertSegment(b, 0xE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
+                             "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>");
+  WriteAll(path, b);
+}
+
+void StrayByteBeforeTable(const std::string& path) {
+  TBytes b = ReadAll(path);
+  for (size_t i = 2; i + 1 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == 0xDB) {
+      b.insert(b.begin() + long(i), 0x00);
+      break;
+    }
+  WriteAll(path, b);
+}
+
+struct TJpegCase {
+  const char* Name;
+  std::string Make;  // a shell command from {src} to {out}
+  void (*After)(const std::string& path) = nullptr;
+};
+
+const std::string kPillowSave =
+    "/usr/bin/python3 -c \"import sys; from PIL import Image, ImageCms; im = Image.open(sys.argv[1]); "
+    "icc = ImageCms.ImageCmsProfile(ImageCms.createProfile('sRGB')).tobytes(); ";
+
+std::string Expand(std::string cmd, const std::string& src, const std::string& out) {
+  for (size_t at; (at = cmd.find("{src}")) != std::string::npos;) cmd.replace(at, 5, "'" + src + "'");
+  for (size_t at; (at = cmd.find("{out}")) != std::string::npos;) cmd.replace(at, 5, "'" + out + "'");
+  return cmd;
+}
+
+TEST(JpegInterop, SavesKeepWhatTheFileHeld) {
+  const std::vector<TJpegCase> cases = {
+      {"ImageMagick 4:4:4 q95", "convert {src} -sampling-factor 1x1 -quality 95 {out}"},
+      {"ImageMagick 4:2:2 q85", "convert {src} -sampling-factor 2x1 -quality 85 {out}"},
+      {"ImageMagick 4:2:0 q50", "convert {src} -sampling-factor 2x2 -quality 50 {out}"},
+      {"ImageMagick q100", "convert {src} -quality 100 {out}"},
+      {"ImageMagick progressive q85", "convert {src} -interlace Plane -quality 85 {out}"},
+      {"ImageMagick comment, 300 dpi, q75",
+       "convert {src} -comment 'made by ImageMagick' -density 300 -units PixelsPerInch -quality 75 {out}"},
+      {"ImageMagick grey q70", "convert {src} -colorspace Gray -quality 70 {out}"},
+      {"Pillow 4:4:4 q85, EXIF orientation 6, ICC, 300 dpi",
+       kPillowSave + "e = Image.Exif(); e[0x0112] = 6; e[0x010F] = 'Camera'; e[0x0132] = '2026:12:17 10:00:00'; "
+                     "im.save(sys.argv[2], quality=85, subsampling=0, exif=e.tobytes(), icc_profile=icc, "
+                     "dpi=(300, 300))\" {src} {out}"},
+      {"Pillow progressive 4:2:0 q60",
+       kPillowSave + "im.save(sys.argv[2], quality=60, progressive=True)\" {src} {out}"},
+      {"Pillow custom tables 4:2:2",
+       kPillowSave + "t = [[1 + (i % 8 + i // 8) * 2 for i in range(64)], [2 + (i % 8) * 3 for i in range(64)]]; "
+                     "im.save(sys.argv[2], qtables=t, subsampling=1)\" {src} {out}"},
+      {"Pillow ICC over two markers",
+       kPillowSave + "big = (100000).to_bytes(4, 'big') + icc[4:] + bytes(100000 - len(icc)); "
+                     "im.save(sys.argv[2], quality=90, icc_profile=big)\" {src} {out}"},
+      {"by hand: XMP and IPTC after ImageMagick q80", "convert {src} -quality 80 {out}", AddXmpAndIptc},
+      {"by hand: q99, a stray byte before its table", "convert {src} -quality 99 {out}", StrayByteBeforeTable},
+  };
+  TempDir dir;
+  const std::string src = dir.File("source.ppm");
+  WriteSource(src, 96, 64);
+  std::cout << "| file | unedited | edited: PSNR here / ImageMagick | coding before | coding after an edit |\n";
+  for (const TJpegCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = dir.File("in.jpg"), same = dir.File("same.jpg"), edited = dir.File("edited.jpg"),
+                      magick = dir.File("magick.jpg");
+    int status = 0;
+    const std::string made = Shell(Expand(c.Make, src, file), &status);
+    ASSERT_EQ(status, 0) << made;
+    if (c.After) c.After(file);
+
+    TWorkJpeg doc;
+    doc.LoadFromFile(file);
+    doc.SaveToFile(same);
+    const bool identical = ReadAll(same) == ReadAll(file);
+    EXPECT_TRUE(identical);
+
+    doc.Image->SetPixelColor(0, 0, plat::clGray);
+    doc.SaveToFile(edited);
+    Shell("convert '" + file + "' -fill '#808080' -draw 'point 0,0' '" + magick + "'", &status);
+    ASSERT_EQ(status, 0);
+    const TBytes original = PillowRgb(file);
+    const double here = Psnr(original, PillowRgb(edited)), peer = Psnr(original, PillowRgb(magick));
+    // From 4:2:0 ImageMagick's coding keeps up to 0.08 dB more.
+    EXPECT_GE(here, peer - 0.1);
+    const std::string before = Coding(file), after = Coding(edited);
+    EXPECT_EQ(after, before);
+    char psnr[64];
+    std::snprintf(psnr, sizeof psnr, "%.2f / %.2f dB", here, peer);
+    std::cout << "| " << c.Name << " | " << (identical ? "identical" : "DIFFERS") << " | " << psnr << " | "
+              << before.substr(0, before.size() - 1) << " | "
+              << (after == before ? "same" : after.substr(0, after.size() - 1)) << " |\n";
+  }
+}
+
+}  // namespace
