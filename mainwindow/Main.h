@@ -102,6 +102,7 @@ public:
 
   // ---- zoomed view ----
   void ApplyZoom();
+  void LayOutView();  // the view bitmap, the bars and the canvas at the zoom chosen
   void RenderView(bool full);
   // Shows ViewBitmap on the canvas.
   void ZoomBoxPaint();
