@@ -44,10 +44,13 @@ struct TPrepared {
   TSelectBitmap Image;
   std::vector<uint32_t> Shows;
 
-  void Prepare(const TWorkFrame& frame, int screenWidth, int screenHeight, const std::vector<uint32_t>& outside) {
+  void Prepare(const TSelectBitmap& frame, const TFrameWay& way, int screenWidth, int screenHeight,
+               const std::vector<uint32_t>& outside) {
     Image.Assign(frame);
     if (Image.Floating) Image.DropSelection();
     if (Image.GetBitsPerPixel() > 8) ReduceTo8Bits(Image);
+    // After quantising, the palette colour that took the transparent colour's place.
+    if (way.SnapTransparent) Image.SetTransparentColor(Image.NearestColor(Image.GetTransparentColor()));
     Shows = outside;
     const bool transparent = Image.GetTransparent();
     const uint32_t see = plat::ColorToRGB(Image.GetTransparentColor()) & 0xFFFFFF;
@@ -95,29 +98,24 @@ int SeeThroughIndex(TGIFColorMap& table, const std::vector<uint8_t>& pixels, con
   return n < 256 ? table.AddColor(plat::clBlack) : -1;
 }
 
-// The frame's table and how colours are found in it.
-TGIFColorMap& TableFor(TGIFImage& picture, TGIFSubImage& g, const TWorkFrame& frame, const TSelectBitmap& image) {
-  auto* uniform = dynamic_cast<const TUniformFrame*>(&frame);
-  if (uniform && !uniform->LocalPalette) return picture.HeaderColorMap();
+// The frame's table: the picture's global one, or one of its own from the image's palette.
+TGIFColorMap& TableFor(TGIFImage& picture, TGIFSubImage& g, const TFrameWay& way, const TSelectBitmap& image) {
+  if (way.GlobalTable) return picture.HeaderColorMap();
   LoadColorTable(g.LocalColorMap, *image.GetPalette());
   return g.LocalColorMap;
 }
 
-void AddExtensions(TGIFSubImage& g, const TWorkFrame& frame, int index) {
-  auto* group = dynamic_cast<const TGifImageGroup*>(frame.Group);
-  if (index == 0 && (!group || group->LoopExtension || group->LoopCount != 0)) {
+void AddExtensions(TGIFSubImage& g, const TFrameWay& way, int index) {
+  if (index == 0 && way.Loop) {
     auto* loop = new TGIFAppExtNSLoop(&g);
-    loop->LoopCount = uint16_t(group ? group->LoopCount : 0);
+    loop->LoopCount = way.LoopCount;
     g.ExtensionList.Append(loop);
   }
-  auto* gif = dynamic_cast<const TWorkGifFrame*>(&frame);
-  if (gif) {
-    AddCommentExtension(g, gif->Comments);
-    g.SetInterlacedFlag(gif->Interlaced);
-  }
+  if (way.Comments) AddCommentExtension(g, *way.Comments);
+  g.SetInterlacedFlag(way.Interlaced);
   auto* control = new TGIFGraphicControlExtension(&g);
-  control->SetFrameDelay(int(gif ? std::min<uint32_t>(gif->Delay / 10, 0xFFFF) : 30));
-  control->SetDisposalMethod(gif ? gif->Disposal : 2);
+  control->SetFrameDelay(int(std::min<uint32_t>(way.Delay / 10, 0xFFFF)));
+  control->SetDisposalMethod(way.Disposal);
   g.ExtensionList.Append(control);
 }
 
@@ -146,15 +144,15 @@ public:
   // frame after it shows (nullptr for the last), which a frame restoring to
   // background must not leave shown. What its pixels code to, where the
   // masking knows it, goes to Sizes.
-  void Write(const TWorkFrame& frame, const TPrepared& now, const TPrepared* next) {
+  void Write(const TFrameWay& way, const TPrepared& now, const TPrepared* next) {
     auto* built = new TGIFSubImage(&FPicture);
     const int index = FPicture.AddFrame(built);
     TGIFSubImage& g = *built;
-    AddExtensions(g, frame, FFirst + index);
+    AddExtensions(g, way, FFirst + index);
     TGIFGraphicControlExtension& control = *g.GraphicControl;
     const int disposal = ChooseDisposal(control.DisposalMethod(), FFirst + index, now, next);
     control.SetDisposalMethod(disposal);
-    TGIFColorMap* chosen = &TableFor(FPicture, g, frame, now.Image);
+    TGIFColorMap* chosen = &TableFor(FPicture, g, way, now.Image);
 
     // What changes, and what a frame restoring to background must cover.
     TRect r;
@@ -301,12 +299,11 @@ void AddGifFrame(TGIFImage& picture, const TWorkFrame& frame, TSelectBitmap& scr
   scratch.Assign(frame);
   if (scratch.Floating) scratch.DropSelection();
   if (scratch.GetBitsPerPixel() > 8) ReduceTo8Bits(scratch);
-  auto* uniform = dynamic_cast<const TUniformFrame*>(&frame);
-  const bool global = uniform && !uniform->LocalPalette;
-  std::unique_ptr<TGIFSubImage> built = FrameFromImage(picture, *scratch.Image, global ? nullptr : scratch.GetPalette());
+  const TFrameWay way = WayOf(frame);
+  std::unique_ptr<TGIFSubImage> built = FrameFromImage(picture, *scratch.Image, way.GlobalTable ? nullptr : scratch.GetPalette());
   TGIFSubImage& g = *built;
   const int index = picture.AddFrame(built.release());
-  AddExtensions(g, frame, index);
+  AddExtensions(g, way, index);
   // The scratch copy's transparent colour: after quantising, the palette colour that took its place.
   const bool transparent = scratch.GetTransparent();
   if (transparent) g.GraphicControl->SetTransparentRGB(scratch.NearestColor(scratch.GetTransparentColor()));
@@ -327,9 +324,25 @@ void GroupScreen(const TImageGroup& group, int& w, int& h) {
     w = std::max(w, group.GetFrame(i)->Image->Width()), h = std::max(h, group.GetFrame(i)->Image->Height());
 }
 
+TFrameWay WayOf(const TWorkFrame& frame) {
+  TFrameWay way;
+  auto* uniform = dynamic_cast<const TUniformFrame*>(&frame);
+  way.GlobalTable = uniform && !uniform->LocalPalette;
+  auto* group = dynamic_cast<const TGifImageGroup*>(frame.Group);
+  way.Loop = !group || group->LoopExtension || group->LoopCount != 0;
+  way.LoopCount = uint16_t(group ? group->LoopCount : 0);
+  if (auto* gif = dynamic_cast<const TWorkGifFrame*>(&frame)) {
+    way.Comments = &gif->Comments;
+    way.Interlaced = gif->Interlaced;
+    way.Delay = gif->Delay;
+    way.Disposal = gif->Disposal;
+  }
+  return way;
+}
+
 std::vector<uint32_t> FrameShows(const TWorkFrame& frame, int w, int h) {
   TPrepared prepared;
-  prepared.Prepare(frame, w, h, std::vector<uint32_t>(size_t(w) * size_t(h), kClear));
+  prepared.Prepare(frame, WayOf(frame), w, h, std::vector<uint32_t>(size_t(w) * size_t(h), kClear));
   return std::move(prepared.Shows);
 }
 
@@ -339,13 +352,22 @@ void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, s
   TScreenWriter screen(picture, w, h, std::move(shown), first);
   for (int i = std::max(first, 1); i < n && !screen.ShowsThrough; ++i) screen.ShowsThrough = group.GetFrame(i)->GetTransparent();
   auto now = std::make_unique<TPrepared>(), next = std::make_unique<TPrepared>();
-  now->Prepare(*group.GetFrame(first), w, h, screen.Shown());
+  now->Prepare(*group.GetFrame(first), WayOf(*group.GetFrame(first)), w, h, screen.Shown());
   for (int i = first; i < n; ++i) {
     // A smaller next frame keeps what this one shows; past it, this frame's own view stands in.
-    if (i + 1 < n) next->Prepare(*group.GetFrame(i + 1), w, h, now->Shows);
-    screen.Write(*group.GetFrame(i), *now, i + 1 < n ? next.get() : nullptr);
+    if (i + 1 < n) next->Prepare(*group.GetFrame(i + 1), WayOf(*group.GetFrame(i + 1)), w, h, now->Shows);
+    screen.Write(WayOf(*group.GetFrame(i)), *now, i + 1 < n ? next.get() : nullptr);
     std::swap(now, next);
   }
+  FinishFrameCodes(picture, &screen.Sizes);
+}
+
+void WriteGifPicture(TGIFImage& picture, const TSelectBitmap& image, const TFrameWay& way) {
+  const int w = picture.Width(), h = picture.Height();
+  TScreenWriter screen(picture, w, h, std::vector<uint32_t>(size_t(w) * size_t(h), kClear), 0);
+  TPrepared now;
+  now.Prepare(image, way, w, h, screen.Shown());
+  screen.Write(way, now, nullptr);
   FinishFrameCodes(picture, &screen.Sizes);
 }
 

@@ -94,6 +94,20 @@ constexpr uint32_t kScreenClear = 0x1000000;    // see-through
 constexpr uint32_t kScreenUnknown = 0x2000000;  // what a reader shows there is its own
 class TImageGroup;
 class TWorkFrame;
+class TSelectBitmap;
+// How a frame is written besides its pixels.
+struct TFrameWay {
+  const plat::TStringList* Comments = nullptr;
+  bool Interlaced = false;
+  uint32_t Delay = 300;  // ms
+  int Disposal = 2;      // as wanted; the writer may choose another
+  bool GlobalTable = false;  // else a table of its own from the image's palette
+  bool Loop = false;         // a looping extension, when it is the file's first frame
+  uint16_t LoopCount = 0;
+  bool SnapTransparent = false;  // the transparent colour stands for its nearest palette colour
+};
+// How a group writes the frame.
+TFrameWay WayOf(const TWorkFrame& frame);
 // A picture for the group's frames, with its compression, no table yet.
 std::unique_ptr<TGIFImage> NewGroupPicture(const TImageGroup& group);
 // The logical screen the group's frames need.
@@ -104,6 +118,9 @@ std::vector<uint32_t> FrameShows(const TWorkFrame& frame, int w, int h);
 // global table set), on a screen that shows `shown` before them; first is
 // also the index in the file of the first frame written.
 void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown);
+// The image as the picture's only frame (its screen and global table set),
+// written as a group's frames are, late clears and all.
+void WriteGifPicture(TGIFImage& picture, const TSelectBitmap& image, const TFrameWay& way);
 
 // One entry per comment extension of the frame, its sub-blocks joined.
 void ReadFrameComments(TGIFSubImage& frame, plat::TStringList& comments);

@@ -344,13 +344,6 @@ std::vector<TEdit> Edits() {
   };
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> out;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, '\t');) out.push_back(field);
-  return out;
-}
-
 TEST(GifEdit, AnEditChangesOnlyWhatItEditsInEveryReader) {
   for (const char* tool : {"/usr/bin/convert", "/usr/bin/identify", "/usr/bin/gifsicle", "/usr/bin/python3",
                            "/usr/bin/chromium"})
@@ -407,7 +400,7 @@ TEST(GifEdit, AnEditChangesOnlyWhatItEditsInEveryReader) {
   int seen = 0;
   std::cout << "file | edit | ImageMagick | Pillow | Chromium\n";
   for (std::string line; std::getline(rows, line);) {
-    const std::vector<std::string> f = Fields(line);
+    const std::vector<std::string> f = TabFields(line);
     ASSERT_EQ(f.size(), 5u) << table;
     ++seen;
     std::cout << f[0] << " | " << f[1] << " | " << f[2] << " | " << f[3] << " | " << f[4] << "\n";

@@ -229,13 +229,6 @@ std::vector<std::string> Corpus() {
           "cut3_partial.gif", "cut3_block.gif"};
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> out;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, '\t');) out.push_back(field);
-  return out;
-}
-
 TEST(GifRoundTrip, UneditedSaveKeepsTheAnimation) {
   for (const char* tool : {"/usr/bin/convert", "/usr/bin/gifsicle", "/usr/bin/python3", "/usr/bin/chromium"})
     ASSERT_EQ(::access(tool, X_OK), 0) << tool << " is missing";
@@ -282,7 +275,7 @@ TEST(GifRoundTrip, UneditedSaveKeepsTheAnimation) {
   int seen = 0;
   std::cout << "file | original | saved | ImageMagick / Pillow / Chromium pixels differing | bytes original -> saved\n";
   for (std::string line; std::getline(rows, line);) {
-    const std::vector<std::string> f = Fields(line);
+    const std::vector<std::string> f = TabFields(line);
     ASSERT_EQ(f.size(), 8u) << table;
     ++seen;
     std::cout << f[0] << " | " << f[1] << " | " << (f[1] == f[2] ? "same" : f[2]) << " | " << f[3] << " / " << f[4]
