@@ -17,8 +17,8 @@ inline int16_t CodeMask(int bits) { return int16_t((1 << bits) - 1); }
 // reads them. The encoder, its look-ahead for late clears and the mask
 // choice's model of the string table all follow these rules.
 struct TLZWCodes {
-  // depth codes as at least 2 and at most 8 bits; with late clears the
-  // table also takes code 4095, else it is cleared when it would.
+  // depth is coded as at least 2 and at most 8 bits. With late clears the
+  // table also takes code 4095; without, it is full one code earlier.
   TLZWCodes(int depth, bool lateClears)
       : CodeSize(std::clamp(depth, 2, 8)), Clear(1 << CodeSize), First(Clear + 2), StartWidth(CodeSize + 1),
         TableEnd(lateClears ? 4096 : 4095) {

@@ -118,15 +118,16 @@ struct TLZWRun {
   const uint8_t* OpenStart = nullptr;  // the string the parse is in
   uint32_t OpenMatch = 0;
   const uint8_t* Frontier = nullptr;  // the first pixel not parsed
-  // Codes of the strings of two pixels by key beside the table while a frame
-  // is large: most strings found are such pairs, and their lookup, which every
+  // Codes of the strings of two pixels by key beside the table unless a frame
+  // is small: most strings found are such pairs, and their lookup, which every
   // following pixel waits for, takes one load. An entry holds PairTag | code;
   // a clear changes the tag, and empties the table only when the fifteen
   // tags are used up. Without late clears the pairs are not in the table at all.
   std::unique_ptr<uint16_t[]> Pairs;
   uint32_t PairColors = 0;  // strings whose code is below it are looked up as pairs
   uint32_t PairTag = 1 << 12;
-  static constexpr int64_t kPairPixels = 1 << 16;  // frames from this size on
+  // Frames from this size on: below it, zeroing the table costs more than it saves.
+  static constexpr int64_t kPairPixels = 1 << 12;
   static constexpr int kBufBytes = 8192;
   uint8_t Buf[kBufBytes + 8];  // a code writes eight bytes at Out
 
@@ -191,6 +192,12 @@ struct TLZWRun {
   }
   // Codes pixels from p until end or a full table: the position of the pixel
   // that found it full, the code before it sent.
+  const uint8_t* Fill(const uint8_t* p, const uint8_t* end, uint32_t& match) {
+    return Limit < 256 || Table.CountsRoom ? Fill<true>(p, end, match) : Fill<false>(p, end, match);
+  }
+  // kChecks: colours may lie past the table, or the table counts room. A frame
+  // of 256 colours needs neither, and its loop without them is 7-9% faster.
+  template <bool kChecks>
   const uint8_t* Fill(const uint8_t* p, const uint8_t* end, uint32_t& match);
   // With a full table and late clears: until end or a clear; the position after it.
   const uint8_t* Full(const uint8_t* p, const uint8_t* end, uint32_t& match);
@@ -200,6 +207,7 @@ struct TLZWRun {
   bool ClearPays(const uint8_t* p, const uint8_t* end);
 };
 
+template <bool kChecks>
 const uint8_t* TLZWRun::Fill(const uint8_t* p, const uint8_t* end, uint32_t& match) {
   // Locals, not members: stores into the slots and Buf may alias members,
   // which would then be read again on every pixel.
@@ -240,7 +248,7 @@ const uint8_t* TLZWRun::Fill(const uint8_t* p, const uint8_t* end, uint32_t& mat
         }
       }
       // No string holds a colour past the table: it starts one.
-      if (__builtin_expect(pixel >= limit, 0)) {
+      if (kChecks && __builtin_expect(pixel >= limit, 0)) {
         sync();
         ColorNotInTable();
       }
@@ -252,7 +260,7 @@ const uint8_t* TLZWRun::Fill(const uint8_t* p, const uint8_t* end, uint32_t& mat
         return p;
       }
       const int code = codes.Take();
-      if (countsRoom && !Table.TakeRoom(key)) continue;
+      if (kChecks && countsRoom && !Table.TakeRoom(key)) continue;
       if (pair) {
         pairs[key] = uint16_t(pairTag | uint32_t(code));
         // The parse of late clears looks pairs up in the table too.

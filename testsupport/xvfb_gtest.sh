@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the tests of a GoogleTest program that need a real X display (they skip
 # themselves on other platforms) on a virtual X server of their own.
-# Usage: xvfb_gtest.sh <program> <gtest filter>. Fails without Xvfb, and when a
-# test still skips itself on the display.
+# Usage: xvfb_gtest.sh <program> <gtest filter>. Fails without Xvfb, when the
+# filter matches no test and when a test still skips itself on the display.
 set -u
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit 1; }
 tmp="$(mktemp -d)"
@@ -25,4 +25,5 @@ export ASAN_OPTIONS=detect_leaks=0
 "$1" --gtest_filter="$2" 2>&1 | tee "$tmp/out.log"
 status=${PIPESTATUS[0]}
 grep -q "^\[  SKIPPED \]" "$tmp/out.log" && { echo "FAIL: a test skipped on the X display"; exit 1; }
+grep -Eq "^\[==========\] [1-9][0-9]* tests? from" "$tmp/out.log" || { echo "FAIL: no test matches $2"; exit 1; }
 exit "$status"
