@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "documents/DocumentFiles.h"
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
 #include "documents/GifKept.h"
@@ -370,6 +371,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
 }
 
 void TGifImageGroup::SaveToFile(const std::string& path) {
+  ConfirmOverwrite(FileStamp, FileName, path);
   plat::TMemoryStream kept;
   if (WriteKeptGroup(*this, kept)) {
     kept.SaveToFile(path);

@@ -347,7 +347,7 @@ std::vector<TEdit> Edits() {
 TEST(GifEdit, AnEditChangesOnlyWhatItEditsInEveryReader) {
   for (const char* tool : {"/usr/bin/convert", "/usr/bin/identify", "/usr/bin/gifsicle", "/usr/bin/python3",
                            "/usr/bin/chromium"})
-    ASSERT_EQ(::access(tool, X_OK), 0) << tool << " is missing";
+    ASSERT_TRUE(HaveTool(tool)) << tool << " is missing";
   TempDir dir;
   const std::string script = dir.File("make.sh"), compare = dir.File("compare.py");
   std::ofstream(script) << kMakeCorpus;
