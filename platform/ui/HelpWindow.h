@@ -1,7 +1,7 @@
 #pragma once
 // The program's help window: a browser of the local help pages with
-// Contents, Index, Back and Forward. Links leave the help only for other
-// local pages; nothing is fetched from the network.
+// Contents, Index, Back, Forward and Close (Esc). Links leave the help only
+// for other local pages; nothing is fetched from the network.
 #include <QUrl>
 #include <QWidget>
 
@@ -20,6 +20,7 @@ public:
   QAction* IndexAct;
   QAction* BackAct;
   QAction* ForwardAct;
+  QAction* CloseAct;  // Esc
   QTextBrowser* Browser;
 
   // Shows page (with its anchor, if any); contents and index are what the
