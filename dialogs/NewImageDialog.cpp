@@ -183,8 +183,7 @@ QWidget* TNewImageForm::BuildSize() {
 void TNewImageForm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   // Made before it has a parent: centred on the main window by hand.
-  if (QWidget* main = TApplication::Instance() ? TApplication::Instance()->MainForm() : nullptr; main && main != this)
-    move(main->geometry().center() - rect().center());
+  CentreOnMainForm(this);
   RunGuarded([this] { cbColorModeChange(); });  // FormShow
 }
 
