@@ -85,6 +85,7 @@ TNewImageForm::TNewImageForm(QWidget* owner) : QDialog(owner), ActionList1(this)
   CancelBtn->setGeometry(380, 192, 75, 25);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   FitCaptions();
+  FitSizeFields();
 
   // FormCreate
   TypeButtonClick(tbBitmap);
@@ -139,6 +140,20 @@ void TNewImageForm::FitCaptions() {
   GroupBox1->resize(GroupBox1->width() + palettes, GroupBox1->height());
   for (QWidget* w : {OKBtn, CancelBtn}) w->move(w->x() + palettes, w->y());
   setFixedSize(width() + types + palettes, height());
+}
+
+// The size box grows, and the boxes beside and below it with it, until the
+// custom size fields show whole at the user's font.
+void TNewImageForm::FitSizeFields() {
+  const bool hidden = pCustom->isHidden();
+  pCustom->setHidden(false);
+  const int grow = std::max(0, gSize->sizeHint().height() - gSize->height());
+  pCustom->setHidden(hidden);
+  if (grow == 0) return;
+  for (QWidget* w : std::initializer_list<QWidget*>{gType, gSize, GroupBox1, ChoiceFrame})
+    w->resize(w->width(), w->height() + grow);
+  for (QWidget* w : std::initializer_list<QWidget*>{gColorMode, OKBtn, CancelBtn}) w->move(w->x(), w->y() + grow);
+  setFixedSize(width(), height() + grow);
 }
 
 QWidget* TNewImageForm::BuildSize() {
