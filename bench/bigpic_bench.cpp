@@ -18,7 +18,7 @@
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/imageBrowseUnit.h"
-#include "mainwindow/tests/MainWidgets.h"
+#include "mainwindow/MainWidgets.h"
 #include "platform/system/Files.h"
 #include "platform/ui/QtServices.h"
 

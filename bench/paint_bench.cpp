@@ -12,7 +12,7 @@
 
 #include "bench/BenchApp.h"
 #include "mainwindow/Main.h"
-#include "mainwindow/tests/MainWidgets.h"
+#include "mainwindow/MainWidgets.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/Pointer.h"

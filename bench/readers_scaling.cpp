@@ -13,7 +13,7 @@
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
 #include "documents/IcoFormat.h"
-#include "documents/tests/CountFiles.h"
+#include "testsupport/CountFiles.h"
 #include "platform/system/Exceptions.h"
 #include "platform/system/Stream.h"
 

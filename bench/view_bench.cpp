@@ -13,7 +13,7 @@
 #include "bench/BenchApp.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
-#include "mainwindow/tests/MainWidgets.h"
+#include "mainwindow/MainWidgets.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/Canvas.h"

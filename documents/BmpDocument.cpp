@@ -10,7 +10,7 @@ void TWorkBitmap::LoadFromFile(const std::string& path) {
   {
     plat::TFileStream in(path, plat::fmOpenRead);
     // Straight into the document's 32-bit form: no stored picture beside it.
-    stored = plat::ReadBmp(in, bitmap, plat::TBmpPixels::Widened);
+    stored = plat::ReadBmp(in, bitmap, plat::TBmpPixels::Widened, &Alpha);
   }
   // 15 bits become 16, with the colours 16 bits hold; custom bit fields count as 24.
   if (stored == plat::pf15bit) {
@@ -28,7 +28,7 @@ void TWorkBitmap::SaveToFile(const std::string& path) {
   const TWorkImage& from = AsSaved(*this, merged);
   plat::TSafeFileWriter writer(path);
   plat::WriteBmp(writer.Stream(), *from.Image, BitsToPixelFormat(GetBitsPerPixel()),
-                 plat::CreatePaletteFromRecord(from.GetPalette(), MaxPaletteEntries));
+                 plat::CreatePaletteFromRecord(from.GetPalette(), MaxPaletteEntries), Alpha);
   writer.Commit();
   TWorkImage::SaveToFile(path);
 }

@@ -8,6 +8,7 @@
 
 #include "documents/GraphUtils.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BmpCodec.h"
 #include "platform/system/Persistent.h"
 
 // A 32-bit image with a 1-bit selection mask (black = selected), an optional
@@ -159,8 +160,13 @@ class TWorkBitmap : public TWorkImage {
 public:
   const char* ClassName() const override { return "TWorkBitmap"; }
   std::string GetColorModes() const override;
+  // A 32-bit file's alpha loads into the top byte of the pixels (255 - alpha)
+  // and is saved back where the file kept it.
   void LoadFromFile(const std::string& path) override;
   void SaveToFile(const std::string& path) override;
+
+private:
+  plat::TBmpAlpha Alpha = plat::TBmpAlpha::None;  // of the file, not copied by Assign
 };
 
 namespace plat {

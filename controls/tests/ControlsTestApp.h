@@ -2,7 +2,7 @@
 // The one application object of the controls tests, made on first use.
 #include <QApplication>
 
-#include "platform/ui/tests/ModalWatchdog.h"
+#include "testsupport/ModalWatchdog.h"
 
 inline QApplication& ControlsApp() {
   static int argc = 1;

@@ -8,7 +8,7 @@
 
 #include "dialogs/DialogHost.h"
 #include "documents/WorkBitmaps.h"
-#include "platform/ui/tests/QtTestApp.h"
+#include "testsupport/QtTestApp.h"
 
 // Installs itself as the dialogs' host while it lives.
 class TFakeHost : public TDialogHost {

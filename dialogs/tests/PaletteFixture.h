@@ -16,8 +16,8 @@
 #include "platform/system/Services.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Guarded.h"
-#include "platform/ui/tests/QtTestApp.h"
-#include "platform/ui/tests/WhenModal.h"
+#include "testsupport/QtTestApp.h"
+#include "testsupport/WhenModal.h"
 
 class PaletteFolderTest : public ::testing::Test {
 protected:

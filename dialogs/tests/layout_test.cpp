@@ -14,7 +14,7 @@
 #include "dialogs/PixelFormatUnit.h"
 #include "dialogs/tests/PaletteFixture.h"
 #include "platform/ui/SecretPanel.h"
-#include "platform/ui/tests/LayoutChecks.h"
+#include "testsupport/LayoutChecks.h"
 
 namespace {
 

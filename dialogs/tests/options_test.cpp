@@ -23,8 +23,8 @@
 #include "platform/ui/ColorCombo.h"
 #include "platform/system/IniFile.h"
 #include "platform/ui/SecretPanel.h"
-#include "platform/ui/tests/ShellTestDir.h"
-#include "platform/ui/tests/WhenModal.h"
+#include "testsupport/ShellTestDir.h"
+#include "testsupport/WhenModal.h"
 
 using namespace plat;
 

@@ -21,7 +21,7 @@
 #include "gif/GIFReduce.h"
 #include "platform/system/Services.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/tests/ShellTestDir.h"
+#include "testsupport/ShellTestDir.h"
 
 using namespace plat;
 

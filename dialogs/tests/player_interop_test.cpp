@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "dialogs/GIFAnimator.h"
-#include "documents/tests/PeerTools.h"
+#include "testsupport/PeerTools.h"
 #include "gif/GIFImage.h"
 #include "platform/system/Stream.h"
-#include "platform/ui/tests/QtTestApp.h"
-#include "platform/ui/tests/ShellTestDir.h"
+#include "testsupport/QtTestApp.h"
+#include "testsupport/ShellTestDir.h"
 
 namespace {
 

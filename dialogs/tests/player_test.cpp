@@ -16,7 +16,7 @@
 #include "dialogs/MoviePlayer.h"
 #include "dialogs/tests/FakeHost.h"
 #include "gif/GIFImage.h"
-#include "platform/ui/tests/ShellTestDir.h"
+#include "testsupport/ShellTestDir.h"
 
 using namespace plat;
 

@@ -7,7 +7,7 @@
 #include "documents/tests/Fixtures.h"
 #include "platform/graphics/JpegImage.h"
 #include "platform/system/Exceptions.h"
-#include "platform/tests/CodecsTestUtil.h"
+#include "testsupport/CodecsTestUtil.h"
 
 using namespace fixtures;
 

@@ -7,10 +7,10 @@
 
 #include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
-#include "documents/tests/CountFiles.h"
+#include "testsupport/CountFiles.h"
 #include "documents/tests/Fixtures.h"
 #include "documents/tests/GifFixtures.h"
-#include "gif/tests/cost_helpers.h"
+#include "testsupport/CaseCost.h"
 #include "platform/graphics/JpegImage.h"
 #include "platform/system/Exceptions.h"
 
@@ -219,20 +219,21 @@ void ExpectBounded(const TBadCase& c, TempDir& dir) {
   SCOPED_TRACE(c.Name);
   const std::string path = dir.File(c.File);
   WriteAll(path, c.Bytes);
-  const TCost cost;
   std::string message;
-  try {
-    c.Load(path);
-  } catch (const plat::Exception& e) {
-    message = e.what();
-  }
+  const TCaseCost cost = CostOf([&] {
+    try {
+      c.Load(path);
+    } catch (const plat::Exception& e) {
+      message = e.what();
+    }
+  });
   if (*c.Message)
     EXPECT_NE(message.find(c.Message), std::string::npos) << message;
   else
     EXPECT_EQ(message, "");
   EXPECT_EQ(message.find("Out of memory"), std::string::npos);
-  EXPECT_LT(cost.Seconds(), kBadInputSeconds);
-  EXPECT_LT(cost.Kilobytes(), kBadInputKilobytes);
+  EXPECT_LT(cost.Seconds, kBadInputSeconds);
+  EXPECT_LT(cost.Kilobytes, kBadInputKilobytes);
 }
 
 std::function<void(const std::string&)> OpenIcon() {

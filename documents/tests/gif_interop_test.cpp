@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "documents/tests/GifFixtures.h"
-#include "documents/tests/PeerTools.h"
+#include "testsupport/PeerTools.h"
 
 using namespace fixtures;
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "documents/tests/GifFixtures.h"
-#include "documents/tests/PeerTools.h"
+#include "testsupport/PeerTools.h"
 #include "platform/system/Services.h"
 
 using namespace fixtures;

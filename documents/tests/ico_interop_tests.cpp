@@ -9,7 +9,7 @@
 
 #include "documents/FrameGroups.h"
 #include "documents/tests/IcoFixtures.h"
-#include "documents/tests/PeerTools.h"
+#include "testsupport/PeerTools.h"
 
 using namespace fixtures;
 

@@ -1,9 +1,11 @@
-// JPEGs that ImageMagick and Pillow write, and some made by hand, opened as
-// documents and saved: unedited they are written byte for byte; with one
-// pixel changed they keep their sampling, tables, progression and markers as
-// Pillow reads them, and lose no more than ImageMagick's own re-coding.
+// JPEGs and BMPs that ImageMagick and Pillow write, and some made by hand,
+// opened as documents and saved. JPEGs unedited are written byte for byte;
+// with one pixel changed they keep their sampling, tables, progression and
+// markers as Pillow reads them, and lose no more than ImageMagick's own
+// re-coding. BMPs keep every pixel and alpha value as each reader sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <string>
@@ -11,7 +13,7 @@
 
 #include "documents/WorkBitmaps.h"
 #include "documents/tests/Fixtures.h"
-#include "documents/tests/PeerTools.h"
+#include "testsupport/PeerTools.h"
 
 namespace {
 
@@ -174,6 +176,89 @@ TEST(JpegInterop, SavesKeepWhatTheFileHeld) {
     std::cout << "| " << c.Name << " | " << (identical ? "identical" : "DIFFERS") << " | " << psnr << " | "
               << before.substr(0, before.size() - 1) << " | "
               << (after == before ? "same" : after.substr(0, after.size() - 1)) << " |\n";
+  }
+}
+
+// The RGBA bytes each reader gives, rows from the top.
+TBytes PillowRgba(const std::string& file) {
+  const std::string raw = file + ".pil.rgba";
+  Py("import sys; from PIL import Image; open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGBA').tobytes())",
+     "'" + file + "' '" + raw + "'");
+  return ReadAll(raw);
+}
+TBytes MagickRgba(const std::string& file) {
+  const std::string raw = file + ".im.rgba";
+  Shell("convert '" + file + "' -depth 8 rgba:'" + raw + "'");
+  return ReadAll(raw);
+}
+
+int AlphaLevels(const TBytes& rgba) {
+  bool seen[256] = {};
+  int n = 0;
+  for (size_t i = 3; i < rgba.size(); i += 4) n += !seen[rgba[i]], seen[rgba[i]] = true;
+  return n;
+}
+
+// Pixels after the first, the edited one.
+TBytes Rest(TBytes rgba) {
+  rgba.erase(rgba.begin(), rgba.begin() + std::min<long>(4, long(rgba.size())));
+  return rgba;
+}
+
+// An RGBA picture of many alpha levels, opaque and clear pixels among them.
+void WriteRgbaSource(const std::string& path, int w, int h) {
+  std::string pam = "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h) +
+                    "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      pam += char(x * 255 / w);
+      pam += char(y * 255 / h);
+      pam += char(200);
+      pam += char(x < 4 ? 255 : y < 2 ? 0 : (x * 7 + y * 3) % 256);
+    }
+  WriteAll(path, TBytes(pam.begin(), pam.end()));
+}
+
+struct TBmpCase {
+  const char* Name;
+  std::string Make;  // from {src}, an RGBA picture, to {out}
+};
+
+TEST(BmpInterop, SavesKeepEveryAlphaValue) {
+  const std::string pillow = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); ";
+  const std::vector<TBmpCase> cases = {
+      {"ImageMagick 32-bit v5, alpha mask", "convert {src} {out}"},
+      {"Pillow 32-bit v3, alpha in the fourth bytes", pillow + "im.save(sys.argv[2])\" {src} {out}"},
+      {"Pillow 32-bit v3, fourth bytes all 0", pillow + "im.putalpha(0); im.save(sys.argv[2])\" {src} {out}"},
+      {"ImageMagick 24-bit", "convert {src} -alpha off -type TrueColor {out}"},
+  };
+  TempDir dir;
+  const std::string pam = dir.File("source.pam"), src = dir.File("source.png");
+  WriteRgbaSource(pam, 64, 40);
+  int status = 0;
+  Shell("convert '" + pam + "' '" + src + "'", &status);
+  ASSERT_EQ(status, 0);
+  std::cout << "| file | alpha levels (ImageMagick / Pillow) | unedited save | one-pixel edit |\n";
+  for (const TBmpCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = dir.File("in.bmp"), same = dir.File("same.bmp"), edited = dir.File("edited.bmp");
+    const std::string made = Shell(Expand(c.Make, src, file), &status);
+    ASSERT_EQ(status, 0) << made;
+    TWorkBitmap doc;
+    doc.LoadFromFile(file);
+    doc.SaveToFile(same);
+    doc.Image->SetPixelColor(0, 0, plat::clGray);
+    doc.SaveToFile(edited);
+
+    const TBytes magick = MagickRgba(file), pil = PillowRgba(file);
+    const bool unedited = MagickRgba(same) == magick && PillowRgba(same) == pil;
+    const bool edit = Rest(MagickRgba(edited)) == Rest(magick) && Rest(PillowRgba(edited)) == Rest(pil);
+    EXPECT_TRUE(unedited);
+    EXPECT_TRUE(edit);
+    EXPECT_EQ(MagickRgba(edited)[3], magick[3] == 0 && AlphaLevels(magick) == 1 ? 0 : 255);  // drawn: opaque
+    std::cout << "| " << c.Name << " | " << AlphaLevels(magick) << " / " << AlphaLevels(pil) << " | "
+              << (unedited ? "every pixel and alpha the same" : "DIFFERS") << " | "
+              << (edit ? "the others the same" : "DIFFERS") << " |\n";
   }
 }
 

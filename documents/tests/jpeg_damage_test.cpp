@@ -6,7 +6,7 @@
 
 #include "documents/WorkBitmaps.h"
 #include "documents/tests/Fixtures.h"
-#include "documents/tests/PeerTools.h"
+#include "testsupport/PeerTools.h"
 #include "platform/system/Exceptions.h"
 #include "platform/system/Services.h"
 

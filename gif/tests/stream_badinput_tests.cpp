@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "gif/tests/cost_helpers.h"
+#include "testsupport/CaseCost.h"
 #include "gif/tests/stream_helpers.h"
 
 namespace {
@@ -103,19 +103,20 @@ TEST(StreamBadInput, SizesTheDataCannotHold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    const TCost cost;
-    TGIFImage picture;
-    plat::TBufferStream in(c.File.data(), int64_t(c.File.size()));
     std::string error;
-    try {
-      picture.LoadFromStream(in);
-      ASSERT_NE(picture.WholeBitmap(), nullptr);
-    } catch (const GIFException& e) {
-      error = e.what();
-    }
+    const TCaseCost cost = CostOf([&] {
+      TGIFImage picture;
+      plat::TBufferStream in(c.File.data(), int64_t(c.File.size()));
+      try {
+        picture.LoadFromStream(in);
+        ASSERT_NE(picture.WholeBitmap(), nullptr);
+      } catch (const GIFException& e) {
+        error = e.what();
+      }
+    });
     EXPECT_EQ(error, c.Error);
-    EXPECT_LT(cost.Seconds(), kBadInputSeconds);
-    EXPECT_LT(cost.Kilobytes(), 256 * 1024);
+    EXPECT_LT(cost.Seconds, kBadInputSeconds);
+    EXPECT_LT(cost.Kilobytes, kBadInputKilobytes);
   }
 }
 

@@ -16,14 +16,14 @@
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/ToolState.h"
-#include "mainwindow/tests/MainWidgets.h"
+#include "mainwindow/MainWidgets.h"
 #include "mainwindow/imageBrowseUnit.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/system/Services.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Pointer.h"
-#include "platform/ui/tests/ModalWatchdog.h"
+#include "testsupport/ModalWatchdog.h"
 
 inline plat::TApplication& MainTestApp() {
   static int argc = 1;

@@ -8,7 +8,7 @@
 #include "Animations.h"
 #include "MainFixture.h"
 #include "documents/GifDocuments.h"
-#include "documents/tests/PeerTools.h"
+#include "testsupport/PeerTools.h"
 #include "gif/GIFImage.h"
 
 TEST(GifFactoryTest, GroupOrSingleImageAsAsked) {

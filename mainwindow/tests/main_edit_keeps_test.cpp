@@ -11,7 +11,7 @@
 #include "MainFixture.h"
 #include "controls/IntegerEdit.h"
 #include "documents/GifDocuments.h"
-#include "documents/tests/PeerTools.h"
+#include "testsupport/PeerTools.h"
 
 namespace edit_keeps {
 

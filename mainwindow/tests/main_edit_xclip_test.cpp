@@ -9,7 +9,7 @@
 
 #include "MainFixture.h"
 #include "platform/ui/QtServices.h"
-#include "platform/ui/tests/ProcessPump.h"
+#include "testsupport/ProcessPump.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "controls/PicDrawGrid.h"
 #include "dialogs/NewImageDialog.h"
 #include "documents/FrameGroups.h"
-#include "platform/ui/tests/WhenModal.h"
+#include "testsupport/WhenModal.h"
 
 TEST(GroupPreviewGeometry, CellsColumnsAndRows) {
   struct Case {

@@ -19,8 +19,8 @@
 #include "dialogs/MoviePlayer.h"
 #include "dialogs/TextPadUnit.h"
 #include "documents/GifDocuments.h"
-#include "documents/tests/PeerTools.h"
-#include "platform/ui/tests/WhenModal.h"
+#include "testsupport/PeerTools.h"
+#include "testsupport/WhenModal.h"
 
 namespace {
 

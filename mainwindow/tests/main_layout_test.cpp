@@ -8,7 +8,7 @@
 #include "dialogs/TextPadUnit.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/HelpWindow.h"
-#include "platform/ui/tests/LayoutChecks.h"
+#include "testsupport/LayoutChecks.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <cstdio>
 
 #include "dialogs/NewImageDialog.h"
-#include "documents/tests/PeerTools.h"
+#include "testsupport/PeerTools.h"
 #include "dialogs/PaletteEditorUnit.h"
 #include "dialogs/PaletteSizeUnit.h"
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
 #include "documents/PaletteFolder.h"
 #include "mainwindow/tests/MainFixture.h"
-#include "platform/ui/tests/WhenModal.h"
+#include "testsupport/WhenModal.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "MainFixture.h"
 #include "controls/IntegerEdit.h"
 #include "controls/PicDrawGrid.h"
-#include "documents/tests/PeerTools.h"
+#include "testsupport/PeerTools.h"
 
 class PanelStateTest : public MainFixture {
 protected:

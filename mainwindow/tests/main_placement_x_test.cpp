@@ -13,7 +13,7 @@
 #include "MainFixture.h"
 #include "dialogs/MoviePlayer.h"
 #include "dialogs/NewImageDialog.h"
-#include "platform/ui/tests/WhenModal.h"
+#include "testsupport/WhenModal.h"
 
 namespace {
 

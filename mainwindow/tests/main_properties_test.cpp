@@ -15,7 +15,7 @@
 #include "controls/IntegerEdit.h"
 #include "dialogs/PixelFormatUnit.h"
 #include "MainFixture.h"
-#include "documents/tests/PeerTools.h"
+#include "testsupport/PeerTools.h"
 
 namespace {
 

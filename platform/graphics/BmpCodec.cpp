@@ -46,7 +46,7 @@ struct TBmpInfo {
   int Bits = 0;
   uint32_t Compression = BI_RGB;
   uint32_t ColorsUsed = 0;
-  uint32_t Masks[3] = {0, 0, 0};
+  uint32_t Masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
   int EntrySize = 4;  // colour-table entry: 3 bytes after a core header
 };
 
@@ -97,14 +97,15 @@ void CopyRow(uint8_t* dst, const uint8_t* src, int64_t width, int bits, int64_t 
   std::memset(dst + n, 0, size_t(stride - n));
 }
 
+// The top byte takes 255 - alpha under an alpha mask, else 0.
 void DecodeBitFieldsRow(uint8_t* dst, const uint8_t* src, int64_t width, int bits, const uint32_t* masks) {
-  const TChannel r(masks[0]), g(masks[1]), b(masks[2]);
+  const TChannel r(masks[0]), g(masks[1]), b(masks[2]), a(masks[3]);
   for (int64_t x = 0; x < width; ++x) {
     uint32_t v = bits == 16 ? Le16(src + 2 * x) : Le32(src + 4 * x);
     dst[4 * x] = b.Get(v, masks[2]);
     dst[4 * x + 1] = g.Get(v, masks[1]);
     dst[4 * x + 2] = r.Get(v, masks[0]);
-    dst[4 * x + 3] = 0;
+    dst[4 * x + 3] = masks[3] ? uint8_t(255 - a.Get(v, masks[3])) : 0;
   }
 }
 
@@ -205,16 +206,17 @@ TBmpInfo ReadHeaders(TStream& stream, int64_t& offBits, int64_t& maskBytes) {
 
   maskBytes = 0;
   if (h.Compression == BI_BITFIELDS || h.Compression == BI_ALPHABITFIELDS) {
-    uint8_t m[16];
+    uint8_t m[16] = {};
     if (h.HeaderSize == 40) {
       maskBytes = h.Compression == BI_BITFIELDS ? 12 : 16;
       ReadExactly(stream, m, maskBytes, "colour masks");
     } else if (h.HeaderSize >= 52) {
-      std::memcpy(m, ih + 40, 12);
+      std::memcpy(m, ih + 40, h.HeaderSize >= 56 ? 16 : 12);
     } else {
       Invalid("bit fields without masks");
     }
-    for (int i = 0; i < 3; ++i) h.Masks[i] = Le32(m + 4 * i);
+    for (int i = 0; i < 4; ++i) h.Masks[i] = Le32(m + 4 * i);
+    if (h.Bits != 32) h.Masks[3] = 0;  // alpha is kept for 32-bit pixels only
   }
 
   bool ok;
@@ -272,7 +274,7 @@ using TRowWriter = std::function<void(uint8_t* dst, const uint8_t* src)>;
 TRowWriter RowWriter(const TBmpInfo& h, TPixelFormat format, const HPALETTE& palette, bool widen, int64_t stride) {
   const int64_t w = h.Width;
   const int bits = h.Bits;
-  if (format == pfCustom)
+  if (format == pfCustom || h.Masks[3])
     return [&h](uint8_t* d, const uint8_t* s) { DecodeBitFieldsRow(d, s, h.Width, h.Bits, h.Masks); };
   if (!widen || format == pf32bit) return [=](uint8_t* d, const uint8_t* s) { CopyRow(d, s, w, bits, stride); };
   if (format == pf24bit) return [=](uint8_t* d, const uint8_t* s) { pixels::WidenRow24(d, s, w); };
@@ -303,9 +305,26 @@ void ReadRows(TStream& stream, const TBmpInfo& h, const TRowWriter& write, TBitm
   }
 }
 
+// A plain 32-bit file whose fourth bytes differ holds alpha there: the
+// pixels' top bytes become 255 - alpha.
+bool TakeFourthByteAlpha(TBitmap& bmp) {
+  const uint8_t first = bmp.ScanLine(0)[3];
+  bool varies = false;
+  for (int y = 0; y < bmp.Height() && !varies; ++y) {
+    const uint8_t* row = bmp.ScanLine(y);
+    for (int x = 0; x < bmp.Width() && !varies; ++x) varies = row[4 * x + 3] != first;
+  }
+  if (!varies) return false;
+  for (int y = 0; y < bmp.Height(); ++y) {
+    uint8_t* row = bmp.ScanLine(y);
+    for (int x = 0; x < bmp.Width(); ++x) row[4 * x + 3] = uint8_t(255 - row[4 * x + 3]);
+  }
+  return true;
+}
+
 }  // namespace
 
-TPixelFormat ReadBmp(TStream& stream, TBitmap& dest, TBmpPixels pixels) {
+TPixelFormat ReadBmp(TStream& stream, TBitmap& dest, TBmpPixels pixels, TBmpAlpha* alpha) {
   const int64_t start = stream.Position();
   const int64_t total = stream.Size();
   if (total - start <= 0) Invalid("the file is empty");
@@ -351,8 +370,12 @@ TPixelFormat ReadBmp(TStream& stream, TBitmap& dest, TBmpPixels pixels) {
   } else {
     ReadRows(stream, h, RowWriter(h, format, palette, widen, tmp.Stride()), tmp);
   }
+  TBmpAlpha found = h.Masks[3] && !tmp.Empty() ? TBmpAlpha::Mask : TBmpAlpha::None;
+  if (h.Bits == 32 && h.Compression == BI_RGB && !tmp.Empty() && TakeFourthByteAlpha(tmp))
+    found = TBmpAlpha::FourthByte;
   if (widen) tmp.SetPixelFormat(pf32bit);  // RLE pictures: the others have it already
   dest.SwapContents(tmp);
+  if (alpha) *alpha = found;
   return format;
 }
 
@@ -424,8 +447,12 @@ void WriteBmp(TStream& stream, const TBitmap& source) {
   WriteBmp(stream, source, source.PixelFormat(), source.Palette());
 }
 
-void WriteBmp(TStream& stream, const TBitmap& source, TPixelFormat format, const HPALETTE& palette) {
+void WriteBmp(TStream& stream, const TBitmap& source, TPixelFormat format, const HPALETTE& palette,
+              TBmpAlpha alpha) {
   const int bits = FileBits(format);
+  if (bits != 32) alpha = TBmpAlpha::None;
+  const bool v5 = alpha == TBmpAlpha::Mask;
+  const int64_t headerSize = v5 ? 124 : 40;
   const int64_t w = source.Width(), h = source.Height();
   const int64_t stride = RowBytes(w, bits);
 
@@ -437,7 +464,7 @@ void WriteBmp(TStream& stream, const TBitmap& source, TPixelFormat format, const
     GetPaletteEntries(pal, 0, int(table.size()), table.data());
   }
   const int64_t maskBytes = format == pf16bit ? 12 : 0;
-  const int64_t offBits = 14 + 40 + maskBytes + int64_t(table.size()) * 4;
+  const int64_t offBits = 14 + headerSize + maskBytes + int64_t(table.size()) * 4;
   const int64_t imageSize = stride * h;
 
   std::vector<uint8_t> head(size_t(offBits), 0);
@@ -447,15 +474,23 @@ void WriteBmp(TStream& stream, const TBitmap& source, TPixelFormat format, const
   Put32(p + 2, uint32_t(offBits + imageSize));
   Put32(p + 10, uint32_t(offBits));
   p += 14;
-  Put32(p, 40);
+  Put32(p, uint32_t(headerSize));
   Put32(p + 4, uint32_t(w));
   Put32(p + 8, uint32_t(h));
   Put16(p + 12, 1);
   Put16(p + 14, uint32_t(bits));
-  Put32(p + 16, format == pf16bit ? BI_BITFIELDS : BI_RGB);
+  Put32(p + 16, format == pf16bit || v5 ? BI_BITFIELDS : BI_RGB);
   Put32(p + 20, uint32_t(imageSize));
   Put32(p + 32, uint32_t(table.size()));
-  p += 40;
+  if (v5) {
+    Put32(p + 40, 0x00FF0000);
+    Put32(p + 44, 0x0000FF00);
+    Put32(p + 48, 0x000000FF);
+    Put32(p + 52, 0xFF000000);
+    Put32(p + 56, 0x73524742);  // 'sRGB'
+    Put32(p + 108, 4);          // rendering intent: pictures
+  }
+  p += headerSize;
   if (format == pf16bit) {
     Put32(p, 0xF800);
     Put32(p + 4, 0x07E0);
@@ -481,7 +516,8 @@ void WriteBmp(TStream& stream, const TBitmap& source, TPixelFormat format, const
     for (int64_t i = 0; i < rows; ++i) {
       uint8_t* dst = block.data() + i * stride;
       if (bits == 32) {
-        for (int64_t x = 0; x < w; ++x) dst[4 * x + 3] = 0;
+        for (int64_t x = 0; x < w; ++x)
+          dst[4 * x + 3] = alpha == TBmpAlpha::None ? 0 : uint8_t(255 - dst[4 * x + 3]);
       } else if (format == pf15bit) {
         for (int64_t x = 0; x < w; ++x) dst[2 * x + 1] &= 0x7F;
       }

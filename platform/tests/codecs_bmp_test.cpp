@@ -11,7 +11,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Palette.h"
 #include "platform/system/Exceptions.h"
-#include "platform/tests/CodecsTestUtil.h"
+#include "testsupport/CodecsTestUtil.h"
 
 using namespace plat;
 using namespace codecs_test;
@@ -449,3 +449,64 @@ TEST(CodecsBmpWrite, ConvertingWriteIsTheFileOfABlittedCopy) {
     EXPECT_TRUE(expected.Bytes() == written.Bytes());
   }
 }
+
+namespace {
+
+// 32-bit files with and without alpha: where each keeps it, the top bytes
+// (255 - alpha) it loads, and the file written back in that layout.
+TEST(CodecsBmp, ThirtyTwoBitAlphaLoadsAndSavesBack) {
+  const std::vector<uint32_t> argb = {0xFF102030, 0x80405060, 0x00708090, 0x01A0B0C0};
+  const auto pixels = [&](uint32_t constant) {
+    Bytes b;
+    for (uint32_t v : argb) Put32(b, constant == 1 ? v : (v & 0xFFFFFF) | constant);
+    return b;
+  };
+  struct Case {
+    const char* Name;
+    uint32_t HeaderSize, Compression;
+    std::vector<uint32_t> Masks;
+    uint32_t Constant;  // 1: the alpha above; else every fourth byte
+    TBmpAlpha Alpha;
+  };
+  const Case cases[] = {
+      {"v5, alpha mask", 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 1, TBmpAlpha::Mask},
+      {"v3 header, alpha bit fields", 40, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 1, TBmpAlpha::Mask},
+      {"v3, fourth bytes differ", 40, 0, {}, 1, TBmpAlpha::FourthByte},
+      {"v3, fourth bytes all 0", 40, 0, {}, 0, TBmpAlpha::None},
+      {"v3, fourth bytes all 255", 40, 0, {}, 0xFF000000, TBmpAlpha::None},
+      {"v5, no alpha mask", 124, 3, {0xFF0000, 0xFF00, 0xFF, 0}, 1, TBmpAlpha::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BmpSpec s;
+    s.HeaderSize = c.HeaderSize;
+    s.Width = 2;
+    s.Height = -2;
+    s.Bits = 32;
+    s.Compression = c.Compression;
+    s.Masks = c.Masks;
+    s.Pixels = pixels(c.Constant);
+    TMemoryStream in = StreamOf(MakeBmp(s));
+    TBitmap b;
+    TBmpAlpha alpha = TBmpAlpha::FourthByte;
+    ReadBmp(in, b, TBmpPixels::Widened, &alpha);
+    EXPECT_EQ(alpha, c.Alpha);
+    for (size_t i = 0; i < argb.size(); ++i) {
+      const uint32_t word = Words32(b)[i];
+      EXPECT_EQ(word & 0xFFFFFF, argb[i] & 0xFFFFFF) << i;
+      if (alpha != TBmpAlpha::None) EXPECT_EQ(word >> 24, 255 - (argb[i] >> 24)) << i;
+    }
+    // Written back, the same alpha comes again from the layout read.
+    TMemoryStream out;
+    WriteBmp(out, b, pf32bit, HPALETTE(), alpha);
+    out.SetPosition(0);
+    TBitmap back;
+    TBmpAlpha again = TBmpAlpha::None;
+    ReadBmp(out, back, TBmpPixels::Widened, &again);
+    EXPECT_EQ(again, alpha);
+    EXPECT_EQ(Get32(out.Bytes(), 14), alpha == TBmpAlpha::Mask ? 124u : 40u);
+    if (alpha != TBmpAlpha::None) EXPECT_EQ(Words32(back), Words32(b));
+  }
+}
+
+}  // namespace

@@ -15,7 +15,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/JpegImage.h"
 #include "platform/graphics/Palette.h"
-#include "platform/tests/CodecsTestUtil.h"
+#include "testsupport/CodecsTestUtil.h"
 
 using namespace plat;
 using namespace codecs_test;

@@ -9,7 +9,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/JpegImage.h"
 #include "platform/system/Exceptions.h"
-#include "platform/tests/CodecsTestUtil.h"
+#include "testsupport/CodecsTestUtil.h"
 
 using namespace plat;
 using namespace codecs_test;

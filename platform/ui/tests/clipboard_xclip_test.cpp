@@ -11,8 +11,8 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/QtServices.h"
-#include "platform/ui/tests/ProcessPump.h"
-#include "platform/ui/tests/QtTestApp.h"
+#include "testsupport/ProcessPump.h"
+#include "testsupport/QtTestApp.h"
 
 using namespace plat;
 

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "platform/ui/Modal.h"
-#include "platform/ui/tests/QtTestApp.h"
+#include "testsupport/QtTestApp.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "platform/ui/Pointer.h"
-#include "platform/ui/tests/QtTestApp.h"
+#include "testsupport/QtTestApp.h"
 
 using namespace plat;
 

@@ -15,7 +15,7 @@
 #include "platform/system/Exceptions.h"
 #include "platform/system/Threading.h"
 #include "platform/ui/QtServices.h"
-#include "platform/ui/tests/QtTestApp.h"
+#include "testsupport/QtTestApp.h"
 
 using namespace plat;
 

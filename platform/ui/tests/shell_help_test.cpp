@@ -16,8 +16,8 @@
 #include "platform/system/Services.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/HelpWindow.h"
-#include "platform/ui/tests/QtTestApp.h"
-#include "platform/ui/tests/ShellTestDir.h"
+#include "testsupport/QtTestApp.h"
+#include "testsupport/ShellTestDir.h"
 
 using namespace plat;
 

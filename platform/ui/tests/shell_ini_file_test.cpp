@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "gif/tests/cost_helpers.h"
 #include "platform/system/IniFile.h"
-#include "platform/ui/tests/ShellTestDir.h"
+#include "testsupport/CaseCost.h"
+#include "testsupport/ShellTestDir.h"
 
 using plat::TIniFile;
 
@@ -162,14 +162,15 @@ TEST(ShellIniFile, LongValuesAndOversizedFilesReadAsMissing) {
   while (keys.size() <= size_t(TIniFile::MaxFileSize)) keys += "k=v\n";
   for (const std::string& text : {"[Navigator]\nShowHint=0\n" + std::string(20 << 20, 'x'), keys + "ShowHint=0\n"}) {
     Put(path, text);
-    const TCost cost;
-    for (int i = 0; i < 100; ++i) {  // more reads, by more objects, than a start makes
-      TIniFile other(path);
-      EXPECT_EQ(other.ReadString("Navigator", "ShowHint", "1"), "1");
-      EXPECT_EQ(other.ReadInteger("MRU files", "Item_" + std::to_string(i % 16), 7), 7);
-    }
-    EXPECT_LT(cost.Seconds(), kBadInputSeconds);
-    EXPECT_LT(cost.Kilobytes(), 256 * 1024);
+    const TCaseCost cost = CostOf([&] {
+      for (int i = 0; i < 100; ++i) {  // more reads, by more objects, than a start makes
+        TIniFile other(path);
+        EXPECT_EQ(other.ReadString("Navigator", "ShowHint", "1"), "1");
+        EXPECT_EQ(other.ReadInteger("MRU files", "Item_" + std::to_string(i % 16), 7), 7);
+      }
+    });
+    EXPECT_LT(cost.Seconds, kBadInputSeconds);
+    EXPECT_LT(cost.Kilobytes, kBadInputKilobytes);
     ini.WriteString("Navigator", "ShowHint", "0");  // the damage goes
     EXPECT_EQ(Slurp(path), "[Navigator]\nShowHint=0\n");
   }
@@ -183,12 +184,14 @@ TEST(ShellIniFile, LinesSplitInOnePassWhateverTheirEnds) {
     std::string text = "[Navigator]\nShowHint=0\n";
     while (text.size() < size) text += end;
     Put(path, text);
-    const TCost cost;
-    TIniFile ini(path);
-    EXPECT_EQ(ini.ReadString("Navigator", "ShowHint", "1"), "0");
-    ini.WriteString("Navigator", "ShowHint", "1");
-    EXPECT_EQ(TIniFile(path).ReadString("Navigator", "ShowHint", "0"), "1");
-    EXPECT_LT(cost.Seconds(), kBadInputSeconds) << int(end[0]) << " " << int(end[1]);
+    const TCaseCost cost = CostOf([&] {
+      TIniFile ini(path);
+      EXPECT_EQ(ini.ReadString("Navigator", "ShowHint", "1"), "0");
+      ini.WriteString("Navigator", "ShowHint", "1");
+      EXPECT_EQ(TIniFile(path).ReadString("Navigator", "ShowHint", "0"), "1");
+    });
+    EXPECT_LT(cost.Seconds, kBadInputSeconds) << int(end[0]) << " " << int(end[1]);
+    EXPECT_LT(cost.Kilobytes, kBadInputKilobytes) << int(end[0]) << " " << int(end[1]);
   }
 }
 

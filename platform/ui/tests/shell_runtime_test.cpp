@@ -16,7 +16,7 @@
 #include "platform/ui/Idle.h"
 #include "platform/ui/NamedMutex.h"
 #include "platform/ui/Timers.h"
-#include "platform/ui/tests/QtTestApp.h"
+#include "testsupport/QtTestApp.h"
 
 using namespace plat;
 

@@ -9,8 +9,8 @@
 #include "platform/ui/FormStorage.h"
 #include "platform/system/IniFile.h"
 #include "platform/ui/RecentFiles.h"
-#include "platform/ui/tests/QtTestApp.h"
-#include "platform/ui/tests/ShellTestDir.h"
+#include "testsupport/QtTestApp.h"
+#include "testsupport/ShellTestDir.h"
 
 using namespace plat;
 

@@ -5,7 +5,7 @@
 #include "platform/system/Exceptions.h"
 #include "platform/ui/DrawGrid.h"
 #include "platform/ui/Panel.h"
-#include "platform/ui/tests/QtTestApp.h"
+#include "testsupport/QtTestApp.h"
 
 using namespace plat;
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <type_traits>
 
-#include "platform/ui/tests/ModalWatchdog.h"
+#include "testsupport/ModalWatchdog.h"
 
 // A missing window, or one of another kind, fails the test and is closed so
 // that the test does not hang in its event loop; a window the driver leaves

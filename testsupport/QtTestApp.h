@@ -2,7 +2,7 @@
 // The one QApplication of the ui test executable, made on first use.
 #include <QApplication>
 
-#include "platform/ui/tests/ModalWatchdog.h"
+#include "testsupport/ModalWatchdog.h"
 
 inline QApplication& TestApp() {
   static int argc = 1;
