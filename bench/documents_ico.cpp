@@ -4,6 +4,7 @@
 
 #include "documents/FrameGroups.h"
 #include "documents/IcoFormat.h"
+#include "documents/PaletteRemap.h"
 
 namespace {
 

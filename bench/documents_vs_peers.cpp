@@ -1,22 +1,24 @@
-// Documents opened and saved through files, side by side with the peers that do
-// the same job: Pillow (Debian's python3-pil, timed by Python itself, one run
-// per process) and gifsicle -O2 (a process, timed whole). Each benchmark runs
-// ours and the peer in turn and reports min / median and the ratios (see
-// SideBySide.h) on the files of BenchFiles.h.
+// Documents opened and saved through files, side by side with Pillow
+// (Debian's python3-pil in one warm process, see SideBySide.h). Each benchmark
+// runs ours and the peer in turn and reports min / median and the ratios on
+// the files of BenchFiles.h, after checking that both sides read or wrote the
+// input's pixels (Pillow decodes every file, as shown). Inside the timers:
+//   open  ours: the document's load from the file; Pillow: Image.open and
+//         load of every frame
+//   save  ours: the document's save (a temporary file, fsync, rename);
+//         Pillow: save of the loaded picture, with the same fsync and rename
+//   write ours: the BMP writer into a plain file; Pillow: save to a plain file
+// The animation's save is side by side with gifsicle in bench_gif_save_bench.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
-#include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <memory>
-#include <random>
+#include <cstdio>
 #include <string>
 
 #include "BenchFiles.h"
 #include "SideBySide.h"
 #include "documents/GifDocuments.h"
 #include "documents/WorkBitmaps.h"
-#include "gif/GIFImage.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BmpCodec.h"
 #include "platform/system/Stream.h"
@@ -31,99 +33,93 @@ constexpr int kRounds = 7;
 
 std::string Out(const char* name) { return bench::TempDir() + "/" + name; }
 
-// Python lines timing `timed` after `setup`, printing the milliseconds.
-std::string Timed(const std::string& setup, const std::string& timed) {
-  return setup + "s = time.perf_counter()\n" + timed + "print((time.perf_counter() - s) * 1000)\n";
-}
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-int64_t FileBytes(const std::string& path) {
-  std::error_code ec;
-  const auto n = std::filesystem::file_size(path, ec);
-  return ec ? -1 : int64_t(n);
+// A bitmap's pixels as frames() sums them.
+std::string Crc(const plat::TBitmap& image) {
+  std::vector<uint8_t> rgb(size_t(image.Width()) * 3);
+  uLong crc = crc32(0, nullptr, 0);
+  for (int y = 0; y < image.Height(); ++y) {
+    for (int x = 0; x < image.Width(); ++x) {
+      const plat::TColor c = image.PixelColor(x, y);
+      rgb[size_t(x) * 3] = uint8_t(c), rgb[size_t(x) * 3 + 1] = uint8_t(c >> 8), rgb[size_t(x) * 3 + 2] = uint8_t(c >> 16);
+    }
+    crc = crc32(crc, rgb.data(), uInt(rgb.size()));
+  }
+  char text[9];
+  std::snprintf(text, sizeof text, "%08lx", crc);
+  return text;
 }
 
 void BM_OpenBigGif(benchmark::State& state) {
   const std::string& in = BigGif();
+  TWorkGifImage doc;
+  doc.LoadFromFile(in);
+  if (!bench::SameFrames(state, bench::PillowFrames(in), Crc(*doc.Image), "ours")) return;
   bench::Compare(
       state, kRounds, [&] { TWorkGifImage().LoadFromFile(in); },
-      [&] { return bench::PillowMs(Timed("", "im = Image.open('" + in + "')\nim.load()\n")); }, "Pillow open + load");
+      [&] { return bench::TPillow::Get().Ms("", "im = Image.open(" + Quoted(in) + ")\nim.load()\n"); },
+      "Pillow open + load");
 }
 BENCHMARK(BM_OpenBigGif)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_OpenAnimation(benchmark::State& state) {
   const std::string& in = AnimGif();
+  TGifImageGroup doc;
+  doc.LoadFromFile(in);
+  std::string ours;
+  for (int i = 0; i < doc.Count(); ++i) {
+    if (i) ours += ' ';
+    ours += Crc(*doc.GetFrame(i)->Image);
+  }
+  if (!bench::SameFrames(state, bench::PillowFrames(in), ours, "ours")) return;
   bench::Compare(
       state, kRounds, [&] { TGifImageGroup().LoadFromFile(in); },
       [&] {
-        return bench::PillowMs(Timed("", "im = Image.open('" + in + "')\n"
-                                         "for i in range(im.n_frames):\n im.seek(i)\n im.load()\n"));
+        return bench::TPillow::Get().Ms("", "im = Image.open(" + Quoted(in) + ")\n"
+                                            "for i in range(im.n_frames):\n im.seek(i)\n im.load()\n");
       },
       "Pillow open + every frame");
 }
 BENCHMARK(BM_OpenAnimation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_SaveBigGif(benchmark::State& state) {
-  TWorkGifImage doc;
-  doc.LoadFromFile(BigGif());
-  const std::string out = Out("saved.gif"), peerOut = Out("pillow.gif");
+// Ours saves the loaded document, Pillow the picture it loaded before.
+template <class Document>
+void SaveVsPillow(benchmark::State& state, const std::string& in, const char* kind, const char* name) {
+  Document doc;
+  doc.LoadFromFile(in);
+  const std::string out = Out(name), peerOut = Out((std::string("pillow_") + name).c_str());
+  bench::TPillow& pillow = bench::TPillow::Get();
+  pillow.Ms("im = Image.open(" + Quoted(in) + ")\nim.load()\n", "");
   bench::Compare(
       state, kRounds, [&] { doc.SaveToFile(out); },
-      [&] {
-        return bench::PillowMs(
-            Timed("im = Image.open('" + BigGif() + "')\nim.load()\n", "im.save('" + peerOut + "', 'GIF')\n"));
-      },
-      "Pillow save");
-  state.counters["ours_bytes"] = double(FileBytes(out));
-  state.counters["peer_bytes"] = double(FileBytes(peerOut));
+      [&] { return pillow.Ms("", "saved(im, " + Quoted(peerOut) + ", '" + kind + "')\n"); },
+      "Pillow save + fsync + rename");
+  bench::CheckSaves(state, in, out, peerOut);
 }
+
+void BM_SaveBigGif(benchmark::State& state) { SaveVsPillow<TWorkGifImage>(state, BigGif(), "GIF", "saved.gif"); }
 BENCHMARK(BM_SaveBigGif)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_SaveAnimation(benchmark::State& state) {
-  TGifImageGroup doc;
-  doc.LoadFromFile(AnimGif());
-  const std::string out = Out("saved_anim.gif"), peerOut = Out("gifsicle.gif");
-  bench::Compare(
-      state, 5, [&] { doc.SaveToFile(out); },
-      [&] { return bench::CommandMs("gifsicle -O2 " + AnimGif() + " -o " + peerOut); }, "gifsicle -O2");
-  state.counters["ours_bytes"] = double(FileBytes(out));
-  state.counters["peer_bytes"] = double(FileBytes(peerOut));
-  state.counters["bytes_ratio"] = double(FileBytes(out)) / double(FileBytes(peerOut));
-}
-BENCHMARK(BM_SaveAnimation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_SaveBigBmp(benchmark::State& state) {
-  TWorkBitmap doc;
-  doc.LoadFromFile(BigBmp());
-  const std::string out = Out("saved.bmp"), peerOut = Out("pillow.bmp");
-  bench::Compare(
-      state, kRounds, [&] { doc.SaveToFile(out); },
-      [&] {
-        return bench::PillowMs(
-            Timed("im = Image.open('" + BigBmp() + "')\nim.load()\n", "im.save('" + peerOut + "', 'BMP')\n"));
-      },
-      "Pillow save");
-  state.counters["ours_bytes"] = double(FileBytes(out));
-  state.counters["peer_bytes"] = double(FileBytes(peerOut));
-}
+void BM_SaveBigBmp(benchmark::State& state) { SaveVsPillow<TWorkBitmap>(state, BigBmp(), "BMP", "saved.bmp"); }
 BENCHMARK(BM_SaveBigBmp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The same file written as Pillow writes it: straight to the file, without the
-// save's temporary file, flush to disk and rename.
+// The same file written as Pillow writes it by default: straight to the file,
+// without the save's temporary file, flush to disk and rename.
 void BM_WriteBigBmpUnsynced(benchmark::State& state) {
   TWorkBitmap doc;
   doc.LoadFromFile(BigBmp());
-  const std::string out = Out("plain.bmp"), peerOut = Out("pillow.bmp");
+  const std::string out = Out("plain.bmp"), peerOut = Out("pillow_plain.bmp");
+  bench::TPillow& pillow = bench::TPillow::Get();
+  pillow.Ms("im = Image.open(" + Quoted(BigBmp()) + ")\nim.load()\n", "");
   bench::Compare(
       state, kRounds,
       [&] {
         plat::TFileStream file(out, plat::fmCreate);
         plat::WriteBmp(file, *doc.Image, plat::pf24bit, nullptr);
       },
-      [&] {
-        return bench::PillowMs(
-            Timed("im = Image.open('" + BigBmp() + "')\nim.load()\n", "im.save('" + peerOut + "', 'BMP')\n"));
-      },
-      "Pillow save");
+      [&] { return pillow.Ms("", "im.save(" + Quoted(peerOut) + ", 'BMP')\n"); }, "Pillow save");
+  bench::CheckSaves(state, BigBmp(), out, peerOut);
 }
 BENCHMARK(BM_WriteBigBmpUnsynced)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

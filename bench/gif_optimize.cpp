@@ -1,5 +1,7 @@
-// Frame optimisation against gifsicle -O2 on the same files: the time of ours,
-// and as counters the bytes of each (ours_bytes, gifsicle_bytes, ratio). The
+// Frame optimisation against gifsicle -O2 on the same files: the time of ours
+// (OptimizeFrames on the loaded picture alone), and as counters the bytes of
+// each (ours_bytes, gifsicle_bytes, ratio), after checking that both files
+// decode to the input's frames (Pillow decodes them, as shown). The
 // animations are made here (and one by ImageMagick) when the benchmark starts.
 #include <benchmark/benchmark.h>
 
@@ -105,17 +107,11 @@ const std::vector<TFile>& Files() {
   return files;
 }
 
-size_t GifsicleSize(const TFile& f) {
-  const std::string in = TempDir() + "/" + f.Name + ".gif", out = TempDir() + "/" + f.Name + ".O2.gif";
-  WriteFile(in, f.Plain);
-  if (std::system(("gifsicle -O2 " + in + " -o " + out).c_str()) != 0) return 0;
-  return ReadFile(out).size();
-}
 
 void BM_OptimizeVsGifsicle(benchmark::State& state) {
   const TFile& f = Files()[size_t(state.range(0))];
   state.SetLabel(f.Name);
-  size_t ours = 0;
+  TBytes ours;
   for (auto _ : state) {
     state.PauseTiming();
     TGIFImage picture;
@@ -124,14 +120,24 @@ void BM_OptimizeVsGifsicle(benchmark::State& state) {
     state.ResumeTiming();
     picture.OptimizeFrames(uint8_t(state.range(1)), 0, 0, 8);
     state.PauseTiming();
-    ours = Save(picture).size();
+    ours = Save(picture);
     state.ResumeTiming();
   }
-  const size_t theirs = GifsicleSize(f);
+  const std::string in = TempDir() + "/" + f.Name + ".gif", out = TempDir() + "/" + f.Name + ".ours.gif",
+                    peerOut = TempDir() + "/" + f.Name + ".O2.gif";
+  WriteFile(in, f.Plain);
+  WriteFile(out, ours);
+  if (std::system(("gifsicle -O2 " + in + " -o " + peerOut).c_str()) != 0)
+    return state.SkipWithError("gifsicle is needed for this comparison");
+  const std::string want = bench::PillowFrames(in);
+  if (!bench::SameFrames(state, want, bench::PillowFrames(out), "ours") ||
+      !bench::SameFrames(state, want, bench::PillowFrames(peerOut), "gifsicle"))
+    return;
+  const double theirs = double(bench::FileBytes(peerOut));
   state.counters["plain_bytes"] = double(f.Plain.size());
-  state.counters["ours_bytes"] = double(ours);
-  state.counters["gifsicle_bytes"] = double(theirs);
-  state.counters["ratio"] = theirs ? double(ours) / double(theirs) : 0;
+  state.counters["ours_bytes"] = double(ours.size());
+  state.counters["gifsicle_bytes"] = theirs;
+  state.counters["ratio"] = double(ours.size()) / theirs;
 }
 
 void Cases(benchmark::internal::Benchmark* b) {

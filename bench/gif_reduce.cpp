@@ -160,24 +160,53 @@ BENCHMARK_CAPTURE(BM_ImageMagick, nearest_256, "+dither -colors 256")
 BENCHMARK_CAPTURE(BM_ImageMagick, floyd_steinberg_256, "-dither FloydSteinberg -colors 256")
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The mean difference per channel between the photo and a reduction of it.
+double MeanError(const plat::TBitmap& reduced) {
+  double sum = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    const uint8_t* p = Photo().ScanLine(y);
+    for (int x = 0; x < kWidth; ++x, p += 3) {
+      const plat::TColor c = reduced.PixelColor(x, y);
+      sum += std::abs(int(c & 0xFF) - p[2]) + std::abs(int(c >> 8 & 0xFF) - p[1]) + std::abs(int(c >> 16 & 0xFF) - p[0]);
+    }
+  }
+  return sum / (3.0 * kWidth * kHeight);
+}
+
 // Pillow's fast octree to 256 colours (it does not dither), and for
-// Floyd-Steinberg that palette applied with its Floyd-Steinberg.
+// Floyd-Steinberg that palette applied with its Floyd-Steinberg. Pillow runs
+// warm with the picture loaded (see SideBySide.h). Inside the timers: the
+// reduction alone, to a paletted picture. Both results are checked against
+// the photo: at most 256 colours, a mean difference per channel below 12
+// (counters ours_error and peer_error).
 void BM_OctreeVsPillow(benchmark::State& state) {
   const bool dither = state.range(0) != 0;
   const std::string raw = bench::TempDir() + "/photo.rgb";
   WritePhotoRGB(raw, false);
-  const std::string program =
-      "im = Image.frombytes('RGB', (" + std::to_string(kWidth) + ", " + std::to_string(kHeight) + "), open('" + raw +
-      "', 'rb').read())\n"
-      "s = time.perf_counter()\n"
-      "p = im.quantize(256, method=Image.Quantize.FASTOCTREE)\n" +
-      (dither ? "p = im.quantize(palette=p, dither=Image.Dither.FLOYDSTEINBERG)\n" : "") +
-      "print((time.perf_counter() - s) * 1000)\n";
+  bench::TPillow& pillow = bench::TPillow::Get();
+  pillow.Ms("im = Image.frombytes('RGB', (" + std::to_string(kWidth) + ", " + std::to_string(kHeight) + "), open('" +
+                raw + "', 'rb').read())\n",
+            "");
+  const std::string reduce = std::string("p = im.quantize(256, method=Image.Quantize.FASTOCTREE)\n") +
+                             (dither ? "p = im.quantize(palette=p, dither=Image.Dither.FLOYDSTEINBERG)\n" : "");
   plat::TBitmap& photo = Photo();
+  const TDitherMode mode = dither ? dmFloydSteinberg : dmNearest;
   bench::Compare(
-      state, 9,
-      [&] { ReduceBitmapColors(photo, rmQuantize, dither ? dmFloydSteinberg : dmNearest, 8, nullptr); },
-      [&] { return bench::PillowMs(program); }, dither ? "Pillow octree + Floyd-Steinberg" : "Pillow octree");
+      state, 9, [&] { ReduceBitmapColors(photo, rmQuantize, mode, 8, nullptr); },
+      [&] { return pillow.Ms("", reduce); }, dither ? "Pillow octree + Floyd-Steinberg" : "Pillow octree");
+  const auto ours = ReduceBitmapColors(photo, rmQuantize, mode, 8, nullptr);
+  const double ourError = MeanError(*ours);
+  const std::string peer = pillow.Eval(
+      "from PIL import ImageChops, ImageStat\n"
+      "d = ImageStat.Stat(ImageChops.difference(im, p.convert('RGB'))).mean\n",
+      "'%d %f' % (len(p.getcolors(256) or []), sum(d) / 3)");
+  int peerColors = 0;
+  double peerError = NAN;
+  if (std::sscanf(peer.c_str(), "%d %lf", &peerColors, &peerError) != 2 || peerColors == 0 || !(peerError < 12))
+    return state.SkipWithError("Pillow's reduction is not close to the photo");
+  if (ours->PixelFormat() != plat::pf8bit || !(ourError < 12)) return state.SkipWithError("ours is not close to the photo");
+  state.counters["ours_error"] = ourError;
+  state.counters["peer_error"] = peerError;
 }
 BENCHMARK(BM_OctreeVsPillow)->ArgName("dither")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
     benchmark::kMillisecond);

@@ -1,6 +1,15 @@
 // Saving animations as a document saves them (every frame written as what it
 // changes), against gifsicle -O2 on the same files: the time of each, and the
-// bytes of each per file. The files are made here when the benchmark starts.
+// bytes of each per file, after checking that both files decode to the
+// input's frames (Pillow decodes them, as shown). gifsicle is a process that
+// reads its input, so ours is timed from the file as well:
+//   ours  the document's load from the file, then its save (a temporary
+//         file, fsync, rename)
+//   peer  sh running gifsicle -O2 from the file into a temporary file, sync
+//         of it, mv over the old one, sync of the folder: the same work and
+//         the same flushes, plus five process starts (peer_start_ms: sh and
+//         the same four programs doing nothing)
+// The files are made here when the benchmark starts.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,12 +22,6 @@
 #include "documents/GifDocuments.h"
 
 namespace {
-
-double Bytes(const std::string& path) {
-  std::error_code ec;
-  const auto n = std::filesystem::file_size(path, ec);
-  return ec ? 0 : double(n);
-}
 
 // The animations: the 200-frame one of the document benchmarks, and files
 // ImageMagick writes (a turning logo, a sprite over a photo-like still).
@@ -45,16 +48,27 @@ void BM_SaveVsGifsicle(benchmark::State& state) {
     return;
   }
   const std::string& in = Files()[size_t(state.range(0))];
-  TGifImageGroup doc;
-  doc.LoadFromFile(in);
   const std::string out = in + ".saved.gif", peerOut = in + ".O2.gif";
+  const std::string dir = std::filesystem::path(in).parent_path().string();
   bench::Compare(
-      state, 5, [&] { doc.SaveToFile(out); },
-      [&] { return bench::CommandMs("gifsicle -O2 " + in + " -o " + peerOut); }, "gifsicle -O2");
+      state, 5,
+      [&] {
+        TGifImageGroup doc;
+        doc.LoadFromFile(in);
+        doc.SaveToFile(out);
+      },
+      [&] {
+        return bench::CommandMs("gifsicle -O2 " + in + " -o " + peerOut + ".part && sync " + peerOut + ".part && mv " +
+                                peerOut + ".part " + peerOut + " && sync " + dir);
+      },
+      "gifsicle -O2");
+  double start = 1e9;
+  for (int i = 0; i < 5; ++i)
+    start = std::min(start, bench::CommandMs("gifsicle --version && sync --version && /bin/true && sync --version"));
+  state.counters["peer_start_ms"] = start;
   state.SetLabel(std::filesystem::path(in).filename().string() + ", peer: gifsicle -O2");
-  state.counters["ours_bytes"] = Bytes(out);
-  state.counters["peer_bytes"] = Bytes(peerOut);
-  state.counters["bytes_ratio"] = Bytes(out) / Bytes(peerOut);
+  bench::CheckSaves(state, in, out, peerOut);
+  state.counters["bytes_ratio"] = double(bench::FileBytes(out)) / double(bench::FileBytes(peerOut));
 }
 BENCHMARK(BM_SaveVsGifsicle)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -72,7 +72,9 @@ function(brixel_add_tests name)
   set(env "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
   if(BRIXEL_TEST_FILTER)
     add_test(NAME ${name} COMMAND ${name} --gtest_filter=${BRIXEL_TEST_FILTER})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
+    # A filter that matches no case of the executable fails.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900
+                         FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from")
     return()
   endif()
   # A few shards per executable rather than a process per test case: starting a

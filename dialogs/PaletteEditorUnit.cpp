@@ -59,6 +59,30 @@ TfrmPaletteEditor::TfrmPaletteEditor(QWidget* owner)
   SilverBackground(this);
   BuildActions();
 
+  QWidget* body = BuildBody();
+  QWidget* status = BuildStatusBar();
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  outer->setMenuBar(PaletteMenu);
+  outer->addWidget(ToolBar1);
+  outer->addWidget(body, 1);
+  outer->addWidget(status);
+  BindColorGrid();
+
+  // 524 pixels wide, or as wide as the three panels need at the user's font.
+  const int width = std::max(524, outer->totalMinimumSize().width());
+  setMinimumWidth(width);
+  setMaximumWidth(width);
+  resize(width, height());
+
+  // FormCreate
+  ImportPaletteFrame->SetMarkSelection(true);
+  Palette = std::make_unique<TWorkPalette>();
+  SetPalette(Palette.get());
+}
+
+QWidget* TfrmPaletteEditor::BuildBody() {
   auto* body = new QWidget(this);
   auto* row = new QHBoxLayout(body);
   row->setContentsMargins(0, 0, 0, 0);
@@ -71,8 +95,14 @@ TfrmPaletteEditor::TfrmPaletteEditor(QWidget* owner)
   leftLayout->setContentsMargins(0, 0, 0, 0);
   leftLayout->addWidget(ColorGrid);
   row->addWidget(pnlLeft);
+  row->addWidget(BuildMiddle(body));
+  row->addWidget(BuildStored(body), 1);
+  return body;
+}
 
-  auto* middle = Named<QWidget>(body, "Panel5");
+// The mixer, the gradient strip and the two information boxes.
+QWidget* TfrmPaletteEditor::BuildMiddle(QWidget* parent) {
+  auto* middle = Named<QWidget>(parent, "Panel5");
   auto* midLayout = new QVBoxLayout(middle);
   midLayout->setContentsMargins(4, 4, 4, 4);
   midLayout->addWidget(BuildMixer(middle));
@@ -85,9 +115,10 @@ TfrmPaletteEditor::TfrmPaletteEditor(QWidget* owner)
   // The mixer and the strip are laid out for 272 pixels; the information
   // boxes may need more.
   middle->setFixedWidth(std::max(272, midLayout->totalMinimumSize().width()));
-  row->addWidget(middle);
-  row->addWidget(BuildStored(body), 1);
+  return middle;
+}
 
+QWidget* TfrmPaletteEditor::BuildStatusBar() {
   auto* status = Named<QWidget>(this, "StatBar");
   auto* statusRow = new QHBoxLayout(status);
   statusRow->setContentsMargins(2, 1, 2, 1);
@@ -99,15 +130,11 @@ TfrmPaletteEditor::TfrmPaletteEditor(QWidget* owner)
     statusRow->addWidget(StatPanels[i]);
   }
   statusRow->addStretch(1);
+  return status;
+}
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  outer->setMenuBar(PaletteMenu);
-  outer->addWidget(ToolBar1);
-  outer->addWidget(body, 1);
-  outer->addWidget(status);
-
+// The grid's drawing, choice, hover and both ends of a colour's drag.
+void TfrmPaletteEditor::BindColorGrid() {
   ColorGrid->OnDrawCell = [this](TDrawGrid&, int c, int r, const QRect& rect, TGridDrawState, QPainter& p) {
     ColorGridDrawCell(c, r, rect, p);
   };
@@ -124,17 +151,6 @@ TfrmPaletteEditor::TfrmPaletteEditor(QWidget* owner)
   target.OnDragDrop = [this](TDragObject& s, int x, int y) { ColorGridDragDrop(s, x, y); };
   pnlLeft->OnResize = [this](TPanel&) { SetPalette(Palette.get()); };
   pnlLeft->OnMouseLeave = [this](TAdvPanel&) { PanelMouseLeave(); };
-
-  // 524 pixels wide, or as wide as the three panels need at the user's font.
-  const int width = std::max(524, outer->totalMinimumSize().width());
-  setMinimumWidth(width);
-  setMaximumWidth(width);
-  resize(width, height());
-
-  // FormCreate
-  ImportPaletteFrame->SetMarkSelection(true);
-  Palette = std::make_unique<TWorkPalette>();
-  SetPalette(Palette.get());
 }
 
 TfrmPaletteEditor::~TfrmPaletteEditor() = default;

@@ -116,6 +116,10 @@ public:
 
 private:
   void BuildActions();
+  QWidget* BuildBody();  // the palette grid, the mixer column and the stored palettes
+  QWidget* BuildMiddle(QWidget* parent);
+  QWidget* BuildStatusBar();
+  void BindColorGrid();
   QWidget* BuildMixer(QWidget* parent);
   QWidget* BuildGradient(QWidget* parent);
   QWidget* BuildInfo(QWidget* parent, const char* prefix, QLabel*& index, QLabel*& rgb, QLabel*& html);

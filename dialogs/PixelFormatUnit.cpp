@@ -11,6 +11,7 @@
 #include "dialogs/DialogHost.h"
 #include "dialogs/PaletteChoiceUnit.h"
 #include "documents/FrameGroups.h"
+#include "documents/PaletteRemap.h"
 #include "documents/WorkBitmaps.h"
 #include "gif/GIFReduce.h"
 #include "platform/system/Services.h"

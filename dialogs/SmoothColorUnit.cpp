@@ -71,6 +71,20 @@ TSmoothColorForm::TSmoothColorForm()
   pal.setColor(QPalette::Window, ToQColor(clSilver));
   setPalette(pal);
 
+  BuildActions();
+  Notebook1 = new TNotebook(this);
+  Notebook1->setObjectName("Notebook1");
+  Notebook1->setGeometry(0, 0, width(), 105);
+  BuildClosedPage(Notebook1->AddPage("Closed"));
+  BuildPixelPage(Notebook1->AddPage("Pixel"));
+  Notebook1->AddPage("None");
+
+  connect(CurentStepEdit, &QSpinBox::valueChanged, this,
+          [this](int) { RunGuarded([this] { CurentStepEditChange(); }); });
+  FormCreate();
+}
+
+void TSmoothColorForm::BuildActions() {
   auto action = [this](const char* name, const QString& caption, const QString& hint,
                        const QKeySequence& key, int tag) {
     auto* a = new TAction(this, &ActionList1);
@@ -88,12 +102,10 @@ TSmoothColorForm::TSmoothColorForm()
   IncColorAct->OnExecute = [this](TAction& a) { StepColorActGo(a); };
   DecColorAct->OnExecute = [this](TAction& a) { StepColorActGo(a); };
   ResetAct->OnExecute = [this](TAction&) { ResetActGo(); };
+}
 
-  Notebook1 = new TNotebook(this);
-  Notebook1->setObjectName("Notebook1");
-  Notebook1->setGeometry(0, 0, width(), 105);
-
-  QWidget* closed = Notebook1->AddPage("Closed");
+// The gradient's direction for closed shapes.
+void TSmoothColorForm::BuildClosedPage(QWidget* closed) {
   MakeLabel(closed, "Gradient type:", 8, 8);
   rbHgradient = new QRadioButton("Horizontal", closed);
   rbHgradient->setObjectName("rbHgradient");
@@ -102,8 +114,10 @@ TSmoothColorForm::TSmoothColorForm()
   rbVgradient = new QRadioButton("Vertical", closed);
   rbVgradient->setObjectName("rbVgradient");
   rbVgradient->setGeometry(16, 54, 110, 20);
+}
 
-  QWidget* pixel = Notebook1->AddPage("Pixel");
+// The steps of the pencil's colour run, the next colour and its buttons.
+void TSmoothColorForm::BuildPixelPage(QWidget* pixel) {
   AIncCheck = new QCheckBox("Auto Inc", pixel);
   AIncCheck->setObjectName("AIncCheck");
   AIncCheck->setGeometry(6, 2, 126, 18);
@@ -129,12 +143,6 @@ TSmoothColorForm::TSmoothColorForm()
   ResetBtn = button("ResetBtn", ResetAct, 4);
   DecBtn = button("DecBtn", DecColorAct, 48);
   IncBtn = button("IncBtn", IncColorAct, 92);
-
-  Notebook1->AddPage("None");
-
-  connect(CurentStepEdit, &QSpinBox::valueChanged, this,
-          [this](int) { RunGuarded([this] { CurentStepEditChange(); }); });
-  FormCreate();
 }
 
 TSmoothColorForm::~TSmoothColorForm() {

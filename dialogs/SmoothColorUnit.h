@@ -59,6 +59,9 @@ protected:
   void closeEvent(QCloseEvent* e) override;
 
 private:
+  void BuildActions();  // Next, Prev and Reset, with their shortcuts
+  void BuildClosedPage(QWidget* page);
+  void BuildPixelPage(QWidget* page);
   void FormCreate();
   void FormShow();
   void FormClose();

@@ -94,7 +94,20 @@ TTextPadForm::TTextPadForm() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  BuildTextToolBar();
+  layout->addWidget(TextToolBar);
+  BuildFontToolBar();
+  layout->addWidget(FontToolBar);
+  TextPad = new TTextPadMemo(this);
+  TextPad->setObjectName("TextPad");
+  layout->addWidget(TextPad, 1);
+  setFocusProxy(TextPad);
 
+  ConnectControls();
+  FormCreate();
+}
+
+void TTextPadForm::BuildTextToolBar() {
   TextToolBar = new QToolBar(this);
   TextToolBar->setObjectName("TextToolBar");
   TextToolBar->setIconSize(QSize(16, 16));
@@ -137,8 +150,9 @@ TTextPadForm::TTextPadForm() {
   ToolButton7 = tool("ToolButton7", "New text");
   ToolButton7->setCheckable(false);
   ToolButton7->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-  layout->addWidget(TextToolBar);
+}
 
+void TTextPadForm::BuildFontToolBar() {
   FontToolBar = new QToolBar(this);
   FontToolBar->setObjectName("FontToolBar");
   auto combo = [this](const char* name) {
@@ -158,13 +172,9 @@ TTextPadForm::TTextPadForm() {
   cbFontSize = combo("cbFontSize");
   cbFontSize->addItems({"8", "10", "11", "12", "13", "14", "15", "16", "18", "20", "22", "24"});
   cbFontSize->setMinimumContentsLength(3);
-  layout->addWidget(FontToolBar);
+}
 
-  TextPad = new TTextPadMemo(this);
-  TextPad->setObjectName("TextPad");
-  layout->addWidget(TextPad, 1);
-  setFocusProxy(TextPad);
-
+void TTextPadForm::ConnectControls() {
   for (QToolButton* b : {btnBold, btnItalic, btnUnderline, btnStrike})
     connect(b, &QToolButton::clicked, this, [this] { TextPadChange(); });
   for (QToolButton* b : {ToolButton3, ToolButton5, ToolButton4})
@@ -173,8 +183,6 @@ TTextPadForm::TTextPadForm() {
   for (QComboBox* c : {cbFontSelect, cbFontSize})
     connect(c, &QComboBox::currentTextChanged, this, [this] { TextPadChange(); });
   connect(TextPad, &QPlainTextEdit::textChanged, this, [this] { TextPadChange(); });
-
-  FormCreate();
 }
 
 TTextPadForm::~TTextPadForm() {

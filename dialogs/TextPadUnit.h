@@ -70,6 +70,9 @@ protected:
   void moveEvent(QMoveEvent* e) override;
 
 private:
+  void BuildTextToolBar();  // the style, alignment and "New text" buttons
+  void BuildFontToolBar();  // the font and size boxes
+  void ConnectControls();
   // The first time the pad opens, its whole frame goes onto the screen, also
   // once the window manager tells the frame's size, which it does only after
   // the pad is shown. Later the pad stays where the user put it.

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "documents/FrameGroups.h"
+#include "documents/PaletteRemap.h"
 #include "documents/WorkBitmaps.h"
 
 // ---------------------------------------------------------------------------

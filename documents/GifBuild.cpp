@@ -10,6 +10,7 @@
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
 #include "documents/GifParts.h"
+#include "documents/PaletteRemap.h"
 #include "gif/GIFMaskChoice.h"
 
 namespace {

@@ -272,16 +272,10 @@ private:
   const plat::TColor Key, Wanted;
 };
 
-// Each frame becomes a picture of the whole screen: together they may hold no
-// more pixels than one picture may, or tiny frames on a large screen would
-// take gigabytes.
+// Each frame with pixels becomes a picture of the whole screen.
 void CheckAnimationSize(TGIFImage& picture) {
   int64_t frames = 0;
   for (int i = 0; i < picture.Frames.ItemCount(); ++i) frames += HasPixels(*picture.Frames.FrameAt(i));
-  const int w = picture.Width(), h = picture.Height();
-  if (frames * w * h > plat::MaxPicturePixels)
-    RaiseGIFError("Animation of " + std::to_string(frames) + " frames of " + std::to_string(w) + " x " +
-                  std::to_string(h) + " pixels is too large");
   CheckScreenForFrames(picture, frames);
 }
 

@@ -36,17 +36,23 @@ void WarnCutShort(const std::string& path) {
 }
 
 void CheckScreenForFrames(TGIFImage& picture, int64_t pictures) {
-  // A screen is drawn when its frames' data can show a sixteenth of it.
-  constexpr int64_t kDrawnShare = 16;
-  const int64_t screen = int64_t(picture.Width()) * picture.Height();
+  const int w = picture.Width(), h = picture.Height();
+  const int64_t screen = int64_t(w) * h;
+  const std::string what = pictures > 1 ? "Animation of " + std::to_string(pictures) + " frames of " : "Picture of ";
+  // Each picture: its 32-bit pixels, its selection mask and the rest of a document.
+  const int64_t each = (int64_t(plat::BytesPerRow(w, 32)) + plat::BytesPerRow(w, 1)) * h + kScreenPictureBytes;
+  const int64_t bytes = picture.PixelBytes + pictures * each;
+  if (bytes > plat::MaxDocumentBytes)
+    RaiseGIFError(plat::DocumentTooLarge(what + std::to_string(w) + " x " + std::to_string(h) + " pixels", bytes));
+  // What no frame's data can draw is a frame without data, in every picture.
   int64_t drawn = 0;
-  for (int i = 0; i < picture.Frames.ItemCount() && drawn * kDrawnShare < screen; ++i) {
+  for (int i = 0; i < picture.Frames.ItemCount() && drawn < screen; ++i) {
     const TGIFSubImage& frame = *picture.Frames.FrameAt(i);
     drawn += std::min(frame.VisiblePixels(), frame.DataPixels);
   }
-  if (drawn * kDrawnShare < screen && pictures * screen > kUndrawnScreenPixels)
-    RaiseGIFError("Logical screen of " + std::to_string(picture.Width()) + " x " +
-                  std::to_string(picture.Height()) + " pixels is too large for its frames");
+  if (drawn < screen && pictures * (screen - drawn) > kUndrawnScreenPixels)
+    RaiseGIFError("Logical screen of " + std::to_string(w) + " x " + std::to_string(h) +
+                  " pixels is too large for its frames");
 }
 
 std::unique_ptr<TGIFImage> NewGifPicture(int compression) {

@@ -23,10 +23,14 @@ int WholeFrames(TGIFImage& picture, const TGifReading& reading);
 // Tells the user the file was cut short and what of it was kept.
 void WarnCutShort(const std::string& path);
 // A document makes pictures of the whole logical screen of a picture just
-// read: a screen the frames' data mostly leaves undrawn, at more than
-// kUndrawnScreenPixels pixels in all those pictures, raises GIFException
+// read, checked before any is made. Pictures that, with the frames read,
+// would take more than plat::MaxDocumentBytes raise GIFException
+// (plat::DocumentTooLarge). So does a screen where the frames' data leaves
+// more than kUndrawnScreenPixels pixels undrawn in all those pictures:
 // "Logical screen of <w> x <h> pixels is too large for its frames".
 constexpr int64_t kUndrawnScreenPixels = int64_t(1) << 24;
+// What a picture of a document holds beside its pixels and mask (measured).
+constexpr int64_t kScreenPictureBytes = 3 << 10;
 void CheckScreenForFrames(TGIFImage& picture, int64_t pictures);
 // A new picture that writes with the compression given.
 std::unique_ptr<TGIFImage> NewGifPicture(int compression);

@@ -135,6 +135,3 @@ void ApplyGradientFilter(TSelectBitmap& image, TGradientFilter filter, uint32_t 
 // 32 bits; pixels of the colour become white, all others black (inverted: the
 // other way round).
 void MaskFromColor(plat::TBitmap& bitmap, plat::TColor color, bool invert);
-
-// Remapping to a palette.
-#include "documents/PaletteRemap.h"

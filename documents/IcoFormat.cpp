@@ -10,6 +10,7 @@
 
 #include "documents/DocumentFiles.h"
 #include "documents/FrameGroups.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/NearestColor.h"
 #include "platform/graphics/PixelRules.h"
 
@@ -105,6 +106,8 @@ TEntryLayout Layout(const uint8_t* data, size_t size, const TDataEnds& ends, siz
     Fail(entry, "is compressed (method " + std::to_string(compression) + "), which cannot be read.");
   if (width <= 0 || height == 0 || height > 0x7FFFFFFF)
     Fail(entry, "has invalid dimensions.");
+  if (int64_t(width) * height > plat::MaxPicturePixels)
+    Fail(entry, "of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is too large.");
   l.Width = width;
   l.Height = int(height);
   l.Colors = l.Depth <= 8 ? size_t(1) << l.Depth : 0;
@@ -211,9 +214,15 @@ void ReadIconFile(TIconGroup& group, const uint8_t* data, size_t size) {
   std::vector<TEntryLayout> layouts;
   const TDataEnds ends(data, size, count);
   uint64_t total = kHeaderSize + kEntrySize * count;
+  // Every sub-icon becomes a picture: together they are held to one picture's limit.
+  int64_t pixels = 0;
   for (size_t i = 0; i < count; ++i) {
     layouts.push_back(Layout(data, size, ends, i));
     total += layouts.back().Bytes;
+    pixels += int64_t(layouts.back().Width) * layouts.back().Height;
+    if (pixels > plat::MaxPicturePixels)
+      throw plat::EInvalidGraphic("The icon images of " + std::to_string(i + 1) + " entries, " +
+                                  std::to_string(pixels) + " pixels together, are too large.");
   }
   if (total > size) throw plat::EInvalidGraphic("The icon images overlap each other in the file.");
 

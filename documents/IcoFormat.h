@@ -11,6 +11,8 @@
 
 // Appends one sub-icon per directory entry, only once the whole file has been
 // decoded. Bad bytes raise plat::EInvalidGraphic; the group is then unchanged.
+// An entry, or all of them together, above plat::MaxPicturePixels is refused
+// as "too large" before anything is allocated for it.
 void ReadIconFile(TIconGroup& group, const uint8_t* data, size_t size);
 // The group's sub-icons (floating selections merged) as an ICO file;
 // EInvalidGraphic for a group without any.

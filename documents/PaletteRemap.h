@@ -1,7 +1,6 @@
 #pragma once
 // Bringing images onto a new palette without losing the pixels that carry a
 // meaning: the transparent colour and an icon's screen-inverting marker.
-// Included by GraphUtils.h.
 #include <cstdint>
 
 #include "platform/graphics/Bitmap.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "documents/PaletteRemap.h"
 #include "documents/PixelRows.h"
 #include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"

@@ -124,121 +124,179 @@ void DrawPatternVLine(TBitmap& bitmap, int x, int y, int length, uint32_t offCol
   for (int k = k0; k < k1; ++k) PixelRow(bitmap, y + k)[x] = block.Pixels[k & 31];
 }
 
+namespace {
+
+// One paint of the zoomed view: the destination clipped to the view, the
+// colours as pixels, and the rows the view rows share. One source row is
+// expanded once into Line (grid columns included), its transparent pixels
+// marked by a set top bit; each of its view rows is then a copy, or a blend
+// with the hatch row of its phase or the view's own pixels.
+class TZoomPaint {
+public:
+  TZoomPaint(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat::TRect& dest, int zoom,
+             bool transparent, plat::TColor transparentColor, bool hatch, plat::TColor hatchColor, bool grid,
+             plat::TColor gridColor)
+      : Source(source), View(view), Origin(origin), Dest(dest), Zoom(zoom), Transparent(transparent),
+        Hatch(hatch), GridOn(grid && zoom >= 4), Phases(zoom > 4 ? zoom / 2 : 2), GridPx(SwapRedBlue(gridColor)),
+        HatchPx(SwapRedBlue(hatchColor)), Key(SwapRedBlue(transparentColor) & 0xFFFFFF) {}
+
+  void Paint() {
+    if (!Clip()) return;
+    if (LastCol < Left) {
+      PaintClosingLines();  // nothing of the source is visible
+      return;
+    }
+    N = size_t(LastCol - Left + 1);
+    Line.resize(N);
+    Marked.resize(N / size_t(Zoom) + 1);
+    if (Transparent && Hatch) MakeHatchRows();
+    PhaseRows.assign(size_t(Phases), nullptr);
+    for (int y = Top; y <= Bottom; ++y) {
+      uint32_t* row = PixelRow(View, y);
+      if (IsGridRow(y)) {
+        std::fill(row + Left, row + Right + 1, GridPx);
+        continue;
+      }
+      const int sr = (y - Dest.Top) / Zoom;
+      if (sr >= SrcRows) continue;
+      if (Zoom == 1) {
+        CopyUnzoomed(row + Left, y, sr);
+      } else {
+        if (sr != LineRow) ExpandLine(sr);
+        WriteLine(row + Left, y);
+      }
+      if (CloseRight) row[Right] = GridPx;
+    }
+  }
+
+private:
+  static constexpr uint32_t KeyMark = 0x80000000u;
+
+  // Never write outside the view nor read outside the source; the closing
+  // lines belong to the rectangle's own right column and bottom row. False
+  // when nothing is to be written.
+  bool Clip() {
+    Left = std::max(Dest.Left, 0);
+    Top = std::max(Dest.Top, 0);
+    Right = std::min(Dest.Right, View.Width() - 1);
+    Bottom = std::min(Dest.Bottom, View.Height() - 1);
+    if (Left > Right || Top > Bottom || Origin.X < 0 || Origin.Y < 0) return false;
+    CloseRight = Right == Dest.Right;
+    const int srcCols = Source.Width() - Origin.X;
+    SrcRows = Source.Height() - Origin.Y;
+    // A wide source at a high zoom reaches past any int.
+    LastCol = int(std::min<int64_t>({Dest.Right - 1, Right, Dest.Left + int64_t(srcCols) * Zoom - 1}));
+    return true;
+  }
+
+  bool IsGridRow(int y) const { return y == Dest.Bottom || (GridOn && (y - Dest.Top) % Zoom == 0); }
+
+  void PaintClosingLines() {
+    for (int y = Top; y <= Bottom; ++y) {
+      uint32_t* row = PixelRow(View, y);
+      if (IsGridRow(y))
+        std::fill(row + Left, row + Right + 1, GridPx);
+      else if (CloseRight)
+        row[Right] = GridPx;
+    }
+  }
+
+  // One row per phase of the hatch's diagonal.
+  void MakeHatchRows() {
+    const uint32_t hatchInv = HatchPx ^ 0xFFFFFF;
+    HatchRows.resize(size_t(Phases) * N);
+    for (int p = 0; p < Phases; ++p)
+      for (size_t i = 0; i < N; ++i)
+        HatchRows[size_t(p) * N + i] = int((Left + int(i)) % Phases) == p ? hatchInv : HatchPx;
+  }
+
+  const uint32_t* HatchRow(int y) const { return &HatchRows[size_t(y % Phases) * N]; }
+
+  // One view pixel per source pixel: straight into the row.
+  void CopyUnzoomed(uint32_t* out, int y, int sr) const {
+    const uint32_t* src = PixelRow(std::as_const(Source), Origin.Y + sr) + Origin.X + (Left - Dest.Left);
+    if (!Transparent) {
+      for (size_t i = 0; i < N; ++i) out[i] = src[i] & 0xFFFFFF;
+    } else {
+      KeyOver(out, src, HatchRows.empty() ? out : HatchRow(y), N, Key);
+    }
+  }
+
+  // Source row sr into Line: a source pixel cut by the left edge, the whole
+  // ones, and one cut by the right.
+  void ExpandLine(int sr) {
+    LineRow = sr;
+    std::fill(PhaseRows.begin(), PhaseRows.end(), nullptr);
+    const uint32_t* src = PixelRow(std::as_const(Source), Origin.Y + sr) + Origin.X;
+    const int rx0 = Left - Dest.Left;
+    int sc = rx0 / Zoom;
+    const int off = rx0 % Zoom;
+    LineHasKey = false;
+    size_t i = 0;
+    auto part = [&](int from) {
+      uint32_t px = src[sc] & 0xFFFFFF;
+      if (Transparent && px == Key) {
+        px = KeyMark;
+        LineHasKey = true;
+      }
+      const size_t end = std::min(N, i + size_t(Zoom - from));
+      if (GridOn && from == 0 && i < end) Line[i++] = GridPx & ~KeyMark;
+      for (; i < end; ++i) Line[i] = px;
+      ++sc;
+    };
+    if (off != 0) part(off);
+    const size_t whole = (N - i) / size_t(Zoom);
+    i = size_t(ExpandWhole(Zoom, Line.data() + i, src + sc, whole, Transparent, Key, KeyMark, GridOn,
+                           GridPx & ~KeyMark, LineHasKey, Marked.data()) -
+               Line.data());
+    sc += int(whole);
+    if (i < N) part(0);
+  }
+
+  // The expanded line into a view row, over the hatch or the view's pixels
+  // where it is marked; rows of one hatch phase are blended once.
+  void WriteLine(uint32_t* out, int y) {
+    if (!LineHasKey) {
+      std::memcpy(out, Line.data(), N * 4);
+    } else if (HatchRows.empty()) {
+      for (size_t i = 0; i < N; ++i) {
+        const uint32_t isKey = 0u - (Line[i] >> 31);
+        out[i] = (Line[i] & ~isKey) | (out[i] & isKey);
+      }
+    } else if (const uint32_t* same = PhaseRows[size_t(y % Phases)]) {
+      std::memcpy(out, same, N * 4);
+    } else {
+      Blend(out, Line.data(), HatchRow(y), N);
+      PhaseRows[size_t(y % Phases)] = out;
+    }
+  }
+
+  TBitmap& Source;
+  TBitmap& View;
+  const plat::TPoint Origin;
+  const plat::TRect Dest;
+  const int Zoom;
+  const bool Transparent, Hatch, GridOn;
+  const int Phases;  // of the hatch
+  const uint32_t GridPx, HatchPx, Key;
+
+  int Left = 0, Top = 0, Right = 0, Bottom = 0, LastCol = 0, SrcRows = 0;
+  bool CloseRight = false;
+  size_t N = 0;  // view pixels written per row
+  std::vector<uint32_t> Line, Marked, HatchRows;
+  std::vector<const uint32_t*> PhaseRows;  // view rows of the current line blended with each phase
+  int LineRow = -1;
+  bool LineHasKey = false;
+};
+
+}  // namespace
+
 void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat::TRect& dest,
                 int zoom, bool transparent, plat::TColor transparentColor, bool hatch,
                 plat::TColor hatchColor, bool grid, plat::TColor gridColor) {
   MakePixels32(source);
   MakePixels32(view);
   if (zoom < 1) return;
-  const int g = zoom > 4 ? zoom / 2 : 2;
-  const bool gridOn = grid && zoom >= 4;
-  const uint32_t gridPx = SwapRedBlue(gridColor);
-  const uint32_t hatchPx = SwapRedBlue(hatchColor), hatchInv = hatchPx ^ 0xFFFFFF;
-  const uint32_t key = SwapRedBlue(transparentColor) & 0xFFFFFF;
-
-  // Never write outside the view nor read outside the source; the closing
-  // lines belong to the rectangle's own right column and bottom row.
-  const int left = std::max(dest.Left, 0), top = std::max(dest.Top, 0);
-  const int right = std::min(dest.Right, view.Width() - 1);
-  const int bottom = std::min(dest.Bottom, view.Height() - 1);
-  if (left > right || top > bottom || origin.X < 0 || origin.Y < 0) return;
-  const bool closeRight = right == dest.Right;
-  const int srcCols = source.Width() - origin.X, srcRows = source.Height() - origin.Y;
-  // A wide source at a high zoom reaches past any int.
-  const int lastCol = int(std::min<int64_t>({dest.Right - 1, right, dest.Left + int64_t(srcCols) * zoom - 1}));
-
-  if (lastCol < left) {
-    // Nothing of the source is visible: only the closing lines.
-    for (int y = top; y <= bottom; ++y) {
-      uint32_t* row = PixelRow(view, y);
-      if (y == dest.Bottom || (gridOn && (y - dest.Top) % zoom == 0))
-        std::fill(row + left, row + right + 1, gridPx);
-      else if (closeRight)
-        row[right] = gridPx;
-    }
-    return;
-  }
-
-  // One source row is expanded once into line (grid columns included), its
-  // transparent pixels marked by a set top bit; each of its view rows is then a
-  // copy, or a blend with the hatch row of its phase or the view's own pixels.
-  constexpr uint32_t KeyMark = 0x80000000u;
-  const size_t n = size_t(lastCol - left + 1);
-  std::vector<uint32_t> line(n), marked(n / size_t(zoom) + 1);
-  std::vector<uint32_t> hatchRows;
-  if (transparent && hatch) {
-    hatchRows.resize(size_t(g) * n);
-    for (int p = 0; p < g; ++p)
-      for (size_t i = 0; i < n; ++i)
-        hatchRows[size_t(p) * n + i] = int((left + int(i)) % g) == p ? hatchInv : hatchPx;
-  }
-  // View rows of the current line already blended with each hatch phase.
-  std::vector<const uint32_t*> phaseRows(size_t(g), nullptr);
-  int lineRow = -1;
-  bool lineHasKey = false;
-  for (int y = top; y <= bottom; ++y) {
-    uint32_t* row = PixelRow(view, y);
-    const int ry = y - dest.Top;
-    if (y == dest.Bottom || (gridOn && ry % zoom == 0)) {
-      std::fill(row + left, row + right + 1, gridPx);
-      continue;
-    }
-    const int sr = ry / zoom;
-    if (sr >= srcRows) continue;
-    if (zoom == 1) {
-      // One view pixel per source pixel: straight into the row.
-      const uint32_t* src = PixelRow(std::as_const(source), origin.Y + sr) + origin.X + (left - dest.Left);
-      uint32_t* out = row + left;
-      if (!transparent) {
-        for (size_t i = 0; i < n; ++i) out[i] = src[i] & 0xFFFFFF;
-      } else {
-        KeyOver(out, src, hatchRows.empty() ? out : &hatchRows[size_t(y % g) * n], n, key);
-      }
-      if (closeRight) row[right] = gridPx;
-      continue;
-    }
-    if (sr != lineRow) {
-      lineRow = sr;
-      std::fill(phaseRows.begin(), phaseRows.end(), nullptr);
-      const uint32_t* src = PixelRow(std::as_const(source), origin.Y + sr) + origin.X;
-      const int rx0 = left - dest.Left;
-      int sc = rx0 / zoom, off = rx0 % zoom;
-      lineHasKey = false;
-      size_t i = 0;
-      // A source pixel cut by the left edge, the whole ones, and one cut by the right.
-      auto part = [&](int from, size_t upTo) {
-        uint32_t px = src[sc] & 0xFFFFFF;
-        if (transparent && px == key) {
-          px = KeyMark;
-          lineHasKey = true;
-        }
-        const size_t end = std::min(upTo, i + size_t(zoom - from));
-        if (gridOn && from == 0 && i < end) line[i++] = gridPx & ~KeyMark;
-        for (; i < end; ++i) line[i] = px;
-        ++sc;
-      };
-      if (off != 0) part(off, n);
-      const size_t whole = (n - i) / size_t(zoom);
-      i = size_t(ExpandWhole(zoom, line.data() + i, src + sc, whole, transparent, key, KeyMark, gridOn,
-                             gridPx & ~KeyMark, lineHasKey, marked.data()) -
-                 line.data());
-      sc += int(whole);
-      if (i < n) part(0, n);
-    }
-    uint32_t* out = row + left;
-    if (!lineHasKey) {
-      std::memcpy(out, line.data(), n * 4);
-    } else if (hatchRows.empty()) {
-      for (size_t i = 0; i < n; ++i) {
-        const uint32_t isKey = 0u - (line[i] >> 31);
-        out[i] = (line[i] & ~isKey) | (out[i] & isKey);
-      }
-    } else if (const uint32_t* same = phaseRows[size_t(y % g)]) {
-      std::memcpy(out, same, n * 4);
-    } else {
-      Blend(out, line.data(), &hatchRows[size_t(y % g) * n], n);
-      phaseRows[size_t(y % g)] = out;
-    }
-    if (closeRight) row[right] = gridPx;
-  }
+  TZoomPaint(source, view, origin, dest, zoom, transparent, transparentColor, hatch, hatchColor, grid, gridColor)
+      .Paint();
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "documents/PaletteRemap.h"
 #include "fuzz/FuzzOpen.h"
 #include "platform/system/Files.h"
 

@@ -1,6 +1,7 @@
 #include "gif/GIFCoding.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "gif/GIFEncoders.h"
@@ -37,16 +38,42 @@ int64_t SkipSubBlocks(plat::TStream& stream) {
 
 }  // namespace
 
+int64_t MaxLZWPixels(int codeSize, int64_t bits) {
+  constexpr int kTableSize = 4096, kMaxWidth = 12;
+  // A string walked through damaged prefixes may run one past the longest entry.
+  constexpr int64_t kLongest = kTableSize + 1;
+  const int clear = 1 << codeSize;
+  int width = codeSize + 1, growAt = 2 * clear, next = clear + 2;
+  int64_t used = 0, shown = 0;
+  // The most pixels a bit shows in the first codes after a clear: however
+  // the data places its clears, it can show no more than that in every bit.
+  double rate = 0;
+  for (int64_t k = 1; used + width <= bits; ++k) {
+    if (next >= kTableSize) {  // full: the rest are 12-bit codes of strings no longer than the last
+      const int64_t rest = (bits - used) / kMaxWidth;
+      const int64_t longest = std::min(k + 1, kLongest);
+      rate = std::max(rate, double(shown + rest * longest) / double(used + rest * kMaxWidth));
+      break;
+    }
+    used += width;
+    shown += std::min(k + 1, kLongest);
+    rate = std::max(rate, double(shown) / double(used));
+    if (k >= 2 && ++next >= growAt && growAt < kTableSize) {  // from the second code on, each defines an entry
+      growAt *= 2;
+      ++width;
+    }
+  }
+  // The last code may be cut, its missing bits read as zeros.
+  return int64_t(std::ceil(rate * double(bits))) + kLongest;
+}
+
 int64_t MaxGIFFramePixels(plat::TStream& stream) {
   const int64_t start = stream.Position();
   uint8_t codeSize = 0;
   const int64_t bytes = stream.Read(&codeSize, 1) == 1 ? SkipSubBlocks(stream) : 0;
   stream.SetPosition(start);
   if (codeSize >= 12) return 0;  // the decoder reads nothing from such data
-  const int64_t codes = bytes * 8 / (codeSize + 1);
-  constexpr int64_t kLongest = 4096;
-  if (codes <= kLongest) return codes * (codes + 1) / 2;
-  return kLongest * (kLongest + 1) / 2 + (codes - kLongest) * kLongest;
+  return MaxLZWPixels(codeSize, bytes * 8);
 }
 
 void SkipGIFFramePixels(plat::TStream& stream) {

@@ -36,10 +36,14 @@ void ReadGIFFramePixels(plat::TStream& stream, uint8_t* pixels, int width, int h
                         bool interlaced, uint8_t fillValue, const TGIFWarningEvent& warning);
 
 // The most pixels the frame data at the stream's position (code-size byte and
-// sub-blocks) can decode to; the stream is left where it was. The k-th code
-// after a clear stands for at most min(k, 4096) pixels and takes at least
-// code size + 1 bits, so a frame larger than this is mostly data it lacks.
+// sub-blocks) can decode to; the stream is left where it was. A frame larger
+// than this is mostly data it lacks.
 int64_t MaxGIFFramePixels(plat::TStream& stream);
+// The most pixels bits of LZW data at this code size (below 12) can decode
+// to, as the decoder reads them: the k-th code after a clear stands for at
+// most k + 1 pixels (a string is one longer than the longest before it), and
+// codes widen with the table, to 12 bits once it holds 2048 entries.
+int64_t MaxLZWPixels(int codeSize, int64_t bits);
 
 // Steps over one frame's pixel data (code-size byte and sub-blocks) unread.
 void SkipGIFFramePixels(plat::TStream& stream);

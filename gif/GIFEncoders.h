@@ -1,6 +1,7 @@
 #pragma once
 // The LZW and run-length encoders behind WriteGIFFramePixels, with their
 // string table and sub-block packer.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,40 @@
 // (1 shl bits) - 1.
 inline int16_t CodeMask(int bits) { return int16_t((1 << bits) - 1); }
 
+// The codes of an LZW frame and the width they go out at, as a decoder
+// reads them. The encoder, its look-ahead for late clears and the mask
+// choice's model of the string table all follow these rules.
+struct TLZWCodes {
+  // depth is coded as at least 2 and at most 8 bits. With late clears the
+  // table also takes code 4095; without, it is full one code earlier.
+  TLZWCodes(int depth, bool lateClears)
+      : CodeSize(std::clamp(depth, 2, 8)), Clear(1 << CodeSize), First(Clear + 2), StartWidth(CodeSize + 1),
+        TableEnd(lateClears ? 4096 : 4095) {
+    Restart();
+  }
+  int CodeSize, Clear, First, StartWidth, TableEnd;
+  int Next = 0, Width = 0, WidthLimit = 0;
+
+  // The table after a clear code: the roots only.
+  void Restart() {
+    Next = First;
+    Width = StartWidth;
+    WidthLimit = CodeMask(Width);
+  }
+  // A code has gone out. The decoder adds each string one code late, so the
+  // codes widen after the one sent when Next has passed the width.
+  void Sent() {
+    if (Next > WidthLimit) {
+      ++Width;
+      WidthLimit = Width == 12 ? 4096 : CodeMask(Width);
+    }
+  }
+  // Whether the table has no code left for the string the code just sent
+  // leaves (it plus the next pixel); else Take gives it one.
+  bool Full() const { return Next >= TableEnd; }
+  int Take() { return Next++; }
+};
+
 // String table of the LZW encoder: key (string code shl 8) or pixel -> code.
 // Lookups take one probe in the common case. Which strings fit follows a
 // classic table of 8009 slots whose probe doubles the slot: that probe visits
@@ -20,10 +55,10 @@ inline int16_t CodeMask(int bits) { return int16_t((1 << bits) - 1); }
 class THashTable {
  public:
   static constexpr int kSlots = 8009;  // a prime
-  // Sized for at most maxStrings stores between clears (4093 in a frame), at
-  // entriesPerString slots each. Up to 4004 no cycle can fill, so their room
-  // is not counted.
-  explicit THashTable(int maxStrings = kSlots, int entriesPerString = 16);
+  // Room for maxStrings stores between clears (4093 in a frame) at eight
+  // entries each, so a probe seldom meets another key. Up to 4004 no cycle
+  // can fill, so their room is not counted.
+  explicit THashTable(int maxStrings = kSlots);
   THashTable(const THashTable&) = delete;
   THashTable& operator=(const THashTable&) = delete;
 
@@ -51,6 +86,8 @@ class THashTable {
   void PutAt(int i, uint32_t key, int code) {
     if (!CountsRoom || TakeRoom(key)) Entries[size_t(i)] = key << 12 | (uint32_t(code) & 0xFFF);
   }
+  // Empties a position PutAt filled, in a table that does not count room.
+  void EmptyAt(int i) { Entries[size_t(i)] = kEmpty; }
 
   static int HashSlot(uint32_t key) { return int(((key >> 4) ^ key) % kSlots); }
   static constexpr int NextProbeSlot(int h) {
@@ -88,8 +125,6 @@ class THashTable {
     return true;
   }
 
-  // Sixteen entries per string unless asked for fewer: a probe seldom meets
-  // another key, which on 8-bit frames outweighs the larger clears (3-4% faster).
   uint32_t Size = 0, Mask = 0;
   int Shift = 0;
   std::unique_ptr<uint32_t[]> Entries;
@@ -208,28 +243,7 @@ class TLZWEncoder final : public TGIFEncoder {
   bool LateClears = false;
 
  protected:
-  void EmitCode(int code) override;
-  void EmitClear() override;
   void EncodePixels() override;
-
- private:
-  // Sends code and widens the codes when the decoder's table will have grown.
-  void PutCode(int code) {
-    PackCode(code);
-    if (NextFreeCode > WidthLimit || JustCleared) {
-      if (JustCleared) {
-        CodeWidth = StartWidth;
-        WidthLimit = CodeMask(CodeWidth);
-        JustCleared = false;
-      } else {
-        ++CodeWidth;
-        WidthLimit = CodeWidth == 12 ? int16_t(4096) : CodeMask(CodeWidth);
-      }
-    }
-  }
-
-  int16_t NextFreeCode = 0;
-  std::unique_ptr<THashTable> Strings;  // lives while a frame is encoded
 };
 
 // Writes single values and codes for runs of one value whose table entries any

@@ -1,16 +1,16 @@
 // The LZW encoder: its string table and the pixel loop.
-#include "gif/GIFEncoders.h"
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "gif/GIFEncoders.h"
+
 // --- THashTable ---
 
-THashTable::THashTable(int maxStrings, int entriesPerString) : CountsRoom(maxStrings > kCycleSlots) {
+THashTable::THashTable(int maxStrings) : CountsRoom(maxStrings > kCycleSlots) {
   int bits = 6;
-  while ((1 << bits) < entriesPerString * std::min(maxStrings, kSlots)) ++bits;
+  while ((1 << bits) < 8 * std::min(maxStrings, kSlots)) ++bits;
   Size = 1u << bits;
   Mask = Size - 1;
   Shift = 32 - bits;
@@ -32,90 +32,75 @@ void THashTable::StoreCode(uint32_t key, int code) {
     TakeRoom(key);
 }
 
-// --- TLZWEncoder ---
-
-void TLZWEncoder::EmitCode(int code) { PutCode(code); }
-
-void TLZWEncoder::EmitClear() {
-  TGIFEncoder::EmitClear();
-  Strings->ClearSlots();
-  NextFreeCode = FirstStringCode;
-}
-
 namespace {
-
-// The strings a fresh table would hold over a look-ahead: open addressing,
-// key << 12 | code a slot as in THashTable, emptied by undoing its stores.
-class TFreshStrings {
- public:
-  TFreshStrings() { std::fill(std::begin(Slots), std::end(Slots), kEmpty); }
-  // Whether the pixels from p up to stop, coded from a fresh table with the
-  // clear code first, take fewer bits than kept.
-  bool Wins(const uint8_t* p, const uint8_t* stop, int startWidth, int firstCode, int64_t kept);
-
- private:
-  static constexpr int kBits = 13;  // twice the strings of the longest look-ahead: 32 KiB
-  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-  uint32_t Slots[1 << kBits];
-  uint16_t Stored[4096];  // the slots taken, to empty
-};
-
-bool TFreshStrings::Wins(const uint8_t* p, const uint8_t* stop, int startWidth, int firstCode, int64_t kept) {
-  int stored = 0;
-  int64_t bits = 12;
-  int width = startWidth, next = firstCode;
-  uint32_t match = *p;
-  bool wins = false;
-  for (const uint8_t* q = p + 1;; ++q) {
-    if (q == stop) {
-      wins = bits + width < kept;
-      break;
-    }
-    const uint32_t pixel = *q, key = match << 8 | pixel, wanted = key << 12;
-    uint32_t i = (match * (0x9E3779B1u << 8) + pixel * 0x9E3779B1u) >> (32 - kBits);
-    uint32_t e;
-    for (;;) {
-      e = Slots[i];
-      if (e == kEmpty || (e ^ wanted) <= 0xFFF) break;
-      i = (i + 1) & ((1u << kBits) - 1);
-    }
-    if (e != kEmpty) {
-      match = e & 0xFFF;
-      continue;
-    }
-    bits += width;
-    if (bits >= kept) break;
-    if (next > (1 << width) - 1 && width < 12) ++width;
-    // Key 0xFFFFF would read as empty; it needs code 4095 in use, and then nothing is stored.
-    if (next < 4096) {
-      Slots[i] = wanted | uint32_t(next++);
-      Stored[stored++] = uint16_t(i);
-    }
-    match = pixel;
-  }
-  for (int k = 0; k < stored; ++k) Slots[Stored[k]] = kEmpty;
-  return wins;
-}
 
 constexpr int kLookAhead = 4000;  // pixels weighed before a clear
 // Codes sent between two weighings: few while a clear has just paid, more
 // while the full table keeps winning.
 constexpr int kFirstCheck = 64, kLastCheck = 1024;
 
+// The strings a fresh table would hold over a look-ahead, emptied by undoing
+// its stores.
+class TFreshStrings {
+ public:
+  TFreshStrings() : Table(kLookAhead) {}
+  // Whether the pixels from p up to stop, coded from a fresh table with the
+  // clear code first, take fewer bits than kept.
+  bool Wins(const uint8_t* p, const uint8_t* stop, TLZWCodes codes, int64_t kept);
+
+ private:
+  THashTable Table;
+  int Stored[kLookAhead];  // the positions taken, to empty
+};
+
+bool TFreshStrings::Wins(const uint8_t* p, const uint8_t* stop, TLZWCodes codes, int64_t kept) {
+  codes.Restart();
+  int stored = 0;
+  int64_t bits = 12;  // the clear code, at the full table's width
+  uint32_t match = *p;
+  bool wins = false;
+  for (const uint8_t* q = p + 1;; ++q) {
+    if (q == stop) {
+      wins = bits + codes.Width < kept;
+      break;
+    }
+    const uint32_t key = match << 8 | *q;
+    const int i = Table.Probe(key);
+    if (Table.Occupied(i)) {
+      match = uint32_t(Table.CodeAt(i));
+      continue;
+    }
+    bits += codes.Width;
+    if (bits >= kept) break;
+    codes.Sent();
+    if (!codes.Full()) {
+      Table.PutAt(i, key, codes.Take());
+      Stored[stored++] = i;
+    }
+    match = *q;
+  }
+  for (int k = 0; k < stored; ++k) Table.EmptyAt(Stored[k]);
+  return wins;
+}
+
 }  // namespace
 
-// The pixel loop of one frame. Its state lives in locals while pixels are
-// coded and goes back to the encoder at the end; codes collect in Buf and go
-// to the packer a run at a time.
+// The pixel loop of one frame. Codes collect in Buf and go to the packer a
+// run at a time.
 struct TLZWRun {
-  TLZWRun(THashTable& table, TGIFWriter& packer, int limit, int first, int startWidth, int tableEnd, bool late)
-      : Table(table), Packer(packer), Limit(limit), First(first), StartWidth(startWidth), ClearCode(first - 2),
-        TableEnd(tableEnd), Late(late) {}
-  THashTable& Table;
+  TLZWRun(TGIFWriter& packer, const TLZWCodes& codes, int limit, int64_t pixels)
+      : Codes(codes), Table(int(std::min<int64_t>(pixels, codes.TableEnd - codes.First))), Packer(packer),
+        Limit(limit), Late(codes.TableEnd == 4096) {  // late clears let the table take code 4095
+    if (pixels >= kPairPixels) {
+      Pairs = std::make_unique<uint16_t[]>(size_t(Codes.Clear) << 8);  // zeroed
+      PairColors = uint32_t(Codes.Clear);
+    }
+  }
+  TLZWCodes Codes;
+  THashTable Table;
   TGIFWriter& Packer;
-  const int Limit, First, StartWidth, ClearCode, TableEnd;
+  const int Limit;
   const bool Late;
-  int Next = 0, Width = 0, WidthLimit = 0;
   uint64_t Acc = 0;  // bits not yet in Buf, Count of them (under 8 between codes)
   int Count = 0;
   uint8_t* Out = Buf;
@@ -133,20 +118,26 @@ struct TLZWRun {
   const uint8_t* OpenStart = nullptr;  // the string the parse is in
   uint32_t OpenMatch = 0;
   const uint8_t* Frontier = nullptr;  // the first pixel not parsed
-  // Codes of the strings of two pixels by key beside the table while a frame
-  // is large: most strings found are such pairs, and their lookup, which every
+  // Codes of the strings of two pixels by key beside the table unless a frame
+  // is small: most strings found are such pairs, and their lookup, which every
   // following pixel waits for, takes one load. An entry holds PairTag | code;
-  // a clear changes the tag, and empties the 128 KiB only when the fifteen
+  // a clear changes the tag, and empties the table only when the fifteen
   // tags are used up. Without late clears the pairs are not in the table at all.
   std::unique_ptr<uint16_t[]> Pairs;
+  uint32_t PairColors = 0;  // strings whose code is below it are looked up as pairs
   uint32_t PairTag = 1 << 12;
-  static constexpr int64_t kPairPixels = 1 << 16;  // frames from this size on
+  // Frames from this size on: below it, zeroing the table costs more than it saves.
+  static constexpr int64_t kPairPixels = 1 << 12;
   static constexpr int kBufBytes = 8192;
   uint8_t Buf[kBufBytes + 8];  // a code writes eight bytes at Out
 
   void Send() {
     Packer.Write(Buf, Out - Buf);
     Out = Buf;
+  }
+  [[noreturn]] void ColorNotInTable() {
+    Send();
+    TGIFEncoder::ColorNotInTable();
   }
   // THashTable::Probe for the string match + pixel (wanted is its key << 12),
   // on the table's fields held in locals: the slot, and in entry what it holds.
@@ -169,38 +160,44 @@ struct TLZWRun {
     count &= 7;
   }
   void Put(uint32_t code) {
-    PutBits(code, Width, Acc, Count, Out);
+    PutBits(code, Codes.Width, Acc, Count, Out);
     if (Out >= Buf + kBufBytes) Send();
   }
-  size_t PairCount() const { return size_t(ClearCode) << 8; }
-  // Whether a frame of pixels with a table of maxStrings keeps the pairs apart;
-  // a table that counts room stores every string in it.
-  static bool PairsFor(int64_t pixels, int maxStrings) {
-    return pixels >= kPairPixels && maxStrings <= THashTable::kCycleSlots;
-  }
   void Clear() {
-    Put(uint32_t(ClearCode));
+    Put(uint32_t(Codes.Clear));
     Table.ClearSlots();
     if (Pairs && (PairTag += 1 << 12) == 16 << 12) {
-      std::fill(Pairs.get(), Pairs.get() + PairCount(), uint16_t(0));
+      std::fill(Pairs.get(), Pairs.get() + (size_t(Codes.Clear) << 8), uint16_t(0));
       PairTag = 1 << 12;
     }
-    Width = StartWidth;
-    WidthLimit = CodeMask(Width);
-    Next = First;
+    Codes.Restart();
   }
 
-  // Codes pixels from p until end or, with late clears, a full table: the
-  // position of the pixel that found it full, its code sent.
-  const uint8_t* Fill(const uint8_t* p, const uint8_t* end, uint32_t& match) {
-    if (Table.CountsRoom) return Fill<true, true, false>(p, end, match);
-    if (Pairs && Late)
-      return Limit < 256 ? Fill<false, true, true, true>(p, end, match) : Fill<false, false, true, true>(p, end, match);
-    if (Pairs) return Limit < 256 ? Fill<false, true, true>(p, end, match) : Fill<false, false, true>(p, end, match);
-    return Limit < 256 ? Fill<false, true, false>(p, end, match) : Fill<false, false, false>(p, end, match);
+  // Codes the pixels from p, whose first pixel opens a string, up to end.
+  void Code(const uint8_t* p, const uint8_t* end) {
+    uint32_t match = *p;
+    if (int(match) >= Limit) ColorNotInTable();
+    for (++p; p < end;) {
+      p = Fill(p, end, match);
+      if (p == end) break;
+      if (Late) {
+        p = Full(p, end, match);
+      } else {
+        Clear();
+        ++p;
+      }
+    }
+    Put(match);
+    Codes.Sent();
   }
-  // kLate: late clears with pairs, which the parse also finds in the table.
-  template <bool kCountsRoom, bool kCheckColor, bool kPairs, bool kLate = false>
+  // Codes pixels from p until end or a full table: the position of the pixel
+  // that found it full, the code before it sent.
+  const uint8_t* Fill(const uint8_t* p, const uint8_t* end, uint32_t& match) {
+    return Limit < 256 || Table.CountsRoom ? Fill<true>(p, end, match) : Fill<false>(p, end, match);
+  }
+  // kChecks: colours may lie past the table, or the table counts room. A frame
+  // of 256 colours needs neither, and its loop without them is 7-9% faster.
+  template <bool kChecks>
   const uint8_t* Fill(const uint8_t* p, const uint8_t* end, uint32_t& match);
   // With a full table and late clears: until end or a clear; the position after it.
   const uint8_t* Full(const uint8_t* p, const uint8_t* end, uint32_t& match);
@@ -210,22 +207,23 @@ struct TLZWRun {
   bool ClearPays(const uint8_t* p, const uint8_t* end);
 };
 
-template <bool kCountsRoom, bool kCheckColor, bool kPairs, bool kLate>
+template <bool kChecks>
 const uint8_t* TLZWRun::Fill(const uint8_t* p, const uint8_t* end, uint32_t& match) {
   // Locals, not members: stores into the slots and Buf may alias members,
   // which would then be read again on every pixel.
   uint32_t* const slots = Table.Entries.get();
   uint16_t* const pairs = Pairs.get();
-  uint32_t pairTag = PairTag;
-  const uint32_t colors = uint32_t(ClearCode);
+  const uint32_t pairTag = PairTag, pairColors = PairColors, limit = uint32_t(Limit);
   const uint32_t mask = Table.Mask;
   const int shift = Table.Shift;
+  const bool late = Late, countsRoom = Table.CountsRoom;
+  TLZWCodes codes = Codes;
   uint32_t m = match;
   uint64_t acc = Acc;
-  int count = Count, next = Next, width = Width, widthLimit = WidthLimit;
+  int count = Count;
   uint8_t* out = Out;
   const auto sync = [&] {
-    Acc = acc, Count = count, Next = next, Width = width, WidthLimit = widthLimit, Out = out;
+    Acc = acc, Count = count, Codes = codes, Out = out;
     match = m;
   };
   while (p < end) {
@@ -233,52 +231,44 @@ const uint8_t* TLZWRun::Fill(const uint8_t* p, const uint8_t* end, uint32_t& mat
     const uint8_t* const stop = p + std::min<int64_t>(end - p, (Buf + kBufBytes - out) / 2);
     for (; p < stop; ++p) {
       const uint32_t pixel = *p;
-      if (kCheckColor && int(pixel) >= Limit) {
-        sync();
-        Send();
-        TGIFEncoder::ColorNotInTable();
-      }
       const uint32_t key = m << 8 | pixel, wanted = key << 12;
-      uint32_t e = THashTable::kEmpty, i = 0;
-      const bool pair = kPairs && m < colors;
+      uint32_t i = 0;
+      const bool pair = m < pairColors;
       if (pair) {
         if (const uint32_t code = pairs[key] ^ pairTag; code < 0x1000) {
           m = code;
           continue;
         }
-        // The parse of late clears looks pairs up in the table too: the free slot for it.
-        if (kLate) {
-          i = (m * (THashTable::kMultiplier << 8) + pixel * THashTable::kMultiplier) >> shift;
-          while (slots[i] != THashTable::kEmpty) i = (i + 1) & mask;
-        }
       } else {
+        uint32_t e;
         i = Probe(slots, mask, shift, m, pixel, wanted, e);
         if (e != THashTable::kEmpty) {
           m = e & 0xFFF;
           continue;
         }
       }
-      PutBits(m, width, acc, count, out);
-      m = pixel;
-      // The decoder's table grows one code behind: wider codes after the next.
-      if (__builtin_expect(next > widthLimit, 0)) {
-        ++width;
-        widthLimit = width == 12 ? 4096 : CodeMask(width);
-      }
-      if (__builtin_expect(next < TableEnd, 1)) {
-        if (!kCountsRoom || Table.TakeRoom(key)) {
-          if (!pair || kLate) slots[i] = wanted | uint32_t(next);
-          if (pair) pairs[key] = uint16_t(pairTag | uint32_t(next));
-        }
-        ++next;
-      } else {
+      // No string holds a colour past the table: it starts one.
+      if (kChecks && __builtin_expect(pixel >= limit, 0)) {
         sync();
-        if (Late) return p;
-        Clear();
-        count = Count, next = Next, width = Width, widthLimit = WidthLimit, out = Out, acc = Acc, pairTag = PairTag;
-        ++p;
-        break;  // Buf has less room after the clear code
+        ColorNotInTable();
       }
+      PutBits(m, codes.Width, acc, count, out);
+      m = pixel;
+      codes.Sent();
+      if (__builtin_expect(codes.Full(), 0)) {
+        sync();
+        return p;
+      }
+      const int code = codes.Take();
+      if (kChecks && countsRoom && !Table.TakeRoom(key)) continue;
+      if (pair) {
+        pairs[key] = uint16_t(pairTag | uint32_t(code));
+        // The parse of late clears looks pairs up in the table too.
+        if (!late) continue;
+        i = (key * THashTable::kMultiplier) >> shift;
+        while (slots[i] != THashTable::kEmpty) i = (i + 1) & mask;
+      }
+      slots[i] = wanted | uint32_t(code);
     }
     if (out - Buf >= kBufBytes / 2) {
       Out = out;
@@ -311,10 +301,7 @@ const uint8_t* TLZWRun::Full(const uint8_t* p, const uint8_t* end, uint32_t& mat
     const uint32_t code = Ahead[AheadAt++].Code;
     p = AheadAt < Ahead.size() ? Ahead[AheadAt].Start : OpenStart;
     // A colour past the table starts a string: no string of the table holds it.
-    if (int(*p) >= Limit) {
-      Send();
-      TGIFEncoder::ColorNotInTable();
-    }
+    if (int(*p) >= Limit) ColorNotInTable();
     Put(code);
     if (AheadAt >= 4096 && 2 * AheadAt >= Ahead.size()) {
       Ahead.erase(Ahead.begin(), Ahead.begin() + int64_t(AheadAt));
@@ -358,7 +345,7 @@ bool TLZWRun::ClearPays(const uint8_t* p, const uint8_t* end) {
                                       [](const TString& s, const uint8_t* at) { return s.Start < at; });
   const int64_t codes = (after - first) + (after == Ahead.end() && OpenStart < stop ? 1 : 0);
   if (!Fresh) Fresh = std::make_unique<TFreshStrings>();
-  if (Fresh->Wins(p, stop, StartWidth, First, codes * 12)) {
+  if (Fresh->Wins(p, stop, Codes, codes * 12)) {
     Interval = kFirstCheck;
     SinceCheck = Interval - 1;
     return true;
@@ -369,57 +356,25 @@ bool TLZWRun::ClearPays(const uint8_t* p, const uint8_t* end) {
 
 void TLZWEncoder::EncodePixels() {
   const int64_t count = int64_t(ImageWidth) * ImageHeight;
-  // Without late clears the table is cleared before code 4095 is assigned.
-  const int tableEnd = LateClears ? 4096 : 4095;
-  // At most one store a pixel, and none past the last code.
-  const int maxStrings = int(std::min<int64_t>(count, tableEnd - FirstStringCode));
-  // Beside the pairs fewer entries serve as well: half, or a quarter where
-  // the table holds no pairs.
-  const bool pairs = TLZWRun::PairsFor(count, maxStrings);
-  Strings = std::make_unique<THashTable>(maxStrings, pairs ? (LateClears ? 8 : 4) : 16);
-  EmitClear();
-  auto run = std::make_unique<TLZWRun>(*Strings, *Packer, ColorLimit, FirstStringCode, StartWidth, tableEnd,
-                                       LateClears);
-  if (pairs) run->Pairs = std::make_unique<uint16_t[]>(run->PairCount());  // zeroed
-  run->Next = NextFreeCode;
-  run->Width = CodeWidth;
-  run->WidthLimit = WidthLimit;
+  const TLZWCodes codes(CodeSize, LateClears);
+  auto run = std::make_unique<TLZWRun>(*Packer, codes, ColorLimit, count);
   run->Acc = PendingBits;
   run->Count = PendingCount;
-  uint32_t match = 0;
-  const auto code = [&](const uint8_t* p, const uint8_t* end, bool first) {
-    if (first) {
-      match = *p++;
-      if (int(match) >= ColorLimit) ColorNotInTable();
-    }
-    while (p < end) {
-      p = run->Fill(p, end, match);
-      if (p < end) p = run->Full(p, end, match);
-    }
-  };
+  run->Put(uint32_t(codes.Clear));
+  // The look-ahead of late clears reads on in coding order.
   if (!Interlaced) {
-    code(Pixels, Pixels + count, true);
-  } else if (!LateClears) {
-    for (size_t r = 0; r < Rows.size(); ++r) {
-      const uint8_t* row = Pixels + size_t(Rows[r]) * size_t(ImageWidth);
-      code(row, row + ImageWidth, r == 0);
-    }
+    run->Code(Pixels, Pixels + count);
   } else {
-    // The look-ahead of late clears reads on in coding order.
     std::vector<uint8_t> ordered;
     ordered.reserve(size_t(count));
     for (int y : Rows) {
       const uint8_t* row = Pixels + size_t(y) * size_t(ImageWidth);
       ordered.insert(ordered.end(), row, row + ImageWidth);
     }
-    code(ordered.data(), ordered.data() + count, true);
+    run->Code(ordered.data(), ordered.data() + count);
   }
   run->Send();
-  NextFreeCode = int16_t(run->Next);
-  CodeWidth = run->Width;
-  WidthLimit = int16_t(run->WidthLimit);
+  CodeWidth = run->Codes.Width;
   PendingBits = uint32_t(run->Acc);
   PendingCount = run->Count;
-  PutCode(int(match));
-  Strings.reset();
 }

@@ -441,7 +441,7 @@ bool TGIFSubImage::CheckAgainstScreen(plat::TStream& stream) {
   // Without a screen the frames' extent becomes one.
   const bool screen = sw > 0 && sh > 0;
   const int64_t visible = VisiblePixels();
-  if (screen && visible == 0 && pixels > plat::SmallPicturePixels) {
+  if (screen && visible == 0 && pixels >= plat::SmallPicturePixels) {
     Warning(1, "Image lies outside the Logical Screen");
     PutLE16(&Descriptor[5], 0);
     PutLE16(&Descriptor[7], 0);

@@ -14,36 +14,35 @@ constexpr int kSearchBudget = 1024;
 
 // The encoder's string table as it grows while the chosen pixels are coded:
 // the same table class, the same codes and the same clear when it is full.
-// It also counts the bits of the codes, widened where the encoder widens them.
+// It also counts the bits of the codes, at the widths the encoder sends them.
 class TStringModel {
  public:
   // Sized as the encoder sizes its table for the frame.
   explicit TStringModel(int depth, int64_t count)
-      : First((1 << std::clamp(depth, 2, 8)) + 2), StartWidth(std::clamp(depth, 2, 8) + 1), Next(First),
-        Width(StartWidth), Bits(StartWidth), Strings(int(std::min<int64_t>(count, 4095 - First))) {}
+      : Codes(depth, false), Bits(Codes.StartWidth),
+        Strings(int(std::min<int64_t>(count, Codes.TableEnd - Codes.First))) {}
 
   int Find(int match, int pixel) const { return Strings.FindCode(Key(match, pixel)); }
   // The encoder sends a string's code.
   void Send() {
-    Bits += Width;
-    if (Next > (Width == 12 ? 4096 : (1 << Width) - 1)) ++Width;
+    Bits += Codes.Width;
+    Codes.Sent();
   }
   // After sending match the encoder starts a new string at pixel; true when
   // the full table was cleared instead.
   bool Add(int match, int pixel) {
-    if (Next < 4095) {
-      Strings.StoreCode(Key(match, pixel), Next++);
+    if (!Codes.Full()) {
+      Strings.StoreCode(Key(match, pixel), Codes.Take());
       return false;
     }
-    Bits += Width;  // the clear code
-    Width = StartWidth;
+    Bits += Codes.Width;  // the clear code
     Strings.ClearSlots();
-    Next = First;
+    Codes.Restart();
     return true;
   }
   // The frame's pixel data in bytes: code-size byte, sub-blocks with the end
   // code, terminator.
-  int64_t Bytes() const { return BytesOf(Bits + Width); }
+  int64_t Bytes() const { return BytesOf(Bits + Codes.Width); }
   // What the codes sent so far take at least.
   int64_t LeastBytes() const { return BytesOf(Bits); }
 
@@ -53,8 +52,7 @@ class TStringModel {
     const int64_t data = (bits + 7) / 8;
     return 1 + data + (data + 254) / 255 + 1;
   }
-  const int First, StartWidth;
-  int Next, Width;
+  TLZWCodes Codes;
   int64_t Bits;
   THashTable Strings;
 };

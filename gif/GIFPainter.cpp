@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "gif/GIFExtensions.h"
+#include "platform/graphics/Display.h"
 #include "platform/system/Exceptions.h"
 #include "platform/system/Services.h"
 
@@ -284,81 +285,21 @@ void TGIFPainter::SleepUnthreaded(int ms) {
 
 void TGIFPainter::Play() {
   try {
-    TGIFImage& picture = *SourcePicture;
     CurrentFrame = 0;
     Notify(NotifyStart);
     HasPainted = false;
-    int passesLeft = 1, passStart = 0;
-    bool loopSeen = false;
-    int64_t wait = Threaded() ? 0 : 1;
     PreviousDisposal = 1;
-    uint32_t lastTime = plat::GetTickCount();
-    int64_t lag = 0;
-    bool forever = (Options & dfRepeatForever) != 0;
+    TPlayState state;
+    state.Wait = Threaded() ? 0 : 1;
+    state.LastTime = plat::GetTickCount();
+    state.Forever = (Options & dfRepeatForever) != 0;
     for (;;) {
-      CurrentFrame = passStart;
+      CurrentFrame = state.PassStart;
       if (HasPainted) Notify(NotifyLoop);
-      while (CurrentFrame < picture.Frames.ItemCount() && !Terminated()) {
-        TGIFSubImage* frame = picture.Frames.FrameAt(CurrentFrame);
-        if (frame->IsEmpty()) break;
-        if (wait > 0) {
-          frame->FrameBitmap();  // rendered ahead, so the paint step only draws
-          uint32_t now = plat::GetTickCount();
-          if (Speed > 0) {
-            wait = GIFFrameWait(wait, uint32_t(now - lastTime), lag, Speed);
-            lag = wait;
-          } else {
-            wait = Threaded() ? -1 : int64_t(GIFMaximumDelay) * GIFDelayExp;
-          }
-          lastTime = now;
-          if (Threaded()) {
-            if ((wait > 0 || Speed == 0) && WakeEvent) {
-              if (WakeEvent->WaitFor(int(std::min<int64_t>(wait, INT32_MAX))) != plat::wrTimeout) {
-                lag = 0;
-                lastTime = plat::GetTickCount();
-              }
-            } else if (wait <= 0) {
-              plat::Sleep(0);
-            }
-          } else {
-            SleepUnthreaded(int(std::min<int64_t>(wait, INT32_MAX)));
-          }
-        }
-        if (Terminated()) break;
-        Notify(NotifyFrame);
-        if (Terminated()) break;
-
-        FrameDisposal = 1;
-        for (int e = 0; e < frame->ExtensionList.ItemCount(); ++e) {
-          TGIFExtension* ext = frame->ExtensionList.ExtensionAt(e);
-          if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(ext)) {
-            if (loopSeen) continue;
-            loopSeen = true;
-            passesLeft = loop->LoopCount;
-            if ((loop->LoopCount == 0 || forever) && Threaded()) passesLeft = -1;
-            passStart = CurrentFrame;
-          } else if (auto* gce = dynamic_cast<TGIFGraphicControlExtension*>(ext)) {
-            FrameDisposal = gce->DisposalMethod();
-          }
-        }
-        RunSynchronised(ComposeBuffer ? &TGIFPainter::PaintComposed : &TGIFPainter::PaintPlain);
-        PreviousDisposal = FrameDisposal;
-        if (Terminated()) break;
-
-        wait = GIFDefaultDelay;
-        if (frame->GraphicControl && frame->GraphicControl->FrameDelay() > 0) {
-          wait = std::max(frame->GraphicControl->FrameDelay(), GIFMinimumDelay);
-          if (wait > GIFMaximumDelay && !Threaded()) wait = GIFMaximumDelay;
-        }
-        int shown = CurrentFrame;
-        Notify(NotifyAfterFrame);
-        if (Terminated()) break;
-        if (CurrentFrame == shown) ++CurrentFrame;
-        if (!(Options & dfAnimated)) break;
-      }
-      if (passesLeft > 0) --passesLeft;
+      PlayPass(state);
+      if (state.PassesLeft > 0) --state.PassesLeft;
       if (!((Options & dfAnimated) && (Options & dfRepeat))) break;
-      if (!((passesLeft != 0 || forever) && !Terminated())) break;
+      if (!((state.PassesLeft != 0 || state.Forever) && !Terminated())) break;
     }
     CurrentFrame = -1;
     Notify(NotifyEnd);
@@ -366,6 +307,86 @@ void TGIFPainter::Play() {
     Terminate();
     PendingError = std::current_exception();
   }
+}
+
+// The frames from CurrentFrame on, each after its wait; a still picture
+// stops after the first.
+void TGIFPainter::PlayPass(TPlayState& state) {
+  TGIFImage& picture = *SourcePicture;
+  while (CurrentFrame < picture.Frames.ItemCount() && !Terminated()) {
+    TGIFSubImage* frame = picture.Frames.FrameAt(CurrentFrame);
+    if (frame->IsEmpty()) break;
+    if (state.Wait > 0) WaitForFrame(*frame, state);
+    if (Terminated()) break;
+    Notify(NotifyFrame);
+    if (Terminated()) break;
+
+    TakeExtensions(*frame, state);
+    RunSynchronised(ComposeBuffer ? &TGIFPainter::PaintComposed : &TGIFPainter::PaintPlain);
+    PreviousDisposal = FrameDisposal;
+    if (Terminated()) break;
+
+    state.Wait = DelayAfter(*frame);
+    int shown = CurrentFrame;
+    Notify(NotifyAfterFrame);
+    if (Terminated()) break;
+    if (CurrentFrame == shown) ++CurrentFrame;
+    if (!(Options & dfAnimated)) break;
+  }
+}
+
+// The wait left of the previous frame's delay at the painter's speed (none
+// at speed 0: a threaded painter then waits to be woken).
+void TGIFPainter::WaitForFrame(TGIFSubImage& frame, TPlayState& state) {
+  frame.FrameBitmap();  // rendered ahead, so the paint step only draws
+  uint32_t now = plat::GetTickCount();
+  if (Speed > 0) {
+    state.Wait = GIFFrameWait(state.Wait, uint32_t(now - state.LastTime), state.Lag, Speed);
+    state.Lag = state.Wait;
+  } else {
+    state.Wait = Threaded() ? -1 : int64_t(GIFMaximumDelay) * GIFDelayExp;
+  }
+  state.LastTime = now;
+  if (Threaded())
+    SleepThreaded(state);
+  else
+    SleepUnthreaded(int(std::min<int64_t>(state.Wait, INT32_MAX)));
+}
+
+// A wake ends the wait early and starts the timing afresh.
+void TGIFPainter::SleepThreaded(TPlayState& state) {
+  if ((state.Wait > 0 || Speed == 0) && WakeEvent) {
+    if (WakeEvent->WaitFor(int(std::min<int64_t>(state.Wait, INT32_MAX))) != plat::wrTimeout) {
+      state.Lag = 0;
+      state.LastTime = plat::GetTickCount();
+    }
+  } else if (state.Wait <= 0) {
+    plat::Sleep(0);
+  }
+}
+
+// The frame's disposal, and the first loop extension met: where the passes
+// start and how many there are.
+void TGIFPainter::TakeExtensions(const TGIFSubImage& frame, TPlayState& state) {
+  FrameDisposal = 1;
+  for (int e = 0; e < frame.ExtensionList.ItemCount(); ++e) {
+    TGIFExtension* ext = frame.ExtensionList.ExtensionAt(e);
+    if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(ext)) {
+      if (state.LoopSeen) continue;
+      state.LoopSeen = true;
+      state.PassesLeft = loop->LoopCount;
+      if ((loop->LoopCount == 0 || state.Forever) && Threaded()) state.PassesLeft = -1;
+      state.PassStart = CurrentFrame;
+    } else if (auto* gce = dynamic_cast<TGIFGraphicControlExtension*>(ext)) {
+      FrameDisposal = gce->DisposalMethod();
+    }
+  }
+}
+
+int64_t TGIFPainter::DelayAfter(const TGIFSubImage& frame) const {
+  if (!frame.GraphicControl || frame.GraphicControl->FrameDelay() <= 0) return GIFDefaultDelay;
+  const int64_t delay = std::max(frame.GraphicControl->FrameDelay(), GIFMinimumDelay);
+  return delay > GIFMaximumDelay && !Threaded() ? GIFMaximumDelay : delay;
 }
 
 void TGIFPainter::PaintPlain() {

@@ -69,5 +69,20 @@ private:
   void Detach();
   void SleepUnthreaded(int ms);
 
+  // Where the playing loop stands between frames.
+  struct TPlayState {
+    int PassesLeft = 1, PassStart = 0;  // PassesLeft -1: for ever
+    bool LoopSeen = false;
+    bool Forever = false;  // the options' repeat for ever, as playing began
+    int64_t Wait = 0;  // before the next frame; 0: at once
+    uint32_t LastTime = 0;
+    int64_t Lag = 0;
+  };
+  void PlayPass(TPlayState& state);
+  void WaitForFrame(TGIFSubImage& frame, TPlayState& state);
+  void SleepThreaded(TPlayState& state);
+  void TakeExtensions(const TGIFSubImage& frame, TPlayState& state);
+  int64_t DelayAfter(const TGIFSubImage& frame) const;
+
   TPainterEvent FPendingNotify;
 };

@@ -7,6 +7,7 @@
 #include "gif/GIFExtensions.h"
 #include "gif/GIFReduce.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/Display.h"
 #include "platform/system/Services.h"
 
 bool PaletteDisplay = false;

@@ -227,35 +227,116 @@ void TGIFSubImage::Assign(const plat::TPersistent& source) {
   TGIFItem::Assign(source);
 }
 
+namespace {
+
+// The frame's cached bitmap made from the source: an indexed one as it is,
+// any other reduced by the picture's colour reduction. The format to read
+// its pixels in.
+plat::TPixelFormat CacheIndexed(TGIFSubImage& frame, const plat::TBitmap& source) {
+  const plat::TPixelFormat format = BitmapPixelFormat(source);
+  if (plat::IsIndexed(format)) {
+    frame.RenewBitmap();
+    frame.CachedBitmap->Assign(source);
+    return format;
+  }
+  // The reduction converts its source in place: work on a copy, not the caller's bitmap.
+  plat::TBitmap copy;
+  copy.Assign(source);
+  TGIFImage* picture = PictureOf(frame.Image);
+  frame.CachedBitmap =
+      ReduceBitmapColors(copy, TColorReduction(picture ? picture->ColorReduction : uint8_t(rmCube216)),
+                         TDitherMode(picture ? picture->DitherMode : uint8_t(dmNearest)),
+                         picture ? picture->QuantizeBits : 8, nullptr);
+  if (!frame.CachedBitmap || frame.CachedBitmap->Empty()) {
+    frame.CachedBitmap.reset();
+    RaiseGIFError("Invalid reduction method");
+  }
+  const plat::TPixelFormat reduced = BitmapPixelFormat(*frame.CachedBitmap);
+  return plat::IsIndexed(reduced) ? reduced : plat::pf24bit;
+}
+
+// Rows of 1 or 4 bits per pixel, most significant first.
+template <class Progress>
+void ImportPackedRows(TGIFSubImage& frame, TDIBReader& reader, int width, int height, int bits,
+                      Progress progress) {
+  for (int y = 0; y < height; ++y) {
+    progress(y);
+    const uint8_t* in = reader.RowPointer(y);
+    uint8_t* out = frame.PixelRow(y);
+    for (int x = 0; x < width; ++x) {
+      const int bit = x * bits;
+      out[x] = uint8_t((in[bit >> 3] >> (8 - bits - (bit & 7))) & ((1 << bits) - 1));
+    }
+  }
+}
+
+template <class Progress>
+void ImportByteRows(TGIFSubImage& frame, TDIBReader& reader, int width, int height, Progress progress) {
+  for (int y = 0; y < height; ++y) {
+    progress(y);
+    std::memcpy(frame.PixelRow(y), reader.RowPointer(y), size_t(width));
+  }
+}
+
+// The last eight colours met, searched from the most recent one: true-colour
+// pictures repeat a few colours in runs.
+class TRecentColors {
+public:
+  explicit TRecentColors(TGIFColorMap& map) : Map(map) {}
+  uint8_t IndexOf(uint32_t value) {
+    int i = Cursor;
+    do {
+      if (Cache[i].Index < 0) break;
+      if (Cache[i].Color == value) {
+        Cursor = i;
+        return uint8_t(Cache[i].Index);
+      }
+      i = (i + 7) & 7;
+    } while (i != Cursor);
+    const int index = Map.AddUniqueColor(value);
+    Cursor = (Cursor + 1) & 7;
+    Cache[Cursor] = {value, index};
+    return uint8_t(index);
+  }
+
+private:
+  struct TEntry {
+    uint32_t Color = 0;
+    int Index = -1;
+  };
+  TGIFColorMap& Map;
+  TEntry Cache[8];
+  int Cursor = 0;
+};
+
+// Rows of 24 bits, blue first, each colour added to the local table.
+template <class Progress>
+void ImportTrueColorRows(TGIFSubImage& frame, TDIBReader& reader, int width, int height, Progress progress) {
+  TRecentColors colors(frame.LocalColorMap);
+  for (int y = 0; y < height; ++y) {
+    progress(y);
+    const uint8_t* in = reader.RowPointer(y);
+    uint8_t* out = frame.PixelRow(y);
+    for (int x = 0; x < width; ++x, in += 3)
+      out[x] = colors.IndexOf(uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16);
+  }
+  TGIFColor* entries = frame.LocalColorMap.Entries();
+  for (int i = 0; i < frame.LocalColorMap.Count(); ++i) std::swap(entries[i].Red, entries[i].Blue);
+}
+
+}  // namespace
+
 void TGIFSubImage::ImportBitmap(const plat::TBitmap& source) {
   Clear();
   if (source.Empty()) return;
-  int width = source.Width(), height = source.Height();
+  const int width = source.Width(), height = source.Height();
   SetBoundValue(3, width);
   SetBoundValue(4, height);
-  plat::TPixelFormat format = BitmapPixelFormat(source);
-  if (plat::IsIndexed(format)) {
-    RenewBitmap();
-    CachedBitmap->Assign(source);
-  } else {
-    // The reduction converts its source in place: work on a copy, not the caller's bitmap.
-    plat::TBitmap copy;
-    copy.Assign(source);
-    TGIFImage* picture = PictureOf(Image);
-    CachedBitmap = ReduceBitmapColors(copy, TColorReduction(picture ? picture->ColorReduction : uint8_t(rmCube216)),
-                                      TDitherMode(picture ? picture->DitherMode : uint8_t(dmNearest)),
-                                      picture ? picture->QuantizeBits : 8, nullptr);
-    if (!CachedBitmap || CachedBitmap->Empty()) {
-      CachedBitmap.reset();
-      RaiseGIFError("Invalid reduction method");
-    }
-    format = BitmapPixelFormat(*CachedBitmap);
-  }
+  const plat::TPixelFormat format = CacheIndexed(*this, source);
   AllocPixels();
   TGIFOwner* owner = Image;
   TGIFProgressSpan converting(Image, "Converting...", [owner] { return PaletteModifiedOf(owner); });
 
-  if (!plat::IsIndexed(format)) format = plat::pf24bit;
   TDIBReader reader(*CachedBitmap, format);
   auto progress = [&](int y) {
     if (y % 32 == 0) Report(Image, plat::psRunning, plat::MulDiv(y, 100, height), false, "Converting...");
@@ -264,68 +345,20 @@ void TGIFSubImage::ImportBitmap(const plat::TBitmap& source) {
   if (!palette && format != plat::pf24bit) palette = plat::DefaultPaletteForBits(plat::FormatBits(format));
   switch (format) {
     case plat::pf1bit:
-    case plat::pf4bit: {
+    case plat::pf4bit:
       LocalColorMap.ReadPaletteHandle(palette);
-      int bits = format == plat::pf1bit ? 1 : 4;
-      for (int y = 0; y < height; ++y) {
-        progress(y);
-        const uint8_t* in = reader.RowPointer(y);
-        uint8_t* out = PixelRow(y);
-        for (int x = 0; x < width; ++x) {
-          int bit = x * bits;
-          out[x] = uint8_t((in[bit >> 3] >> (8 - bits - (bit & 7))) & ((1 << bits) - 1));
-        }
-      }
+      ImportPackedRows(*this, reader, width, height, format == plat::pf1bit ? 1 : 4, progress);
       break;
-    }
     case plat::pf8bit:
       if (CachedBitmap->HandleType() == plat::bmDDB || !CachedBitmap->Palette())
         LocalColorMap.ReadPaletteHandle(palette);
       else
         LocalColorMap.ReadDIBColorTable(*CachedBitmap);
-      for (int y = 0; y < height; ++y) {
-        progress(y);
-        std::memcpy(PixelRow(y), reader.RowPointer(y), size_t(width));
-      }
+      ImportByteRows(*this, reader, width, height, progress);
       break;
-    default: {
-      // The last eight colours met, searched from the most recent one.
-      struct TEntry {
-        uint32_t Color = 0;
-        int Index = -1;
-      };
-      TEntry cache[8];
-      int cursor = 0;
-      for (int y = 0; y < height; ++y) {
-        progress(y);
-        const uint8_t* in = reader.RowPointer(y);
-        uint8_t* out = PixelRow(y);
-        for (int x = 0; x < width; ++x, in += 3) {
-          uint32_t value = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16;
-          int i = cursor, found = -1;
-          do {
-            if (cache[i].Index < 0) break;
-            if (cache[i].Color == value) {
-              found = i;
-              break;
-            }
-            i = (i + 7) & 7;
-          } while (i != cursor);
-          if (found >= 0) {
-            cursor = found;
-            out[x] = uint8_t(cache[found].Index);
-          } else {
-            int index = LocalColorMap.AddUniqueColor(value);
-            cursor = (cursor + 1) & 7;
-            cache[cursor] = {value, index};
-            out[x] = uint8_t(index);
-          }
-        }
-      }
-      TGIFColor* entries = LocalColorMap.Entries();
-      for (int i = 0; i < LocalColorMap.Count(); ++i) std::swap(entries[i].Red, entries[i].Blue);
+    default:
+      ImportTrueColorRows(*this, reader, width, height, progress);
       break;
-    }
   }
   if (source.Transparent()) {
     std::unique_ptr<plat::TBitmap> mask = source.TransparentMask();

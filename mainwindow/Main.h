@@ -38,6 +38,7 @@ class QPlainTextEdit;
 class QStackedWidget;
 class TIntegerEdit;
 class QLabel;
+class QMenuBar;
 class QPainter;
 class TImageGroup;
 class TImageBrowseFrm;
@@ -101,6 +102,7 @@ public:
 
   // ---- zoomed view ----
   void ApplyZoom();
+  void LayOutView();  // the view bitmap, the bars and the canvas at the zoom chosen
   void RenderView(bool full);
   // Shows ViewBitmap on the canvas.
   void ZoomBoxPaint();
@@ -418,7 +420,15 @@ private:
   plat::TAction* ChgTranspAct;
 
   // ---- building the window (MainLayout*.cpp, MainMenus.cpp) ----
-  void BuildMenus();
+  void BuildMenus();  // menu by menu:
+  void BuildFileMenu(QMenuBar* bar);
+  void BuildEditMenu(QMenuBar* bar);
+  void BuildViewMenu(QMenuBar* bar);
+  void BuildImageMenu(QMenuBar* bar);
+  void BuildColorsMenu(QMenuBar* bar);
+  void BuildToolsMenu(QMenuBar* bar);
+  void BuildHelpMenus(QMenuBar* bar);  // Configuration and Help
+  plat::TAction* MenuItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key = {});
   void BuildToolBars();
   void BuildWorkArea();
   QWidget* BuildColorColumn(QWidget* parent);

@@ -1,7 +1,6 @@
 // The file commands: open, recent files, save, save as, close, close all;
 // the Options command.
 #include <algorithm>
-#include <cctype>
 
 #include "dialogs/NewImageDialog.h"
 #include "dialogs/OptionsUnit.h"
@@ -12,16 +11,14 @@
 #include "platform/system/Exceptions.h"
 #include "platform/system/Files.h"
 #include "platform/system/Services.h"
+#include "platform/system/Text.h"
 #include "platform/ui/Cursors.h"
+
+using plat::LowerCase;
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool ContainsNoname(const std::string& name) { return Lower(name).find("noname") != std::string::npos; }
+bool ContainsNoname(const std::string& name) { return LowerCase(name).find("noname") != std::string::npos; }
 
 // The pair whose pattern names the extension: the last such, case counting,
 // else the last without regard to case; -1 when none does.
@@ -30,7 +27,7 @@ int OwnKind(const std::vector<std::pair<std::string, std::string>>& pairs, const
   for (bool exact : {true, false})
     for (int i = int(pairs.size()) - 1; i >= 0; --i) {
       const std::string& pattern = pairs[size_t(i)].second;
-      if (exact ? pattern.find(ext) != std::string::npos : Lower(pattern).find(Lower(ext)) != std::string::npos)
+      if (exact ? pattern.find(ext) != std::string::npos : LowerCase(pattern).find(LowerCase(ext)) != std::string::npos)
         return i;
     }
   return -1;

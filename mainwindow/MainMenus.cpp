@@ -19,103 +19,126 @@ plat::TAction* TMainForm::MakeAction(const char* name, const char* caption, cons
   return a;
 }
 
+plat::TAction* TMainForm::MenuItem(QMenu* menu, const char* name, const char* caption,
+                                   const QKeySequence& key) {
+  plat::TAction* a = MakeAction(name, caption, key);
+  menu->addAction(a);
+  return a;
+}
+
 void TMainForm::BuildMenus() {
   QMenuBar* bar = menuBar();
-  auto item = [this](QMenu* m, const char* name, const char* caption, const QKeySequence& key = {}) {
-    plat::TAction* a = MakeAction(name, caption, key);
-    m->addAction(a);
-    return a;
-  };
+  BuildFileMenu(bar);
+  BuildEditMenu(bar);
+  BuildViewMenu(bar);
+  BuildImageMenu(bar);
+  BuildColorsMenu(bar);
+  BuildToolsMenu(bar);
+  BuildHelpMenus(bar);
+}
 
+void TMainForm::BuildFileMenu(QMenuBar* bar) {
   FileMenu = bar->addMenu("&File");
   FileMenu->setObjectName("File1");
-  NewImageAct = item(FileMenu, "NewImageAct", "&New", QKeySequence("Ctrl+N"));
-  OpenAct = item(FileMenu, "OpenAct", "&Open", QKeySequence("Ctrl+O"));
-  SaveAct = item(FileMenu, "SaveAct", "&Save", QKeySequence("Ctrl+S"));
-  SaveAsAct = item(FileMenu, "SaveAsAct", "Save &As", QKeySequence("Ctrl+Alt+S"));
+  NewImageAct = MenuItem(FileMenu, "NewImageAct", "&New", QKeySequence("Ctrl+N"));
+  OpenAct = MenuItem(FileMenu, "OpenAct", "&Open", QKeySequence("Ctrl+O"));
+  SaveAct = MenuItem(FileMenu, "SaveAct", "&Save", QKeySequence("Ctrl+S"));
+  SaveAsAct = MenuItem(FileMenu, "SaveAsAct", "Save &As", QKeySequence("Ctrl+Alt+S"));
   FileMenu->addSeparator();
-  CloseAct = item(FileMenu, "CloseAct", "&Close", QKeySequence("Ctrl+F4"));
-  CloseAllAct = item(FileMenu, "CloseAllAct", "Close All", QKeySequence("Shift+Ctrl+F4"));
+  CloseAct = MenuItem(FileMenu, "CloseAct", "&Close", QKeySequence("Ctrl+F4"));
+  CloseAllAct = MenuItem(FileMenu, "CloseAllAct", "Close All", QKeySequence("Shift+Ctrl+F4"));
   FileMenu->addSeparator();
-  ExitAct = item(FileMenu, "ExitAct", "&Exit");
+  ExitAct = MenuItem(FileMenu, "ExitAct", "&Exit");
 
   MRUMenu = Named<QMenu>(this, "MRUMenu");
   CleanupMRUAct = MakeAction("CleanupMRUAct", "Cleanup &MRU list");
   MRUMenu->addAction(CleanupMRUAct);
   MRUMenu->addSeparator();
+}
 
+void TMainForm::BuildEditMenu(QMenuBar* bar) {
   QMenu* edit = bar->addMenu("&Edit");
-  item(edit, "UndoAct", "&Undo", QKeySequence("Ctrl+Z"));
-  item(edit, "RedoAct", "&Redo", QKeySequence("Shift+Ctrl+Z"));
+  MenuItem(edit, "UndoAct", "&Undo", QKeySequence("Ctrl+Z"));
+  MenuItem(edit, "RedoAct", "&Redo", QKeySequence("Shift+Ctrl+Z"));
   edit->addSeparator();
-  item(edit, "CutAct", "Cu&t", QKeySequence("Ctrl+X"));
-  item(edit, "CopyAct", "&Copy", QKeySequence("Ctrl+C"));
-  item(edit, "PasteAct", "&Paste", QKeySequence("Ctrl+V"));
+  MenuItem(edit, "CutAct", "Cu&t", QKeySequence("Ctrl+X"));
+  MenuItem(edit, "CopyAct", "&Copy", QKeySequence("Ctrl+C"));
+  MenuItem(edit, "PasteAct", "&Paste", QKeySequence("Ctrl+V"));
   edit->addSeparator();
-  item(edit, "SelectAllAct", "Select &All", QKeySequence("Ctrl+A"));
-  item(edit, "UnselectAct", "&Unselect all", QKeySequence("Shift+Ctrl+A"));
+  MenuItem(edit, "SelectAllAct", "Select &All", QKeySequence("Ctrl+A"));
+  MenuItem(edit, "UnselectAct", "&Unselect all", QKeySequence("Shift+Ctrl+A"));
   edit->addSeparator();
-  item(edit, "FillSelectionAct", "Fill selection", QKeySequence(Qt::Key_Insert));
-  item(edit, "DelSelctionAct", "Delete selection", QKeySequence(Qt::Key_Delete));
+  MenuItem(edit, "FillSelectionAct", "Fill selection", QKeySequence(Qt::Key_Insert));
+  MenuItem(edit, "DelSelctionAct", "Delete selection", QKeySequence(Qt::Key_Delete));
+}
 
+void TMainForm::BuildViewMenu(QMenuBar* bar) {
   QMenu* view = bar->addMenu("&View");
-  item(view, "ZoomInAct", "Zoom &In", QKeySequence(Qt::Key_PageUp));
-  item(view, "ZoomOutAct", "Zoom &Out", QKeySequence(Qt::Key_PageDown));
+  MenuItem(view, "ZoomInAct", "Zoom &In", QKeySequence(Qt::Key_PageUp));
+  MenuItem(view, "ZoomOutAct", "Zoom &Out", QKeySequence(Qt::Key_PageDown));
   view->addSeparator();
-  ToggleGridAct = item(view, "ToggleGridAct", "View/Hide &Grid", QKeySequence("Ctrl+G"));
-  ToggleSelectAct = item(view, "ToggleSelectAct", "View/Hide Selection");
+  ToggleGridAct = MenuItem(view, "ToggleGridAct", "View/Hide &Grid", QKeySequence("Ctrl+G"));
+  ToggleSelectAct = MenuItem(view, "ToggleSelectAct", "View/Hide Selection");
   ToggleGridAct->setCheckable(true);
   ToggleSelectAct->setCheckable(true);
   view->addSeparator();
-  GoParentAct = item(view, "GoParentAct", "View all frames", QKeySequence("Ctrl+Backspace"));
+  GoParentAct = MenuItem(view, "GoParentAct", "View all frames", QKeySequence("Ctrl+Backspace"));
+}
 
+void TMainForm::BuildImageMenu(QMenuBar* bar) {
   QMenu* image = bar->addMenu("&Image");
-  item(image, "PropEditAct", "&Properties", QKeySequence("Ctrl+Return"));
+  MenuItem(image, "PropEditAct", "&Properties", QKeySequence("Ctrl+Return"));
   image->addSeparator();
-  item(image, "Rotate180Act", "Rotate by 180°");
-  item(image, "Rotate90Act", "Rotate by 90° cw");
-  item(image, "Rotate90ccwAct", "Rotate by 90° ccw");
-  item(image, "HMirrorAct", "Horizontal mirror");
-  item(image, "VMirrorAct", "Vertical mirror");
+  MenuItem(image, "Rotate180Act", "Rotate by 180°");
+  MenuItem(image, "Rotate90Act", "Rotate by 90° cw");
+  MenuItem(image, "Rotate90ccwAct", "Rotate by 90° ccw");
+  MenuItem(image, "HMirrorAct", "Horizontal mirror");
+  MenuItem(image, "VMirrorAct", "Vertical mirror");
   image->addSeparator();
   QMenu* filters = image->addMenu("&Filters");
-  item(filters, "GrayscaleAct", "&Grayscale selection");
-  item(filters, "GrayAndBlendAct", "&Make \"disabled\"");
+  MenuItem(filters, "GrayscaleAct", "&Grayscale selection");
+  MenuItem(filters, "GrayAndBlendAct", "&Make \"disabled\"");
+}
 
+void TMainForm::BuildColorsMenu(QMenuBar* bar) {
   QMenu* colors = bar->addMenu("&Colors");
-  item(colors, "GetTranspColAct", "&Transparent color");
-  item(colors, "GetInvColorAct", "&Inverting color");
-  item(colors, "SwapColAct", "&Swap work colors", QKeySequence("Ctrl+Q"));
+  MenuItem(colors, "GetTranspColAct", "&Transparent color");
+  MenuItem(colors, "GetInvColorAct", "&Inverting color");
+  MenuItem(colors, "SwapColAct", "&Swap work colors", QKeySequence("Ctrl+Q"));
   colors->addSeparator();
-  item(colors, "PaletteEditorAct", "Palette editor");
+  MenuItem(colors, "PaletteEditorAct", "Palette editor");
   colors->addSeparator();
-  item(colors, "ToggleSmoothAct", "&Gradient colors", QKeySequence("Ctrl+D"));
-  item(colors, "NextColAct", "&Next", QKeySequence(Qt::Key_F12));
-  item(colors, "PrevColAct", "&Prev", QKeySequence(Qt::Key_F11));
+  MenuItem(colors, "ToggleSmoothAct", "&Gradient colors", QKeySequence("Ctrl+D"));
+  MenuItem(colors, "NextColAct", "&Next", QKeySequence(Qt::Key_F12));
+  MenuItem(colors, "PrevColAct", "&Prev", QKeySequence(Qt::Key_F11));
+}
 
+void TMainForm::BuildToolsMenu(QMenuBar* bar) {
   QMenu* tools = bar->addMenu("&Tools");
-  item(tools, "Select1", "&Select", QKeySequence(Qt::Key_Escape));
-  item(tools, "Magicwand1", "Magic &wand", QKeySequence("Ctrl+W"));
-  item(tools, "Pencil1", "&Pencil", QKeySequence("Ctrl+P"));
-  item(tools, "Fill1", "&Fill", QKeySequence("Ctrl+F"));
-  item(tools, "Line1", "&Line", QKeySequence("Ctrl+L"));
-  item(tools, "Rectangle1", "&Rectangle", QKeySequence("Ctrl+R"));
-  item(tools, "Ellipse1", "&Ellipse", QKeySequence("Ctrl+E"));
-  item(tools, "CenterRectAct1", "Center rectangle", QKeySequence("Ctrl+Alt+R"));
-  item(tools, "Centerellipse1", "Center ellipse", QKeySequence("Ctrl+Alt+E"));
-  item(tools, "Text1", "&Text", QKeySequence("Ctrl+T"));
-  item(tools, "Settransparentcolor1", "Set transparent color", QKeySequence("Ctrl+B"));
+  MenuItem(tools, "Select1", "&Select", QKeySequence(Qt::Key_Escape));
+  MenuItem(tools, "Magicwand1", "Magic &wand", QKeySequence("Ctrl+W"));
+  MenuItem(tools, "Pencil1", "&Pencil", QKeySequence("Ctrl+P"));
+  MenuItem(tools, "Fill1", "&Fill", QKeySequence("Ctrl+F"));
+  MenuItem(tools, "Line1", "&Line", QKeySequence("Ctrl+L"));
+  MenuItem(tools, "Rectangle1", "&Rectangle", QKeySequence("Ctrl+R"));
+  MenuItem(tools, "Ellipse1", "&Ellipse", QKeySequence("Ctrl+E"));
+  MenuItem(tools, "CenterRectAct1", "Center rectangle", QKeySequence("Ctrl+Alt+R"));
+  MenuItem(tools, "Centerellipse1", "Center ellipse", QKeySequence("Ctrl+Alt+E"));
+  MenuItem(tools, "Text1", "&Text", QKeySequence("Ctrl+T"));
+  MenuItem(tools, "Settransparentcolor1", "Set transparent color", QKeySequence("Ctrl+B"));
+}
 
+void TMainForm::BuildHelpMenus(QMenuBar* bar) {
   QMenu* config = bar->addMenu("C&onfiguration");
-  Options1 = item(config, "Options1", "&Options");
+  Options1 = MenuItem(config, "Options1", "&Options");
 
   QMenu* help = bar->addMenu("&Help");
-  item(help, "Contents1", "&Contents");
-  item(help, "Index1", "&Index");
+  MenuItem(help, "Contents1", "&Contents");
+  MenuItem(help, "Index1", "&Index");
   help->addSeparator();
-  item(help, "WelcometoBrixel1", "&Welcome to Brixel");
+  MenuItem(help, "WelcometoBrixel1", "&Welcome to Brixel");
   help->addSeparator();
-  item(help, "About1", "&About Brixel");
+  MenuItem(help, "About1", "&About Brixel");
 }
 
 QToolButton* TMainForm::ToolButton(QToolBar* bar, const char* name, const char* hint, bool checkable) {

@@ -11,6 +11,7 @@
 
 #include "dialogs/SmoothColorUnit.h"
 #include "documents/FrameGroups.h"
+#include "documents/PaletteRemap.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/ToolState.h"

@@ -86,7 +86,7 @@ private:
 // size image pixels in a client of that many screen pixels, page of them
 // visible; the position never passes maxPos, so the view stays inside the image.
 void LayOutBar(QScrollBar* bar, int size, int client, int page, int maxPos) {
-  if ((size << ZoomShift) < client) {
+  if ((int64_t(size) << ZoomShift) < client) {
     // Nothing to scroll, not even by code.
     bar->setRange(0, 0);
     bar->hide();
@@ -239,10 +239,16 @@ void TMainForm::ApplyZoom() {
     VScr->hide();
     return;
   }
+  const std::string file = CurrentFileName();
+  plat::NamingFile(file, "Cannot show \"" + file + "\".", [this] { LayOutView(); });
+}
+
+void TMainForm::LayOutView() {
   const int w = EditBuffer->Width, h = EditBuffer->Height;
   const int cw = ZoomPanel->width(), ch = ZoomPanel->height();
-  const int vw = std::min(cw, w << ZoomShift) & ZoomMask;
-  const int vh = std::min(ch, h << ZoomShift) & ZoomMask;
+  // A picture wider than 2^27 pixels is wider than an int at 16x.
+  const int vw = int(std::min<int64_t>(cw, int64_t(w) << ZoomShift)) & ZoomMask;
+  const int vh = int(std::min<int64_t>(ch, int64_t(h) << ZoomShift)) & ZoomMask;
   ViewBitmap->SetSize(vw + 1, vh + 1);
   const int px = vw >> ZoomShift, py = vh >> ZoomShift;
   const int layout = ++ZoomLayouts;

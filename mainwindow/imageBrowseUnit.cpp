@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cctype>
 
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
@@ -18,6 +17,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/system/Exceptions.h"
 #include "platform/system/Files.h"
+#include "platform/system/Text.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/Placement.h"
@@ -25,17 +25,10 @@
 TWorkImage* TPicTreeNode::Image() const { return dynamic_cast<TWorkImage*>(Data); }
 TImageGroup* TPicTreeNode::Group() const { return dynamic_cast<TImageGroup*>(Data); }
 
+using plat::LowerCase;
+using plat::UpperCase;
+
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // The item's post-paint tells the navigator whether the item is hot.
 class TPicTreeDelegate : public QStyledItemDelegate {
@@ -114,7 +107,7 @@ std::vector<TImageHint*>& Hints() {
 }  // namespace
 
 std::unique_ptr<plat::TPersistent> CreateImageForFile(const std::string& fileName, bool isGroup) {
-  const std::string ext = Upper(plat::ExtractFileExt(fileName));
+  const std::string ext = UpperCase(plat::ExtractFileExt(fileName));
   std::unique_ptr<TWorkImage> image;
   if (ext == ".BMP") {
     image = std::make_unique<TWorkBitmap>();
@@ -287,7 +280,7 @@ bool TImageBrowseFrm::OpenImage(const std::string& fileName) {
 
 std::unique_ptr<plat::TPersistent> TImageBrowseFrm::LoadDocument(const std::string& fileName) {
   plat::TBusyCursor busy;
-  if (Lower(plat::ExtractFileExt(fileName)) != ".gif") {
+  if (LowerCase(plat::ExtractFileExt(fileName)) != ".gif") {
     std::unique_ptr<plat::TPersistent> doc = CreateImageForFile(fileName, false);
     if (auto* image = dynamic_cast<TWorkImage*>(doc.get())) image->LoadFromFile(fileName);
     else if (auto* group = dynamic_cast<TImageGroup*>(doc.get())) group->LoadFromFile(fileName);
@@ -345,7 +338,7 @@ int TImageBrowseFrm::MaxNonameNumber() const {
     TWorkImage* image = Node(i)->Image();
     if (!image) continue;  // a group's root: its frames stand for it
     const std::string name = image->GetFileName();
-    if (Lower(name).find("noname") == std::string::npos) continue;
+    if (LowerCase(name).find("noname") == std::string::npos) continue;
     int n = 0;
     const size_t dot = name.find('.');
     if (name.size() > 6 && dot != std::string::npos && dot > 6) {

@@ -3,8 +3,8 @@
 # themselves on other platforms) on a virtual X server of their own.
 # Usage: xvfb_gtest.sh <program> <gtest filter> [window manager], the window
 # manager (openbox) managing the display before the tests start. Fails
-# without Xvfb or the window manager, and when a test still skips itself on
-# the display.
+# without Xvfb or the window manager, when the filter matches no test and
+# when a test still skips itself on the display.
 set -u
 wm="${3:-}"
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit 1; }
@@ -38,4 +38,5 @@ export ASAN_OPTIONS=detect_leaks=0
 "$1" --gtest_filter="$2" 2>&1 | tee "$tmp/out.log"
 status=${PIPESTATUS[0]}
 grep -q "^\[  SKIPPED \]" "$tmp/out.log" && { echo "FAIL: a test skipped on the X display"; exit 1; }
+grep -Eq "^\[==========\] [1-9][0-9]* tests? from" "$tmp/out.log" || { echo "FAIL: no test matches $2"; exit 1; }
 exit "$status"

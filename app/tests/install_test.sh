@@ -8,7 +8,7 @@
 set -u
 build="$1"
 . "$(dirname "$0")/xvfb_session.sh"
-for tool in Xvfb xwininfo xdotool identify desktop-file-validate /usr/bin/python3; do
+for tool in Xvfb xwininfo xdotool convert identify desktop-file-validate /usr/bin/python3; do
   command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (scripts/deps.sh test installs it)"
 done
 

@@ -1,6 +1,7 @@
 // BMP and JPEG documents: load, save, depths, quality and bad files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "documents/WorkBitmaps.h"
@@ -286,6 +287,58 @@ TEST_F(FileDocuments, JpegQualityAfterUndoAndAssign) {
   EXPECT_EQ(plain.GetBitsPerPixel(), 24);
   EXPECT_EQ(plain.GetPalette()->Count, 264);
   EXPECT_EQ(plain.Width, 2);
+}
+
+
+// A JPEG of another coder than ours: a comment, 4:2:0 at quality 70.
+std::vector<uint8_t> CommentedJpeg() {
+  auto doc = Picture<TWorkJpeg>({"rrrrgggg", "rrkrgggg", "bbbb.y..", "bbbb...."});
+  doc->Quality = 70;
+  TempDir dir;
+  doc->SaveToFile(dir.File("a.jpg"));
+  std::vector<uint8_t> b = ReadAll(dir.File("a.jpg"));
+  const std::string comment = "made elsewhere";
+  b.insert(b.begin() + 2, {0xFF, 0xFE, 0, uint8_t(comment.size() + 2)});
+  b.insert(b.begin() + 6, comment.begin(), comment.end());
+  return b;
+}
+
+TEST_F(FileDocuments, JpegSavesItsFileUntilThePictureChanges) {
+  const std::vector<uint8_t> original = CommentedJpeg();
+  const std::string path = Dir.File("in.jpg"), copy = Dir.File("copy.jpg"), edited = Dir.File("edited.jpg");
+  WriteAll(path, original);
+  TWorkJpeg doc;
+  doc.LoadFromFile(path);
+  EXPECT_EQ(doc.Quality, 70);
+  doc.SaveToFile(copy);  // Save As
+  EXPECT_EQ(ReadAll(copy), original);
+
+  // An edit taken back is no edit.
+  ASSERT_TRUE(doc.SaveUndo());
+  doc.Image->SetPixelColor(0, 0, plat::clBlue);
+  doc.Undo();
+  doc.SaveToFile(copy);
+  EXPECT_EQ(ReadAll(copy), original);
+
+  // An edit is coded as the file was, comment and quality kept; saved
+  // again unedited, those bytes are written, not coded a second time.
+  doc.Image->SetPixelColor(0, 0, plat::clBlue);
+  doc.SaveToFile(edited);
+  const std::vector<uint8_t> once = ReadAll(edited);
+  EXPECT_NE(once, original);
+  EXPECT_NE(std::search(once.begin(), once.end(), original.begin() + 6, original.begin() + 20), once.end());
+  doc.SaveToFile(copy);
+  EXPECT_EQ(ReadAll(copy), once);
+  TWorkJpeg back;
+  back.LoadFromFile(edited);
+  EXPECT_EQ(back.Quality, 70);
+
+  // A quality picked in the panel codes with its own tables.
+  back.Quality = 40;
+  back.SaveToFile(copy);
+  TWorkJpeg again;
+  again.LoadFromFile(copy);
+  EXPECT_EQ(again.Quality, 40);
 }
 
 }  // namespace

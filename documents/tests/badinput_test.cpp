@@ -10,7 +10,9 @@
 #include "testsupport/CountFiles.h"
 #include "documents/tests/Fixtures.h"
 #include "documents/tests/GifFixtures.h"
+#include "documents/GifParts.h"
 #include "testsupport/CaseCost.h"
+#include "testsupport/LongestStrings.h"
 #include "platform/graphics/JpegImage.h"
 #include "platform/system/Exceptions.h"
 
@@ -254,11 +256,65 @@ TBytes SomeCodes(int blocks) {
   return d;
 }
 
+// A screen with frames of the given sizes at (0, 0), each with the longest
+// strings of that many bytes at code size 0 (interlaced when asked), and
+// tiny frames after them.
+struct TBigFrame {
+  int W, H;
+  size_t Bytes;
+  bool Interlaced = false;
+};
+TBytes GifOfBigFrames(int w, int h, const std::vector<TBigFrame>& frames, int tiny = 0) {
+  using namespace countfiles;
+  TBytes b = GifHeader(w, h);
+  for (const TBigFrame& f : frames) {
+    PutFrame(b, 0, 0, f.W, f.H, {});
+    if (f.Interlaced) b.back() = 0x40;
+    const TBytes data = LongestStrings(0, f.Bytes);
+    b.insert(b.end(), data.begin(), data.end());
+  }
+  for (int i = 0; i < tiny; ++i) PutFrame(b, 0, 0, 1, 1, kOnePixel);
+  b.push_back(0x3B);
+  return b;
+}
+
+// A 1 x 1 frame on a 1 x 1 screen, then frames of 256 x 256 wholly off it.
+TBytes GifOfFramesOffScreen(int frames) {
+  using namespace countfiles;
+  TBytes b = GifHeader();
+  PutFrame(b, 0, 0, 1, 1, kOnePixel);
+  const TBytes data = LongestStrings(0, 50);
+  for (int i = 0; i < frames; ++i) PutFrame(b, 1, 1, 256, 256, data);
+  b.push_back(0x3B);
+  return b;
+}
+
+// Icons of entries of size x size pixels at 1 bit, each with its rows, white.
+TBytes IconOfSize(int entries, int size) {
+  using countfiles::Put;
+  const uint32_t stride = uint32_t(size + 31) / 32 * 4, rows = stride * uint32_t(size);
+  const uint32_t bytes = 40 + 8 + 2 * rows;
+  TBytes b;
+  for (uint32_t v : {0u, 1u, uint32_t(entries)}) Put(b, v, 2);
+  for (int i = 0; i < entries; ++i) {
+    b.insert(b.end(), {0, 0, 2, 0, 1, 0, 1, 0});
+    Put(b, bytes, 4);
+    Put(b, 6 + 16 * uint32_t(entries) + uint32_t(i) * bytes, 4);
+  }
+  for (int i = 0; i < entries; ++i) {
+    for (uint32_t v : {40u, uint32_t(size), 2u * uint32_t(size), 0x00010001u, 0u, 0u, 0u, 0u, 0u, 0u}) Put(b, v, 4);
+    for (uint32_t v : {0u, 0xFFFFFFu}) Put(b, v, 4);
+    b.insert(b.end(), rows, 0xFF);
+    b.insert(b.end(), rows, 0);
+  }
+  return b;
+}
+
 // A 7 x 5 frame, then a frame of the given size at (x, y) with enough data to be read.
 TBytes GifWithFrameAt(int x, int y, int w, int h) {
   TBytes b = countfiles::GifHeader(7, 5);
   countfiles::PutFrame(b, 0, 0, 7, 5, countfiles::kOnePixel);
-  countfiles::PutFrame(b, x, y, w, h, SomeCodes(165));
+  countfiles::PutFrame(b, x, y, w, h, SomeCodes(700));
   b.push_back(0x3B);
   return b;
 }
@@ -295,7 +351,7 @@ TEST(BadInput, HugeClaimsAreRefusedQuicklyAndNameTheSize) {
            {{0, 0, 7, 5, std::string(35, 'g'), -1, 0, 0, "gk"}, {0, 0, 7, 5, std::string(35, 'k'), 1, 0, 0, "gk"}}, 0),
        OpenAnimation(), ""},
       {"GIF of 16 frames of 1 x 1 on a screen of 4200 x 4200", "many.gif", Gif(4200, 4200, TinyFrames(16)),
-       OpenAnimation(), "Animation of 16 frames of 4200 x 4200 pixels is too large"},
+       OpenAnimation(), "Logical screen of 4200 x 4200 pixels is too large for its frames"},
   };
   TempDir dir;
   for (const TBadCase& c : cases) {
@@ -320,9 +376,41 @@ TEST(BadInput, ScreensFramesAndCountsStayWithinTheData) {
       {"GIF frame of 62464 x 7040 mostly off its 7 x 5 screen", "edge.gif", GifWithFrameAt(0, 0, 62464, 7040),
        Open<TWorkGifImage>(), "Frame of 62464 x 7040 pixels lies mostly outside the logical screen of 7 x 5 pixels"},
       {"GIF of 65535 frames of 1 x 1", "long.gif", GifOfFrames(65535), OpenAnimation(), ""},
+      // Data that makes the longest strings LZW can: no more than its bytes
+      // can show, now that codes widen as the table grows.
+      {"GIF screen of 16384 x 16384, one 4096 x 4096 frame in 780 bytes", "wide.gif",
+       GifOfBigFrames(16384, 16384, {{4096, 4096, 780}}), Open<TWorkGifImage>(),
+       "Frame of 4096 x 4096 pixels is too large for its data"},
+      {"GIF of 16 frames on a 4096 x 4096 screen, one of 1024 x 1024 in 500 bytes", "sixteen2.gif",
+       GifOfBigFrames(4096, 4096, {{1024, 1024, 500}}, 15), OpenAnimation(),
+       "Frame of 1024 x 1024 pixels is too large for its data"},
+      {"GIF of 16 frames on a 4096 x 4096 screen, one of 1024 x 1024 that its data fills", "undrawn.gif",
+       GifOfBigFrames(4096, 4096, {{1024, 1024, 2000}}, 15), OpenAnimation(),
+       "Logical screen of 4096 x 4096 pixels is too large for its frames"},
+      {"GIF of 4096 frames of 1 x 1 on a 256 x 256 screen", "dots.gif", GifOfFrames(4096, 256), OpenAnimation(),
+       "Logical screen of 256 x 256 pixels is too large for its frames"},
+      {"GIF screen of 8192 x 8192, a 16384 x 16384 frame a quarter on it", "quarter.gif",
+       GifOfBigFrames(8192, 8192, {{16384, 16384, 8450}}), Open<TWorkGifImage>(),
+       "Frame of 16384 x 16384 pixels is too large for its data"},
+      {"GIF screen of 8192 x 8192, four such frames", "quarters.gif",
+       GifOfBigFrames(8192, 8192, {{16384, 16384, 8450}, {16384, 16384, 8450}, {16384, 16384, 8450},
+                                   {16384, 16384, 8450}}),
+       OpenAnimation(), "Frame of 16384 x 16384 pixels is too large for its data"},
+      {"GIF frame of 16384 x 16384, interlaced, at code size 0", "interlaced.gif",
+       GifOfBigFrames(16384, 16384, {{16384, 16384, 8450, true}}), Open<TWorkGifImage>(),
+       "Frame of 16384 x 16384 pixels is too large for its data"},
+      {"GIF of 8 frames of 4352 x 4096 in 2200 bytes each", "eight.gif",
+       GifOfBigFrames(4352, 4096, std::vector<TBigFrame>(8, {4352, 4096, 2200})), OpenAnimation(),
+       "Frame of 4352 x 4096 pixels is too large for its data"},
+      {"GIF frame of 4096 x 2048 that its data fills", "full.gif", GifOfBigFrames(4096, 2048, {{4096, 2048, 6000}}),
+       Open<TWorkGifImage>(), ""},
+      {"GIF of 16384 frames of exactly 256 x 256 wholly off a 1 x 1 screen", "off256.gif",
+       GifOfFramesOffScreen(16384), Open<TWorkGifImage>(), ""},
       {"GIF with 100000 comment blocks", "comments.gif", GifOfComments(100000), Open<TWorkGifImage>(), ""},
       {"ICO of 65535 entries sharing one offset", "shared.ico", IconOfEntries(65535, true), OpenIcon(),
        "The icon images overlap each other in the file."},
+      {"ICO entry of 23200 x 23200 at 1 bit", "huge.ico", IconOfSize(1, 23200), OpenIcon(),
+       "Icon image 1 of 23200 x 23200 pixels is too large."},
       {"JPEG of 16384 x 16384, 585 KB of comments before its scan", "before.jpg",
        JpegWithComments(16384, 16384, 585000, 0), Open<TWorkJpeg>(), "bytes of scan data"},
       {"JPEG of 16384 x 16384, 585 KB of comments after its scan", "after.jpg",
@@ -338,4 +426,45 @@ TEST(BadInput, ScreensFramesAndCountsStayWithinTheData) {
   };
   TempDir dir;
   for (const TBadCase& c : cases) ExpectBounded(c, dir);
+}
+
+// Each frame of an animation is a picture of the screen: how many may be made
+// follows the memory one document may take, and a refusal says how much the
+// document would need.
+TEST(BadInput, AnimationsOpenWhereTheMemoryIsAndARefusalSaysHowMuch) {
+  // A first frame that fills the screen, as read from a file.
+  const TBytes bytes = Gif(1280, 720, {{0, 0, 1280, 720, std::string(1280 * 720, 'r'), -1, 0, 0, "rk"}});
+  const auto picture = std::make_unique<TGIFImage>();
+  plat::TBufferStream in(bytes.data(), int64_t(bytes.size()));
+  picture->LoadFromStream(in);
+  const int64_t saved = plat::MaxDocumentBytes;
+  plat::MaxDocumentBytes = int64_t(2) << 30;
+  EXPECT_NO_THROW(CheckScreenForFrames(*picture, 300));  // a screen recording of 12 s
+  plat::MaxDocumentBytes = int64_t(1) << 30;
+  try {
+    CheckScreenForFrames(*picture, 300);
+    ADD_FAILURE() << "300 frames of 1280 x 720 fitted 1 GB";
+  } catch (const GIFException& e) {
+    EXPECT_STREQ(e.what(),
+                 "Animation of 300 frames of 1280 x 720 pixels would need 1090 MB of memory; one document may take "
+                 "1024 MB here");
+  }
+  plat::MaxDocumentBytes = saved;
+}
+
+// The icon reader holds each entry, and all of them together, to the limit
+// of one picture (lowered here so that the files stay small).
+TEST(BadInput, IconsAreHeldToThePictureLimit) {
+  const int64_t saved = plat::MaxPicturePixels;
+  plat::MaxPicturePixels = int64_t(1) << 20;
+  const TBadCase cases[] = {
+      {"ICO of four entries of 512 x 512", "four.ico", IconOfSize(4, 512), OpenIcon(), ""},
+      {"ICO of five entries of 512 x 512", "five.ico", IconOfSize(5, 512), OpenIcon(),
+       "The icon images of 5 entries, 1310720 pixels together, are too large."},
+      {"ICO entry of 1025 x 1025", "one.ico", IconOfSize(1, 1025), OpenIcon(),
+       "Icon image 1 of 1025 x 1025 pixels is too large."},
+  };
+  TempDir dir;
+  for (const TBadCase& c : cases) ExpectBounded(c, dir);
+  plat::MaxPicturePixels = saved;
 }

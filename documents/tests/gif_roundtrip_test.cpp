@@ -276,10 +276,10 @@ TEST(GifRoundTrip, UneditedSaveKeepsTheAnimation) {
               << " | " << f[5] << " -> " << f[6] << "\n";
     SCOPED_TRACE(f[0]);
     EXPECT_EQ(f[2], f[1]);
-    // ImageMagick reads nothing of a file cut inside a frame.
-    if (f[3] != "original unreadable") {
-      EXPECT_EQ(f[3], "0") << "ImageMagick";
-    }
+    // ImageMagick reads nothing of a file cut inside a frame; every other
+    // file it must read, with the same pixels.
+    const bool cutInFrame = f[0] == "cut3_partial.gif" || f[0] == "cut3_block.gif";
+    if (!cutInFrame || f[3] != "original unreadable") EXPECT_EQ(f[3], "0") << "ImageMagick";
     EXPECT_EQ(f[4], "0") << "Pillow";
     if (Optimised(f[0])) {
       EXPECT_LE(std::stol(f[6]), std::stol(f[5]));

@@ -166,17 +166,14 @@ TEST_F(IcoInterop, PillowSeesOurPixelsAndTransparentArea) {
 }
 
 TEST_F(IcoInterop, IconsWrittenByPillowAndImageMagickLoad) {
+  if (!OnPath("convert")) GTEST_FAIL() << "ImageMagick is not installed";
   int rc = -1;
   const std::string log = Shell(std::string(kPythonPath) + " " + Dir.File("ico.py") + " make " + Dir.Path.string(), &rc);
   ASSERT_EQ(rc, 0) << log;
   std::vector<std::pair<std::string, int>> files = {
-      {"pil_rgba.ico", 32}, {"pil_rgb.ico", 24}, {"pil_p.ico", 8}, {"pil_1.ico", 1}};
-  if (OnPath("convert")) {
-    const std::string im = Dir.File("im.ico");
-    const std::string out = Shell("convert " + Dir.File("ref.png") + " " + im, &rc);
-    ASSERT_EQ(rc, 0) << out;
-    files.push_back({"im.ico", 32});
-  }
+      {"pil_rgba.ico", 32}, {"pil_rgb.ico", 24}, {"pil_p.ico", 8}, {"pil_1.ico", 1}, {"im.ico", 32}};
+  const std::string im = Shell("convert " + Dir.File("ref.png") + " " + Dir.File("im.ico"), &rc);
+  ASSERT_EQ(rc, 0) << im;
   for (const auto& [name, bits] : files) {
     SCOPED_TRACE(name);
     TIconGroup g;

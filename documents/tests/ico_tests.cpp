@@ -324,8 +324,8 @@ TEST(IcoReader, BadFilesRaiseAndLeaveTheGroupAlone) {
       {"zero width", [](auto& b) { Set32(b, 26, 0); }, "dimensions"},
       {"negative width", [](auto& b) { Set32(b, 26, 0xFFFFFFFE); }, "dimensions"},
       {"zero height", [](auto& b) { Set32(b, 30, 1); }, "dimensions"},
-      {"huge height", [](auto& b) { Set32(b, 30, 0xFFFFFFF0); }, "truncated"},
-      {"huge width", [](auto& b) { Set32(b, 26, 0x7FFFFFFF); }, "truncated"},
+      {"huge height", [](auto& b) { Set32(b, 30, 0xFFFFFFF0); }, "too large"},
+      {"huge width", [](auto& b) { Set32(b, 26, 0x7FFFFFFF); }, "too large"},
       {"truncated rows", [](auto& b) { b.resize(62 + 10); }, "truncated"},
       {"truncated mask", [](auto& b) { b.resize(b.size() - 1); }, "truncated"},
       {"entries sharing data", [](auto& b) {

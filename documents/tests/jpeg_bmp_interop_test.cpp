@@ -173,7 +173,9 @@ TEST(JpegInterop, SavesKeepWhatTheFileHeld) {
     EXPECT_EQ(after, before);
     char psnr[64];
     std::snprintf(psnr, sizeof psnr, "%.2f / %.2f dB", here, peer);
-    std::cout << "| " << c.Name << " | " << (identical ? "identical" : "DIFFERS") << " | " << psnr << " | "
+    char unedited[64] = "identical";
+    if (!identical) std::snprintf(unedited, sizeof unedited, "re-coded, %.2f dB", Psnr(original, PillowRgb(same)));
+    std::cout << "| " << c.Name << " | " << unedited << " | " << psnr << " | "
               << before.substr(0, before.size() - 1) << " | "
               << (after == before ? "same" : after.substr(0, after.size() - 1)) << " |\n";
   }

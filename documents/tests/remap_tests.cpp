@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "documents/FrameGroups.h"
+#include "documents/PaletteRemap.h"
 #include "documents/tests/IcoFixtures.h"
 #include "platform/system/Services.h"
 

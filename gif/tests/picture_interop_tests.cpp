@@ -114,7 +114,7 @@ TEST_F(PictureInterop, DelaysDisposalAndLoopCountSurvive) {
 }
 
 TEST_F(PictureInterop, OptimisedOutputIsComparedWithGifsicle) {
-  if (!Have("/usr/bin/gifsicle")) GTEST_FAIL() << "gifsicle missing";
+  if (!Have("/usr/bin/gifsicle") || !Have("/usr/bin/convert")) GTEST_FAIL() << "gifsicle or ImageMagick missing";
   // Six full frames that differ in a small moving square.
   auto full = NewPicture(32, 32, {kRed, kGreen, kBlue});
   for (int k = 0; k < 6; ++k) {
@@ -137,13 +137,12 @@ TEST_F(PictureInterop, OptimisedOutputIsComparedWithGifsicle) {
   std::printf("optimised %ju bytes, gifsicle -O2 %ju bytes, unoptimised %ju bytes\n", uintmax_t(ownSize),
               uintmax_t(sicleSize), uintmax_t(fs::file_size(plain)));
   // Both play the same frames.
-  if (Have("/usr/bin/convert")) {
-    Shell("/usr/bin/convert '" + mine + "' -coalesce '" + (dir / "m_%d.ppm").string() + "' 2>&1");
-    Shell("/usr/bin/convert '" + plain + "' -coalesce '" + (dir / "p_%d.ppm").string() + "' 2>&1");
-    for (int i = 0; i < 6; ++i)
-      EXPECT_EQ(ReadPpm((dir / ("m_" + std::to_string(i) + ".ppm")).string()),
-                ReadPpm((dir / ("p_" + std::to_string(i) + ".ppm")).string()))
-          << i;
+  Shell("/usr/bin/convert '" + mine + "' -coalesce '" + (dir / "m_%d.ppm").string() + "' 2>&1");
+  Shell("/usr/bin/convert '" + plain + "' -coalesce '" + (dir / "p_%d.ppm").string() + "' 2>&1");
+  for (int i = 0; i < 6; ++i) {
+    const std::vector<plat::TColor> optimised = ReadPpm((dir / ("m_" + std::to_string(i) + ".ppm")).string());
+    ASSERT_EQ(optimised.size(), 32u * 32u) << "frame " << i << " of the optimised file";
+    EXPECT_EQ(optimised, ReadPpm((dir / ("p_" + std::to_string(i) + ".ppm")).string())) << i;
   }
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "gif/GIFCoding.h"
 #include "testsupport/CaseCost.h"
+#include "testsupport/LongestStrings.h"
 #include "gif/tests/stream_helpers.h"
 
 namespace {
@@ -160,4 +163,28 @@ TEST(StreamBadInput, AScreenOfNoPixelsOpensAtLeastOneByOneAndIsNeverWritten) {
   flat.SaveToFile(path);
   EXPECT_TRUE(std::filesystem::exists(path));
   std::filesystem::remove(path);
+}
+
+// The estimate a frame's allocation rests on holds the most the decoder shows
+// from data made to show the most, and is not far above it.
+TEST(StreamBadInput, TheDataEstimateIsWhatTheDecoderCanShow) {
+  for (int codeSize : {0, 2, 8, 11}) {
+    for (size_t bytes : {size_t(3), size_t(60), size_t(800), size_t(6000), size_t(9000)}) {
+      SCOPED_TRACE(testing::Message() << "code size " << codeSize << ", " << bytes << " bytes");
+      const TBytes data = LongestStrings(codeSize, bytes);
+      plat::TBufferStream in(data.data(), int64_t(data.size()));
+      const int64_t bound = MaxGIFFramePixels(in);
+      EXPECT_EQ(in.Position(), 0);
+      std::vector<uint8_t> pixels(size_t(bound) + 4096, 1);
+      ReadGIFFramePixels(in, pixels.data(), int(pixels.size()), 1, false, 1, nullptr);
+      const int64_t shown = std::count(pixels.begin(), pixels.end(), 0);
+      EXPECT_LE(shown, bound);
+      EXPECT_LE(bound, shown + shown / 16 + 2 * 4097);
+    }
+  }
+  // A frame of 4096 x 4096 needs more than its 780 bytes at code size 0 can
+  // hold; counted as 8 codes a byte of up to 4096 pixels each it fitted.
+  const TBytes data = LongestStrings(0, 780);
+  plat::TBufferStream in(data.data(), int64_t(data.size()));
+  EXPECT_LT(MaxGIFFramePixels(in), 300000);
 }

@@ -71,11 +71,7 @@ TEST_F(FramesTest, AnIconGroupShowsOneThumbnailPerSubIcon) {
   EXPECT_EQ(grid->Col(), 1);
   EXPECT_EQ(grid->Row(), 1);
 
-  // Only cells with a picture can become current; Enter opens the frame.
-  if (grid->ColCount() > 4) {
-    grid->SetCol(4);
-    EXPECT_EQ(grid->Col(), 1);
-  }
+  // Enter opens the current frame.
   grid->SetCol(2);
   ASSERT_EQ(grid->GetCellIndex(grid->Col(), grid->Row()), 1);
   QTest::keyClick(grid, Qt::Key_Return);
@@ -95,6 +91,13 @@ TEST_F(FramesTest, AWhiteFrameIsNotTakenForAnEmptyCell) {
   auto centre = [&](int col, int row) { return shot.pixel(grid->CellRect(col, row).center()); };
   EXPECT_EQ(QColor(centre(1, 1)), QColor(Qt::white));
   EXPECT_NE(centre(1, 1), centre(2, 3 / perRow + 1));
+
+  // Only cells with a picture can become current, from the keyboard too.
+  grid->SetRow(2);
+  ASSERT_EQ(grid->GetCellIndex(grid->Col(), grid->Row()), 2);
+  grid->SetCol(2);
+  EXPECT_EQ(grid->Col(), 1);
+  EXPECT_EQ(grid->GetCellIndex(grid->Col(), grid->Row()), 2);
 }
 
 // A right press as the window system delivers it: through the window, to

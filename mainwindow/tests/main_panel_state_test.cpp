@@ -64,11 +64,12 @@ TEST_F(PanelStateTest, TheShownPanelHasNoStaleValuesAndNothingToApply) {
   EXPECT_FALSE(ApplyEnabled());
 
   // With the last document closed the panel holds nothing of it.
-  while (Nodes() > 0) {
+  for (int open = Nodes(); open > 0 && Nodes() > 0; --open) {
     jpeg->Modified = false;
     Navigator(f)->Select(Navigator(f)->Node(0));
     Trigger(Act(f, "CloseAct"));
   }
+  ASSERT_EQ(Nodes(), 0) << "a Close left its document open";
   EXPECT_EQ(f.CurrentImage, nullptr);
   EXPECT_EQ(Child<TIntegerEdit>(f, "eXSize")->text(), "");
   EXPECT_EQ(Child<QComboBox>(f, "cbColorMode")->count(), 0);

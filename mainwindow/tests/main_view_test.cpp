@@ -93,6 +93,22 @@ TEST_F(ViewTest, LayoutOfCanvasAndScrollBars) {
   }
 }
 
+TEST_F(ViewTest, APictureWiderThanAnIntOnceZoomedShowsAtEveryZoom) {
+  const int w = (1 << 27) + 16;  // 2^31 + 256 screen pixels at 16x
+  TMainForm& f = MakeForm();
+  Navigator(f)->NewImage("Wide.bmp", w, 1, 1, false, nullptr);
+  ZoomPanel(f)->resize(300, 200);
+  for (int zoom = 0; zoom <= 4; ++zoom) {
+    SCOPED_TRACE(zoom);
+    ZoomCombo(f)->setCurrentIndex(zoom);
+    f.ApplyZoom();
+    const int z = 1 << zoom;
+    EXPECT_EQ(ZoomBox(f)->geometry(), QRect(0, (200 - z) / 2, 300 / z * z + 1, z + 1));
+    EXPECT_EQ(HScr(f)->maximum(), w - 300 / z);
+    EXPECT_TRUE(VScr(f)->isHidden());
+  }
+}
+
 TEST_F(ViewTest, GridAndClosingLinesAreShownOnTheCanvas) {
   TMainForm& f = WithImage(16, 16, 3, 300, 200, 0x0000FF);
   EXPECT_EQ(ViewColor(0, 0), plat::clGray);

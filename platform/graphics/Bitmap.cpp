@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/Canvas.h"
@@ -35,6 +36,25 @@ int FormatBits(TPixelFormat f) { return f == pf15bit ? 15 : StorageBits(f); }
 bool IsIndexed(TPixelFormat f) { return f == pf1bit || f == pf4bit || f == pf8bit; }
 
 int64_t MaxPicturePixels = int64_t(16384) * 16384;
+
+namespace {
+
+int64_t HalfTheMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  // Where the system does not say, what a small machine has.
+  return pages > 0 && size > 0 ? int64_t(pages) * size / 2 : int64_t(1) << 30;
+}
+
+std::string Megabytes(int64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
+
+}  // namespace
+
+int64_t MaxDocumentBytes = HalfTheMemory();
+
+std::string DocumentTooLarge(const std::string& what, int64_t bytes) {
+  return what + " would need " + Megabytes(bytes) + " of memory; one document may take " +
+         Megabytes(MaxDocumentBytes) + " here";
+}
 
 std::string PictureTooLarge(int64_t width, int64_t height) {
   return "a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is too large";

@@ -26,6 +26,11 @@ int BytesPerRow(int width, int bits);  // ((width * bits + 31) & ~31) / 8
 // image, 1 GB at this many pixels. Readers refuse larger ones before they
 // allocate; the fuzz targets lower it so a picture at the limit fits them.
 extern int64_t MaxPicturePixels;
+// The most memory one document read from a file may take, all its pictures
+// together: half the machine's memory (a large animation opens where it fits).
+extern int64_t MaxDocumentBytes;
+// "<what> would need <n> MB of memory; one document may take <m> MB here".
+std::string DocumentTooLarge(const std::string& what, int64_t bytes);
 // Pictures up to this size are read whatever data they carry (256 x 256).
 constexpr int64_t SmallPicturePixels = int64_t(1) << 16;
 // "a picture of <w> x <h> pixels is too large", the refusal every reader gives.

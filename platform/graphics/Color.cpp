@@ -1,6 +1,6 @@
 #include "platform/graphics/Color.h"
 
-#include "platform/system/Services.h"
+#include "platform/graphics/Display.h"
 
 namespace plat {
 

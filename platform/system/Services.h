@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/Color.h"
-
 namespace plat {
 
 class TBitmap;
+class TDisplayService;  // platform/graphics/Display.h
 
 enum TMsgKind { mkWarning, mkError, mkInformation, mkConfirmation, mkCustom };  // custom: no icon
 enum TMsgButtons { mbOK, mbOKCancel, mbYesNo, mbYesNoCancel };  // the first button is the default
@@ -62,13 +61,6 @@ public:
   // UI thread: handles every pending event; false once quit was requested.
   virtual bool ProcessAllEvents() = 0;
   virtual bool QuitRequested() const = 0;
-};
-
-class TDisplayService {
-public:
-  virtual ~TDisplayService() = default;
-  virtual TColor SystemColor(int index) const = 0;  // RGB of a COLOR_* index
-  virtual int ScreenBitsPerPixel() const = 0;
 };
 
 // The installed services; nullptr reinstates the headless default. The GUI
@@ -132,13 +124,6 @@ public:
   bool QuitRequested() const override { return Quit; }
   std::atomic<int> Wakes{0};
   std::atomic<bool> Quit{false};
-};
-
-// The classic Windows colour scheme on a 32-bit screen.
-class TClassicDisplay : public TDisplayService {
-public:
-  TColor SystemColor(int index) const override;
-  int ScreenBitsPerPixel() const override { return 32; }
 };
 
 }  // namespace plat

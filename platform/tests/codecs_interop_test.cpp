@@ -1,6 +1,6 @@
 // BMP and JPEG files exchanged with ImageMagick and Pillow: what we write they
 // read with the same pixels, and what they write we read with the same pixels
-// (JPEG: close). Each tool is skipped when it is not installed.
+// (JPEG: close). A tool that is not installed fails every case.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -132,10 +132,16 @@ std::unique_ptr<TBitmap> Smooth() {
   return b;
 }
 
+class CodecsInterop : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (Tool t : {Magick, Pillow}) ASSERT_TRUE(Have(t)) << Name(t) << " is not installed";
+  }
+};
+
 }  // namespace
 
-TEST(CodecsInterop, BmpWrittenHereReadsTheSameInTheTools) {
-  if (!Have(Magick) && !Have(Pillow)) GTEST_FAIL() << "neither ImageMagick nor Pillow is installed";
+TEST_F(CodecsInterop, BmpWrittenHereReadsTheSameInTheTools) {
   TempDir dir;
   struct Case {
     TPixelFormat Format;
@@ -161,15 +167,13 @@ TEST(CodecsInterop, BmpWrittenHereReadsTheSameInTheTools) {
     std::string file = dir / ("ours_" + std::to_string(int(c.Format)) + ".bmp");
     b.SaveToFile(file);
     for (Tool t : {Magick, Pillow}) {
-      if (!Have(t)) continue;
       SCOPED_TRACE(Name(t));
       EXPECT_EQ(ToolRgb(t, file, dir), RgbOf(c.Picture));
     }
   }
 }
 
-TEST(CodecsInterop, BmpWrittenByTheToolsReadsTheSameHere) {
-  if (!Have(Magick) && !Have(Pillow)) GTEST_FAIL() << "neither ImageMagick nor Pillow is installed";
+TEST_F(CodecsInterop, BmpWrittenByTheToolsReadsTheSameHere) {
   TempDir dir;
   struct Case {
     Tool By;
@@ -196,7 +200,6 @@ TEST(CodecsInterop, BmpWrittenByTheToolsReadsTheSameHere) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    if (!Have(c.By)) continue;
     SCOPED_TRACE(std::string(Name(c.By)) + ", " + c.Name);
     std::string ppm = dir / "in.ppm", bmp = dir / ("theirs_" + std::to_string(n++) + ".bmp");
     WritePpm(ppm, 8, 4, c.Picture);
@@ -209,8 +212,7 @@ TEST(CodecsInterop, BmpWrittenByTheToolsReadsTheSameHere) {
   }
 }
 
-TEST(CodecsInterop, JpegWrittenHereDecodesCloseInTheTools) {
-  if (!Have(Magick) && !Have(Pillow)) GTEST_FAIL() << "neither ImageMagick nor Pillow is installed";
+TEST_F(CodecsInterop, JpegWrittenHereDecodesCloseInTheTools) {
   TempDir dir;
   auto pic = Smooth();
   TJPEGImage j;
@@ -219,14 +221,12 @@ TEST(CodecsInterop, JpegWrittenHereDecodesCloseInTheTools) {
   std::string file = dir / "ours.jpg";
   j.SaveToFile(file);
   for (Tool t : {Magick, Pillow}) {
-    if (!Have(t)) continue;
     SCOPED_TRACE(Name(t));
     EXPECT_LT(MeanError(ToolRgb(t, file, dir), Rgb(*pic)), 2.0);
   }
 }
 
-TEST(CodecsInterop, JpegWrittenByTheToolsDecodesCloseHere) {
-  if (!Have(Magick) && !Have(Pillow)) GTEST_FAIL() << "neither ImageMagick nor Pillow is installed";
+TEST_F(CodecsInterop, JpegWrittenByTheToolsDecodesCloseHere) {
   TempDir dir;
   auto pic = Smooth();
   std::string ppm = dir / "in.ppm";
@@ -246,7 +246,6 @@ TEST(CodecsInterop, JpegWrittenByTheToolsDecodesCloseHere) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    if (!Have(c.By)) continue;
     SCOPED_TRACE(std::string(Name(c.By)) + ", " + c.Name);
     std::string jpg = dir / ("theirs_" + std::to_string(n++) + ".jpg");
     bool ok = c.By == Magick ? Shell("convert '" + ppm + "' " + c.Args + " '" + jpg + "'")

@@ -92,6 +92,7 @@ Bytes EncodeRaw(int w, int h, int components, J_COLOR_SPACE in, J_COLOR_SPACE fi
   return b;
 }
 
+
 }  // namespace
 
 TEST(CodecsJpeg, RoundTripAtTwoQualities) {
@@ -235,4 +236,112 @@ TEST(CodecsJpeg, EncodingAnEmptyPictureRaises) {
   TJPEGImage j;
   TMemoryStream s;
   EXPECT_THROW(j.SaveToStream(s), EJpegError);
+}
+
+namespace {
+
+// An EXIF segment, Intel order: orientation 6 and the picture's size in the
+// first IFD's EXIF IFD (LONG and SHORT), and a second IFD for a thumbnail.
+std::string Exif(uint32_t width, uint16_t height) {
+  Bytes t = {'I', 'I', 42, 0};
+  Put32(t, 8);
+  const auto entry = [&t](uint16_t tag, uint16_t type, uint32_t value) {
+    Put16(t, tag);
+    Put16(t, type);
+    Put32(t, 1);
+    Put32(t, value);
+  };
+  Put16(t, 2);  // IFD0 at 8
+  entry(0x0112, 3, 6);
+  entry(0x8769, 4, 38);
+  Put32(t, 68);  // the thumbnail's IFD
+  Put16(t, 2);   // EXIF IFD at 38
+  entry(0xA002, 4, width);
+  entry(0xA003, 3, height);
+  Put32(t, 0);
+  Put16(t, 1);  // IFD1 at 68
+  entry(0x0103, 3, 6);
+  Put32(t, 0);
+  return std::string("Exif\0\0", 6) + std::string(t.begin(), t.end());
+}
+
+Bytes WithApp1(Bytes jpeg, const std::string& body) {
+  Bytes s = {0xFF, 0xE1, uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)};
+  s.insert(s.end(), body.begin(), body.end());
+  jpeg.insert(jpeg.begin() + 2, s.begin(), s.end());
+  return jpeg;
+}
+
+std::string SavedExif(TJPEGImage& j) {
+  TJPEGImage back;
+  LoadInto(back, Save(j));
+  for (const auto& m : back.Coding()->Markers)
+    if (m.Code == 0xE1) return std::string(m.Data.begin(), m.Data.end());
+  return "";
+}
+
+}  // namespace
+
+// An edit codes the EXIF again with its orientation, the new size and no
+// thumbnail of the old pixels; a new quality alone keeps the thumbnail.
+TEST(CodecsJpeg, EditedPictureRevisesItsExif) {
+  const Bytes file = WithApp1(Encode(*TestPicture(16, 8), 80), Exif(16, 8));
+  TJPEGImage j;
+  LoadInto(j, file);
+  j.SetQuality(60);
+  EXPECT_EQ(SavedExif(j), Exif(16, 8));
+
+  LoadInto(j, file);
+  j.Assign(*TestPicture(24, 8));
+  std::string revised = Exif(24, 8);
+  revised[6 + 34] = revised[6 + 35] = 0;  // IFD0's link to IFD1
+  EXPECT_EQ(SavedExif(j), revised);
+  EXPECT_EQ(j.Coding()->Width, 24);
+}
+
+// The colour space an edit is coded in, and the markers that describe it: a
+// profile of the colours the file no longer codes goes.
+TEST(CodecsJpeg, EditedPictureKeepsOrLeavesItsColourSpace) {
+  const auto icc = [](const char* space) {
+    std::string profile(128, '\0');
+    profile.replace(16, 4, space);
+    return std::string("ICC_PROFILE\0\1\1", 14) + profile;
+  };
+  const auto withApp2 = [](Bytes jpeg, const std::string& body) {
+    Bytes s = {0xFF, 0xE2, uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)};
+    s.insert(s.end(), body.begin(), body.end());
+    jpeg.insert(jpeg.begin() + 2, s.begin(), s.end());
+    return jpeg;
+  };
+  struct Case {
+    const char* Name;
+    Bytes File;
+    J_COLOR_SPACE Coded;
+    bool ProfileKept;
+  };
+  const Case cases[] = {
+      {"CMYK with a CMYK profile",
+       withApp2(EncodeRaw(16, 8, 4, JCS_CMYK, JCS_CMYK, false, {10, 200, 30, 40}), icc("CMYK")), JCS_YCbCr, false},
+      {"RGB with an RGB profile", withApp2(EncodeRaw(16, 8, 3, JCS_RGB, JCS_RGB, false, {10, 200, 30}), icc("RGB ")),
+       JCS_RGB, true},
+      {"grey, edited in grey", withApp2(EncodeRaw(16, 8, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, true, {90}), icc("GRAY")),
+       JCS_GRAYSCALE, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TJPEGImage j;
+    LoadInto(j, c.File);
+    TBitmap edited;
+    edited.Assign(j.Bitmap());
+    edited.SetPixelColor(0, 0, clGray);
+    j.Assign(edited);
+    TJPEGImage back;
+    LoadInto(back, Save(j));
+    EXPECT_EQ(back.Coding()->ColorSpace, c.Coded);
+    EXPECT_EQ(back.Coding()->Progressive, c.Coded == JCS_GRAYSCALE);  // as the grey file was
+    size_t profiles = 0;
+    for (const auto& m : back.Coding()->Markers) profiles += m.Code == 0xE2;
+    EXPECT_EQ(profiles, c.ProfileKept ? 1u : 0u);
+    EXPECT_LT(MeanError(back.Bitmap(), edited), 3);
+  }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Display.h"
 #include "platform/system/Services.h"
 
 using namespace plat;

@@ -88,9 +88,12 @@ TEST_F(UiThread, ProcessPendingIsReentrantAndCounts) {
   std::thread a([&] {
     TSyncQueue::Synchronize([&] { inner = TSyncQueue::ProcessPending(); });  // runs b's step inside
   });
-  while (Dispatcher.Wakes < 1) std::this_thread::sleep_for(1ms);
+  // A missing wake fails here; the waiting threads then end the process.
+  for (int i = 0; i < 10000 && Dispatcher.Wakes < 1; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(Dispatcher.Wakes.load(), 1);
   std::thread b([&] { TSyncQueue::Synchronize([&] { ++queued; }); });
-  while (Dispatcher.Wakes < 2) std::this_thread::sleep_for(1ms);
+  for (int i = 0; i < 10000 && Dispatcher.Wakes < 2; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(Dispatcher.Wakes.load(), 2);
   EXPECT_EQ(TSyncQueue::ProcessPending(), 1);  // a's step ran, b's ran inside it
   a.join();
   b.join();

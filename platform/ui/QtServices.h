@@ -3,6 +3,7 @@
 // the UI thread's event loop and the screen's facts.
 #include <atomic>
 
+#include "platform/graphics/Display.h"
 #include "platform/system/Services.h"
 
 namespace plat {
