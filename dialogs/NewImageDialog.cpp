@@ -191,6 +191,8 @@ QWidget* TNewImageForm::BuildSize() {
   edit(eXSize, "eXSize", "&X size", 0, ImageWidth);
   edit(eYSize, "eYSize", "&Y size", 1, ImageHeight);
   column->addWidget(pCustom);
+  // Without the custom fields the sizes stay together at the top.
+  column->addStretch(1);
   pCustom->setVisible(false);
   return box;
 }

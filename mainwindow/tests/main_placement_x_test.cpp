@@ -1,18 +1,23 @@
 // Windows on a real X display, with a window manager and without: a window
-// stored and opened again comes back where and as large as it was, and the
-// main window takes the keys from the start. Run by xvfb_gtest.sh; skipped on
+// stored and opened again comes back where and as large as it was, the main
+// window takes the keys from the start and gets them back from the help. Run by xvfb_gtest.sh; skipped on
 // other platforms.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
+#include <QTextBrowser>
 #include <QWindow>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "Animations.h"
 #include "MainFixture.h"
 #include "dialogs/MoviePlayer.h"
 #include "dialogs/NewImageDialog.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/HelpWindow.h"
 #include "testsupport/WhenModal.h"
 
 namespace {
@@ -146,6 +151,25 @@ TEST_F(XPlacement, DialogsAndThePlayerComeBackWhereAndAsLargeAsTheyWere) {
   ASSERT_FALSE(before.empty());
   after.insert(after.begin(), before.front());
   ExpectAllAsTheFirst(after);
+}
+
+// Esc closes the help, and the keys go back to the window it was opened
+// from: without a window manager nobody else gives them.
+TEST_F(XPlacement, TheWindowTheHelpWasOpenedFromTakesTheKeysBack) {
+  std::filesystem::copy(BRIXEL_SOURCE_DIR "/help", Dir, std::filesystem::copy_options::recursive);
+  TMainForm& f = StartMain();
+  Settled(f);
+  ASSERT_TRUE(f.isActiveWindow());
+  Trigger(Act(f, "Contents1"));
+  plat::THelpWindow* help = plat::HelpWindow();
+  ASSERT_TRUE(help && help->isVisible());
+  Settled(*help);
+  EXPECT_TRUE(help->isActiveWindow());
+  QTest::keyClick(help->Browser, Qt::Key_Escape);
+  EXPECT_FALSE(help->isVisible());
+  Settled(f);
+  EXPECT_TRUE(f.isActiveWindow());
+  plat::CloseHelpWindow();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/ui/HelpWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHideEvent>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -52,12 +54,18 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void THelpWindow::Open(const QUrl& page, const QUrl& contents, const QUrl& index) {
+  if (QWidget* active = QApplication::activeWindow(); active && active != this) FReturnTo = active;
   FContents = contents;
   FIndex = index;
   Browser->setSource(page);
 }
 
 QUrl THelpWindow::Source() const { return Browser->source(); }
+
+void THelpWindow::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  if (!e->spontaneous() && FReturnTo && FReturnTo->isVisible()) FReturnTo->activateWindow();
+}
 
 void THelpWindow::Follow(const QUrl& link) {
   const QUrl target = Browser->source().resolved(link);
