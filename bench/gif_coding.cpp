@@ -1,7 +1,8 @@
 // Throughput of the frame coders in pixels per second, side by side with
-// giflib: a photo-like 1165 x 859 frame, a 48-frame 320 x 240 animation (256
-// colours, and 64 colours coded at 6 bits), a 4000 x 3000 frame, and an
-// icon-sized frame (per-call overhead).
+// giflib: a photo-like 1165 x 859 frame, 48-frame 320 x 240 animations (photo-
+// like at 256 colours and at 64 colours coded at 6 bits, and a ball over a
+// smooth gradient at 64 colours), a 4000 x 3000 frame, and an icon-sized
+// frame (per-call overhead).
 //   Decode_*       ours: a whole file read into a picture (TGIFImage)
 //   DecodeCoder_*  ours: the frame decoder alone
 //   GiflibSlurp_*  giflib: DGifSlurp of the same file from memory
@@ -79,6 +80,23 @@ const TFrames& Animation() {
 }
 const TFrames& Animation64() {
   static const TFrames f = Frames(320, 240, 48, 6);
+  return f;
+}
+// A ball moving over a smooth gradient, 64 colours at 6 bits: long strings, few codes.
+const TFrames& Ball64() {
+  static const TFrames f = [] {
+    TFrames frames{6, {}};
+    for (int k = 0; k < 48; ++k) {
+      TFrame frame{320, 240, std::vector<uint8_t>(320 * 240)};
+      for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+          const int dx = x - (20 + k * 6), dy = y - 120;
+          frame.Pixels[size_t(y) * 320 + size_t(x)] = dx * dx + dy * dy < 400 ? 63 : uint8_t((x + y) * 62 / 560);
+        }
+      frames.List.push_back(std::move(frame));
+    }
+    return frames;
+  }();
   return f;
 }
 const TFrames& Big() {
@@ -358,6 +376,7 @@ void DecodeVsGiflib(benchmark::State& state, const TFrames& frames) {
 BRIXEL_CODING_BENCH(Photo, Photo)
 BRIXEL_CODING_BENCH(Animation, Animation)
 BRIXEL_CODING_BENCH(Animation64, Animation64)
+BRIXEL_CODING_BENCH(Ball64, Ball64)
 BRIXEL_CODING_BENCH(Big, Big)
 
 void BM_EncodeRLE_Photo(benchmark::State& s) { EncodeFrames(s, Photo(), 1); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "documents/WorkBitmaps.h"
+#include "platform/system/Files.h"
 #include "platform/system/Stream.h"
 
 // The old file survives a write that fails part way.
@@ -29,3 +30,10 @@ const TWorkImage& AsSaved(const TWorkImage& document, std::unique_ptr<Kind>& hol
   if (document.Floating) holder = MergedCopy<Kind>(document);
   return holder ? *holder : document;
 }
+
+// Before a document is written back to the file it was read from (or last
+// saved to): the path must still lead to that file, unchanged since. When it
+// was replaced, changed or deleted the user is asked, naming the file, and a
+// refusal raises EAbort. A link that took the file's place is removed, never
+// written through.
+void ConfirmOverwrite(const plat::TFileStamp& known, const std::string& knownPath, const std::string& path);

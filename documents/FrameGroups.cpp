@@ -126,11 +126,13 @@ std::string TImageGroup::GetColorModes() const { throw plat::EAbstractError("Abs
 
 void TImageGroup::LoadFromFile(const std::string& path) {
   FileName = path;
+  FileStamp = plat::FileStampOf(path);
   SetModified(false);
 }
 
 void TImageGroup::SaveToFile(const std::string& path) {
   FileName = path;
+  FileStamp = plat::FileStampOf(path);
   SetModified(false);
 }
 

@@ -114,6 +114,8 @@ public:
   plat::TObjectList<TWorkFrame> Frames;
   std::unique_ptr<TWorkPalette> Palette;
   std::string FileName;
+  // What FileName led to when the group was read from it or saved there.
+  plat::TFileStamp FileStamp;
   uint8_t BitsPerPixel = 0;
   int Height = 0, Width = 0;
   plat::TColor ForeColor = plat::clBlack;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "documents/DocumentFiles.h"
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
 #include "documents/GifParts.h"
@@ -352,6 +353,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
 }
 
 void TGifImageGroup::SaveToFile(const std::string& path) {
+  ConfirmOverwrite(FileStamp, FileName, path);
   const std::unique_ptr<TGIFImage> picture = BuildGifImage(*this);
   picture->SaveToFile(path);
   TImageGroup::SaveToFile(path);

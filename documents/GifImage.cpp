@@ -91,6 +91,7 @@ void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, co
 }
 
 void TWorkGifImage::SaveToFile(const std::string& path) {
+  ConfirmOverwrite(FileStamp, FileName, path);
   std::unique_ptr<TWorkGifImage> merged;
   const TWorkImage* copy = &AsSaved(*this, merged);
   const std::unique_ptr<TGIFImage> picture = NewGifPicture(Compression);

@@ -9,6 +9,7 @@
 #include "documents/GraphUtils.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BmpCodec.h"
+#include "platform/system/Files.h"
 #include "platform/system/Persistent.h"
 
 // A 32-bit image with a 1-bit selection mask (black = selected), an optional
@@ -142,6 +143,8 @@ public:
   void ClearUndo();
 
   std::string FileName;
+  // What FileName led to when the document was read from it or saved there.
+  plat::TFileStamp FileStamp;
   TUndoStack UndoStack;
   TUndoStack RedoStack;
 

@@ -28,6 +28,7 @@ void TWorkImage::ClearUndo() {
 
 void TWorkImage::LoadFromFile(const std::string& path) {
   FileName = path;
+  FileStamp = plat::FileStampOf(path);
   SetForeColor(NearestColor(plat::clBlack));
   SetBackColor(NearestColor(plat::clWhite));
   Modified = false;
@@ -35,6 +36,7 @@ void TWorkImage::LoadFromFile(const std::string& path) {
 
 void TWorkImage::SaveToFile(const std::string& path) {
   FileName = path;
+  FileStamp = plat::FileStampOf(path);
   Modified = false;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/system/Exceptions.h"
 #include "platform/system/Services.h"
 #include "platform/system/Stream.h"
+#include "testsupport/CaseBounds.h"
 
 namespace fuzz {
 
@@ -44,13 +45,28 @@ public:
   }
 };
 
-// A picture at the readers' limit must fit the fuzzer's 512 MB in every copy
-// that opening makes; the limit itself is checked the same way at any value.
-inline void FitLimitsToTheFuzzer() {
-  plat::MaxPicturePixels = int64_t(1) << 22;
-  static TSilentMessages quiet;
-  plat::Services::Install(&quiet);
-}
+// One input's run, with the program's own picture limit. What a document
+// may take is the fuzzer's share of memory, as on a small machine; the run
+// fails when the process grew by more than the bad-input bound beyond that:
+// memory the input's bytes cannot justify.
+class TRun {
+public:
+  static constexpr int64_t kDocumentBytes = int64_t(256) << 20;
+  TRun() {
+    static TSilentMessages quiet;
+    plat::Services::Install(&quiet);
+    plat::MaxDocumentBytes = kDocumentBytes;
+  }
+  ~TRun() {
+    const long grown = casecost::StatusKilobytes("VmHWM:") - StartKilobytes;
+    if (StartKilobytes < 0 || grown <= long(kDocumentBytes >> 10) + kBadInputKilobytes) return;
+    std::fprintf(stderr, "one input took %ld MB\n", grown >> 10);
+    std::abort();
+  }
+
+private:
+  const long StartKilobytes = casecost::ResetPeak() ? casecost::StatusKilobytes("VmRSS:") : -1;
+};
 
 // The edit buffer's copy of an opened image, drawn at two zooms.
 inline void Show(const TSelectBitmap& image) {

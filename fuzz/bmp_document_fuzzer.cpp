@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TInputFile file(".bmp");
-  fuzz::FitLimitsToTheFuzzer();
+  const fuzz::TRun run;
   TWorkBitmap document;
   try {
     document.LoadFromFile(file.Write(data, size));

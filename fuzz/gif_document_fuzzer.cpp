@@ -31,7 +31,7 @@ bool Opened(F&& open) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TInputFile file(".gif");
-  fuzz::FitLimitsToTheFuzzer();
+  const fuzz::TRun run;
   const std::string& path = file.Write(data, size);
   int frames = 0;
   if (!Opened([&] {

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TInputFile file(".ico");
-  fuzz::FitLimitsToTheFuzzer();
+  const fuzz::TRun run;
   TIconGroup group;
   try {
     group.LoadFromFile(file.Write(data, size));

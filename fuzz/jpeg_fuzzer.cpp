@@ -7,7 +7,6 @@
 #include "platform/system/Stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  plat::MaxPicturePixels = int64_t(1) << 22;  // as the document targets
   plat::TBufferStream in(data, int64_t(size));
   plat::TJPEGImage jpeg;
   try {

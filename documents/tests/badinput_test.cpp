@@ -289,11 +289,12 @@ TBytes GifOfFramesOffScreen(int frames) {
   return b;
 }
 
-// Icons of entries of size x size pixels at 1 bit, each with its rows, white.
-TBytes IconOfSize(int entries, int size) {
+// Icons of entries of size x size pixels at 1 bit, white; without rows when
+// the size alone is refused.
+TBytes IconOfSize(int entries, int size, bool rows = true) {
   using countfiles::Put;
-  const uint32_t stride = uint32_t(size + 31) / 32 * 4, rows = stride * uint32_t(size);
-  const uint32_t bytes = 40 + 8 + 2 * rows;
+  const uint32_t stride = uint32_t(size + 31) / 32 * 4, rowBytes = rows ? stride * uint32_t(size) : 0;
+  const uint32_t bytes = 40 + 8 + 2 * rowBytes;
   TBytes b;
   for (uint32_t v : {0u, 1u, uint32_t(entries)}) Put(b, v, 2);
   for (int i = 0; i < entries; ++i) {
@@ -304,8 +305,8 @@ TBytes IconOfSize(int entries, int size) {
   for (int i = 0; i < entries; ++i) {
     for (uint32_t v : {40u, uint32_t(size), 2u * uint32_t(size), 0x00010001u, 0u, 0u, 0u, 0u, 0u, 0u}) Put(b, v, 4);
     for (uint32_t v : {0u, 0xFFFFFFu}) Put(b, v, 4);
-    b.insert(b.end(), rows, 0xFF);
-    b.insert(b.end(), rows, 0);
+    b.insert(b.end(), rowBytes, 0xFF);
+    b.insert(b.end(), rowBytes, 0);
   }
   return b;
 }
@@ -409,7 +410,7 @@ TEST(BadInput, ScreensFramesAndCountsStayWithinTheData) {
       {"GIF with 100000 comment blocks", "comments.gif", GifOfComments(100000), Open<TWorkGifImage>(), ""},
       {"ICO of 65535 entries sharing one offset", "shared.ico", IconOfEntries(65535, true), OpenIcon(),
        "The icon images overlap each other in the file."},
-      {"ICO entry of 23200 x 23200 at 1 bit", "huge.ico", IconOfSize(1, 23200), OpenIcon(),
+      {"ICO entry of 23200 x 23200 at 1 bit", "huge.ico", IconOfSize(1, 23200, false), OpenIcon(),
        "Icon image 1 of 23200 x 23200 pixels is too large."},
       {"JPEG of 16384 x 16384, 585 KB of comments before its scan", "before.jpg",
        JpegWithComments(16384, 16384, 585000, 0), Open<TWorkJpeg>(), "bytes of scan data"},

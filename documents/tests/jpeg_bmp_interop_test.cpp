@@ -167,7 +167,8 @@ TEST(JpegInterop, SavesKeepWhatTheFileHeld) {
     ASSERT_EQ(status, 0);
     const TBytes original = PillowRgb(file);
     const double here = Psnr(original, PillowRgb(edited)), peer = Psnr(original, PillowRgb(magick));
-    // From 4:2:0 ImageMagick's coding keeps up to 0.08 dB more.
+    // Below quality 90 ImageMagick codes with libjpeg's fast DCT: as near
+    // as the accurate one we use, either side by up to 0.08 dB.
     EXPECT_GE(here, peer - 0.1);
     const std::string before = Coding(file), after = Coding(edited);
     EXPECT_EQ(after, before);

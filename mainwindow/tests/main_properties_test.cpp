@@ -25,7 +25,6 @@ QString Page(QObject& f) { return Child<QStackedWidget>(f, "TypePages")->current
 
 std::string Shell(const std::string& command) { return fixtures::StdoutOf(command); }
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 void SelectMode(QObject& f, uint8_t bits) {
   QComboBox* c = Combo(f, "cbColorMode");
@@ -157,7 +156,7 @@ TEST_F(PropertyPanelTest, BitmapTo4BitsOptimalFloydSteinbergAndCancel) {
   EXPECT_NE(Ini().find("rgColorReduction_ItemIndex=0"), std::string::npos);
   EXPECT_NE(Ini().find("rgDitherMode_ItemIndex=1"), std::string::npos);
   Trigger(SaveAct(f));
-  if (!Have("identify")) GTEST_FAIL() << "ImageMagick is not installed";
+  if (!fixtures::HaveTool("identify")) GTEST_FAIL() << "ImageMagick is not installed";
   const std::string out = Shell("identify -format '%k %z %w' '" + Dir + "many.bmp'");
   int colours = 0, depth = 0, width = 0;
   ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d", &colours, &depth, &width), 3) << out;
@@ -178,7 +177,7 @@ TEST_F(PropertyPanelTest, JpegQualityIsAppliedSavedAndClamped) {
   Apply();
   EXPECT_EQ(static_cast<TWorkJpeg*>(f.CurrentImage)->Quality, 50);
   Trigger(SaveAct(f));
-  if (!Have("identify")) GTEST_FAIL() << "ImageMagick is not installed";
+  if (!fixtures::HaveTool("identify")) GTEST_FAIL() << "ImageMagick is not installed";
   EXPECT_EQ(Shell("identify -format %Q '" + Dir + "q.jpg'"), "50");
 }
 

@@ -24,7 +24,7 @@ int BytesPerRow(int width, int bits);  // ((width * bits + 31) & ~31) / 8
 
 // The largest picture taken from a file: every document becomes a 32-bit
 // image, 1 GB at this many pixels. Readers refuse larger ones before they
-// allocate; the fuzz targets lower it so a picture at the limit fits them.
+// allocate.
 extern int64_t MaxPicturePixels;
 // The most memory one document read from a file may take, all its pictures
 // together: half the machine's memory (a large animation opens where it fits).

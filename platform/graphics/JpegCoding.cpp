@@ -52,6 +52,28 @@ bool IsJfxx(const TJpegCoding::TMarker& m) { return IsApp(m, JPEG_APP0, "JFXX", 
 bool IsAdobe(const TJpegCoding::TMarker& m) { return IsApp(m, JPEG_APP0 + 14, "Adobe", 5); }
 bool IsIcc(const TJpegCoding::TMarker& m) { return IsApp(m, JPEG_APP0 + 2, "ICC_PROFILE", 12); }
 bool IsExif(const TJpegCoding::TMarker& m) { return IsApp(m, JPEG_APP0 + 1, "Exif\0", 6); }
+bool IsPhotoshop(const TJpegCoding::TMarker& m) { return IsApp(m, JPEG_APP0 + 13, "Photoshop 3.0", 14); }
+
+// Photoshop's resources without its thumbnails (0x0409, 0x040C) of the old
+// pixels: "8BIM", the id, a name of even length, the size and the data,
+// padded to even. Damaged resources are kept as they stand.
+void DropPhotoshopThumbnails(std::vector<uint8_t>& data) {
+  std::vector<uint8_t> kept(data.begin(), data.begin() + 14);
+  size_t at = 14;
+  while (at + 7 <= data.size() && std::memcmp(&data[at], "8BIM", 4) == 0) {
+    const unsigned id = unsigned(data[at + 4]) << 8 | data[at + 5];
+    const size_t sizeAt = at + 6 + ((size_t(data[at + 6]) + 2) & ~size_t(1));
+    if (sizeAt + 4 > data.size()) break;
+    const size_t size = size_t(data[sizeAt]) << 24 | size_t(data[sizeAt + 1]) << 16 | size_t(data[sizeAt + 2]) << 8 |
+                        data[sizeAt + 3];
+    const size_t end = sizeAt + 4 + size + (size & 1);
+    if (end > data.size()) break;
+    if (id != 0x0409 && id != 0x040C) kept.insert(kept.end(), data.begin() + long(at), data.begin() + long(end));
+    at = end;
+  }
+  kept.insert(kept.end(), data.begin() + long(at), data.end());
+  data = std::move(kept);
+}
 
 // The colour space an ICC profile describes ("RGB ", "GRAY", "CMYK" ...),
 // from its first chunk; empty without one.
@@ -181,6 +203,7 @@ TPlan PlanEncoding(const TJpegCoding* coding, int quality, bool samePicture, boo
     if (IsJfif(m) || IsAdobe(m) || (IsJfxx(m) && !samePicture) || (IsIcc(m) && !keepProfile)) continue;
     plan.Markers.push_back(m);
     if (IsExif(m)) ReviseExif(plan.Markers.back().Data, samePicture, width, height);
+    if (IsPhotoshop(m) && !samePicture) DropPhotoshopThumbnails(plan.Markers.back().Data);
   }
   return plan;
 }

@@ -54,4 +54,17 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext) {
   return path.substr(0, ExtStart(path)) + ext;
 }
 
+TFileStamp FileStampOf(const std::string& path) {
+  TFileStamp stamp;
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return stamp;
+  stamp.Exists = true;
+  stamp.Device = st.st_dev;
+  stamp.Inode = st.st_ino;
+  stamp.Size = st.st_size;
+  stamp.Modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.Link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  return stamp;
+}
+
 }  // namespace plat

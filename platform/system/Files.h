@@ -1,6 +1,7 @@
 #pragma once
 // File tests, the process's current folder and file-name pieces. Paths are
 // UTF-8 and use '/'; relative names resolve against the current folder.
+#include <cstdint>
 #include <string>
 
 namespace plat {
@@ -16,5 +17,16 @@ std::string ExtractFileName(const std::string& path);
 std::string ExtractFileExt(const std::string& path);
 // Replaces the extension, or appends ext when there is none; ext carries its dot.
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
+
+// What a path leads to, to tell later whether it still leads to the same
+// file, unchanged.
+struct TFileStamp {
+  bool Exists = false;
+  bool Link = false;  // the path itself is a symbolic link
+  uint64_t Device = 0, Inode = 0;
+  int64_t Size = 0, Modified = 0;  // bytes; nanoseconds since 1970
+  bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp FileStampOf(const std::string& path);
 
 }  // namespace plat

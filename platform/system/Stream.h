@@ -2,6 +2,7 @@
 // Byte streams: Read reports how much it delivered, ReadBuffer/WriteBuffer raise
 // on a short transfer.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,11 +121,14 @@ private:
 
 // Writes a file through a temporary beside it, renamed over the target only
 // when everything was written: a failed save never destroys the old file.
-// An existing target keeps its owner, group and permission bits; a symbolic
-// link is followed. A target with other hard links, or whose owner a new
-// file cannot be given, keeps its links and owner: the completed, synced
-// temporary is copied over it in place and removed only then, and a copy
-// that fails puts the old bytes back.
+// An existing target keeps its owner, group, permission bits and extended
+// attributes of the user's namespace; a symbolic link is followed. A target
+// with other hard links, or whose owner or attributes a new file cannot be
+// given, keeps them: the completed, synced temporary is copied over it in
+// place, after its old bytes went to a synced copy beside it, which goes once
+// the new bytes are on disk (a copy that fails puts the old bytes back). The
+// hidden files beside it, ".<name>.tmp<pid>-<n>" and ".<name>.old<pid>-<n>",
+// that a save killed part way left are removed by the next save of the file.
 class TSafeFileWriter {
 public:
   explicit TSafeFileWriter(const std::string& path);  // EFCreateError
@@ -133,9 +137,15 @@ public:
   TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
   TStream& Stream();                                  // EWriteError after Commit
   void Commit();                                      // EWriteError / EFCreateError
+  // For tests: called with the offset of each block about to be written over
+  // the target in place; what it raises fails that write.
+  std::function<void(int64_t)> OnInPlaceBlock;
 
 private:
   void CopyInPlace(const std::string& name);
+  // from's first size bytes become the whole of to, synced.
+  void CopyBlocks(int from, int to, int64_t size, const std::string& fromName, const std::string& toName,
+                  bool overTarget);
   std::string Target, Temp;
   std::unique_ptr<TFileStream> File;
   bool Done = false;

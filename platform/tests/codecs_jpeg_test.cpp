@@ -299,6 +299,25 @@ TEST(CodecsJpeg, EditedPictureRevisesItsExif) {
   EXPECT_EQ(j.Coding()->Width, 24);
 }
 
+// Photoshop's thumbnail of the old pixels goes with an edit; its other
+// resources (IPTC here) stay.
+TEST(CodecsJpeg, EditedPictureDropsPhotoshopsThumbnail) {
+  const std::string iptc("8BIM\4\4\0\0\0\0\0\5\034\2\5\0\1\0", 18);
+  const std::string thumbnail("8BIM\4\014\3abc\0\0\0\3xyz\0", 18);
+  const std::string header("Photoshop 3.0\0", 14);
+  Bytes file = WithApp1(Encode(*TestPicture(16, 8), 80), header + thumbnail + iptc);
+  file[3] = 0xED;  // APP13
+  TJPEGImage j;
+  LoadInto(j, file);
+  j.Assign(*TestPicture(16, 8));
+  TJPEGImage back;
+  LoadInto(back, Save(j));
+  std::string saved;
+  for (const auto& m : back.Coding()->Markers)
+    if (m.Code == 0xED) saved.assign(m.Data.begin(), m.Data.end());
+  EXPECT_EQ(saved, header + iptc);
+}
+
 // The colour space an edit is coded in, and the markers that describe it: a
 // profile of the colours the file no longer codes goes.
 TEST(CodecsJpeg, EditedPictureKeepsOrLeavesItsColourSpace) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <csignal>
 #include <cstdio>
@@ -11,6 +15,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/system/Exceptions.h"
 #include "platform/system/Stream.h"
@@ -353,4 +358,157 @@ TEST_F(FileStreams, SafeWriterKeepsHardLinksAndPutsTheOldBytesBack) {
   EXPECT_TRUE(ReadAll(b) == "new");  // not megabytes of output on a failure
   EXPECT_EQ(fs::hard_link_count(a), 2u);
   EXPECT_EQ(EntryCount(), 2u);
+}
+
+namespace {
+
+// The hidden files beside dir's files: what a save keeps while it runs.
+std::vector<std::string> Hidden(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file and a second name of it, so that saves write it in place.
+struct TLinkedPair {
+  explicit TLinkedPair(const fs::path& dir, const std::string& bytes) : A(dir / "a.gif"), B(dir / "b.gif") {
+    WriteAll(A, bytes);
+    fs::create_hard_link(A, B);
+  }
+  fs::path A, B;
+};
+
+const int64_t kBlock = TFileStream::BlockSize;
+
+}  // namespace
+
+// A save in place first keeps the old bytes in a synced copy beside the
+// file, and removes it once the new bytes are on disk.
+TEST_F(FileStreams, SafeWriterInPlaceKeepsTheOldBytesBesideUntilTheNewAreSynced) {
+  const std::string old(size_t(3 * kBlock), 'o'), fresh(size_t(6 * kBlock), 'n');
+  TLinkedPair files(Dir, old);
+  std::vector<std::string> seen;
+  {
+    TSafeFileWriter w(files.A.string());
+    w.Stream().WriteBuffer(fresh.data(), int64_t(fresh.size()));
+    w.OnInPlaceBlock = [&](int64_t at) {
+      if (at != 4 * kBlock) return;
+      seen = Hidden(Dir);
+      for (const std::string& name : seen) {
+        if (name.find(".old") == std::string::npos) continue;
+        EXPECT_TRUE(ReadAll(Dir / name) == old);
+      }
+    };
+    w.Commit();
+  }
+  ASSERT_EQ(seen.size(), 2u);  // the new bytes and the old ones
+  EXPECT_EQ(seen[0].rfind(".a.gif.old", 0), 0u);
+  EXPECT_EQ(seen[1].rfind(".a.gif.tmp", 0), 0u);
+  EXPECT_TRUE(ReadAll(files.B) == fresh);
+  EXPECT_EQ(Hidden(Dir), std::vector<std::string>{});
+}
+
+// The faults a save meets: killed at a chosen block, or failing twice; the
+// next save of the file finds and removes what the killed one left.
+TEST_F(FileStreams, SafeWriterSurvivesAKillAndRepeatedWriteErrors) {
+  const std::string old(size_t(3 * kBlock), 'o'), fresh(size_t(6 * kBlock), 'n');
+  // Killed at the third block written over the file.
+  {
+    TLinkedPair files(Dir, old);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      TSafeFileWriter w(files.A.string());
+      w.Stream().WriteBuffer(fresh.data(), int64_t(fresh.size()));
+      w.OnInPlaceBlock = [](int64_t at) {
+        if (at == 2 * kBlock) ::raise(SIGKILL);
+      };
+      w.Commit();
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const std::vector<std::string> left = Hidden(Dir);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_TRUE(ReadAll(Dir / left[0]) == old);    // the old bytes, whole
+    EXPECT_TRUE(ReadAll(Dir / left[1]) == fresh);  // the new ones, whole
+    EXPECT_TRUE(ReadAll(files.B).substr(0, size_t(2 * kBlock)) == fresh.substr(0, size_t(2 * kBlock)));
+    TSafeFileWriter again(files.A.string());
+    again.Stream().WriteBuffer("again", 5);
+    again.Commit();
+    EXPECT_EQ(ReadAll(files.B), "again");
+    EXPECT_EQ(Hidden(Dir), std::vector<std::string>{});
+    fs::remove(files.A);
+    fs::remove(files.B);
+  }
+  // Killed while the new bytes were written beside the file: it stays whole.
+  {
+    WriteAll(Dir / "a.gif", old);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      TSafeFileWriter w((Dir / "a.gif").string());
+      w.Stream().WriteBuffer(fresh.data(), int64_t(fresh.size()));
+      ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(Hidden(Dir).size(), 1u);
+    EXPECT_TRUE(ReadAll(Dir / "a.gif") == old);
+    TSafeFileWriter again((Dir / "a.gif").string());
+    again.Stream().WriteBuffer("again", 5);
+    again.Commit();
+    EXPECT_EQ(Hidden(Dir), std::vector<std::string>{});
+    fs::remove(Dir / "a.gif");
+  }
+  // One write error: the old bytes come back. Two: both versions are kept
+  // whole, and the error names them.
+  for (const int errors : {1, 2}) {
+    SCOPED_TRACE(errors);
+    TLinkedPair files(Dir, old);
+    int failed = 0;
+    std::string message;
+    try {
+      TSafeFileWriter w(files.A.string());
+      w.Stream().WriteBuffer(fresh.data(), int64_t(fresh.size()));
+      w.OnInPlaceBlock = [&](int64_t at) {
+        if ((at == 2 * kBlock || failed > 0) && failed < errors) {
+          ++failed;
+          throw EWriteError("Cannot write file \"" + files.A.string() + "\". Input/output error");
+        }
+      };
+      w.Commit();
+    } catch (const EWriteError& e) {
+      message = e.Message;
+    }
+    EXPECT_EQ(failed, errors);
+    const std::vector<std::string> left = Hidden(Dir);
+    if (errors == 1) {
+      EXPECT_TRUE(ReadAll(files.B) == old);
+      EXPECT_EQ(left, std::vector<std::string>{});
+    } else {
+      ASSERT_EQ(left.size(), 2u);
+      EXPECT_TRUE(ReadAll(Dir / left[0]) == old);
+      EXPECT_TRUE(ReadAll(Dir / left[1]) == fresh);
+      for (const std::string& name : left) EXPECT_NE(message.find((Dir / name).string()), std::string::npos) << message;
+    }
+    fs::remove_all(Dir);
+    fs::create_directory(Dir);
+  }
+}
+
+TEST_F(FileStreams, SafeWriterKeepsTheUsersExtendedAttributes) {
+  const fs::path p = Dir / "tagged.gif";
+  WriteAll(p, "old");
+  ASSERT_EQ(::setxattr(p.c_str(), "user.xdg.comment", "a cat", 5, 0), 0);
+  ASSERT_EQ(::setxattr(p.c_str(), "user.rating", "5", 1, 0), 0);
+  TSafeFileWriter w(p.string());
+  w.Stream().WriteBuffer("new", 3);
+  w.Commit();
+  char value[16] = {};
+  EXPECT_EQ(::getxattr(p.c_str(), "user.xdg.comment", value, sizeof value), 5);
+  EXPECT_STREQ(value, "a cat");
+  EXPECT_EQ(::getxattr(p.c_str(), "user.rating", value, sizeof value), 1);
+  EXPECT_EQ(ReadAll(p), "new");
 }

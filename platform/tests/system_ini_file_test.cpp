@@ -17,7 +17,7 @@ void Put(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-TEST(ShellIniFile, WritesKeepOrderAndGiveExactBytes) {
+TEST(IniFile, WritesKeepOrderAndGiveExactBytes) {
   TTestDir dir;
   TIniFile ini(dir.Path("Brixel.ini"));
   ini.WriteString("MRU files", "Item_0", "/home/u/a.bmp");
@@ -31,7 +31,7 @@ TEST(ShellIniFile, WritesKeepOrderAndGiveExactBytes) {
             "[Navigator]\nSHOWHINT=0\n\n[Default zoom]\nIndex=3\n\n[Options]\nFlag=1\n");
 }
 
-TEST(ShellIniFile, ReadsForeignFilesAndKeepsWhatItDoesNotKnow) {
+TEST(IniFile, ReadsForeignFilesAndKeepsWhatItDoesNotKnow) {
   TTestDir dir;
   std::string path = dir.Path("x.ini");
   Put(path, "; comment\r\n[ Main form settings ]\r\n  NormPos(1024x768) = 10,10,642,480 \r\n"
@@ -51,7 +51,7 @@ TEST(ShellIniFile, ReadsForeignFilesAndKeepsWhatItDoesNotKnow) {
                          "odd line\nQuoted=\"  spaced  \"\nNew=1\n\n[Other]\nk=v\n");
 }
 
-TEST(ShellIniFile, EraseAndDeleteKeepTheRest) {
+TEST(IniFile, EraseAndDeleteKeepTheRest) {
   TTestDir dir;
   TIniFile ini(dir.Path("e.ini"));
   ini.WriteString("A", "a", "1");
@@ -69,7 +69,7 @@ TEST(ShellIniFile, EraseAndDeleteKeepTheRest) {
   EXPECT_FALSE(ini.ValueExists("A", "a"));
 }
 
-TEST(ShellIniFile, TwoObjectsOnOneFileSeeEachOther) {
+TEST(IniFile, TwoObjectsOnOneFileSeeEachOther) {
   TTestDir dir;
   TIniFile first(dir.Path("s.ini")), second(dir.Path("s.ini"));
   first.WriteString("Options", "WarnBoxes_Checked", "True");
@@ -78,7 +78,7 @@ TEST(ShellIniFile, TwoObjectsOnOneFileSeeEachOther) {
   EXPECT_EQ(first.ReadString("Options", "WarnBoxes_Checked", ""), "False");
 }
 
-TEST(ShellIniFile, IntegersAndBooleans) {
+TEST(IniFile, IntegersAndBooleans) {
   TTestDir dir;
   TIniFile ini(dir.Path("i.ini"));
   struct Case {
@@ -98,7 +98,7 @@ TEST(ShellIniFile, IntegersAndBooleans) {
   EXPECT_FALSE(ini.ReadBool("N", "b", true));
 }
 
-TEST(ShellIniFile, LineBreaksCannotInjectLines) {
+TEST(IniFile, LineBreaksCannotInjectLines) {
   TTestDir dir;
   TIniFile ini(dir.Path("n.ini"));
   ini.WriteString("MRU files", "Item_0", "/tmp/a\n[Navigator]\nShowHint=0");
@@ -106,14 +106,14 @@ TEST(ShellIniFile, LineBreaksCannotInjectLines) {
   EXPECT_EQ(ini.ReadString("MRU files", "Item_0", ""), "/tmp/a [Navigator] ShowHint=0");
 }
 
-TEST(ShellIniFile, ASaveThatCannotBeWrittenRaisesAndReadsGiveDefaults) {
+TEST(IniFile, ASaveThatCannotBeWrittenRaisesAndReadsGiveDefaults) {
   TTestDir dir;
   TIniFile ini(dir.Path("missing-folder/x.ini"));
   EXPECT_EQ(ini.ReadString("A", "b", "d"), "d");
   EXPECT_THROW(ini.WriteString("A", "b", "c"), plat::Exception);
 }
 
-TEST(ShellIniFile, SettingsPathFallsBackWhenTheFolderCannotBeWritten) {
+TEST(IniFile, SettingsPathFallsBackWhenTheFolderCannotBeWritten) {
   TTestDir dir;
   setenv("XDG_CONFIG_HOME", dir.Path("cfg").c_str(), 1);
   EXPECT_EQ(plat::SettingsFilePath(dir.Path("gone/"), "Brixel.ini"), dir.Path("cfg/Brixel/Brixel.ini"));
@@ -122,7 +122,7 @@ TEST(ShellIniFile, SettingsPathFallsBackWhenTheFolderCannotBeWritten) {
   unsetenv("XDG_CONFIG_HOME");
 }
 
-TEST(ShellIniFile, CarriageReturnsEndLinesSoNamesSurviveAWrite) {
+TEST(IniFile, CarriageReturnsEndLinesSoNamesSurviveAWrite) {
   TTestDir dir;
   const struct {
     const char* Text;
@@ -148,7 +148,7 @@ TEST(ShellIniFile, CarriageReturnsEndLinesSoNamesSurviveAWrite) {
   }
 }
 
-TEST(ShellIniFile, LongValuesAndOversizedFilesReadAsMissing) {
+TEST(IniFile, LongValuesAndOversizedFilesReadAsMissing) {
   TTestDir dir;
   const std::string path = dir.Path("Brixel.ini");
   Put(path, "[Main form settings]\nOpenDlg_InitialDir=" + std::string(TIniFile::MaxValueLength + 1, 'a') +
@@ -176,7 +176,7 @@ TEST(ShellIniFile, LongValuesAndOversizedFilesReadAsMissing) {
   }
 }
 
-TEST(ShellIniFile, LinesSplitInOnePassWhateverTheirEnds) {
+TEST(IniFile, LinesSplitInOnePassWhateverTheirEnds) {
   TTestDir dir;
   const std::string path = dir.Path("Brixel.ini");
   const size_t size = size_t(TIniFile::MaxFileSize) - 64;
@@ -195,7 +195,7 @@ TEST(ShellIniFile, LinesSplitInOnePassWhateverTheirEnds) {
   }
 }
 
-TEST(ShellIniFile, AWriteNeverMakesAFileItsReaderIgnores) {
+TEST(IniFile, AWriteNeverMakesAFileItsReaderIgnores) {
   TTestDir dir;
   const std::string path = dir.Path("Brixel.ini");
   std::string text = "[Navigator]\nShowHint=0\n[Comments]\n";
@@ -221,7 +221,7 @@ TEST(ShellIniFile, AWriteNeverMakesAFileItsReaderIgnores) {
   EXPECT_EQ(TIniFile(path).ReadString("Navigator", "ShowHint", "0"), "1");
 }
 
-TEST(ShellIniFile, AnotherProgramsWriteIsSeen) {
+TEST(IniFile, AnotherProgramsWriteIsSeen) {
   TTestDir dir;
   std::string path = dir.Path("w.ini");
   TIniFile ini(path);

@@ -1,0 +1,44 @@
+#include "documents/DocumentFiles.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/system/Exceptions.h"
+#include "platform/system/Services.h"
+
+namespace {
+
+// What happened to the file since it was read, "" when nothing did.
+std::string WhatHappened(const plat::TFileStamp& known, const plat::TFileStamp& now, const std::string& path) {
+  const std::string name = "\"" + path + "\"";
+  if (!now.Exists) return name + " was deleted after it was opened. Save it there again?";
+  if (now.Link && !known.Link) {
+    char target[4096];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    const std::string to = n > 0 ? "\"" + std::string(target, size_t(n)) + "\"" : "another file";
+    return name + " was replaced by a link to " + to + " after it was opened. Replace the link with this picture? " +
+           to + " stays as it is.";
+  }
+  if (now.Device != known.Device || now.Inode != known.Inode)
+    return name + " was replaced by another file after it was opened. Overwrite it?";
+  if (now.Size != known.Size || now.Modified != known.Modified)
+    return name + " was changed by another program after it was opened. Overwrite the changes?";
+  return "";
+}
+
+}  // namespace
+
+void ConfirmOverwrite(const plat::TFileStamp& known, const std::string& knownPath, const std::string& path) {
+  if (!known.Exists || path != knownPath) return;
+  const plat::TFileStamp now = plat::FileStampOf(path);
+  // What is no file now (a folder, a device) the writer refuses with its own message.
+  if (now.Exists && !plat::FileExists(path)) return;
+  const std::string question = WhatHappened(known, now, path);
+  if (question.empty()) return;
+  if (plat::MessageDlg(question, plat::mkWarning, plat::mbYesNo) != plat::mrYes) throw plat::EAbort("");
+  // The save must not reach the file the link leads to: the link itself goes.
+  if (now.Link && !known.Link && ::unlink(path.c_str()) != 0)
+    throw plat::EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+}

@@ -1,0 +1,129 @@
+// A document saved back to its file asks first when the file changed since
+// it was read: rewritten, replaced, deleted or turned into a link.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "documents/FrameGroups.h"
+#include "documents/GifDocuments.h"
+#include "documents/tests/Fixtures.h"
+#include "documents/tests/IcoFixtures.h"
+#include "platform/system/Exceptions.h"
+#include "platform/system/Services.h"
+
+using namespace fixtures;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A document saved to path; the function saves it there again.
+template <class Kind>
+std::function<void()> SavedPicture(const std::string& path) {
+  std::shared_ptr<Kind> doc = Picture<Kind>({"rg", "bk"}, 8);
+  doc->SaveToFile(path);
+  return [doc, path] { doc->SaveToFile(path); };
+}
+
+std::function<void()> SavedAnimation(const std::string& path) {
+  auto group = std::make_shared<TGifImageGroup>();
+  group->SetWidth(2);
+  group->SetHeight(2);
+  group->AddFrame();
+  group->AddFrame();
+  group->SaveToFile(path);
+  return [group, path] { group->SaveToFile(path); };
+}
+
+std::function<void()> SavedIcon(const std::string& path) {
+  auto group = std::make_shared<TIconGroup>();
+  AddSubIcon(*group, Rows(16, std::string(16, 'k')), 4);
+  group->SaveToFile(path);
+  return [group, path] { group->SaveToFile(path); };
+}
+
+// The file as it is: its bytes, or what a link names, "" when there is none.
+std::string Seen(const std::string& path) {
+  std::error_code ec;
+  if (fs::is_symlink(path)) return "link to " + fs::read_symlink(path).string();
+  if (!fs::exists(path, ec)) return "";
+  const std::vector<uint8_t> bytes = ReadAll(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class ChangedFiles : public ::testing::Test {
+protected:
+  void SetUp() override { plat::Services::Install(&Messages); }
+  void TearDown() override { plat::Services::Install(static_cast<plat::TMessageService*>(nullptr)); }
+  TempDir Dir;
+  plat::TScriptedMessages Messages;
+};
+
+}  // namespace
+
+TEST_F(ChangedFiles, TheUserIsAskedBeforeWhatChangedIsOverwritten) {
+  const std::string path = Dir.File("doc.bmp"), other = Dir.File("other.bmp");
+  WriteAll(other, {'t', 'h', 'e', 'i', 'r', 's'});
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+    const char* Asked;
+  } changes[] = {
+      {"rewritten in place by another program", [&] { std::ofstream(path, std::ios::binary) << "BM"; },
+       "was changed by another program after it was opened"},
+      {"replaced", [&] { WriteAll(path + ".new", ReadAll(path)); fs::rename(path + ".new", path); },
+       "was replaced by another file after it was opened"},
+      {"deleted", [&] { fs::remove(path); }, "was deleted after it was opened"},
+      {"a link to another file put in its place", [&] { fs::remove(path); fs::create_symlink(other, path); },
+       "was replaced by a link to \""},
+  };
+  for (const auto& c : changes) {
+    for (const plat::TMsgResult answer : {plat::mrNo, plat::mrYes}) {
+      SCOPED_TRACE(testing::Message() << c.Name << (answer == plat::mrYes ? ", overwritten" : ", kept"));
+      fs::remove(path);
+      const std::function<void()> save = SavedPicture<TWorkBitmap>(path);
+      const std::string saved = Seen(path);
+      c.Change();
+      const std::string changed = Seen(path);
+      Messages.Calls.clear();
+      Messages.Answers = {answer};
+      if (answer == plat::mrNo) {
+        EXPECT_THROW(save(), plat::EAbort);
+        EXPECT_EQ(Seen(path), changed);
+      } else {
+        save();
+        EXPECT_EQ(Seen(path), saved);
+        save();  // now it is the file saved: no question
+      }
+      ASSERT_EQ(Messages.Calls.size(), 1u);
+      EXPECT_NE(Messages.Calls[0].Text.find("\"" + path + "\" "), std::string::npos) << Messages.Calls[0].Text;
+      EXPECT_NE(Messages.Calls[0].Text.find(c.Asked), std::string::npos) << Messages.Calls[0].Text;
+      EXPECT_EQ(Messages.Calls[0].Buttons, plat::mbYesNo);
+      EXPECT_EQ(Seen(other), "theirs");  // never written through the link
+    }
+  }
+}
+
+TEST_F(ChangedFiles, EveryKindOfDocumentAsks) {
+  const struct {
+    const char* File;
+    std::function<std::function<void()>(const std::string&)> Saved;
+  } kinds[] = {
+      {"a.bmp", SavedPicture<TWorkBitmap>}, {"a.jpg", SavedPicture<TWorkJpeg>},
+      {"a.gif", SavedPicture<TWorkGifImage>}, {"b.gif", SavedAnimation}, {"a.ico", SavedIcon},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.File);
+    const std::string path = Dir.File(k.File);
+    const std::function<void()> save = k.Saved(path);
+    Messages.Calls.clear();
+    save();
+    EXPECT_EQ(Messages.Calls.size(), 0u);  // unchanged: saved without a question
+    WriteAll(path, {'x'});
+    EXPECT_THROW(save(), plat::EAbort);
+    EXPECT_EQ(Seen(path), "x");
+    EXPECT_EQ(Messages.Calls.size(), 1u);
+  }
+}
