@@ -129,7 +129,8 @@ TEST_F(PropertyPanelTest, BitmapTo4BitsOptimalFloydSteinbergAndCancel) {
   TMainForm& f = OpenWithPanel(Dir + "many.bmp");
 
   // Size and a lower depth, then Cancel: the size stays, the depth does not,
-  // one undo step takes the size back and Apply stays available.
+  // one undo step takes the size back and Apply stays available, the asked
+  // mode still in its box.
   Edit(f, "eXSize")->setText("20");
   SelectMode(f, 4);
   AnswerReduction(false, 0, 1);
@@ -137,6 +138,8 @@ TEST_F(PropertyPanelTest, BitmapTo4BitsOptimalFloydSteinbergAndCancel) {
   EXPECT_EQ(f.CurrentImage->Width, 20);
   EXPECT_EQ(f.CurrentImage->GetBitsPerPixel(), 24);
   EXPECT_TRUE(Act(f, "ApplyAct")->isEnabled());
+  EXPECT_EQ(Combo(f, "cbColorMode")->currentText().toStdString(), ColorModeName(4));
+  EXPECT_EQ(Edit(f, "eXSize")->Value(), 20);
   f.CurrentImage->Undo();
   EXPECT_EQ(f.CurrentImage->Width, 24);
   Navigator(f)->Select(Navigator(f)->Node(0));
