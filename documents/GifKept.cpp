@@ -7,12 +7,14 @@
 #include "documents/GifDocuments.h"
 #include "documents/GifParts.h"
 
+
+namespace {
+
+// The file's bytes from start to end; none when they are not all there.
 std::vector<uint8_t> KeptBytes(const std::vector<uint8_t>& file, int64_t start, int64_t end) {
   if (start < 0 || end < start || uint64_t(end) > file.size()) return {};
   return std::vector<uint8_t>(file.begin() + start, file.begin() + end);
 }
-
-namespace {
 
 // One block of the kept bytes: an extension (its label) or an image (0x2C).
 struct TBlock {
@@ -233,8 +235,6 @@ uint64_t PaletteFingerprint(const TWorkPalette& palette) {
   return mix.H;
 }
 
-std::string JoinedComments(const plat::TStringList& comments) { return Joined(comments); }
-
 namespace {
 
 // The bytes hold whole blocks ending with one image and no other.
@@ -254,8 +254,8 @@ TGifKeeper::TGifKeeper(TGIFImage& picture, const std::vector<uint8_t>* file) : F
   FUnsure.assign(size_t(W) * size_t(H), false);
   // Readers fill what an opaque first frame leaves uncovered each their own way.
   TGIFSubImage* first = picture.FirstShownFrame();
-  Uncovered = first && !(first->GraphicControl && first->GraphicControl->HasTransparency());
-  if (Uncovered) std::fill(FUnsure.begin(), FUnsure.end(), true);
+  if (first && !(first->GraphicControl && first->GraphicControl->HasTransparency()))
+    std::fill(FUnsure.begin(), FUnsure.end(), true);
 }
 
 void TGifKeeper::Reach(const TGIFSubImage& g) {
@@ -303,7 +303,7 @@ void TGifKeeper::KeepFrame(const TGIFSubImage& g, TWorkGifFrame& frame, int inde
   read->Bytes = KeptBytes(*FFile, FFrom, g.ReadEnd);
   FFrom = g.ReadEnd;
   read->Index = index;
-  read->Comments = JoinedComments(frame.Comments);
+  read->Comments = Joined(frame.Comments);
   read->Delay = frame.Delay;
   read->Disposal = frame.Disposal;
   read->Interlaced = frame.Interlaced;
@@ -319,10 +319,9 @@ void TGifKeeper::Finish(TGifImageGroup& group) {
   auto file = std::make_shared<TGifFileRead>();
   file->Header = std::move(FHeader);
   file->Tail = KeptBytes(*FFile, FFrom, FReached);
-  file->EndComments = JoinedComments(group.EndComments);
+  file->EndComments = Joined(group.EndComments);
   file->LoopCount = group.LoopCount;
   file->LoopExtension = group.LoopExtension;
-  file->Frames = group.Count();
   file->Palette = PaletteFingerprint(*group.Palette);
   for (auto& [frame, read] : FFrames) {
     read->Picture = PictureFingerprint(*frame);

@@ -43,12 +43,9 @@ struct TGifFileRead {
   std::string EndComments;
   int32_t LoopCount = 0;
   bool LoopExtension = false;
-  int Frames = 0;
   uint64_t Palette = 0;  // PaletteFingerprint of the group's palette as loaded
 };
 
-// The file's bytes from start to end; none when they are not all there.
-std::vector<uint8_t> KeptBytes(const std::vector<uint8_t>& file, int64_t start, int64_t end);
 // Keeps, while a group reads a file's frames, what the file held for each.
 class TGifKeeper {
 public:
@@ -67,7 +64,6 @@ private:
   std::vector<uint8_t> FHeader;
   int64_t FFrom = 0, FReached = 0;
   int W = 0, H = 0;
-  bool Uncovered = false;        // the first frame leaves what it does not cover to the reader
   std::vector<bool> FUnsure;     // as the frames read so far leave the screen
   std::vector<std::pair<TWorkGifFrame*, std::shared_ptr<TGifFrameRead>>> FFrames;
 };
@@ -79,5 +75,6 @@ uint64_t PaletteFingerprint(const TWorkPalette& palette);
 
 // The group written with the file's own blocks for every frame that neither
 // changed nor follows a frame that changed; the rest as BuildGifImage writes
-// frames. False when nothing was kept of the file (the caller writes it whole).
+// frames. False when nothing of the file can be kept: none was read, or the
+// screen or the group's palette changed (the caller writes the group whole).
 bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out);
