@@ -1,13 +1,5 @@
 # Fails when platform/system includes from the platform layers built on it
 # (graphics, ui): those name system's interfaces, never the other way round.
-set(bad "")
+include(${CMAKE_CURRENT_LIST_DIR}/IncludeRule.cmake)
 file(GLOB files ${ROOT}/platform/system/*.h ${ROOT}/platform/system/*.cpp)
-foreach(f ${files})
-  file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*\"platform/(graphics|ui)/")
-  if(hits)
-    list(APPEND bad "${f}: ${hits}")
-  endif()
-endforeach()
-if(bad)
-  message(FATAL_ERROR "platform/system includes a layer above it:\n${bad}")
-endif()
+fail_on_includes("platform/system includes a layer above it" "\"platform/(graphics|ui)/" ${files})

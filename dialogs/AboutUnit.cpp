@@ -1,9 +1,16 @@
 #include "dialogs/AboutUnit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "platform/graphics/JpegImage.h"
 #include "platform/ui/BitmapBridge.h"
@@ -45,6 +52,25 @@ QString Credits() {
              "This software is based in part on the work of the Independent JPEG Group.</p>")
       .arg(QString::fromStdString(ProgramVersion()), QT_VERSION_STR, qVersion(),
            QString::fromStdString(JpegLibraryName()));
+}
+
+// The memo's height, less what would show of a line cut by its bottom edge:
+// the credits show whole lines when the box opens.
+void EndOnAWholeLine(QTextEdit& memo) {
+  // The viewport takes its size only once shown: its room is worked out here.
+  QTextDocument& doc = *memo.document();
+  const QRect view = memo.contentsRect();
+  doc.setTextWidth(view.width() - memo.verticalScrollBar()->sizeHint().width());
+  const int room = view.height();
+  int bottom = 0;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    const qreal top = doc.documentLayout()->blockBoundingRect(b).top();
+    for (int i = 0; i < b.layout()->lineCount(); ++i) {
+      const int end = int(std::ceil(top + b.layout()->lineAt(i).rect().bottom()));
+      if (end <= room) bottom = std::max(bottom, end);
+    }
+  }
+  if (bottom > 0) memo.setFixedHeight(memo.height() - room + bottom);
 }
 
 }  // namespace
@@ -95,7 +121,7 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   Panel2->setObjectName("Panel2");
   Panel2->SetColor(clSilver);
   Panel2->SetBevelOuter(bvNone);
-  Panel2->setFixedHeight(36);
+  Panel2->setMinimumHeight(36);
   OKButton = new QPushButton("Close", Panel2);
   OKButton->setObjectName("OKButton");
   OKButton->setDefault(true);
@@ -103,4 +129,8 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
   layout->addWidget(Panel2);
   OKButton->setFocus();
+  // The pixels a cut line would take go to the button's panel.
+  outer->activate();
+  layout->activate();
+  EndOnAWholeLine(*SecretPanel1);
 }

@@ -85,6 +85,7 @@ TNewImageForm::TNewImageForm(QWidget* owner) : QDialog(owner), ActionList1(this)
   CancelBtn->setGeometry(380, 192, 75, 25);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   FitCaptions();
+  FitSizeFields();
 
   // FormCreate
   TypeButtonClick(tbBitmap);
@@ -141,6 +142,20 @@ void TNewImageForm::FitCaptions() {
   setFixedSize(width() + types + palettes, height());
 }
 
+// The size box grows, and the boxes beside and below it with it, until the
+// custom size fields show whole at the user's font.
+void TNewImageForm::FitSizeFields() {
+  const bool hidden = pCustom->isHidden();
+  pCustom->setHidden(false);
+  const int grow = std::max(0, gSize->sizeHint().height() - gSize->height());
+  pCustom->setHidden(hidden);
+  if (grow == 0) return;
+  for (QWidget* w : std::initializer_list<QWidget*>{gType, gSize, GroupBox1, ChoiceFrame})
+    w->resize(w->width(), w->height() + grow);
+  for (QWidget* w : std::initializer_list<QWidget*>{gColorMode, OKBtn, CancelBtn}) w->move(w->x(), w->y() + grow);
+  setFixedSize(width(), height() + grow);
+}
+
 QWidget* TNewImageForm::BuildSize() {
   auto* box = new QWidget(gSize);
   auto* column = new QVBoxLayout(box);
@@ -176,6 +191,8 @@ QWidget* TNewImageForm::BuildSize() {
   edit(eXSize, "eXSize", "&X size", 0, ImageWidth);
   edit(eYSize, "eYSize", "&Y size", 1, ImageHeight);
   column->addWidget(pCustom);
+  // Without the custom fields the sizes stay together at the top.
+  column->addStretch(1);
   pCustom->setVisible(false);
   return box;
 }
@@ -183,8 +200,7 @@ QWidget* TNewImageForm::BuildSize() {
 void TNewImageForm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   // Made before it has a parent: centred on the main window by hand.
-  if (QWidget* main = TApplication::Instance() ? TApplication::Instance()->MainForm() : nullptr; main && main != this)
-    move(main->geometry().center() - rect().center());
+  CentreOnMainForm(this);
   RunGuarded([this] { cbColorModeChange(); });  // FormShow
 }
 

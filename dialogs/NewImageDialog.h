@@ -69,6 +69,7 @@ private:
   QWidget* BuildTypes();
   QWidget* BuildSize();
   void FitCaptions();
+  void FitSizeFields();
 };
 
 // The colour-mode names a new document of the kind offers; empty for a kind

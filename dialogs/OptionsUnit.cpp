@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "dialogs/DialogBuild.h"
 #include "dialogs/DialogHost.h"
 #include "gif/GIFCoding.h"
 #include "platform/ui/Application.h"
@@ -172,7 +173,6 @@ void TOptionsForm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (e->spontaneous()) return;
   FOpened = fsOptions.Values();
-  if (QWidget* main = TApplication::Instance() ? TApplication::Instance()->MainForm() : nullptr)
-    move(main->geometry().center() - rect().center());
+  CentreOnMainForm(this);
   LayerCutCheck->setFocus();
 }

@@ -129,19 +129,6 @@ TGIFAppExtNSLoop* LoopingExtension(TGIFImage& picture) {
   return nullptr;
 }
 
-// A file without a screen size would give empty frames: its frames' extent stands in.
-void FillEmptyScreen(TGIFImage& picture) {
-  if (picture.Width() > 0 && picture.Height() > 0) return;
-  int w = 0, h = 0;
-  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
-    const plat::TRect r = picture.Frames.FrameAt(i)->BoundsRect();
-    w = std::max(w, r.Right);
-    h = std::max(h, r.Bottom);
-  }
-  if (picture.Width() == 0) picture.SetWidth(w);
-  if (picture.Height() == 0) picture.SetHeight(h);
-}
-
 // The screen as the composite draws on it, filled with what shows where no
 // frame has painted yet. The copy that disposal 3 restores is made only for a
 // frame that asks for it.
@@ -303,7 +290,6 @@ void TGifImageGroup::LoadFromFile(const std::string& path) {
 void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, const TGifReading* read) {
   TGIFImage* const picture = &file;
   const TGifReading reading = read ? *read : TGifReading{};
-  FillEmptyScreen(*picture);
   CheckAnimationSize(*picture);
   TGIFAppExtNSLoop* loop = LoopingExtension(*picture);
   LoopExtension = loop != nullptr;

@@ -6,6 +6,8 @@
 // path; the process's current folder is never changed.
 #include <string>
 
+struct TWorkPalette;
+
 // The folder, with its trailing separator, created when missing. The
 // program folder ends with a separator.
 std::string PalettesFolderFor(const std::string& programFolder);
@@ -22,7 +24,12 @@ inline constexpr TSeedPalette SeedPalettes[] = {
     {"Default.plt2", 1},  {"Default.plt4", 2},   {"Default.plt8", 3},    {"Default.plt16", 4}, {"Default.plt32", 5},
     {"Default.plt64", 6}, {"Default.plt128", 7}, {"Default.plt256", 8}, {"Default.plt", 0}};
 
+// The palette of a seed: the built-in palette of its depth, except at 5 bits,
+// whose built-in palette has no black, white or grey: there a grey ramp from
+// black to white takes the place of the dullest of its four saturations.
+void SeedPalette(TWorkPalette& pal, int bits);
+
 // Writes each of the default palette files the folder lacks; files already
-// there are left alone. A file that cannot be written is skipped: the
+// there are left alone, except a 5-bit one holding the former seed unedited. A file that cannot be written is skipped: the
 // program starts all the same and lists what there is.
 void SeedPalettesFolder(const std::string& folder);

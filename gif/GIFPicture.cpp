@@ -1,6 +1,8 @@
 #include "gif/GIFPicture.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "gif/GIFExtensions.h"
 #include "gif/GIFReduce.h"
@@ -153,6 +155,24 @@ int TGIFImage::AddFrame(plat::TPersistent* item) {
   return index;
 }
 
+namespace {
+
+// A screen 0 pixels wide or high, which some writers leave, is on that side
+// the frames' extent, and at least one pixel: a picture always has one.
+void FitZeroScreen(TGIFImage& picture) {
+  if (picture.Width() > 0 && picture.Height() > 0) return;
+  int right = 1, bottom = 1;
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    const plat::TRect r = picture.Frames.FrameAt(i)->BoundsRect();
+    right = std::max(right, r.Right);
+    bottom = std::max(bottom, r.Bottom);
+  }
+  if (picture.Width() == 0) picture.SetWidth(right);
+  if (picture.Height() == 0) picture.SetHeight(bottom);
+}
+
+}  // namespace
+
 void TGIFImage::LoadFromStream(plat::TStream& stream) {
   TGIFProgressSpan progress(this, "Loading...", [] { return true; });
   Clear();
@@ -160,6 +180,7 @@ void TGIFImage::LoadFromStream(plat::TStream& stream) {
   try {
     ScreenHeader.LoadFromStream(stream);
     Frames.LoadFromStream(stream, this);
+    FitZeroScreen(*this);
     TGIFTrailer trailer(this);
     trailer.LoadFromStream(stream);
   } catch (...) {
@@ -169,6 +190,13 @@ void TGIFImage::LoadFromStream(plat::TStream& stream) {
 }
 
 void TGIFImage::SaveToStream(plat::TStream& stream) {
+  // Readers refuse a file without a picture or with a screen of no pixels:
+  // none is written.
+  if (Width() <= 0 || Height() <= 0)
+    RaiseGIFError("Logical screen of " + std::to_string(Width()) + " x " + std::to_string(Height()) + " pixels is empty");
+  bool picture = false;
+  for (int i = 0; i < Frames.ItemCount() && !picture; ++i) picture = !Frames.FrameAt(i)->IsEmpty();
+  if (!picture) RaiseGIFError("Image is empty");
   TGIFProgressSpan progress(this, "Saving...", [] { return true; });
   ScreenHeader.SaveToStream(stream);
   Frames.SaveToStream(stream);

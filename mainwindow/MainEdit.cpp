@@ -139,7 +139,10 @@ void TMainForm::PasteActExecute() {
 }
 
 void TMainForm::CopyActUpdate(plat::TAction& action) { action.setEnabled(SelectionExists()); }
-void TMainForm::PasteActUpdate(plat::TAction& action) { action.setEnabled(plat::Services::Clipboard().HasBitmap()); }
+// Only an image takes a paste.
+void TMainForm::PasteActUpdate(plat::TAction& action) {
+  action.setEnabled(CurrentImage && plat::Services::Clipboard().HasBitmap());
+}
 
 // ---- the selection ----
 

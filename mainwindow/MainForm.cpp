@@ -169,6 +169,9 @@ void TMainForm::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (FShown || e->spontaneous()) return;
   FShown = true;
+  // Keys work from the start: without a window manager nobody else gives
+  // the window the keyboard focus.
+  activateWindow();
   plat::RunGuarded([this] { FormShow(); });
 }
 

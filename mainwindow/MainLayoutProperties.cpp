@@ -90,7 +90,7 @@ QWidget* TMainForm::BuildStandardFields(QWidget* parent) {
   eYSize->setToolTip("Set Y size (Height)");
   grid->addWidget(Label(pnlStandart, "&Width:", eXSize), 0, 0);
   grid->addWidget(eXSize, 0, 1);
-  grid->addWidget(Label(pnlStandart, "&Height:", eYSize), 1, 0);
+  grid->addWidget(Label(pnlStandart, "Hei&ght:", eYSize), 1, 0);
   grid->addWidget(eYSize, 1, 1);
 
   ChgTranspAct = MakeAction("ChgTranspAct", "Transparent");
@@ -133,7 +133,7 @@ QWidget* TMainForm::BuildTypePages(QWidget* parent) {
   cbImageCommpress = Compression(gifPage, "cbImageCommpress");
   gif->addWidget(GifComment, 0, 0, 2, 1);
   gif->addWidget(chbInterlaced, 0, 1, 1, 2);
-  gif->addWidget(Label(gifPage, "&Compression:", cbImageCommpress), 1, 1);
+  gif->addWidget(Label(gifPage, "Co&mpression:", cbImageCommpress), 1, 1);
   gif->addWidget(cbImageCommpress, 1, 2);
   gif->setColumnStretch(3, 1);
 
@@ -155,7 +155,7 @@ QWidget* TMainForm::BuildTypePages(QWidget* parent) {
   cbCompression = Compression(groupPage, "cbCompression");
   group->addWidget(Label(groupPage, "&Loops:", PlayCntEdit), 0, 0);
   group->addWidget(PlayCntEdit, 0, 1);
-  group->addWidget(Label(groupPage, "&Compression:", cbCompression), 1, 0);
+  group->addWidget(Label(groupPage, "Co&mpression:", cbCompression), 1, 0);
   group->addWidget(cbCompression, 1, 1);
   group->setColumnStretch(2, 1);
 

@@ -184,7 +184,8 @@ void TMainForm::ApplyActExecute() {
   std::vector<std::string> notes;
   const int w = ClampedField(eXSize, 1, MaxImageSide, "Width", notes);
   const int h = ClampedField(eYSize, 1, MaxImageSide, "Height", notes);
-  const int bits = ParseColorModeBits(cbColorMode->currentText().toStdString());
+  const QString askedMode = cbColorMode->currentText();
+  const int bits = ParseColorModeBits(askedMode.toStdString());
   if (CurrentGroup) {
     TImageGroup& g = *CurrentGroup;
     if (!dynamic_cast<TIconGroup*>(&g)) {
@@ -229,6 +230,9 @@ void TMainForm::ApplyActExecute() {
     RefreshSelected();
   }
   TellClamped(notes);
+  // A cancelled depth change keeps the asked mode in the box, where the
+  // refill put the document's: Apply, still available, asks again.
+  if (!done) cbColorMode->setCurrentText(askedMode);
   ApplyAct->setEnabled(!done);
 }
 
@@ -239,7 +243,7 @@ void TMainForm::BindProperties() {
   PropEditAct->OnUpdate = [this](plat::TAction& a) { PropEditActUpdate(a); };
   ApplyAct->OnExecute = [this](plat::TAction&) { ApplyActExecute(); };
   CancelAct->OnExecute = [this](plat::TAction&) { CancelActExecute(); };
-  CancelAct->setEnabled(true);
+  CancelAct->OnUpdate = [this](plat::TAction& a) { a.setEnabled(CurrentImage || CurrentGroup); };
   ChgTranspAct->OnExecute = [this](plat::TAction&) { ChgTranspActExecute(); };
   ChgTranspAct->OnUpdate = [this](plat::TAction& a) { ChgTranspActUpdate(a); };
   AdvPanel3->OnResize = [this](plat::TPanel&) { AdvPanel3Resize(); };

@@ -6,6 +6,7 @@ build_pkgs=(cmake g++ ninja-build pkg-config qt6-base-dev libjpeg62-turbo-dev
             libgtest-dev libgmock-dev libbenchmark-dev libgif-dev zlib1g-dev)
 test_pkgs=(imagemagick giflib-tools gifsicle python3 python3-pil xvfb xauth x11-utils xdotool xclip
            desktop-file-utils)
+test_pkgs+=(openbox)  # the window manager of the placement tests
 pkgs=("${build_pkgs[@]}")
 [ "${1:-build}" = test ] && pkgs+=("${test_pkgs[@]}")
 

@@ -1,6 +1,11 @@
 // The windows at the user's default font: captions whole, nothing covering
 // anything else, inside the screen.
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include "dialogs/AboutUnit.h"
@@ -45,6 +50,19 @@ TEST_F(Layout, NewImageShowsEveryPaletteNameWhole) {
   }
 }
 
+TEST_F(Layout, NewImageShowsTheCustomSizeFieldsWhole) {
+  TNewImageForm form;
+  form.show();
+  form.rCustom->click();
+  for (QWidget* field : {static_cast<QWidget*>(form.eXSize), static_cast<QWidget*>(form.eYSize)}) {
+    SCOPED_TRACE(LayoutName(field));
+    EXPECT_GE(field->height(), field->minimumSizeHint().height());
+    const QRect in(field->mapTo(form.gSize, QPoint(0, 0)), field->size());
+    EXPECT_TRUE(form.gSize->contentsRect().contains(in));
+  }
+  ExpectLaidOut(form);
+}
+
 TEST_F(Layout, AboutShowsItsLinesWholeWhenOpened) {
   TAboutBox box;
   box.show();
@@ -59,6 +77,19 @@ TEST_F(Layout, AboutShowsItsLinesWholeWhenOpened) {
   EXPECT_EQ(panel.TextTop(), top);
   panel.Step();
   EXPECT_EQ(panel.TextTop(), top - 1);
+  // The credits end on a whole line: none is cut by the memo's bottom edge.
+  QTextEdit& credits = *box.SecretPanel1;
+  const int room = credits.viewport()->height();
+  int whole = 0;
+  for (QTextBlock b = credits.document()->begin(); b.isValid(); b = b.next()) {
+    const qreal blockTop = credits.document()->documentLayout()->blockBoundingRect(b).top();
+    for (int i = 0; i < b.layout()->lineCount(); ++i) {
+      const QRectF line = b.layout()->lineAt(i).rect().translated(0, blockTop);
+      EXPECT_TRUE(line.bottom() <= room || line.top() >= room) << line.top() << " to " << line.bottom() << " of " << room;
+      whole += line.bottom() <= room;
+    }
+  }
+  EXPECT_GE(whole, 5);
   ExpectLaidOut(box);
 }
 

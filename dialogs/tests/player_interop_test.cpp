@@ -16,14 +16,13 @@
 
 namespace {
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 std::string Output(const std::string& command) { return fixtures::StdoutOf(command); }
 
 }  // namespace
 
 TEST(GIFAnimatorInterop, FramesMatchImageMagicksCoalescedFrames) {
-  if (!Have("convert")) GTEST_FAIL() << "ImageMagick is not installed";
+  if (!fixtures::HaveTool("convert")) GTEST_FAIL() << "ImageMagick is not installed";
   TestApp();
   TTestDir dir;
   const std::string gif = dir.Path("anim.gif");

@@ -19,8 +19,6 @@ namespace {
 const std::string kConvert = "/usr/bin/convert", kGifsicle = "/usr/bin/gifsicle", kGiftext = "/usr/bin/giftext",
                   kPython = "/usr/bin/python3";
 
-bool Have(const std::string& tool) { return ::access(tool.c_str(), X_OK) == 0; }
-bool HavePillow() { return Have(kPython) && std::system((kPython + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0; }
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 // Writes the corpus into a folder: every kind of file the peers make.
@@ -204,7 +202,7 @@ std::string OpaqueDifferences(const plat::TBitmap& ours, const std::vector<uint8
 class GifInterop : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    if (!Have(kConvert) || !Have(kGifsicle) || !Have(kGiftext) || !HavePillow()) return;
+    if (!HaveTool(kConvert) || !HaveTool(kGifsicle) || !HaveTool(kGiftext) || !HavePillow()) return;
     Dir = new TempDir;
     const std::string script = Dir->File("make.sh");
     std::ofstream(script) << kMakeCorpus;

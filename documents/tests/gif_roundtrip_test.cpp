@@ -226,7 +226,7 @@ std::vector<std::string> Fields(const std::string& line) {
 
 TEST(GifRoundTrip, UneditedSaveKeepsTheAnimation) {
   for (const char* tool : {"/usr/bin/convert", "/usr/bin/gifsicle", "/usr/bin/python3"})
-    ASSERT_EQ(::access(tool, X_OK), 0) << tool << " is missing";
+    ASSERT_TRUE(fixtures::HaveTool(tool)) << tool << " is missing";
   TempDir dir;
   const std::string script = dir.File("make.sh"), compare = dir.File("compare.py");
   std::ofstream(script) << kMakeCorpus;

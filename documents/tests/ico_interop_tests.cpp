@@ -17,8 +17,6 @@ namespace {
 
 const char* kPythonPath = "/usr/bin/python3";
 
-bool OnPath(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
-bool PillowThere() { return std::system((std::string(kPythonPath) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0; }
 
 // Pillow's side: "make <folder>" writes icons of a 32 x 32 picture with
 // transparent pixels; "decode <ico> <out>" writes each entry as width, height
@@ -57,7 +55,7 @@ else:
 class IcoInterop : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!PillowThere()) GTEST_FAIL() << "Pillow is not installed";
+    if (!HavePillow()) GTEST_FAIL() << "Pillow is not installed";
     WriteAll(Dir.File("ico.py"), std::vector<uint8_t>(kScript, kScript + std::strlen(kScript)));
   }
 
@@ -125,7 +123,7 @@ std::unique_ptr<TIconGroup> OurIcon() {
 }  // namespace
 
 TEST_F(IcoInterop, ImageMagickListsEveryEntry) {
-  if (!OnPath("identify")) GTEST_FAIL() << "ImageMagick is not installed";
+  if (!HaveTool("identify")) GTEST_FAIL() << "ImageMagick is not installed";
   // ImageMagick 6 reads no 16-bit entries at all, so its icon leaves that one out.
   const auto g = OurIcon();
   g->DeleteFrame(3);
@@ -166,7 +164,7 @@ TEST_F(IcoInterop, PillowSeesOurPixelsAndTransparentArea) {
 }
 
 TEST_F(IcoInterop, IconsWrittenByPillowAndImageMagickLoad) {
-  if (!OnPath("convert")) GTEST_FAIL() << "ImageMagick is not installed";
+  if (!HaveTool("convert")) GTEST_FAIL() << "ImageMagick is not installed";
   int rc = -1;
   const std::string log = Shell(std::string(kPythonPath) + " " + Dir.File("ico.py") + " make " + Dir.Path.string(), &rc);
   ASSERT_EQ(rc, 0) << log;

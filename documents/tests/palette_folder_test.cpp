@@ -21,10 +21,7 @@ std::vector<uint8_t> FileForm(const TWorkPalette& p) {
 
 std::vector<uint8_t> Expected(int bits) {
   TWorkPalette p;
-  if (bits == 0)
-    DefaultPalette(p);
-  else
-    BuiltInPalette(p, uint8_t(bits));
+  SeedPalette(p, bits);
   return FileForm(p);
 }
 
@@ -61,6 +58,63 @@ TEST_F(PalettesFolder, BesideTheProgramSeededWithTheDefaultFiles) {
   SeedPalettesFolder(folder);
   EXPECT_EQ(fixtures::ReadAll(folder + "Default.plt16"), (std::vector<uint8_t>{0, 3, 1, 0, 1, 2, 3, 0}));
   EXPECT_EQ(fixtures::ReadAll(folder + "Default.plt"), Expected(0));
+}
+
+// A new image of any depth starts with a palette it can draw black and white
+// with, and greys from 16 colours on.
+TEST(SeededPalettes, EveryOneHoldsBlackAndWhiteAndGreysWhereThereIsRoom) {
+  for (const TSeedPalette& seed : SeedPalettes) {
+    SCOPED_TRACE(seed.Name);
+    TWorkPalette p;
+    SeedPalette(p, seed.Bits);
+    bool black = false, white = false;
+    int greys = 0;
+    for (int i = 0; i < p.Count; ++i) {
+      const plat::TPaletteEntry& e = p.Entries[i];
+      if (e.peRed != e.peGreen || e.peGreen != e.peBlue) continue;
+      black |= e.peRed == 0;
+      white |= e.peRed == 255;
+      greys += e.peRed != 0 && e.peRed != 255;
+    }
+    EXPECT_TRUE(black);
+    EXPECT_TRUE(white);
+    if (p.Count >= 16) {
+      EXPECT_GE(greys, 2);
+    }
+  }
+  // At 5 bits the greys run from black to white in the first column, and the
+  // hues keep their three brightest saturations.
+  TWorkPalette seeded, builtIn;
+  SeedPalette(seeded, 5);
+  BuiltInPalette(builtIn, 5);
+  ASSERT_EQ(seeded.Count, 32);
+  for (int i = 0; i < 32; ++i) {
+    SCOPED_TRACE(i);
+    const plat::TPaletteEntry& e = seeded.Entries[i];
+    if (i % 4 == 0) {
+      EXPECT_EQ(e.peRed, (255 * (i / 4) + 3) / 7);
+      EXPECT_TRUE(e.peRed == e.peGreen && e.peGreen == e.peBlue);
+    } else {
+      const plat::TPaletteEntry& b = builtIn.Entries[i];
+      EXPECT_TRUE(e.peRed == b.peRed && e.peGreen == b.peGreen && e.peBlue == b.peBlue);
+    }
+  }
+}
+
+// A 5-bit file seeded before the greys, never edited, takes the new seed; an
+// edited one stays.
+TEST_F(PalettesFolder, TheFormerFiveBitSeedIsReplacedAndAnEditedOneKept) {
+  std::filesystem::create_directories(Dir.File("bin/"));
+  const std::string folder = PalettesFolderFor(Dir.File("bin/"));
+  TWorkPalette former;
+  BuiltInPalette(former, 5);
+  WritePaletteFile(folder + "Default.plt32", former);
+  SeedPalettesFolder(folder);
+  EXPECT_EQ(fixtures::ReadAll(folder + "Default.plt32"), Expected(5));
+  former.Entries[3].peRed ^= 1;
+  WritePaletteFile(folder + "Default.plt32", former);
+  SeedPalettesFolder(folder);
+  EXPECT_EQ(fixtures::ReadAll(folder + "Default.plt32"), FileForm(former));
 }
 
 TEST_F(PalettesFolder, UnwritableProgramFolderFallsBackToTheUserDataFolder) {

@@ -11,6 +11,7 @@
 #include "gif/GIFImage.h"
 #include "gif/tests/coding_helpers.h"
 #include "platform/system/Stream.h"
+#include "testsupport/PeerTools.h"
 
 using namespace coding_test;
 namespace fs = std::filesystem;
@@ -108,7 +109,6 @@ class CodingInterop : public testing::Test {
   }
   void TearDown() override { fs::remove_all(Dir); }
 
-  static bool Have(const char* tool) { return access(tool, X_OK) == 0; }
 
   fs::path Dir;
   std::vector<TSample> Samples;
@@ -117,7 +117,7 @@ class CodingInterop : public testing::Test {
 }  // namespace
 
 TEST_F(CodingInterop, GiflibIndicesAndColours) {
-  if (!Have("/usr/bin/giftext") || !Have("/usr/bin/gif2rgb"))
+  if (!fixtures::HaveTool("/usr/bin/giftext") || !fixtures::HaveTool("/usr/bin/gif2rgb"))
     GTEST_FAIL() << "giflib-tools missing";
   for (const TSample& s : Samples) {
     SCOPED_TRACE(s.Path);
@@ -137,7 +137,7 @@ TEST_F(CodingInterop, GiflibIndicesAndColours) {
 }
 
 TEST_F(CodingInterop, ImageMagickColours) {
-  if (!Have("/usr/bin/convert")) GTEST_FAIL() << "ImageMagick missing";
+  if (!fixtures::HaveTool("/usr/bin/convert")) GTEST_FAIL() << "ImageMagick missing";
   for (const TSample& s : Samples) {
     SCOPED_TRACE(s.Path);
     EXPECT_EQ(Output("/usr/bin/convert '" + s.Path + "' -depth 8 rgb:- 2>/dev/null"), RgbOf(s));
@@ -145,7 +145,7 @@ TEST_F(CodingInterop, ImageMagickColours) {
 }
 
 TEST_F(CodingInterop, PillowIndices) {
-  if (!Have("/usr/bin/python3") || system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0)
+  if (!fixtures::HavePillow())
     GTEST_FAIL() << "Pillow missing";
   // One interpreter for all files: each file's indices, in file order.
   std::string script = Dir / "dump.py";

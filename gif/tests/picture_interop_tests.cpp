@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "gif/tests/picture_helpers.h"
+#include "testsupport/PeerTools.h"
 
 namespace fs = std::filesystem;
 
@@ -88,7 +89,7 @@ protected:
 };
 
 TEST_F(PictureInterop, ImageMagickComposesTheSameFrames) {
-  if (!Have("/usr/bin/convert")) GTEST_FAIL() << "ImageMagick missing";
+  if (!fixtures::HaveTool("/usr/bin/convert")) GTEST_FAIL() << "ImageMagick missing";
   auto ours = OurFrames(*picture);
   ASSERT_EQ(ours.size(), 6u);  // two passes of three frames
   Shell("/usr/bin/convert '" + path + "' -coalesce '" + (dir / "frame_%d.ppm").string() + "' 2>&1");
@@ -102,7 +103,7 @@ TEST_F(PictureInterop, ImageMagickComposesTheSameFrames) {
 }
 
 TEST_F(PictureInterop, DelaysDisposalAndLoopCountSurvive) {
-  if (!Have("/usr/bin/giftext") || !Have("/usr/bin/gifsicle")) GTEST_FAIL() << "giflib-tools or gifsicle missing";
+  if (!fixtures::HaveTool("/usr/bin/giftext") || !fixtures::HaveTool("/usr/bin/gifsicle")) GTEST_FAIL() << "giflib-tools or gifsicle missing";
   std::string text = Shell("/usr/bin/giftext '" + path + "' 2>&1");
   std::regex control("Disposal Mode: (\\d+)[\\s\\S]*?Transparency on: (\\w+)[\\s\\S]*?DelayTime: (\\d+)");
   std::vector<std::string> seen;
@@ -114,7 +115,7 @@ TEST_F(PictureInterop, DelaysDisposalAndLoopCountSurvive) {
 }
 
 TEST_F(PictureInterop, OptimisedOutputIsComparedWithGifsicle) {
-  if (!Have("/usr/bin/gifsicle") || !Have("/usr/bin/convert")) GTEST_FAIL() << "gifsicle or ImageMagick missing";
+  if (!fixtures::HaveTool("/usr/bin/gifsicle") || !fixtures::HaveTool("/usr/bin/convert")) GTEST_FAIL() << "gifsicle or ImageMagick missing";
   // Six full frames that differ in a small moving square.
   auto full = NewPicture(32, 32, {kRed, kGreen, kBlue});
   for (int k = 0; k < 6; ++k) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "gif/GIFCoding.h"
 #include "testsupport/CaseCost.h"
@@ -120,6 +121,48 @@ TEST(StreamBadInput, SizesTheDataCannotHold) {
     EXPECT_LT(cost.Seconds, kBadInputSeconds);
     EXPECT_LT(cost.Kilobytes, kBadInputKilobytes);
   }
+}
+
+// A screen 0 pixels on a side, which some writers leave, is the frames'
+// extent there and at least one pixel; no picture is written with a screen
+// of no pixels or without an image, so no file others refuse.
+TEST(StreamBadInput, AScreenOfNoPixelsOpensAtLeastOneByOneAndIsNeverWritten) {
+  struct Case {
+    const char* Name;
+    TBytes File;
+    int Width, Height;
+  } cases[] = {
+      // The data ends after the frame's first block.
+      {"0 x 32, a 1 x 1 frame far below, cut short", Concat({Screen(0, 32), Image(0, 200, 1, 1, Bytes({0x02, 0x02, 0x44, 0x01}))}),
+       1, 32},
+      {"0 x 0, a 2 x 2 frame at 3, 2", Concat({Screen(0, 0), Image(3, 2, 2, 2), Bytes({0x3B})}), 5, 4},
+      {"5 x 0 without a frame", Concat({Screen(5, 0), Bytes({0x3B})}), 5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TGIFImage picture;
+    plat::TBufferStream in(c.File.data(), int64_t(c.File.size()));
+    picture.LoadFromStream(in);
+    EXPECT_EQ(picture.Width(), c.Width);
+    EXPECT_EQ(picture.Height(), c.Height);
+  }
+
+  const std::string path = (std::filesystem::temp_directory_path() / "brixel-screen-test.gif").string();
+  std::filesystem::remove(path);
+  TGIFImage none;
+  none.SetWidth(4);
+  none.SetHeight(4);
+  EXPECT_THROW(none.SaveToFile(path), GIFException);
+  TGIFImage flat;
+  SetColors(flat.HeaderColorMap(), {plat::clBlack, plat::clWhite});
+  AddFrame(flat, 0, 0, 2, 2, Bytes({1}));
+  flat.ScreenHeader.SetScreenHeight(0);
+  EXPECT_THROW(flat.SaveToFile(path), GIFException);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  flat.ScreenHeader.SetScreenHeight(2);
+  flat.SaveToFile(path);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  std::filesystem::remove(path);
 }
 
 // The estimate a frame's allocation rests on holds the most the decoder shows

@@ -39,8 +39,6 @@ TBytes SavePicture(TGIFOwner& picture) {
   return s.Bytes();
 }
 
-bool Have(const char* tool) { return access(tool, X_OK) == 0; }
-
 TBytes SaveItem(TGIFItem& item) {
   plat::TMemoryStream s;
   item.SaveToStream(s);

@@ -28,7 +28,6 @@ TBytes SavePicture(TGIFOwner& picture);
 TBytes SaveItem(TGIFItem& item);
 
 // Whether the peer tool at this path can be run.
-bool Have(const char* tool);
 
 // A frame of the given size whose pixels are filled from the list (repeated).
 TGIFSubImage* AddFrame(TGIFOwner& picture, int left, int top, int width, int height,

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "gif/tests/stream_helpers.h"
+#include "testsupport/PeerTools.h"
 
 namespace fs = std::filesystem;
 
@@ -49,7 +50,7 @@ class StreamInterop : public ::testing::Test {
 protected:
   void SetUp() override {
     for (const char* tool : {kGifsicle, kConvert, kGif2Rgb, kGifText, kPython})
-      if (!Have(tool)) GTEST_FAIL() << tool << " is not installed";
+      if (!fixtures::HaveTool(tool)) GTEST_FAIL() << tool << " is not installed";
     Dir = fs::temp_directory_path() / ("brixel_stream_" + std::to_string(getpid()) + "_" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(Dir);

@@ -8,6 +8,7 @@
 #include "Animations.h"
 #include "MainFixture.h"
 #include "documents/GifDocuments.h"
+#include "testsupport/PeerTools.h"
 #include "gif/GIFImage.h"
 
 TEST(GifFactoryTest, GroupOrSingleImageAsAsked) {
@@ -84,4 +85,31 @@ TEST_F(GifNavigatorTest, NewGifDocumentsTakeTheDefaultCompression) {
   EXPECT_EQ(single->Compression, 1);
   EXPECT_EQ(group->Compression, 1);
   EXPECT_EQ(group->Count(), 1);
+}
+
+// A screen 0 pixels wide, a 4-colour table and one 1 x 1 frame far below it,
+// cut short after its first data block, as a writer left it: the picture opens
+// 1 x 32 with the warning, and Save As writes a file ImageMagick and Pillow read.
+TEST_F(GifNavigatorTest, AZeroWideScreenOpensAsAPictureThatSavesWhole) {
+  TMainForm& f = MakeForm();
+  f.show();
+  const std::string in = Dir + "zero.gif", out = Dir + "out.gif";
+  const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 32, 0, 0x81, 0, 0,
+                                 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 0,
+                                 0x2C, 0, 0, 200, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01};
+  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  OpenThroughDialog({in});
+  ASSERT_EQ(Messages.Calls.size(), 1u);
+  EXPECT_EQ(Messages.Calls[0].Text, in + " is cut short: only the frames it holds whole were read.");
+  ASSERT_NE(f.CurrentImage, nullptr);
+  EXPECT_EQ(f.CurrentImage->Width, 1);
+  EXPECT_EQ(f.CurrentImage->Height, 32);
+  Dialogs.Answers.push_back({out});
+  Trigger(SaveAsAct(f));
+  ASSERT_EQ(Messages.Calls.size(), 1u) << Messages.Calls.back().Text;
+  if (fixtures::StdoutOf("command -v identify").empty()) GTEST_FAIL() << "ImageMagick is not installed";
+  EXPECT_EQ(fixtures::StdoutOf("identify -format '%w %h' '" + out + "'"), "1 32");
+  EXPECT_EQ(fixtures::StdoutOf("/usr/bin/python3 -c 'import sys; from PIL import Image; print(Image.open(sys.argv[1]).size)' '" +
+                               out + "'"),
+            "(1, 32)\n");
 }

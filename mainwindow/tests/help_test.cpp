@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "MainFixture.h"
 #include "dialogs/AboutUnit.h"
@@ -234,4 +236,23 @@ TEST_F(MainHelpTest, AboutShowsTheScrollingBoxUntilClosed) {
   Trigger(Child<plat::TAction>(f, "About1"));
   EXPECT_TRUE(scrolling);
   EXPECT_EQ(title, "About");
+}
+
+// Esc closes the help window, and so does its Close button, which is there
+// without a window manager too.
+TEST_F(MainHelpTest, EscAndTheCloseButtonCloseTheHelp) {
+  TMainForm& f = MakeForm();
+  f.show();
+  for (bool key : {true, false}) {
+    SCOPED_TRACE(key ? "Esc" : "Close button");
+    Trigger(Child<plat::TAction>(f, "Contents1"));
+    plat::THelpWindow* w = plat::HelpWindow();
+    ASSERT_TRUE(w && w->isVisible());
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    if (key) QTest::keyClick(w->Browser, Qt::Key_Escape);
+    else static_cast<QToolButton*>(w->Bar->widgetForAction(w->CloseAct))->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(f.isVisible());
+  }
 }

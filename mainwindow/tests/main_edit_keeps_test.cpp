@@ -31,7 +31,7 @@ protected:
   static void Run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
   static std::string Output(const std::string& command) { return fixtures::StdoutOf(command); }
   static void NeedTool(const char* tool) {
-    ASSERT_FALSE(Output(std::string("command -v ") + tool).empty()) << tool << " is not installed";
+    ASSERT_TRUE(fixtures::HaveTool(tool)) << tool << " is not installed";
   }
   void Stroke(int x0, int y0, int x1, int y1) {
     PencilBtn(*Form)->SetDown(true);

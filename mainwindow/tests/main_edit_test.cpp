@@ -12,6 +12,7 @@
 
 #include "MainFixture.h"
 #include "dialogs/ColorChoiceUnit.h"
+#include "testsupport/PeerTools.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ TEST_F(EditTest, UndoThatBringsBackALayerChoosesTheSelectTool) {
 }
 
 TEST_F(EditTest, RotationsAndMirrorsMatchImageMagick) {
-  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_FAIL() << "ImageMagick is not installed";
+  if (!fixtures::HaveTool("convert")) GTEST_FAIL() << "ImageMagick is not installed";
   plat::TBitmap pattern(16, 32, plat::pf24bit);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 16; ++x) pattern.SetPixelColor(x, y, plat::RGB(x * 16, y * 8, (x * 7 + y * 13) & 0xFF));

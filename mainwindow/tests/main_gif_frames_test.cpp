@@ -24,7 +24,6 @@
 
 namespace {
 
-bool Have(const char* tool) { return !fixtures::StdoutOf(std::string("command -v ") + tool).empty(); }
 std::string Output(const std::string& command) { return fixtures::StdoutOf(command); }
 
 }  // namespace
@@ -33,7 +32,7 @@ class GifFramesTest : public MainFixture {
 protected:
   void SetUp() override {
     MainFixture::SetUp();
-    if (!Have("convert")) GTEST_FAIL() << "ImageMagick is not installed";
+    if (!fixtures::HaveTool("convert")) GTEST_FAIL() << "ImageMagick is not installed";
     Gif = Dir + "three.gif";
     std::system(("convert -delay 20 -size 8x6 xc:red xc:lime xc:blue -loop 0 '" + Gif + "'").c_str());
   }
@@ -76,7 +75,7 @@ TEST_F(GifFramesTest, AddInsertAndDeleteAreSavedAndCounted) {
   EXPECT_EQ(NodeTexts(*Navigator(f)).back(), "Frame3");
 
   Trigger(SaveAct(f));
-  if (!Have("identify")) GTEST_FAIL() << "ImageMagick is not installed";
+  if (!fixtures::HaveTool("identify")) GTEST_FAIL() << "ImageMagick is not installed";
   EXPECT_EQ(Output("identify -format '%w %h\\n' '" + Gif + "' | wc -l"), "4\n");
 }
 
@@ -106,7 +105,7 @@ TEST_F(GifFramesTest, DelayDisposalAndLoopCountReachTheFile) {
   EXPECT_EQ(frame->Delay, 70);
 
   Trigger(SaveAct(f));
-  if (!Have("gifsicle")) GTEST_FAIL() << "gifsicle is not installed";
+  if (!fixtures::HaveTool("gifsicle")) GTEST_FAIL() << "gifsicle is not installed";
   const std::string info = Output("gifsicle --info '" + Gif + "'");
   EXPECT_NE(info.find("loop count 3"), std::string::npos) << info;
   EXPECT_NE(info.find("disposal previous delay 0.07s"), std::string::npos) << info;

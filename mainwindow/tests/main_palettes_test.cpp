@@ -50,7 +50,7 @@ TEST_F(MainPalettesTest, StartSeedsThePalettesFolderAndTheDialogCanConfirm) {
 }
 
 TEST_F(MainPalettesTest, NewThreeTimesNamesTheDocumentsAndSavesWhatPeersRead) {
-  if (Shell("command -v identify").empty()) GTEST_FAIL() << "ImageMagick is not installed";
+  if (!fixtures::HaveTool("identify")) GTEST_FAIL() << "ImageMagick is not installed";
   TMainForm& f = Start();
   struct Case {
     std::function<void(TNewImageForm&)> choose;

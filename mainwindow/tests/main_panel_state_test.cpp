@@ -20,7 +20,7 @@ protected:
   }
   // Three frames of 8 x 6, written by ImageMagick.
   std::string ThreeFrameGif() {
-    EXPECT_FALSE(fixtures::StdoutOf("command -v convert").empty()) << "ImageMagick is not installed";
+    EXPECT_TRUE(fixtures::HaveTool("convert")) << "ImageMagick is not installed";
     const std::string gif = Dir + "three.gif";
     EXPECT_EQ(std::system(("convert -delay 20 -size 8x6 xc:red xc:lime xc:blue '" + gif + "'").c_str()), 0);
     return gif;

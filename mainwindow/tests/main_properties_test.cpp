@@ -25,7 +25,6 @@ QString Page(QObject& f) { return Child<QStackedWidget>(f, "TypePages")->current
 
 std::string Shell(const std::string& command) { return fixtures::StdoutOf(command); }
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 void SelectMode(QObject& f, uint8_t bits) {
   QComboBox* c = Combo(f, "cbColorMode");
@@ -130,7 +129,8 @@ TEST_F(PropertyPanelTest, BitmapTo4BitsOptimalFloydSteinbergAndCancel) {
   TMainForm& f = OpenWithPanel(Dir + "many.bmp");
 
   // Size and a lower depth, then Cancel: the size stays, the depth does not,
-  // one undo step takes the size back and Apply stays available.
+  // one undo step takes the size back and Apply stays available, the asked
+  // mode still in its box.
   Edit(f, "eXSize")->setText("20");
   SelectMode(f, 4);
   AnswerReduction(false, 0, 1);
@@ -138,6 +138,8 @@ TEST_F(PropertyPanelTest, BitmapTo4BitsOptimalFloydSteinbergAndCancel) {
   EXPECT_EQ(f.CurrentImage->Width, 20);
   EXPECT_EQ(f.CurrentImage->GetBitsPerPixel(), 24);
   EXPECT_TRUE(Act(f, "ApplyAct")->isEnabled());
+  EXPECT_EQ(Combo(f, "cbColorMode")->currentText().toStdString(), ColorModeName(4));
+  EXPECT_EQ(Edit(f, "eXSize")->Value(), 20);
   f.CurrentImage->Undo();
   EXPECT_EQ(f.CurrentImage->Width, 24);
   Navigator(f)->Select(Navigator(f)->Node(0));
@@ -154,7 +156,7 @@ TEST_F(PropertyPanelTest, BitmapTo4BitsOptimalFloydSteinbergAndCancel) {
   EXPECT_NE(Ini().find("rgColorReduction_ItemIndex=0"), std::string::npos);
   EXPECT_NE(Ini().find("rgDitherMode_ItemIndex=1"), std::string::npos);
   Trigger(SaveAct(f));
-  if (!Have("identify")) GTEST_FAIL() << "ImageMagick is not installed";
+  if (!fixtures::HaveTool("identify")) GTEST_FAIL() << "ImageMagick is not installed";
   const std::string out = Shell("identify -format '%k %z %w' '" + Dir + "many.bmp'");
   int colours = 0, depth = 0, width = 0;
   ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d", &colours, &depth, &width), 3) << out;
@@ -175,7 +177,7 @@ TEST_F(PropertyPanelTest, JpegQualityIsAppliedSavedAndClamped) {
   Apply();
   EXPECT_EQ(static_cast<TWorkJpeg*>(f.CurrentImage)->Quality, 50);
   Trigger(SaveAct(f));
-  if (!Have("identify")) GTEST_FAIL() << "ImageMagick is not installed";
+  if (!fixtures::HaveTool("identify")) GTEST_FAIL() << "ImageMagick is not installed";
   EXPECT_EQ(Shell("identify -format %Q '" + Dir + "q.jpg'"), "50");
 }
 

@@ -16,6 +16,7 @@
 #include "platform/graphics/JpegImage.h"
 #include "platform/graphics/Palette.h"
 #include "testsupport/CodecsTestUtil.h"
+#include "testsupport/PeerTools.h"
 
 using namespace plat;
 using namespace codecs_test;
@@ -37,11 +38,7 @@ bool Shell(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1
 
 enum Tool { Magick, Pillow };
 const char* Name(Tool t) { return t == Magick ? "ImageMagick" : "Pillow"; }
-bool Have(Tool t) {
-  static const bool magick = Shell("command -v convert");
-  static const bool pillow = Shell("/usr/bin/python3 -c 'import PIL'");
-  return t == Magick ? magick : pillow;
-}
+bool Have(Tool t) { return t == Magick ? fixtures::HaveTool("convert") : fixtures::HavePillow(); }
 // Runs a Python statement with the file names as sys.argv[1:].
 bool Py(const std::string& code, const std::string& a, const std::string& b) {
   return Shell("/usr/bin/python3 -c \"import sys; from PIL import Image; a, b = sys.argv[1:]; " + code + "\" '" + a +

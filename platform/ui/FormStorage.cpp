@@ -2,9 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWindow>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -62,10 +60,6 @@ QRect StoredOnScreens(const int v[4]) {
   return FitToScreens(QRect(v[0], v[1], w, h), screens);
 }
 
-QMargins FrameMargins(QWidget* w) {
-  return w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
-}
-
 }  // namespace
 
 void TFormStorage::AddString(const std::string& component, const std::string& property,
@@ -114,11 +108,12 @@ void TFormStorage::Save() {
                   : (st & Qt::WindowMaximized) ? SW_SHOWMAXIMIZED
                                                : SW_SHOWNORMAL;
     int flags = minimized && (st & Qt::WindowMaximized) ? WPF_RESTORETOMAXIMIZED : 0;
-    // The normal frame rectangle, right and bottom exclusive.
-    QRect r = (st & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
-                  ? FForm->normalGeometry()
-                  : FForm->geometry();
-    r = r.marginsAdded(FrameMargins(FForm));
+    // The normal client rectangle, right and bottom exclusive. Not the frame:
+    // the window manager's frame is unknown until the window shows, and gone
+    // once it is hidden, so a frame stored and restored walks by its size.
+    const QRect r = (st & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+                        ? FForm->normalGeometry()
+                        : FForm->geometry();
     QScreen* screen = ScreenOf(FForm);
     int ppi = screen ? int(std::lround(screen->logicalDotsPerInch())) : 96;
     std::string minMax = Join4(-1, -1, -1, -1);  // there are no icon positions here
@@ -144,11 +139,9 @@ void TFormStorage::Restore() {
     if (norm.empty()) norm = ini.ReadString(IniSection, "NormPos", "");
     int v[4];
     const QRect r = (Options & fpPosition) && Parse4(norm, v) ? StoredOnScreens(v) : QRect();
-    if (!r.isEmpty()) {
-      QMargins m = FrameMargins(FForm);
-      FForm->move(r.topLeft());
-      FForm->resize(std::max(1, r.width() - m.left() - m.right()), std::max(1, r.height() - m.top() - m.bottom()));
-    }
+    // The client area goes exactly there; a window manager puts its frame
+    // around it.
+    if (!r.isEmpty()) FForm->setGeometry(r);
     if (Options & fpState) {
       int showCmd = ini.ReadInteger(IniSection, "ShowCmd", SW_SHOWNORMAL);
       Qt::WindowStates st = FForm->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized);

@@ -5,7 +5,8 @@
 // decimal, Booleans as "True" / "False". "FormVersion" is written with every
 // save; a stored version other than Version leaves the properties alone on
 // restore. The placement keys are "Flags", "ShowCmd", "PixelsPerInch",
-// "MinMaxPos" and "NormPos", the last two also under the key with the screen
+// "MinMaxPos" and "NormPos" (the window's normal client area, without the
+// window manager's frame), the last two also under the key with the screen
 // size "(WxH)" appended, which restoring prefers.
 #include <QPointer>
 #include <QWidget>

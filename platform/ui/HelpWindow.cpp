@@ -1,6 +1,8 @@
 #include "platform/ui/HelpWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHideEvent>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -27,6 +29,12 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   ForwardAct = Bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), "&Forward");
   BackAct->setEnabled(false);
   ForwardAct->setEnabled(false);
+  // Esc closes it as it closes the dialogs; the button does without a window
+  // manager, which gives the window no close box.
+  Bar->addSeparator();
+  CloseAct = Bar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), "Close");
+  CloseAct->setShortcut(Qt::Key_Escape);
+  CloseAct->setShortcutContext(Qt::WindowShortcut);
   layout->addWidget(Bar);
 
   Browser = new QTextBrowser(this);
@@ -39,18 +47,25 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(IndexAct, &QAction::triggered, this, [this] { Browser->setSource(FIndex); });
   connect(BackAct, &QAction::triggered, Browser, &QTextBrowser::backward);
   connect(ForwardAct, &QAction::triggered, Browser, &QTextBrowser::forward);
+  connect(CloseAct, &QAction::triggered, this, &QWidget::close);
   connect(Browser, &QTextBrowser::backwardAvailable, BackAct, &QAction::setEnabled);
   connect(Browser, &QTextBrowser::forwardAvailable, ForwardAct, &QAction::setEnabled);
   connect(Browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) { Follow(link); });
 }
 
 void THelpWindow::Open(const QUrl& page, const QUrl& contents, const QUrl& index) {
+  if (QWidget* active = QApplication::activeWindow(); active && active != this) FReturnTo = active;
   FContents = contents;
   FIndex = index;
   Browser->setSource(page);
 }
 
 QUrl THelpWindow::Source() const { return Browser->source(); }
+
+void THelpWindow::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  if (!e->spontaneous() && FReturnTo && FReturnTo->isVisible()) FReturnTo->activateWindow();
+}
 
 void THelpWindow::Follow(const QUrl& link) {
   const QUrl target = Browser->source().resolved(link);

@@ -1,0 +1,175 @@
+// Windows on a real X display, with a window manager and without: a window
+// stored and opened again comes back where and as large as it was, the main
+// window takes the keys from the start and gets them back from the help. Run by xvfb_gtest.sh; skipped on
+// other platforms.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTextBrowser>
+#include <QWindow>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "Animations.h"
+#include "MainFixture.h"
+#include "dialogs/MoviePlayer.h"
+#include "dialogs/NewImageDialog.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/HelpWindow.h"
+#include "testsupport/WhenModal.h"
+
+namespace {
+
+struct TPlaced {
+  QRect Client, Frame;
+};
+
+// Once the window shows and a window manager, if any, has framed it.
+TPlaced Settled(QWidget& w) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 5000 && !(w.windowHandle() && w.windowHandle()->isExposed()))
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  // The frame's extents come a moment after the window is exposed.
+  clock.restart();
+  while (clock.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  return {w.geometry(), w.frameGeometry()};
+}
+
+bool WithinAPixel(const QRect& a, const QRect& b) {
+  return std::abs(a.left() - b.left()) <= 1 && std::abs(a.top() - b.top()) <= 1 &&
+         std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
+}
+
+void ExpectAllAsTheFirst(const std::vector<TPlaced>& seen) {
+  ASSERT_FALSE(seen.empty());
+  for (size_t i = 1; i < seen.size(); ++i) {
+    SCOPED_TRACE("opening " + std::to_string(i + 1));
+    EXPECT_TRUE(WithinAPixel(seen[i].Client, seen[0].Client))
+        << seen[i].Client.x() << "," << seen[i].Client.y() << " " << seen[i].Client.width() << "x"
+        << seen[i].Client.height() << " first " << seen[0].Client.x() << "," << seen[0].Client.y() << " "
+        << seen[0].Client.width() << "x" << seen[0].Client.height();
+    EXPECT_TRUE(WithinAPixel(seen[i].Frame, seen[0].Frame));
+  }
+}
+
+constexpr int kOpenings = 10;
+
+// The windows are the application's, as the program makes them: the first is
+// the main window that dialogs centre on.
+class XPlacement : public MainFixture {
+protected:
+  void SetUp() override {
+    MainFixture::SetUp();
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X display";
+  }
+  void TearDown() override {
+    plat::TApplication::Instance()->DestroyForms();
+    NewImageForm = nullptr;
+    OptionsForm = nullptr;
+    MainFixture::TearDown();
+  }
+  TMainForm& StartMain() {
+    auto* f = plat::TApplication::Instance()->CreateForm<TMainForm>();
+    f->show();
+    return *f;
+  }
+  // Closes the main window, which stores its placement, and frees the windows.
+  void StopMain(TMainForm& f) {
+    f.close();
+    plat::TApplication::Instance()->DestroyForms();
+    NewImageForm = nullptr;
+    OptionsForm = nullptr;
+  }
+  // Opens the modal window the command shows kOpenings times, and answers
+  // where it was each time.
+  template <class TWindow>
+  std::vector<TPlaced> Openings(TMainForm& f, const char* command) {
+    std::vector<TPlaced> seen;
+    for (int i = 0; i < kOpenings; ++i) {
+      bool shown = false;
+      WhenModal<TWindow>([&](TWindow& w) {
+        seen.push_back(Settled(w));
+        shown = true;
+        w.done(QDialog::Rejected);
+      });
+      Trigger(Act(f, command));
+      if (!shown) break;
+    }
+    EXPECT_EQ(seen.size(), size_t(kOpenings)) << command;
+    return seen;
+  }
+};
+
+TEST_F(XPlacement, TheMainWindowComesBackWhereAndAsLargeAsItWasAndTakesTheKeys) {
+  const QRect put(140, 90, 700, 480);
+  std::vector<TPlaced> seen;
+  for (int i = 0; i < kOpenings; ++i) {
+    auto* f = plat::TApplication::Instance()->CreateForm<TMainForm>();
+    if (i == 0) f->setGeometry(put);
+    f->show();
+    seen.push_back(Settled(*f));
+    // Keys reach it at once, without a click, with or without a window manager.
+    EXPECT_TRUE(f->isActiveWindow()) << "opening " << i + 1;
+    StopMain(*f);
+  }
+  EXPECT_TRUE(WithinAPixel(seen[0].Client, put));
+  ExpectAllAsTheFirst(seen);
+}
+
+TEST_F(XPlacement, DialogsAndThePlayerComeBackWhereAndAsLargeAsTheyWere) {
+  WriteAnimation(Dir + "anim.gif", 3);
+  TMainForm& f = StartMain();
+  NewImageForm = plat::TApplication::Instance()->CreateForm<TNewImageForm>();
+  OptionsForm = plat::TApplication::Instance()->CreateForm<TOptionsForm>();
+  Settled(f);
+  Dialogs.Answers.push_back({Dir + "anim.gif"});
+  Trigger(OpenAct(f));
+  ASSERT_NE(f.CurrentGroup, nullptr);
+  {
+    SCOPED_TRACE("player");
+    ExpectAllAsTheFirst(Openings<TfrmPlayer>(f, "MovieAct"));
+  }
+  {
+    SCOPED_TRACE("new image");
+    ExpectAllAsTheFirst(Openings<TNewImageForm>(f, "NewImageAct"));
+  }
+  {
+    SCOPED_TRACE("options");
+    ExpectAllAsTheFirst(Openings<TOptionsForm>(f, "Options1"));
+  }
+  // The player keeps its place from one run of the program to the next too.
+  const std::vector<TPlaced> before = Openings<TfrmPlayer>(f, "MovieAct");
+  StopMain(f);
+  TMainForm& again = StartMain();
+  Settled(again);
+  Dialogs.Answers.push_back({Dir + "anim.gif"});
+  Trigger(OpenAct(again));
+  std::vector<TPlaced> after = Openings<TfrmPlayer>(again, "MovieAct");
+  ASSERT_FALSE(before.empty());
+  after.insert(after.begin(), before.front());
+  ExpectAllAsTheFirst(after);
+}
+
+// Esc closes the help, and the keys go back to the window it was opened
+// from: without a window manager nobody else gives them.
+TEST_F(XPlacement, TheWindowTheHelpWasOpenedFromTakesTheKeysBack) {
+  std::filesystem::copy(BRIXEL_SOURCE_DIR "/help", Dir, std::filesystem::copy_options::recursive);
+  TMainForm& f = StartMain();
+  Settled(f);
+  ASSERT_TRUE(f.isActiveWindow());
+  Trigger(Act(f, "Contents1"));
+  plat::THelpWindow* help = plat::HelpWindow();
+  ASSERT_TRUE(help && help->isVisible());
+  Settled(*help);
+  EXPECT_TRUE(help->isActiveWindow());
+  QTest::keyClick(help->Browser, Qt::Key_Escape);
+  EXPECT_FALSE(help->isVisible());
+  Settled(f);
+  EXPECT_TRUE(f.isActiveWindow());
+  plat::CloseHelpWindow();
+}
+
+}  // namespace
