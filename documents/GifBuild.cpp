@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kClear = 0x1000000;  // nothing shown: the screen shows through
+constexpr uint32_t kClear = kScreenClear;
 
 // The record of a reduced bitmap's 256 palette entries.
 TWorkPalette RecordOf(const plat::TBitmap& bitmap) {
@@ -44,10 +44,13 @@ struct TPrepared {
   TSelectBitmap Image;
   std::vector<uint32_t> Shows;
 
-  void Prepare(const TWorkFrame& frame, int screenWidth, int screenHeight, const std::vector<uint32_t>& outside) {
+  void Prepare(const TSelectBitmap& frame, const TFrameWay& way, int screenWidth, int screenHeight,
+               const std::vector<uint32_t>& outside) {
     Image.Assign(frame);
     if (Image.Floating) Image.DropSelection();
     if (Image.GetBitsPerPixel() > 8) ReduceTo8Bits(Image);
+    // After quantising, the palette colour that took the transparent colour's place.
+    if (way.SnapTransparent) Image.SetTransparentColor(Image.NearestColor(Image.GetTransparentColor()));
     Shows = outside;
     const bool transparent = Image.GetTransparent();
     const uint32_t see = plat::ColorToRGB(Image.GetTransparentColor()) & 0xFFFFFF;
@@ -95,54 +98,61 @@ int SeeThroughIndex(TGIFColorMap& table, const std::vector<uint8_t>& pixels, con
   return n < 256 ? table.AddColor(plat::clBlack) : -1;
 }
 
-// The frame's table and how colours are found in it.
-TGIFColorMap& TableFor(TGIFImage& picture, TGIFSubImage& g, const TWorkFrame& frame, const TSelectBitmap& image) {
-  auto* uniform = dynamic_cast<const TUniformFrame*>(&frame);
-  if (uniform && !uniform->LocalPalette) return picture.HeaderColorMap();
+// The frame's table: the picture's global one, or one of its own from the image's palette.
+TGIFColorMap& TableFor(TGIFImage& picture, TGIFSubImage& g, const TFrameWay& way, const TSelectBitmap& image) {
+  if (way.GlobalTable) return picture.HeaderColorMap();
   LoadColorTable(g.LocalColorMap, *image.GetPalette());
   return g.LocalColorMap;
 }
 
-void AddExtensions(TGIFImage& picture, TGIFSubImage& g, const TWorkFrame& frame, int index) {
-  auto* group = dynamic_cast<const TGifImageGroup*>(frame.Group);
-  if (index == 0 && (!group || group->LoopExtension || group->LoopCount != 0)) {
+void AddExtensions(TGIFSubImage& g, const TFrameWay& way, int index) {
+  if (index == 0 && way.Loop) {
     auto* loop = new TGIFAppExtNSLoop(&g);
-    loop->LoopCount = uint16_t(group ? group->LoopCount : 0);
+    loop->LoopCount = way.LoopCount;
     g.ExtensionList.Append(loop);
   }
-  auto* gif = dynamic_cast<const TWorkGifFrame*>(&frame);
-  if (gif) {
-    AddCommentExtension(g, gif->Comments);
-    g.SetInterlacedFlag(gif->Interlaced);
-  }
+  if (way.Comments) AddCommentExtension(g, *way.Comments);
+  g.SetInterlacedFlag(way.Interlaced);
   auto* control = new TGIFGraphicControlExtension(&g);
-  control->SetFrameDelay(gif ? gif->Delay / 10 : 30);
-  control->SetDisposalMethod(gif ? gif->Disposal : 2);
+  control->SetFrameDelay(int(std::min<uint32_t>(way.Delay / 10, 0xFFFF)));
+  control->SetDisposalMethod(way.Disposal);
   g.ExtensionList.Append(control);
-  (void)picture;
+}
+
+// The disposal written for a frame whose document disposal is wanted: values
+// past 3 mean nothing to most readers and restore the previous screen to
+// others, and restoring before the first frame is read two ways: both stay.
+int WrittenDisposal(int wanted, int index) {
+  if (wanted > 3) return 1;
+  if (wanted == 3 && index == 0) return 2;
+  return wanted;
 }
 
 // The screen as the written frames leave it.
 class TScreenWriter {
 public:
-  TScreenWriter(TGIFImage& picture, int w, int h)
-      : FPicture(picture), W(w), H(h), FShown(size_t(w) * size_t(h), kClear), FShownIndex(FShown.size(), -1) {}
+  // shown: what the screen shows before the first frame written, kClear
+  // where it is see-through in every reader, kScreenUnknown where a reader
+  // may show anything; first: the index in the file of that frame.
+  TScreenWriter(TGIFImage& picture, int w, int h, std::vector<uint32_t> shown, int first)
+      : FPicture(picture), W(w), H(h), FShown(std::move(shown)), FShownIndex(FShown.size(), -1), FFirst(first) {}
   const std::vector<uint32_t>& Shown() const { return FShown; }
   std::vector<TCodedSize> Sizes;  // by frame
+  bool ShowsThrough = false;      // a frame after the first may show see-through
 
   // Writes the frame as what it changes of the screen; next is what the
   // frame after it shows (nullptr for the last), which a frame restoring to
   // background must not leave shown. What its pixels code to, where the
   // masking knows it, goes to Sizes.
-  void Write(const TWorkFrame& frame, const TPrepared& now, const TPrepared* next) {
+  void Write(const TFrameWay& way, const TPrepared& now, const TPrepared* next) {
     auto* built = new TGIFSubImage(&FPicture);
     const int index = FPicture.AddFrame(built);
     TGIFSubImage& g = *built;
-    AddExtensions(FPicture, g, frame, index);
+    AddExtensions(g, way, FFirst + index);
     TGIFGraphicControlExtension& control = *g.GraphicControl;
-    const int disposal = control.DisposalMethod();
-    TGIFColorMap& table = TableFor(FPicture, g, frame, now.Image);
-    TTableIndex colors(table);
+    const int disposal = ChooseDisposal(control.DisposalMethod(), FFirst + index, now, next);
+    control.SetDisposalMethod(disposal);
+    TGIFColorMap* chosen = &TableFor(FPicture, g, way, now.Image);
 
     // What changes, and what a frame restoring to background must cover.
     TRect r;
@@ -160,6 +170,8 @@ public:
     if (r.Empty()) r.Add(0, 0);  // nothing changes: one see-through pixel keeps the frame and its time
     const int w = r.Right - r.Left + 1, h = r.Bottom - r.Top + 1;
     g.SetBounds(r.Left, r.Top, w, h);
+    TGIFColorMap& table = RoomFor(g, *chosen, now, r);
+    TTableIndex colors(table);
 
     // On the global table without a colour twice, a pixel that stays shows
     // the entry it showed.
@@ -181,8 +193,11 @@ public:
       }
     // Peers show the screen no frame covers see-through only behind a
     // transparent first frame, wherever that frame's own rectangle lies.
-    const bool uncovered = index == 0 && std::find(now.Shows.begin(), now.Shows.end(), kClear) != now.Shows.end();
-    if (uncovered || std::find(freedom.begin(), freedom.end(), pfClear) != freedom.end()) {
+    // Restoring to background is see-through in every reader only from a frame with a transparent index.
+    // A reader that sees no transparent index in the first frame may show
+    // nothing see-through in any frame after it.
+    const bool uncovered = FFirst + index == 0 && (ShowsThrough || std::find(now.Shows.begin(), now.Shows.end(), kClear) != now.Shows.end());
+    if (uncovered || disposal == 2 || std::find(freedom.begin(), freedom.end(), pfClear) != freedom.end()) {
       const int t = SeeThroughIndex(table, pixels, freedom, see == kClear ? -1 : colors.Find(see));
       if (t >= 0) {
         for (size_t k = 0; k < pixels.size(); ++k)
@@ -194,17 +209,57 @@ public:
         for (size_t k = 0; k < pixels.size(); ++k)
           if (freedom[k] == pfClear) {
             const size_t p = size_t(r.Top + k / size_t(w)) * size_t(W) + size_t(r.Left + k % size_t(w));
-            pixels[k] = colors.IndexOf(FShown[p] == kClear ? see & 0xFFFFFF : FShown[p]), freedom[k] = pfKeep;
+            pixels[k] = colors.IndexOf(FShown[p] >= kClear ? see & 0xFFFFFF : FShown[p]), freedom[k] = pfKeep;
           }
+        if (disposal == 2) control.SetDisposalMethod(1);
       }
     }
     std::copy(pixels.begin(), pixels.end(), g.PixelBuffer.get());
     Sizes.resize(size_t(index) + 1);
     MaskFreePixels(g, freedom, false, false, &Sizes[size_t(index)]);
-    Show(g, r, disposal);
+    Show(g, r, control.DisposalMethod());
   }
 
 private:
+  // The table, or, when it has no room for the colours the frame writes that
+  // it lacks, a table of the frame's own that holds them: a colour is matched
+  // to its nearest only where no table of 256 can hold it.
+  TGIFColorMap& RoomFor(TGIFSubImage& g, TGIFColorMap& table, const TPrepared& now, const TRect& r) const {
+    TTableIndex index(table);
+    std::vector<uint32_t> wanted;
+    bool missing = false;
+    for (int y = r.Top; y <= r.Bottom; ++y)
+      for (int x = r.Left; x <= r.Right; ++x) {
+        const size_t p = size_t(y) * size_t(W) + size_t(x);
+        const uint32_t c = now.Shows[p];
+        if (c >= kClear || c == FShown[p]) continue;
+        wanted.push_back(c);
+        missing |= index.Find(plat::TColor(c)) < 0;
+      }
+    if (!missing) return table;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    int lacking = 0;
+    for (uint32_t c : wanted) lacking += index.Find(plat::TColor(c)) < 0;
+    // One entry stays free for the transparent index.
+    if (table.Count() + lacking < 256 || wanted.size() > 255) return table;
+    g.LocalColorMap.Reset();
+    for (uint32_t c : wanted) g.LocalColorMap.AddColor(plat::TColor(c));
+    return g.LocalColorMap;
+  }
+
+  // The frame's disposal: restoring to background where the next frame shows
+  // through what this one, or the screen it restores, leaves shown, since only
+  // a frame's disposal can wipe the screen for the next one.
+  int ChooseDisposal(int wanted, int index, const TPrepared& now, const TPrepared* next) const {
+    int d = WrittenDisposal(wanted, index);
+    if (!next || d == 2) return d;
+    const std::vector<uint32_t>& left = d == 3 ? FShown : now.Shows;
+    for (size_t p = 0; p < left.size(); ++p)
+      if (next->Shows[p] == kClear && left[p] != kClear) return 2;
+    return d;
+  }
+
   // The screen while the frame shows, then after its disposal: restoring to
   // the previous screen leaves it as it was.
   void Show(TGIFSubImage& g, const TRect& r, int disposal) {
@@ -235,6 +290,7 @@ private:
   const int W, H;
   std::vector<uint32_t> FShown;
   std::vector<int16_t> FShownIndex;  // the global table's entry that shows it, -1 for another table's
+  const int FFirst;
 };
 
 }  // namespace
@@ -243,43 +299,88 @@ void AddGifFrame(TGIFImage& picture, const TWorkFrame& frame, TSelectBitmap& scr
   scratch.Assign(frame);
   if (scratch.Floating) scratch.DropSelection();
   if (scratch.GetBitsPerPixel() > 8) ReduceTo8Bits(scratch);
-  auto* uniform = dynamic_cast<const TUniformFrame*>(&frame);
-  const bool global = uniform && !uniform->LocalPalette;
-  std::unique_ptr<TGIFSubImage> built = FrameFromImage(picture, *scratch.Image, global ? nullptr : scratch.GetPalette());
+  const TFrameWay way = WayOf(frame);
+  std::unique_ptr<TGIFSubImage> built = FrameFromImage(picture, *scratch.Image, way.GlobalTable ? nullptr : scratch.GetPalette());
   TGIFSubImage& g = *built;
   const int index = picture.AddFrame(built.release());
-  AddExtensions(picture, g, frame, index);
+  AddExtensions(g, way, index);
   // The scratch copy's transparent colour: after quantising, the palette colour that took its place.
   const bool transparent = scratch.GetTransparent();
   if (transparent) g.GraphicControl->SetTransparentRGB(scratch.NearestColor(scratch.GetTransparentColor()));
   g.GraphicControl->SetHasTransparency(transparent);
 }
 
-std::unique_ptr<TGIFImage> BuildGifImage(const TImageGroup& group) {
+std::unique_ptr<TGIFImage> NewGroupPicture(const TImageGroup& group) {
   auto* gifGroup = dynamic_cast<const TGifImageGroup*>(&group);
   std::unique_ptr<TGIFImage> picture = NewGifPicture(gifGroup ? gifGroup->Compression : DefaultGIFCompression);
   picture->DitherMode = dmNearest;
-  if (group.Palette->Count >= 1 && group.Palette->Count <= 256) LoadColorTable(picture->HeaderColorMap(), *group.Palette);
-  const int n = group.Count();
-  if (n == 0) return picture;
+  return picture;
+}
+
+void GroupScreen(const TImageGroup& group, int& w, int& h) {
   // The screen holds the largest frame; frames smaller than it leave the rest as it is.
-  int w = 0, h = 0;
-  for (int i = 0; i < n; ++i)
+  w = h = 0;
+  for (int i = 0; i < group.Count(); ++i)
     w = std::max(w, group.GetFrame(i)->Image->Width()), h = std::max(h, group.GetFrame(i)->Image->Height());
+}
+
+TFrameWay WayOf(const TWorkFrame& frame) {
+  TFrameWay way;
+  auto* uniform = dynamic_cast<const TUniformFrame*>(&frame);
+  way.GlobalTable = uniform && !uniform->LocalPalette;
+  auto* group = dynamic_cast<const TGifImageGroup*>(frame.Group);
+  way.Loop = !group || group->LoopExtension || group->LoopCount != 0;
+  way.LoopCount = uint16_t(group ? group->LoopCount : 0);
+  if (auto* gif = dynamic_cast<const TWorkGifFrame*>(&frame)) {
+    way.Comments = &gif->Comments;
+    way.Interlaced = gif->Interlaced;
+    way.Delay = gif->Delay;
+    way.Disposal = gif->Disposal;
+  }
+  return way;
+}
+
+std::vector<uint32_t> FrameShows(const TWorkFrame& frame, int w, int h) {
+  TPrepared prepared;
+  prepared.Prepare(frame, WayOf(frame), w, h, std::vector<uint32_t>(size_t(w) * size_t(h), kClear));
+  return std::move(prepared.Shows);
+}
+
+void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown) {
+  const int n = group.Count(), w = picture.Width(), h = picture.Height();
+  if (first >= n) return;
+  TScreenWriter screen(picture, w, h, std::move(shown), first);
+  for (int i = std::max(first, 1); i < n && !screen.ShowsThrough; ++i) screen.ShowsThrough = group.GetFrame(i)->GetTransparent();
+  auto now = std::make_unique<TPrepared>(), next = std::make_unique<TPrepared>();
+  now->Prepare(*group.GetFrame(first), WayOf(*group.GetFrame(first)), w, h, screen.Shown());
+  for (int i = first; i < n; ++i) {
+    // A smaller next frame keeps what this one shows; past it, this frame's own view stands in.
+    if (i + 1 < n) next->Prepare(*group.GetFrame(i + 1), WayOf(*group.GetFrame(i + 1)), w, h, now->Shows);
+    screen.Write(WayOf(*group.GetFrame(i)), *now, i + 1 < n ? next.get() : nullptr);
+    std::swap(now, next);
+  }
+  FinishFrameCodes(picture, &screen.Sizes);
+}
+
+void WriteGifPicture(TGIFImage& picture, const TSelectBitmap& image, const TFrameWay& way) {
+  const int w = picture.Width(), h = picture.Height();
+  TScreenWriter screen(picture, w, h, std::vector<uint32_t>(size_t(w) * size_t(h), kClear), 0);
+  TPrepared now;
+  now.Prepare(image, way, w, h, screen.Shown());
+  screen.Write(way, now, nullptr);
+  FinishFrameCodes(picture, &screen.Sizes);
+}
+
+std::unique_ptr<TGIFImage> BuildGifImage(const TImageGroup& group) {
+  std::unique_ptr<TGIFImage> picture = NewGroupPicture(group);
+  if (group.Palette->Count >= 1 && group.Palette->Count <= 256) LoadColorTable(picture->HeaderColorMap(), *group.Palette);
+  int w = 0, h = 0;
+  GroupScreen(group, w, h);
   if (w == 0 || h == 0) return picture;
   picture->SetWidth(w);
   picture->SetHeight(h);
-  TScreenWriter screen(*picture, w, h);
-  auto now = std::make_unique<TPrepared>(), next = std::make_unique<TPrepared>();
-  now->Prepare(*group.GetFrame(0), w, h, screen.Shown());
-  for (int i = 0; i < n; ++i) {
-    // A smaller next frame keeps what this one shows; past it, this frame's own view stands in.
-    if (i + 1 < n) next->Prepare(*group.GetFrame(i + 1), w, h, now->Shows);
-    screen.Write(*group.GetFrame(i), *now, i + 1 < n ? next.get() : nullptr);
-    std::swap(now, next);
-  }
-  FinishFrameCodes(*picture, &screen.Sizes);
-  if (gifGroup) AddEndComments(*picture, gifGroup->EndComments);
+  WriteGroupFrames(*picture, group, 0, std::vector<uint32_t>(size_t(w) * size_t(h), kClear));
+  if (auto* gifGroup = dynamic_cast<const TGifImageGroup*>(&group)) AddEndComments(*picture, gifGroup->EndComments);
   return picture;
 }
 

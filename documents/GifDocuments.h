@@ -13,6 +13,8 @@
 
 class TGIFImage;
 struct TGifReading;
+struct TGifFrameRead;
+struct TGifFileRead;
 
 class TWorkGifImage : public TWorkImage {
 public:
@@ -56,16 +58,18 @@ public:
   bool SameState(const TSelectBitmap& state) const override;
   std::string GetColorModes() const override;
 
-  void SetDelay(uint16_t ms);
+  void SetDelay(uint32_t ms);
   void SetInterlaced(bool flag);
   void CommentChanged() { Modified = true; }
 
-  uint16_t Delay = 0;  // milliseconds
+  uint32_t Delay = 0;  // milliseconds; the file holds hundredths of a second up to 65535
   bool Interlaced = false;
   plat::TStringList Comments;
   // 0 none, 1 don't remove, 2 fill with background, 3 restore previous;
   // 4 to 7 from a file are kept as they are.
   uint8_t Disposal = 0;
+  // What the file held for the frame, while the frame is the file's.
+  std::shared_ptr<const TGifFrameRead> Read;
 
 protected:
   // The state is not a frame: restoring it must not move this frame to
@@ -101,6 +105,8 @@ public:
   uint8_t Compression = 0;
   // Comments of the file that follow its last frame, one entry per block.
   plat::TStringList EndComments;
+  // What the file held around its frames, once read.
+  std::shared_ptr<const TGifFileRead> Read;
 };
 
 // A new picture of the group's frames, optimised (trimmed borders, unchanged

@@ -6,6 +6,7 @@
 #include "documents/DocumentFiles.h"
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
+#include "documents/GifKept.h"
 #include "documents/GifParts.h"
 #include "platform/graphics/Canvas.h"
 
@@ -32,7 +33,7 @@ void TWorkGifFrame::Assign(const plat::TPersistent& source) {
 namespace {
 
 struct TGifFrameState : TSelectBitmap {
-  uint16_t Delay = 0;
+  uint32_t Delay = 0;
   bool Interlaced = false;
   bool LocalPalette = false;
   plat::TStringList Comments;
@@ -74,7 +75,7 @@ bool TWorkGifFrame::SameState(const TSelectBitmap& state) const {
 
 std::string TWorkGifFrame::GetColorModes() const { return ColorModesText({1, 2, 3, 4, 5, 6, 7, 8}); }
 
-void TWorkGifFrame::SetDelay(uint16_t ms) {
+void TWorkGifFrame::SetDelay(uint32_t ms) {
   Delay = ms;
   Modified = true;
 }
@@ -308,8 +309,10 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
   plat::TStringList pending;
   EndComments.Clear();
   const int whole = WholeFrames(*picture, reading);
+  TGifKeeper keeper(*picture, reading.Bytes.get());
   for (int i = 0; i < whole; ++i) {
     TGIFSubImage& g = *picture->Frames.FrameAt(i);
+    keeper.Reach(g);
     if (!HasPixels(g)) {
       plat::TStringList comments;
       ReadFrameComments(g, comments);
@@ -321,8 +324,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
     TGIFGraphicControlExtension* control = g.GraphicControl;
     const int disposal = control ? control->DisposalMethod() : 0;
     if (disposal == 3) screen.KeepPrevious(r);
-    // Hundredths of a second; longer than the field holds is held at its end.
-    const int delay = control ? std::min(control->FrameDelay() * 10, 0xFFFF) : 100;
+    const uint32_t delay = control ? uint32_t(control->FrameDelay()) * 10 : 100;
 
     // The frame's flag, not the extension's: an index outside the table marks nothing.
     const bool masked = control && g.Transparent;
@@ -337,7 +339,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
       frame.SetLocalPalette(false);
     }
     if (control) frame.Disposal = uint8_t(disposal);
-    frame.SetDelay(uint16_t(delay));
+    frame.SetDelay(delay);
     frame.SetInterlaced(g.IsInterlaced());
     ReadFrameComments(g, frame.Comments);
     if (!pending.Empty()) {
@@ -346,15 +348,22 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
       pending.Clear();
     }
     Dispose(*picture, screen, disposal, r);
+    keeper.KeepFrame(g, frame, Count() - 1);
   }
   EndComments.Assign(pending);
+  keeper.Finish(*this);
   TImageGroup::LoadFromFile(path);
   if (reading.CutShort) WarnCutShort(path);
 }
 
 void TGifImageGroup::SaveToFile(const std::string& path) {
   ConfirmOverwrite(FileStamp, FileName, path);
-  const std::unique_ptr<TGIFImage> picture = BuildGifImage(*this);
-  picture->SaveToFile(path);
+  plat::TMemoryStream kept;
+  if (WriteKeptGroup(*this, kept)) {
+    kept.SaveToFile(path);
+  } else {
+    const std::unique_ptr<TGIFImage> picture = BuildGifImage(*this);
+    picture->SaveToFile(path);
+  }
   TImageGroup::SaveToFile(path);
 }

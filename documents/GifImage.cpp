@@ -92,20 +92,20 @@ void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, co
 
 void TWorkGifImage::SaveToFile(const std::string& path) {
   ConfirmOverwrite(FileStamp, FileName, path);
-  std::unique_ptr<TWorkGifImage> merged;
-  const TWorkImage* copy = &AsSaved(*this, merged);
+  // Written as an animation's frame is: one picture of the whole screen, no delay, no disposal.
   const std::unique_ptr<TGIFImage> picture = NewGifPicture(Compression);
-  LoadColorTable(picture->HeaderColorMap(), *copy->GetPalette());
-  std::unique_ptr<TGIFSubImage> frame = FrameFromImage(*picture, *copy->Image, nullptr);
-  TGIFSubImage& f = *frame;
-  picture->AddFrame(frame.release());
-  auto* control = new TGIFGraphicControlExtension(&f);
-  f.ExtensionList.Append(control);
-  control->SetHasTransparency(GetTransparent());
-  if (GetTransparent()) control->SetTransparentRGB(copy->NearestColor(copy->GetTransparentColor()));
-  AddCommentExtension(f, Comments);
+  LoadColorTable(picture->HeaderColorMap(), *GetPalette());
+  picture->SetWidth(Image->Width());
+  picture->SetHeight(Image->Height());
+  TFrameWay way;
+  way.Comments = &Comments;
+  way.Interlaced = Interlaced;
+  way.Delay = 0;
+  way.Disposal = 0;
+  way.GlobalTable = true;
+  way.SnapTransparent = true;
+  WriteGifPicture(*picture, *this, way);
   AddEndComments(*picture, EndComments);
-  f.SetInterlacedFlag(Interlaced);
   WriteGraphic(*picture, path);
   TWorkImage::SaveToFile(path);
 }

@@ -14,6 +14,8 @@
 struct TGifReading {
   bool CutShort = false;                     // the data ends before the trailer
   const TGIFSubImage* FirstCutFrame = nullptr;  // the frame whose pixels the end cut, if any
+  // The bytes read, for what the document keeps of the file.
+  std::shared_ptr<const std::vector<uint8_t>> Bytes;
 };
 // The whole file in a new picture that renders without dithering; reading
 // gets what the reader warned of.
@@ -85,6 +87,40 @@ private:
 // to the picture.
 std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBitmap& image,
                                              const TWorkPalette* localPalette);
+
+// The frame writer under BuildGifImage. A screen pixel is a colour value, or
+// one of these.
+constexpr uint32_t kScreenClear = 0x1000000;    // see-through
+constexpr uint32_t kScreenUnknown = 0x2000000;  // what a reader shows there is its own
+class TImageGroup;
+class TWorkFrame;
+class TSelectBitmap;
+// How a frame is written besides its pixels.
+struct TFrameWay {
+  const plat::TStringList* Comments = nullptr;
+  bool Interlaced = false;
+  uint32_t Delay = 300;  // ms
+  int Disposal = 2;      // as wanted; the writer may choose another
+  bool GlobalTable = false;  // else a table of its own from the image's palette
+  bool Loop = false;         // a looping extension, when it is the file's first frame
+  uint16_t LoopCount = 0;
+  bool SnapTransparent = false;  // the transparent colour stands for its nearest palette colour
+};
+// How a group writes the frame.
+TFrameWay WayOf(const TWorkFrame& frame);
+// A picture for the group's frames, with its compression, no table yet.
+std::unique_ptr<TGIFImage> NewGroupPicture(const TImageGroup& group);
+// The logical screen the group's frames need.
+void GroupScreen(const TImageGroup& group, int& w, int& h);
+// What the frame shows on a screen of w x h.
+std::vector<uint32_t> FrameShows(const TWorkFrame& frame, int w, int h);
+// Appends the group's frames from first on to the picture (its screen and
+// global table set), on a screen that shows `shown` before them; first is
+// also the index in the file of the first frame written.
+void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown);
+// The image as the picture's only frame (its screen and global table set),
+// written as a group's frames are, late clears and all.
+void WriteGifPicture(TGIFImage& picture, const TSelectBitmap& image, const TFrameWay& way);
 
 // One entry per comment extension of the frame, its sub-blocks joined.
 void ReadFrameComments(TGIFSubImage& frame, plat::TStringList& comments);

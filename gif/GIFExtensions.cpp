@@ -66,9 +66,9 @@ TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFSubImage* frame) : 
 }
 
 TGIFGraphicControlExtension::~TGIFGraphicControlExtension() {
-  if (Frame) {
+  if (Frame && Frame->GraphicControl == this) {
     if (HasTransparency()) Frame->Transparent = false;
-    if (Frame->GraphicControl == this) Frame->GraphicControl = nullptr;
+    Frame->GraphicControl = nullptr;
   }
 }
 
@@ -114,7 +114,7 @@ void TGIFGraphicControlExtension::LoadFromStream(plat::TStream& stream) {
   TGIFExtension::LoadFromStream(stream);
   if (stream.Read(Block.data(), int64_t(Block.size())) < int64_t(Block.size()))
     Warning(1, "Premature end of data");
-  else if (HasTransparency() && Frame)
+  else if (HasTransparency() && Frame && Frame->GraphicControl == this)
     Frame->Transparent = true;
 }
 
@@ -321,13 +321,22 @@ void TGIFExtensionList::LoadFromStream(plat::TStream& stream, TGIFSubImage* fram
     if (!cls) RaiseGIFError("Unknown extension type");
     stream.Seek(-1, plat::soCurrent);
     TGIFExtension* ext = cls->Create(frame);
+    // The control block read last is the image's, as readers take it ...
+    auto* control = dynamic_cast<TGIFGraphicControlExtension*>(ext);
+    TGIFGraphicControlExtension* before = frame ? frame->GraphicControl : nullptr;
+    if (control && frame) frame->GraphicControl = control, frame->Transparent = false;
     try {
       ext->LoadFromStream(stream);
     } catch (...) {
       delete ext;
+      if (control && frame) frame->GraphicControl = before;
       throw;
     }
     Append(ext);
+    // ... unless a plain-text block takes it.
+    if (frame && dynamic_cast<TGIFTextExtension*>(ext) && ItemCount() >= 2 &&
+        ExtensionAt(ItemCount() - 2) == frame->GraphicControl)
+      frame->GraphicControl = nullptr, frame->Transparent = false;
     if (stream.Read(&b, 1) != 1) return;
   }
   stream.Seek(-1, plat::soCurrent);

@@ -103,6 +103,7 @@ void TGIFImageList::LoadFromStream(plat::TStream& stream, TGIFOwner* picture) {
       return;
     }
     auto* frame = new TGIFSubImage(picture);
+    frame->ReadStart = stream.Position();
     try {
       frame->LoadFromStream(stream);
     } catch (const GIFException&) {
@@ -114,6 +115,7 @@ void TGIFImageList::LoadFromStream(plat::TStream& stream, TGIFOwner* picture) {
       delete frame;
       throw;
     }
+    frame->ReadEnd = stream.Position();
     Append(frame);
     if (picture)
       picture->Progress(plat::psRunning, Percent(stream.Position(), stream.Size()), false, plat::TRect{},
@@ -217,6 +219,8 @@ void TGIFHeader::LoadFromStream(plat::TStream& stream) {
     ColorMap.LoadFromStream(stream, 2 << (packed & 7));
   else
     ColorMap.Reset();
+  ReadStart = start;
+  ReadEnd = stream.Position();
 }
 
 // --- frame ------------------------------------------------------------------

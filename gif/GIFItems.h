@@ -114,6 +114,8 @@ public:
 
   // Width, height, packed byte, background index, pixel aspect ratio.
   std::array<uint8_t, 7> ScreenDescriptor{};
+  // Where the stream held the signature and where the global table ended, as read.
+  int64_t ReadStart = -1, ReadEnd = -1;
   TGIFGlobalColorMap ColorMap{this};
 };
 
@@ -201,6 +203,8 @@ public:
   bool LateClears = false;
   // As read: the most pixels the frame's data can show (MaxGIFFramePixels).
   int64_t DataPixels = 0;
+  // As read: where its first block began in the stream and its last one ended.
+  int64_t ReadStart = -1, ReadEnd = -1;
   // Codes the pixels as WritePixels writes them into bytes, and keeps them
   // for WritePixels while the pixels and the way they are coded stay the same.
   void CodePixels(std::vector<uint8_t>& bytes);

@@ -455,107 +455,131 @@ void TGIFSubImage::TrimTransparentBorders() {
   DiscardMask();
 }
 
-void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*ditherMode*/, int /*bits*/) {
-  if (Frames.ItemCount() == 0) return;
-  StopAllPainters();
-  auto locked = PainterList.LockList();
-  TGIFProgressSpan progress(this, "Optimizing...", nullptr);
+namespace {
 
-  int p = 0, total = 6 * Frames.ItemCount();
-  auto report = [&] { Progress(plat::psRunning, plat::MulDiv(p, 100, total), false, plat::TRect{}, "Optimizing..."); };
-  auto frame = [&](int i) { return Frames.FrameAt(i); };
+// The optimisation's steps over a picture, each reporting its progress: every
+// step stands for one pass over the frames, whether it runs or not.
+class TOptimizing {
+public:
+  explicit TOptimizing(TGIFImage& picture) : P(picture), Total(6 * picture.Frames.ItemCount()) {}
 
-  if (options & opSortColorMaps) {
-    if (ScreenHeader.ColorMap.Count() > 0) ScreenHeader.ColorMap.Optimize();
-    for (int i = 0; i < Frames.ItemCount(); ++i) {
-      ++p;
-      if (frame(i)->LocalColorMap.Count() > 0) {
-        frame(i)->LocalColorMap.Optimize();
-        report();
+  // Sorted tables drop unused entries, which may leave no index for masking:
+  // a spare one is added and cut again at the end unless a frame still holds it.
+  void SortTables(bool masking) {
+    TGIFColorMap& global = P.ScreenHeader.ColorMap;
+    if (global.Count() > 0) global.Optimize();
+    for (int i = 0; i < P.Frames.ItemCount(); ++i) {
+      ++Done;
+      if (Frame(i)->LocalColorMap.Count() > 0) {
+        Frame(i)->LocalColorMap.Optimize();
+        Report();
       }
     }
-    // Sorting drops unused entries, which may leave no index for masking: a
-    // spare one is added and cut again at the end unless a frame still holds it.
-    const int n = ScreenHeader.ColorMap.Count();
-    if ((options & opMaskUnchanged) && n >= 2 && n < 256 && (n & (n - 1)) == 0)
-      ScreenHeader.ColorMap.AddColor(plat::clBlack);
+    const int n = global.Count();
+    if (masking && n >= 2 && n < 256 && (n & (n - 1)) == 0) global.AddColor(plat::clBlack);
   }
 
-  if (options & opDropRedundant) {
-    for (int i = 0; i + 1 < Frames.ItemCount(); ++i) {
-      ++p;
-      TGIFSubImage *f = frame(i), *next = frame(i + 1);
+  // A frame that the next one covers whole need not restore what it drew.
+  void KeepWhatTheNextCovers() {
+    for (int i = 0; i + 1 < P.Frames.ItemCount(); ++i) {
+      ++Done;
+      TGIFSubImage *f = Frame(i), *next = Frame(i + 1);
       // A transparent index that no pixel holds shows nothing underneath.
-      if (Restores(f) && !(next->Transparent && next->GraphicControl && FrameHoldsIndex(*next, TransparentIndexOf(next)))) {
-        plat::TRect cut = plat::IntersectRect(f->BoundsRect(), next->BoundsRect());
-        if (cut.Width() > 0 && cut.Height() > 0) {
-          if (cut == next->BoundsRect()) f->GraphicControl->SetDisposalMethod(0);
-          report();
-        }
-      }
+      if (!Restores(f) || (next->Transparent && next->GraphicControl && FrameHoldsIndex(*next, TransparentIndexOf(next))))
+        continue;
+      const plat::TRect cut = plat::IntersectRect(f->BoundsRect(), next->BoundsRect());
+      if (cut.Width() <= 0 || cut.Height() <= 0) continue;
+      if (cut == next->BoundsRect()) f->GraphicControl->SetDisposalMethod(0);
+      Report();
     }
-  } else {
-    p += Frames.ItemCount();
   }
 
-  if (options & opMaskUnchanged) {
-    for (int i = Frames.ItemCount() - 1; i >= 1; --i) {
-      ++p;
+  // Pixels that show what the frame the screen comes from shows turn transparent.
+  void MaskUnchanged(bool trimmed, bool cutTables) {
+    for (int i = P.Frames.ItemCount() - 1; i >= 1; --i) {
+      ++Done;
       int k = i - 1;
-      while (k > 0 && DisposalOf(frame(k)) == 3) --k;
-      frame(i)->MaskUnchangedPixels(frame(k), options & opTrimBorders, options & opSortColorMaps);
-      report();
+      while (k > 0 && DisposalOf(Frame(k)) == 3) --k;
+      Frame(i)->MaskUnchangedPixels(Frame(k), trimmed, cutTables);
+      Report();
     }
-  } else {
-    p += Frames.ItemCount();
   }
 
-  if (options & opTrimBorders) {
-    for (int i = Frames.ItemCount() - 1; i >= 0; --i) {
-      ++p;
-      TGIFSubImage* f = frame(i);
-      if (!f->IsEmpty() && f->Transparent) {
-        f->TrimTransparentBorders();
-        DropIfItShowsNothing(*this, i);
-        report();
-      }
+  void TrimBorders() {
+    for (int i = P.Frames.ItemCount() - 1; i >= 0; --i) {
+      ++Done;
+      TGIFSubImage* f = Frame(i);
+      if (f->IsEmpty() || !f->Transparent) continue;
+      f->TrimTransparentBorders();
+      DropIfItShowsNothing(P, i);
+      Report();
     }
-  } else {
-    p += Frames.ItemCount();
   }
 
-  p += Frames.ItemCount();
-
-  if (options & opDropRedundant) {
-    // After masking, which can use a transparent index no pixel holds yet.
-    for (int i = 0; i < Frames.ItemCount(); ++i) {
-      ++p;
-      TGIFSubImage* f = frame(i);
+  // After masking, which can use a transparent index no pixel holds yet:
+  // transparency that nothing uses, blocks that show nothing, control blocks
+  // that change nothing and frames left with nothing.
+  void DropUnused() {
+    for (int i = 0; i < P.Frames.ItemCount(); ++i) {
+      ++Done;
+      TGIFSubImage* f = Frame(i);
       if (f->Transparent && f->GraphicControl && !FrameHoldsIndex(*f, TransparentIndexOf(f))) {
         f->GraphicControl->SetHasTransparency(false);
-        report();
+        Report();
       }
     }
-    for (int i = Frames.ItemCount() - 1; i >= 0; --i) {
-      TGIFSubImage* f = frame(i);
-      for (int e = f->ExtensionList.ItemCount() - 1; e >= 0; --e) {
-        TGIFExtension* ext = f->ExtensionList.ExtensionAt(e);
-        bool drop = dynamic_cast<TGIFCommentExtension*>(ext) || dynamic_cast<TGIFTextExtension*>(ext) ||
-                    dynamic_cast<TGIFUnknownAppExtension*>(ext) ||
-                    (dynamic_cast<TGIFAppExtNSLoop*>(ext) && !(i == 0 && Frames.ItemCount() > 1));
-        if (drop) f->ExtensionList.DeleteItem(e);
-      }
-      bool single = Frames.ItemCount() == 1;
+    for (int i = P.Frames.ItemCount() - 1; i >= 0; --i) {
+      TGIFSubImage* f = Frame(i);
+      DropBlocks(*f, i == 0 && P.Frames.ItemCount() > 1);
+      const bool single = P.Frames.ItemCount() == 1;
       TGIFGraphicControlExtension* gce = f->GraphicControl;
       if (gce && (gce->FrameDelay() == 0 || single) && !gce->HasTransparency() && !gce->UserInput() &&
           (gce->DisposalMethod() < 2 || single))
         delete gce;
       if (f->IsEmpty() && f->ExtensionList.ItemCount() == 0) delete f;
     }
-    report();
-  } else if ((options & opReduce) && reduction == 9) {
-    RaiseGIFError("Invalid reduction method");
+    Report();
   }
+
+  // A step that does not run still counts.
+  void Skip() { Done += P.Frames.ItemCount(); }
+
+private:
+  // Comments, text, unknown application blocks, and a loop where it loops nothing.
+  static void DropBlocks(TGIFSubImage& f, bool loops) {
+    for (int e = f.ExtensionList.ItemCount() - 1; e >= 0; --e) {
+      TGIFExtension* ext = f.ExtensionList.ExtensionAt(e);
+      const bool drop = dynamic_cast<TGIFCommentExtension*>(ext) || dynamic_cast<TGIFTextExtension*>(ext) ||
+                        dynamic_cast<TGIFUnknownAppExtension*>(ext) || (dynamic_cast<TGIFAppExtNSLoop*>(ext) && !loops);
+      if (drop) f.ExtensionList.DeleteItem(e);
+    }
+  }
+  TGIFSubImage* Frame(int i) const { return P.Frames.FrameAt(i); }
+  void Report() { P.Progress(plat::psRunning, plat::MulDiv(Done, 100, Total), false, plat::TRect{}, "Optimizing..."); }
+
+  TGIFImage& P;
+  int Done = 0;
+  const int Total;
+};
+
+}  // namespace
+
+void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*ditherMode*/, int /*bits*/) {
+  if (Frames.ItemCount() == 0) return;
+  StopAllPainters();
+  auto locked = PainterList.LockList();
+  TGIFProgressSpan progress(this, "Optimizing...", nullptr);
+  TOptimizing steps(*this);
+  if (options & opSortColorMaps) steps.SortTables(options & opMaskUnchanged);
+  if (options & opDropRedundant) steps.KeepWhatTheNextCovers();
+  else steps.Skip();
+  if (options & opMaskUnchanged) steps.MaskUnchanged(options & opTrimBorders, options & opSortColorMaps);
+  else steps.Skip();
+  if (options & opTrimBorders) steps.TrimBorders();
+  else steps.Skip();
+  steps.Skip();
+  if (options & opDropRedundant) steps.DropUnused();
+  else if ((options & opReduce) && reduction == 9) RaiseGIFError("Invalid reduction method");
   if (options & (opMaskUnchanged | opTrimBorders)) {
     NarrowCodes(*this, options & opSortColorMaps);
     if (options & opSortColorMaps) CutGlobalTable(*this);

@@ -2,6 +2,7 @@
 // Small GIF files for the document tests, built through the GIF picture from
 // rows of the fixture colour characters.
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,5 +92,13 @@ inline std::unique_ptr<TGifImageGroup> LoadGroup(const std::string& path) {
 }
 
 inline TWorkGifFrame& GifFrame(TImageGroup& group, int i) { return dynamic_cast<TWorkGifFrame&>(*group.GetFrame(i)); }
+
+// The tab-separated fields of a line a peer script printed.
+inline std::vector<std::string> TabFields(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) out.push_back(field);
+  return out;
+}
 
 }  // namespace fixtures

@@ -1,6 +1,6 @@
 // Animations written by other programs, opened as a document and saved again
-// with no edit: the saved file must be the same animation in ImageMagick and
-// Pillow, frame by frame, delay by delay, comment by comment.
+// with no edit: the saved file must be the same animation in ImageMagick,
+// Pillow and Chromium, frame by frame, delay by delay, comment by comment.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "documents/tests/ChromiumReader.h"
 #include "documents/tests/GifFixtures.h"
 #include "testsupport/PeerTools.h"
 #include "platform/system/Services.h"
@@ -138,12 +139,15 @@ rm -f m*.png c?.png five.gif
 
 // For each pair of files (original, saved) one tab-separated row: name, the
 // original's facts, the saved file's facts, the pixels that differ in
-// ImageMagick's and in Pillow's coalesced frames, both sizes. Facts are the
+// ImageMagick's, Pillow's and Chromium's coalesced frames (Chromium's timing
+// and loop count too), both sizes. Facts are the
 // whole frames (a frame cut short is not one), every delay, the total, the
 // loop count and every comment with the frame it stands before.
 const char* kCompare = R"PY(
-import io, struct, subprocess, sys
+import io, os, struct, subprocess, sys
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from PIL import Image
+import chromium_gif
 
 def facts(data):
     pos = 13
@@ -195,7 +199,14 @@ def differences(a, b):
             n += fa[i:i + 4] != fb[i:i + 4]
     return n
 
+def browser(a, b):
+    if a is None: return 'original unreadable'
+    if b is None: return 'saved unreadable'
+    if (a[1], a[2]) != (b[1], b[2]): return 'timing %s loop %s vs %s loop %s' % (a[1], a[2], b[1], b[2])
+    return differences(a[0], b[0])
+
 args = sys.argv[1:]
+chromium = chromium_gif.decode(args)
 for k in range(0, len(args), 2):
     orig, saved = open(args[k], 'rb').read(), open(args[k + 1], 'rb').read()
     n, fo = facts(orig)
@@ -203,7 +214,8 @@ for k in range(0, len(args), 2):
     w, h = struct.unpack('<HH', orig[6:10])
     row = [args[k].split('/')[-1], fo, fs,
            str(differences(magick(args[k], n, w, h), magick(args[k + 1], n, w, h))),
-           str(differences(pillow(args[k], n), pillow(args[k + 1], n))), str(len(orig)), str(len(saved))]
+           str(differences(pillow(args[k], n), pillow(args[k + 1], n))),
+           str(browser(chromium[args[k]], chromium[args[k + 1]])), str(len(orig)), str(len(saved))]
     print('\t'.join(row))
 )PY";
 
@@ -217,20 +229,14 @@ std::vector<std::string> Corpus() {
           "cut3_partial.gif", "cut3_block.gif"};
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> out;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, '\t');) out.push_back(field);
-  return out;
-}
-
 TEST(GifRoundTrip, UneditedSaveKeepsTheAnimation) {
-  for (const char* tool : {"/usr/bin/convert", "/usr/bin/gifsicle", "/usr/bin/python3"})
+  for (const char* tool : {"/usr/bin/convert", "/usr/bin/gifsicle", "/usr/bin/python3", "/usr/bin/chromium"})
     ASSERT_TRUE(fixtures::HaveTool(tool)) << tool << " is missing";
   TempDir dir;
   const std::string script = dir.File("make.sh"), compare = dir.File("compare.py");
   std::ofstream(script) << kMakeCorpus;
   std::ofstream(compare) << kCompare;
+  WriteChromiumReader(dir.Path.string());
   int status = 0;
   const std::string made = Shell("/bin/sh " + script + " " + dir.Path.string(), &status);
   ASSERT_EQ(status, 0) << made;
@@ -264,16 +270,16 @@ TEST(GifRoundTrip, UneditedSaveKeepsTheAnimation) {
     EXPECT_LE(twice.size(), once.size()) << name;
     messages.Calls.clear();
   }
-  const std::string table = StdoutOf(kPython + " " + compare + pairs);
+  const std::string table = Shell(kPython + " " + compare + pairs);
   std::istringstream rows(table);
   int seen = 0;
-  std::cout << "file | original | saved | ImageMagick / Pillow pixels differing | bytes original -> saved\n";
+  std::cout << "file | original | saved | ImageMagick / Pillow / Chromium pixels differing | bytes original -> saved\n";
   for (std::string line; std::getline(rows, line);) {
-    const std::vector<std::string> f = Fields(line);
-    ASSERT_EQ(f.size(), 7u) << line;
+    const std::vector<std::string> f = TabFields(line);
+    ASSERT_EQ(f.size(), 8u) << table;
     ++seen;
     std::cout << f[0] << " | " << f[1] << " | " << (f[1] == f[2] ? "same" : f[2]) << " | " << f[3] << " / " << f[4]
-              << " | " << f[5] << " -> " << f[6] << "\n";
+              << " / " << f[5] << " | " << f[6] << " -> " << f[7] << "\n";
     SCOPED_TRACE(f[0]);
     EXPECT_EQ(f[2], f[1]);
     // ImageMagick reads nothing of a file cut inside a frame; every other
@@ -281,8 +287,12 @@ TEST(GifRoundTrip, UneditedSaveKeepsTheAnimation) {
     const bool cutInFrame = f[0] == "cut3_partial.gif" || f[0] == "cut3_block.gif";
     if (!cutInFrame || f[3] != "original unreadable") EXPECT_EQ(f[3], "0") << "ImageMagick";
     EXPECT_EQ(f[4], "0") << "Pillow";
+    // Chromium, like ImageMagick, shows nothing of a file whose frame data is cut.
+    if (f[5] != "original unreadable") {
+      EXPECT_EQ(f[5], "0") << "Chromium";
+    }
     if (Optimised(f[0])) {
-      EXPECT_LE(std::stol(f[6]), std::stol(f[5]));
+      EXPECT_LE(std::stol(f[7]), std::stol(f[6]));
     }
   }
   EXPECT_EQ(seen, int(Corpus().size())) << table;

@@ -55,18 +55,28 @@ TEST(StreamExtensions, GraphicControlBytesAndFrameLinks) {
   gce->SetDisposalMethod(9);  // only three bits
   EXPECT_EQ(gce->DisposalMethod(), 1);
 
-  // Read back: the first one becomes the frame's, a second one does not replace it.
+  // Read back: the last one before the image is the frame's, as readers take
+  // it; freeing another one leaves the frame's alone.
+  const TBytes opaque = Bytes({0x21, 0xF9, 0x04, 0x04, 0x05, 0x00, 0x00, 0x00});
   TTestPicture back;
-  EXPECT_EQ(RoundTrip(back, File({kGce, kGce, kImage})), File({kGce, kGce, kImage}));
+  EXPECT_EQ(RoundTrip(back, File({kGce, opaque, kImage})), File({kGce, opaque, kImage}));
   TGIFSubImage* g = back.Frames.FrameAt(0);
-  EXPECT_TRUE(g->Transparent);
+  EXPECT_FALSE(g->Transparent);
   ASSERT_EQ(g->ExtensionList.ItemCount(), 2);
+  EXPECT_EQ(g->GraphicControl, g->ExtensionList.ExtensionAt(1));
+  EXPECT_EQ(g->GraphicControl->FrameDelay(), 5);
+  delete g->ExtensionList.ExtensionAt(0);
   EXPECT_EQ(g->GraphicControl, g->ExtensionList.ExtensionAt(0));
-  EXPECT_EQ(g->GraphicControl->FrameDelay(), 10);
   delete g->ExtensionList.ExtensionAt(0);
   EXPECT_EQ(g->GraphicControl, nullptr);
-  EXPECT_FALSE(g->Transparent);
-  EXPECT_EQ(g->ExtensionList.ItemCount(), 1);
+  EXPECT_EQ(g->ExtensionList.ItemCount(), 0);
+
+  // A plain-text block takes the control block before it: the image has none.
+  const TBytes plain = Concat({Bytes({0x21, 0x01, 12, 0, 0, 0, 0, 8, 0, 8, 0, 8, 8, 1, 0, 3}), Text("txt"), Bytes({0})});
+  TTestPicture text;
+  EXPECT_EQ(RoundTrip(text, File({kGce, plain, kImage})), File({kGce, plain, kImage}));
+  EXPECT_EQ(text.Frames.FrameAt(0)->GraphicControl, nullptr);
+  EXPECT_FALSE(text.Frames.FrameAt(0)->Transparent);
 }
 
 TEST(StreamExtensions, TransparentIndexChecksTheActiveTable) {

@@ -1,0 +1,83 @@
+#pragma once
+// What a GIF file held, kept beside the document: a frame no edit touched is
+// written back with the file's own blocks, so every reader shows it as it
+// showed the file.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/system/Containers.h"
+#include "platform/system/Stream.h"
+
+class TGIFImage;
+class TGIFSubImage;
+class TWorkFrame;
+class TGifImageGroup;
+class TWorkGifFrame;
+
+// One frame as read: the blocks from the end of the previous frame's image
+// up to the end of its own (blocks that make no frame come with the frame
+// after them), and what the document made of it.
+struct TGifFrameRead {
+  std::vector<uint8_t> Bytes;
+  int Index = 0;             // among the frames read
+  uint64_t Picture = 0;      // PictureFingerprint of the document frame as loaded
+  std::string Comments;      // the document frame's comments as loaded, joined
+  uint32_t Delay = 0;        // ms, as loaded
+  uint8_t Disposal = 0;      // as the file gave it
+  bool Interlaced = false;
+  bool Transparent = false;  // its control block marks a transparent index
+  int Spare = -1;            // an index of its table that none of its pixels holds
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  // Screen pixels that readers may show otherwise than the document does once
+  // the frame is drawn: left uncovered, wiped or restored in ways readers
+  // differ on, or drawn with an index past the table. Empty when none.
+  std::vector<bool> Unsure;
+};
+
+// The file around its frames.
+struct TGifFileRead {
+  std::vector<uint8_t> Header;  // signature, screen descriptor, global table
+  std::vector<uint8_t> Tail;    // blocks after the last frame's image
+  std::string EndComments;
+  int32_t LoopCount = 0;
+  bool LoopExtension = false;
+  int Frames = 0;
+  uint64_t Palette = 0;  // PaletteFingerprint of the group's palette as loaded
+};
+
+// The file's bytes from start to end; none when they are not all there.
+std::vector<uint8_t> KeptBytes(const std::vector<uint8_t>& file, int64_t start, int64_t end);
+// Keeps, while a group reads a file's frames, what the file held for each.
+class TGifKeeper {
+public:
+  // file: the bytes the picture was read from; nothing is kept without them.
+  TGifKeeper(TGIFImage& picture, const std::vector<uint8_t>* file);
+  // Reading has reached the item (a frame or blocks that make none).
+  void Reach(const TGIFSubImage& g);
+  // The item made the group's frame index.
+  void KeepFrame(const TGIFSubImage& g, TWorkGifFrame& frame, int index);
+  // The group's frames are final: what each shows is taken now.
+  void Finish(TGifImageGroup& group);
+
+private:
+  void Draw(TGIFSubImage& g, TGifFrameRead& read);
+  const std::vector<uint8_t>* FFile;
+  std::vector<uint8_t> FHeader;
+  int64_t FFrom = 0, FReached = 0;
+  int W = 0, H = 0;
+  bool Uncovered = false;        // the first frame leaves what it does not cover to the reader
+  std::vector<bool> FUnsure;     // as the frames read so far leave the screen
+  std::vector<std::pair<TWorkGifFrame*, std::shared_ptr<TGifFrameRead>>> FFrames;
+};
+
+// What the document frame shows: pixels, size, a palette of its own and transparency.
+uint64_t PictureFingerprint(const TWorkFrame& frame);
+struct TWorkPalette;
+uint64_t PaletteFingerprint(const TWorkPalette& palette);
+
+// The group written with the file's own blocks for every frame that neither
+// changed nor follows a frame that changed; the rest as BuildGifImage writes
+// frames. False when nothing was kept of the file (the caller writes it whole).
+bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out);
