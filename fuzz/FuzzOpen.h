@@ -45,13 +45,16 @@ public:
   }
 };
 
-// One input's run, with the program's own picture limit. What a document
-// may take is the fuzzer's share of memory, as on a small machine; the run
-// fails when the process grew by more than the bad-input bound beyond that:
-// memory the input's bytes cannot justify.
+// One input's run, with the program's own picture limit; a document may
+// take the fuzzer's share of memory, as on a small machine. What the input
+// justifies is the pictures of the documents it opened as (Holds), in the
+// few copies that reading and showing make; the run fails when the process
+// grew by more than the bad-input bound beyond that.
 class TRun {
 public:
   static constexpr int64_t kDocumentBytes = int64_t(256) << 20;
+  // The reader's picture, the document's and the edit buffer's.
+  static constexpr int kCopies = 3;
   TRun() {
     static TSilentMessages quiet;
     plat::Services::Install(&quiet);
@@ -59,17 +62,23 @@ public:
   }
   ~TRun() {
     const long grown = casecost::StatusKilobytes("VmHWM:") - StartKilobytes;
-    if (StartKilobytes < 0 || grown <= long(kDocumentBytes >> 10) + kBadInputKilobytes) return;
-    std::fprintf(stderr, "one input took %ld MB\n", grown >> 10);
+    if (StartKilobytes < 0 || grown <= long(kCopies * Justified >> 10) + kBadInputKilobytes) return;
+    std::fprintf(stderr, "one input took %ld MB, its pictures %lld MB\n", grown >> 10, (long long)(Justified >> 20));
     std::abort();
+  }
+  // An opened picture of the document.
+  void Holds(const TSelectBitmap& picture) {
+    Justified += int64_t(picture.Image->Height()) * plat::BytesPerRow(picture.Image->Width(), 32);
   }
 
 private:
   const long StartKilobytes = casecost::ResetPeak() ? casecost::StatusKilobytes("VmRSS:") : -1;
+  int64_t Justified = 0;
 };
 
 // The edit buffer's copy of an opened image, drawn at two zooms.
-inline void Show(const TSelectBitmap& image) {
+inline void Show(TRun& run, const TSelectBitmap& image) {
+  run.Holds(image);
   TSelectBitmap buffer;
   buffer.Assign(image);
   plat::TBitmap view(49, 49, plat::pf32bit);

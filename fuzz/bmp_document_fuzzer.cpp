@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TInputFile file(".bmp");
-  const fuzz::TRun run;
+  fuzz::TRun run;
   TWorkBitmap document;
   try {
     document.LoadFromFile(file.Write(data, size));
@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (document.Image->Width() != document.Width || document.Image->Height() != document.Height) std::abort();
   if (document.Modified) std::abort();
-  fuzz::Show(document);
+  fuzz::Show(run, document);
   return 0;
 }

@@ -31,7 +31,7 @@ bool Opened(F&& open) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TInputFile file(".gif");
-  const fuzz::TRun run;
+  fuzz::TRun run;
   const std::string& path = file.Write(data, size);
   int frames = 0;
   if (!Opened([&] {
@@ -43,10 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (frames > 1) {
     TGifImageGroup group;
     if (Opened([&] { group.LoadFromFile(path); }))
-      for (int i = 0; i < std::min(group.Count(), kShownFrames); ++i) fuzz::Show(*group.GetFrame(i));
+      for (int i = 0; i < group.Count(); ++i) {
+        if (i < kShownFrames) fuzz::Show(run, *group.GetFrame(i));
+        else run.Holds(*group.GetFrame(i));
+      }
   } else {
     TWorkGifImage image;
-    if (Opened([&] { image.LoadFromFile(path); })) fuzz::Show(image);
+    if (Opened([&] { image.LoadFromFile(path); })) fuzz::Show(run, image);
   }
   return 0;
 }

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TInputFile file(".ico");
-  const fuzz::TRun run;
+  fuzz::TRun run;
   TIconGroup group;
   try {
     group.LoadFromFile(file.Write(data, size));
@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (group.Count() == 0 || group.IsModified()) std::abort();
-  for (int i = 0; i < group.Count(); ++i) fuzz::Show(*group.GetFrame(i));
+  for (int i = 0; i < group.Count(); ++i) fuzz::Show(run, *group.GetFrame(i));
   return 0;
 }

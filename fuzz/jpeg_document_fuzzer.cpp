@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TInputFile file(".jpg");
-  const fuzz::TRun run;
+  fuzz::TRun run;
   TWorkJpeg document;
   try {
     document.LoadFromFile(file.Write(data, size));
@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (document.Width < 1 || document.GetBitsPerPixel() != 24) std::abort();
-  fuzz::Show(document);
+  fuzz::Show(run, document);
   return 0;
 }

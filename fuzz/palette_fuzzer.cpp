@@ -12,6 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::TInputFile file(".plt"), saved(".saved.plt");
+  fuzz::TRun run;
   TWorkPalette palette;
   DefaultPalette(palette);
   try {
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int x = 0; x < 7; ++x) image.Image->SetPixelColor(x, y, plat::TColor(0x2A1B3C * uint32_t(x + 7 * y)));
     image.SetForeColor(plat::clRed);
     for (int dither = 0; dither <= 6; ++dither) ApplyPalette(image, palette, dither);
-    fuzz::Show(image);
+    fuzz::Show(run, image);
   }
   return 0;
 }
