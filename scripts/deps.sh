@@ -4,10 +4,10 @@
 set -euo pipefail
 build_pkgs=(cmake g++ ninja-build pkg-config qt6-base-dev libjpeg62-turbo-dev
             libgtest-dev libgmock-dev libbenchmark-dev libgif-dev zlib1g-dev)
-test_pkgs=(imagemagick giflib-tools gifsicle python3 python3-pil xvfb xauth x11-utils xdotool xclip
-           chromium
-           desktop-file-utils)
-test_pkgs+=(openbox)  # the window manager of the placement tests
+# Chromium is the browser among the GIF readers; openbox the window manager
+# of the placement tests.
+test_pkgs=(imagemagick giflib-tools gifsicle python3 python3-pil chromium xvfb xauth x11-utils xdotool
+           xclip openbox desktop-file-utils)
 pkgs=("${build_pkgs[@]}")
 [ "${1:-build}" = test ] && pkgs+=("${test_pkgs[@]}")
 
