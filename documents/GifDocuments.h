@@ -87,9 +87,9 @@ public:
   std::string GetColorModes() const override;
   // Composites every frame of the file onto the logical screen. A file cut
   // short keeps its whole frames, with a warning naming it. A file that
-  // cannot be read, or whose frames together would be larger than one picture
-  // may be (plat::MaxPicturePixels), leaves the group as it was; an error
-  // while the frames are built leaves the frames built so far.
+  // cannot be read, or whose frames together would take more memory than one
+  // document may (plat::MaxDocumentBytes), leaves the group as it was; an
+  // error while the frames are built leaves the frames built so far.
   void LoadFromFile(const std::string& path) override;
   // The same from the picture read from path (as ReadGifPicture reads it,
   // with what it found wrong when given), which it may change.
