@@ -77,6 +77,18 @@ function(brixel_add_tests name)
                          FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from")
     return()
   endif()
+  # The bad-input cases bound their own processor time, which neighbours
+  # running beside them on a virtual machine lengthen: they run alone.
+  set(shard_args)
+  foreach(src ${srcs})
+    file(STRINGS ${src} bounded REGEX "^[ \t]*TEST(_F)?\\([ \t]*[A-Za-z0-9_]*BadInput[ \t]*,")
+    if(bounded AND NOT shard_args)
+      set(shard_args "--gtest_filter=-*BadInput.*")
+      add_test(NAME ${name}.badinput COMMAND ${name} "--gtest_filter=*BadInput.*")
+      set_tests_properties(${name}.badinput PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900 RUN_SERIAL TRUE
+                           FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from")
+    endif()
+  endforeach()
   # A few shards per executable rather than a process per test case: starting a
   # sanitized Qt process costs more than most of the cases it would run.
   list(LENGTH srcs nsrcs)
@@ -87,7 +99,7 @@ function(brixel_add_tests name)
   math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
     math(EXPR n "${i} + 1")
-    add_test(NAME ${name}.${n}of${shards} COMMAND ${name})
+    add_test(NAME ${name}.${n}of${shards} COMMAND ${name} ${shard_args})
     set_tests_properties(${name}.${n}of${shards} PROPERTIES
       ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
       TIMEOUT 900)
