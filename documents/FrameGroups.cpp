@@ -4,6 +4,7 @@
 #include "documents/FrameGroups.h"
 #include "documents/PaletteRemap.h"
 #include "documents/WorkBitmaps.h"
+#include "platform/graphics/Canvas.h"
 
 // ---------------------------------------------------------------------------
 // TWorkFrame
@@ -47,9 +48,14 @@ void TUniformFrame::SetBackColor(plat::TColor color) {
   else BackColor = NearestColor(color);
 }
 
-TWorkPalette* TUniformFrame::GetPalette() const {
-  return Shared() ? Group->Palette.get() : Palette.get();
+TWorkPalette& TUniformFrame::OwnPalette() const {
+  // Made on first use, also from a getter: it is the frame's, not shared state.
+  auto& own = const_cast<std::unique_ptr<TWorkPalette>&>(Palette);
+  if (!own) own = std::make_unique<TWorkPalette>();
+  return *own;
 }
+
+TWorkPalette* TUniformFrame::GetPalette() const { return Shared() ? Group->Palette.get() : &OwnPalette(); }
 
 // A group already at the size holds its frames at it: a frame joining a large
 // group must not walk all the others.
@@ -68,7 +74,7 @@ void TUniformFrame::SetGroup(TImageGroup* group) {
   Group = group;
   if (!group) return;
   if (group->NewFrameUnfilled) {
-    SetSizeUnfilled(group->Width, group->Height);
+    SetSizeUnfilled(group->Width, group->Height, group->BlankMask());
   } else {
     SetWidth(group->Width);
     SetHeight(group->Height);
@@ -87,7 +93,7 @@ void TUniformFrame::SetLocalPalette(bool flag) {
 void TUniformFrame::UseLocalPalette() {
   if (LocalPalette) return;
   if (Group) {
-    *Palette = *Group->Palette;
+    OwnPalette() = *Group->Palette;
     ForeColor = Group->ForeColor;
     BackColor = Group->BackColor;
   }
@@ -148,6 +154,15 @@ TWorkFrame* TImageGroup::AddFrame() {
   std::unique_ptr<TWorkFrame> frame(NewFrame());
   Frames.Add(frame.get());
   return frame.release();
+}
+
+const plat::TBitmap& TImageGroup::BlankMask() {
+  if (!FBlankMask || FBlankMask->Width() != Width || FBlankMask->Height() != Height) {
+    FBlankMask = std::make_unique<plat::TBitmap>(Width, Height, plat::pf1bit);
+    FBlankMask->SetPalette(CreateMonoPalette());
+    plat::FillRect(*FBlankMask, plat::Rect(0, 0, Width, Height), plat::clWhite);
+  }
+  return *FBlankMask;
 }
 
 TWorkFrame* TImageGroup::AddFrameToWrite() {

@@ -13,6 +13,7 @@ class TImageGroup;
 // A frame's file name, load and save are its group's.
 class TWorkFrame : public TWorkImage {
 public:
+  TWorkFrame() = default;
   const char* ClassName() const override { return "TWorkFrame"; }
   // From another frame: joins that frame's group before the pixels are copied.
   void Assign(const plat::TPersistent& source) override;
@@ -24,12 +25,18 @@ public:
   virtual void SetGroup(TImageGroup* group) { Group = group; }
 
   TImageGroup* Group = nullptr;  // not owned
+
+protected:
+  explicit TWorkFrame(TNoPalette none) : TWorkImage(none) {}
 };
 
 // Size and depth are always the group's; palette and work colours are the
 // group's unless the frame keeps a local palette.
 class TUniformFrame : public TWorkFrame {
 public:
+  // A frame's own palette is made when it first needs one: a long animation
+  // of frames sharing their group's would otherwise carry a kilobyte each.
+  TUniformFrame() : TWorkFrame(TNoPalette{}) {}
   const char* ClassName() const override { return "TUniformFrame"; }
   plat::TColor GetForeColor() const override;
   plat::TColor GetBackColor() const override;
@@ -60,6 +67,7 @@ public:
 
 private:
   bool Shared() const;
+  TWorkPalette& OwnPalette() const;
   void ReplayGroupStep(TUndoStack TWorkImage::*from, TUndoStack TWorkImage::*to);
 };
 
@@ -125,7 +133,11 @@ public:
 private:
   friend class TUniformFrame;
   TWorkFrame* NewFrame();
+  // An unselected mask of the group's size, whose pixels the frames that
+  // AddFrameToWrite makes share.
+  const plat::TBitmap& BlankMask();
   bool NewFrameUnfilled = false;  // while AddFrameToWrite makes one
+  std::unique_ptr<plat::TBitmap> FBlankMask;
 };
 
 // Image lists have no file format: load and save only do the bookkeeping.

@@ -92,7 +92,8 @@ public:
   // error while the frames are built leaves the frames built so far.
   void LoadFromFile(const std::string& path) override;
   // The same from the picture read from path (as ReadGifPicture reads it,
-  // with what it found wrong when given), which it may change.
+  // with what it found wrong when given), which it may change: the frames
+  // it has made pictures of are freed on the way.
   void LoadFromPicture(TGIFImage& picture, const std::string& path, const TGifReading* reading = nullptr);
   void SaveToFile(const std::string& path) override;
   // Marks every frame modified when the value changes.

@@ -134,8 +134,8 @@ TGIFAppExtNSLoop* LoopingExtension(TGIFImage& picture) {
 // frame has painted yet. The copy that disposal 3 restores is made only for a
 // frame that asks for it.
 struct TScreen {
-  TScreen(int w, int h, plat::TColor key, plat::TColor uncovered)
-      : Canvas(w, h, plat::pf32bit), Key(key), All(plat::Rect(0, 0, w, h)) {
+  TScreen(int w, int h, plat::TColor key, plat::TColor uncovered, plat::TColor wipe)
+      : Canvas(w, h, plat::pf32bit), Key(key), Wipe(wipe), All(plat::Rect(0, 0, w, h)) {
     plat::FillRect(Canvas, All, uncovered);
   }
   // Only the frame's rectangle is ever restored.
@@ -146,6 +146,7 @@ struct TScreen {
   plat::TBitmap Canvas;
   std::unique_ptr<plat::TBitmap> Previous;
   plat::TColor Key;
+  plat::TColor Wipe;  // what disposal 2 leaves
   plat::TRect All;
 };
 
@@ -163,14 +164,15 @@ plat::TColor UncoveredColor(TGIFImage& picture, plat::TColor key) {
   return first && !(first->GraphicControl && first->Transparent) ? picture.UncoveredRGB() : key;
 }
 
+// Disposal 2 wipes to see-through when any frame is transparent, else to the background.
+plat::TColor WipeColor(TGIFImage& picture, plat::TColor key) {
+  return picture.AnyFrameTransparent() ? key : BackgroundOf(picture);
+}
+
 // Disposal 2 and 3 take the frame's rectangle back before the next frame.
-void Dispose(TGIFImage& picture, TScreen& screen, int disposal, const plat::TRect& r) {
+void Dispose(TScreen& screen, int disposal, const plat::TRect& r) {
   if (disposal == 2) {
-    if (picture.AnyFrameTransparent()) {
-      plat::FillRect(screen.Canvas, r, screen.Key);
-    } else {
-      plat::FillRect(screen.Canvas, r, BackgroundOf(picture));
-    }
+    plat::FillRect(screen.Canvas, r, screen.Wipe);
   } else if (disposal == 3) {
     plat::BitBlt(screen.Canvas, r, *screen.Previous, r, plat::SRCCOPY);
   }
@@ -274,6 +276,8 @@ private:
   const plat::TColor Key, Wanted;
 };
 
+constexpr int kFreeFramesAtLeast = 256;
+
 // Each frame with pixels becomes a picture of the whole screen.
 void CheckAnimationSize(TGIFImage& picture) {
   int64_t frames = 0;
@@ -301,7 +305,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
   SetBitsPerPixel(uint8_t(depth));
   PaletteFromTable(*Palette, 1 << depth, picture->HeaderColorMap());
   const int w = picture->Width(), h = picture->Height();
-  TScreen screen(w, h, key, UncoveredColor(*picture, key));
+  TScreen screen(w, h, key, UncoveredColor(*picture, key), WipeColor(*picture, key));
   SetWidth(w);
   SetHeight(h);
 
@@ -309,9 +313,16 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
   plat::TStringList pending;
   EndComments.Clear();
   const int whole = WholeFrames(*picture, reading);
-  TGifKeeper keeper(*picture, reading.Bytes.get());
+  TGifKeeper keeper(*picture, reading.Bytes);
+  // Frames of the picture that became the document's are freed as the load
+  // goes, a growing share at a time: a long animation is never whole twice.
+  int freed = 0;
   for (int i = 0; i < whole; ++i) {
-    TGIFSubImage& g = *picture->Frames.FrameAt(i);
+    if (i - freed >= std::max(kFreeFramesAtLeast, (whole - freed) / 8)) {
+      picture->Frames.DeleteFirst(i - freed);
+      freed = i;
+    }
+    TGIFSubImage& g = *picture->Frames.FrameAt(i - freed);
     keeper.Reach(g);
     if (!HasPixels(g)) {
       plat::TStringList comments;
@@ -334,7 +345,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
     TGIFColorMap& own = g.ActiveColorMap();
     if (&own != &picture->HeaderColorMap() && own.Count() > 0) {
       frame.UseLocalPalette();
-      PaletteFromTable(*frame.Palette, 1 << g.ColorDepth(), own);
+      PaletteFromTable(*frame.GetPalette(), 1 << g.ColorDepth(), own);
     } else {
       frame.SetLocalPalette(false);
     }
@@ -347,7 +358,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
       frame.Comments.Assign(pending);
       pending.Clear();
     }
-    Dispose(*picture, screen, disposal, r);
+    Dispose(screen, disposal, r);
     keeper.KeepFrame(g, frame, Count() - 1);
   }
   EndComments.Assign(pending);

@@ -10,10 +10,12 @@
 
 namespace {
 
+using TBytes = std::span<const uint8_t>;
+
 // The file's bytes from start to end; none when they are not all there.
-std::vector<uint8_t> KeptBytes(const std::vector<uint8_t>& file, int64_t start, int64_t end) {
+TBytes KeptBytes(const std::vector<uint8_t>& file, int64_t start, int64_t end) {
   if (start < 0 || end < start || uint64_t(end) > file.size()) return {};
-  return std::vector<uint8_t>(file.begin() + start, file.begin() + end);
+  return TBytes(file).subspan(size_t(start), size_t(end - start));
 }
 
 // One block of the kept bytes: an extension (its label) or an image (0x2C).
@@ -23,7 +25,7 @@ struct TBlock {
 };
 constexpr uint8_t kImage = 0x2C, kControl = 0xF9, kComment = 0xFE, kText = 0x01, kApplication = 0xFF;
 
-std::vector<TBlock> Blocks(const std::vector<uint8_t>& b) {
+std::vector<TBlock> Blocks(TBytes b) {
   std::vector<TBlock> out;
   const size_t n = b.size();
   auto subBlocks = [&](size_t q) {
@@ -53,7 +55,7 @@ std::vector<TBlock> Blocks(const std::vector<uint8_t>& b) {
   return out;
 }
 
-bool IsLooping(const std::vector<uint8_t>& b, const TBlock& k) {
+bool IsLooping(TBytes b, const TBlock& k) {
   if (k.Label != kApplication || k.Start + 14 > k.End || b[k.Start + 2] != 11) return false;
   const char* id = reinterpret_cast<const char*>(&b[k.Start + 3]);
   return std::memcmp(id, "NETSCAPE2.0", 11) == 0 || std::memcmp(id, "ANIMEXTS1.0", 11) == 0;
@@ -70,13 +72,7 @@ int OwnControl(const std::vector<TBlock>& blocks) {
   return own;
 }
 
-std::string Joined(const plat::TStringList& comments) {
-  std::string out;
-  for (const std::string& c : comments) out += std::to_string(c.size()) + ":" + c;
-  return out;
-}
-
-void Put(plat::TStream& out, const std::vector<uint8_t>& b, const TBlock& k) {
+void Put(plat::TStream& out, TBytes b, const TBlock& k) {
   out.WriteBuffer(&b[k.Start], int64_t(k.End - k.Start));
 }
 
@@ -103,7 +99,7 @@ struct TControlChange {
   bool Any() const { return Delay >= 0 || Disposal >= 0 || Transparent >= 0; }
 };
 
-void PutControl(plat::TStream& out, const std::vector<uint8_t>& b, const TBlock& k, const TControlChange& c) {
+void PutControl(plat::TStream& out, TBytes b, const TBlock& k, const TControlChange& c) {
   std::vector<uint8_t> block(b.begin() + k.Start, b.begin() + k.End);
   if (block.size() >= 8 && block[2] >= 4) {
     if (c.Disposal >= 0) block[3] = uint8_t((block[3] & ~0x1C) | (c.Disposal << 2));
@@ -119,10 +115,10 @@ void PutControl(plat::TStream& out, const std::vector<uint8_t>& b, const TBlock&
 void PutKeptFrame(plat::TStream& out, const TGifImageGroup& group, const TGifFileRead& file, const TWorkGifFrame& frame,
                   TControlChange change) {
   const TGifFrameRead& read = *frame.Read;
-  const std::vector<uint8_t>& b = read.Bytes;
+  const TBytes b = read.Bytes;
   const std::vector<TBlock> blocks = Blocks(b);
   const int own = OwnControl(blocks);
-  const bool comments = Joined(frame.Comments) != read.Comments;
+  const bool comments = CommentsFingerprint(frame.Comments) != read.Comments;
   const bool loop = read.Index == 0 && (group.LoopCount != file.LoopCount || group.LoopExtension != file.LoopExtension);
   if (frame.Delay != read.Delay) change.Delay = Centiseconds(frame.Delay);
   if (loop) PutLoop(out, group);
@@ -177,8 +173,9 @@ std::vector<uint32_t> ScreenAfter(const TWorkGifFrame& kept, int disposal, const
                                   int h) {
   std::vector<uint32_t> shown = FrameShows(kept, w, h);
   const TGifFrameRead& r = *kept.Read;
-  for (size_t p = 0; p < r.Unsure.size(); ++p)
-    if (r.Unsure[p]) shown[p] = kScreenUnknown;
+  if (r.Unsure)
+    for (size_t p = 0; p < r.Unsure->size(); ++p)
+      if ((*r.Unsure)[p]) shown[p] = kScreenUnknown;
   if (disposal == 2)
     for (int y = std::max(r.Top, 0); y < std::min(r.Top + r.Height, h); ++y)
       for (int x = std::max(r.Left, 0); x < std::min(r.Left + r.Width, w); ++x)
@@ -229,6 +226,15 @@ uint64_t PictureFingerprint(const TWorkFrame& frame) {
   return mix.H;
 }
 
+uint64_t CommentsFingerprint(const plat::TStringList& comments) {
+  TMix mix;
+  for (const std::string& c : comments) {
+    mix(c.size());
+    for (unsigned char ch : c) mix(ch);
+  }
+  return mix.H;
+}
+
 uint64_t PaletteFingerprint(const TWorkPalette& palette) {
   TMix mix;
   MixPalette(mix, palette);
@@ -238,7 +244,7 @@ uint64_t PaletteFingerprint(const TWorkPalette& palette) {
 namespace {
 
 // The bytes hold whole blocks ending with one image and no other.
-bool OneImage(const std::vector<uint8_t>& bytes) {
+bool OneImage(TBytes bytes) {
   const std::vector<TBlock> blocks = Blocks(bytes);
   return !blocks.empty() && blocks.back().Label == kImage && blocks.back().End == bytes.size() &&
          std::count_if(blocks.begin(), blocks.end(), [](const TBlock& k) { return k.Label == kImage; }) == 1;
@@ -246,9 +252,11 @@ bool OneImage(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-TGifKeeper::TGifKeeper(TGIFImage& picture, const std::vector<uint8_t>* file) : FFile(file) {
-  if (!file || picture.ScreenHeader.ReadStart != 0) return;
-  FHeader = KeptBytes(*file, 0, picture.ScreenHeader.ReadEnd);
+TGifKeeper::TGifKeeper(TGIFImage& picture, std::shared_ptr<const std::vector<uint8_t>> file)
+    : FFile(std::move(file)) {
+  if (!FFile || picture.ScreenHeader.ReadStart != 0) return;
+  const TBytes header = KeptBytes(*FFile, 0, picture.ScreenHeader.ReadEnd);
+  FHeader.assign(header.begin(), header.end());
   FFrom = FReached = picture.ScreenHeader.ReadEnd;
   W = picture.Width(), H = picture.Height();
   FUnsure.assign(size_t(W) * size_t(H), false);
@@ -282,7 +290,12 @@ void TGifKeeper::Draw(TGIFSubImage& g, TGifFrameRead& read) {
   }
   for (int i = 0; i < std::min(count, 256) && read.Spare < 0; ++i)
     if (!held[i]) read.Spare = i;
-  if (std::find(FUnsure.begin(), FUnsure.end(), true) != FUnsure.end()) read.Unsure = FUnsure;
+  if (std::find(FUnsure.begin(), FUnsure.end(), true) == FUnsure.end()) {
+    FLastUnsure = nullptr;
+  } else {
+    if (!FLastUnsure || *FLastUnsure != FUnsure) FLastUnsure = std::make_shared<const std::vector<bool>>(FUnsure);
+    read.Unsure = FLastUnsure;
+  }
   // What the disposal leaves for the next frame: wiping to background is
   // see-through everywhere only from a frame with a transparent index;
   // restoring before the first frame, and disposals past 3, are read two ways.
@@ -300,17 +313,20 @@ void TGifKeeper::Draw(TGIFSubImage& g, TGifFrameRead& read) {
 void TGifKeeper::KeepFrame(const TGIFSubImage& g, TWorkGifFrame& frame, int index) {
   if (FHeader.empty()) return;
   auto read = std::make_shared<TGifFrameRead>();
+  read->File = FFile;
   read->Bytes = KeptBytes(*FFile, FFrom, g.ReadEnd);
   FFrom = g.ReadEnd;
   read->Index = index;
-  read->Comments = Joined(frame.Comments);
+  read->Comments = CommentsFingerprint(frame.Comments);
   read->Delay = frame.Delay;
   read->Disposal = frame.Disposal;
   read->Interlaced = frame.Interlaced;
   read->Transparent = g.GraphicControl && g.GraphicControl->HasTransparency();
   read->Left = g.BoundValue(1), read->Top = g.BoundValue(2), read->Width = g.BoundValue(3), read->Height = g.BoundValue(4);
   Draw(const_cast<TGIFSubImage&>(g), *read);
-  if (g.ReadStart >= 0 && OneImage(read->Bytes)) FFrames.push_back({&frame, read});
+  // The frame is whole now: what it shows is taken here.
+  read->Picture = PictureFingerprint(frame);
+  if (g.ReadStart >= 0 && OneImage(read->Bytes)) frame.Read = std::move(read);
 }
 
 void TGifKeeper::Finish(TGifImageGroup& group) {
@@ -318,15 +334,12 @@ void TGifKeeper::Finish(TGifImageGroup& group) {
   if (FHeader.empty()) return;
   auto file = std::make_shared<TGifFileRead>();
   file->Header = std::move(FHeader);
-  file->Tail = KeptBytes(*FFile, FFrom, FReached);
-  file->EndComments = Joined(group.EndComments);
+  const TBytes tail = KeptBytes(*FFile, FFrom, FReached);
+  file->Tail.assign(tail.begin(), tail.end());
+  file->EndComments = CommentsFingerprint(group.EndComments);
   file->LoopCount = group.LoopCount;
   file->LoopExtension = group.LoopExtension;
   file->Palette = PaletteFingerprint(*group.Palette);
-  for (auto& [frame, read] : FFrames) {
-    read->Picture = PictureFingerprint(*frame);
-    frame->Read = read;
-  }
   group.Read = file;
 }
 
@@ -408,7 +421,7 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     picture->HeldDepth = -1;
   }
   const std::vector<TBlock> tail = Blocks(file->Tail);
-  const bool comments = Joined(group.EndComments) != file->EndComments;
+  const bool comments = CommentsFingerprint(group.EndComments) != file->EndComments;
   for (const TBlock& k : tail)
     if (k.Label != kImage && !(comments && k.Label == kComment)) Put(out, file->Tail, k);
   if (comments) PutComments(out, group.EndComments);

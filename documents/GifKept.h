@@ -4,6 +4,7 @@
 // showed the file.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,12 @@ class TWorkGifFrame;
 // up to the end of its own (blocks that make no frame come with the frame
 // after them), and what the document made of it.
 struct TGifFrameRead {
-  std::vector<uint8_t> Bytes;
-  int Index = 0;             // among the frames read
+  // A frame holds only a view of the file's bytes, kept once for all of them.
+  std::shared_ptr<const std::vector<uint8_t>> File;
+  std::span<const uint8_t> Bytes;
   uint64_t Picture = 0;      // PictureFingerprint of the document frame as loaded
-  std::string Comments;      // the document frame's comments as loaded, joined
+  uint64_t Comments = 0;     // CommentsFingerprint of the document frame's comments as loaded
+  int Index = 0;             // among the frames read
   uint32_t Delay = 0;        // ms, as loaded
   uint8_t Disposal = 0;      // as the file gave it
   bool Interlaced = false;
@@ -32,15 +35,16 @@ struct TGifFrameRead {
   int Left = 0, Top = 0, Width = 0, Height = 0;
   // Screen pixels that readers may show otherwise than the document does once
   // the frame is drawn: left uncovered, wiped or restored in ways readers
-  // differ on, or drawn with an index past the table. Empty when none.
-  std::vector<bool> Unsure;
+  // differ on, or drawn with an index past the table. None when none;
+  // frames that leave the same share one.
+  std::shared_ptr<const std::vector<bool>> Unsure;
 };
 
 // The file around its frames.
 struct TGifFileRead {
   std::vector<uint8_t> Header;  // signature, screen descriptor, global table
   std::vector<uint8_t> Tail;    // blocks after the last frame's image
-  std::string EndComments;
+  uint64_t EndComments = 0;  // CommentsFingerprint
   int32_t LoopCount = 0;
   bool LoopExtension = false;
   uint64_t Palette = 0;  // PaletteFingerprint of the group's palette as loaded
@@ -50,7 +54,7 @@ struct TGifFileRead {
 class TGifKeeper {
 public:
   // file: the bytes the picture was read from; nothing is kept without them.
-  TGifKeeper(TGIFImage& picture, const std::vector<uint8_t>* file);
+  TGifKeeper(TGIFImage& picture, std::shared_ptr<const std::vector<uint8_t>> file);
   // Reading has reached the item (a frame or blocks that make none).
   void Reach(const TGIFSubImage& g);
   // The item made the group's frame index.
@@ -60,18 +64,19 @@ public:
 
 private:
   void Draw(TGIFSubImage& g, TGifFrameRead& read);
-  const std::vector<uint8_t>* FFile;
+  std::shared_ptr<const std::vector<uint8_t>> FFile;
   std::vector<uint8_t> FHeader;
   int64_t FFrom = 0, FReached = 0;
   int W = 0, H = 0;
   std::vector<bool> FUnsure;     // as the frames read so far leave the screen
-  std::vector<std::pair<TWorkGifFrame*, std::shared_ptr<TGifFrameRead>>> FFrames;
+  std::shared_ptr<const std::vector<bool>> FLastUnsure;  // the copy the last frame took
 };
 
 // What the document frame shows: pixels, size, a palette of its own and transparency.
 uint64_t PictureFingerprint(const TWorkFrame& frame);
 struct TWorkPalette;
 uint64_t PaletteFingerprint(const TWorkPalette& palette);
+uint64_t CommentsFingerprint(const plat::TStringList& comments);
 
 // The group written with the file's own blocks for every frame that neither
 // changed nor follows a frame that changed; the rest as BuildGifImage writes

@@ -31,8 +31,9 @@ void WarnCutShort(const std::string& path);
 // more than kUndrawnScreenPixels pixels undrawn in all those pictures:
 // "Logical screen of <w> x <h> pixels is too large for its frames".
 constexpr int64_t kUndrawnScreenPixels = int64_t(1) << 24;
-// What a picture of a document holds beside its pixels and mask (measured).
-constexpr int64_t kScreenPictureBytes = 3 << 10;
+// What a picture of a document holds beside its pixels (measured: about 800
+// bytes for a frame of a long animation, what the file kept of it included).
+constexpr int64_t kScreenPictureBytes = 1 << 10;
 void CheckScreenForFrames(TGIFImage& picture, int64_t pictures);
 // A new picture that writes with the compression given.
 std::unique_ptr<TGIFImage> NewGifPicture(int compression);

@@ -41,8 +41,12 @@ void DefaultPalette(TWorkPalette& buffer) {
 }
 
 plat::HPALETTE CreateMonoPalette() {
-  const plat::TPaletteEntry e[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-  return plat::CreatePalette(e, 2);
+  // Palettes are never changed once made: every mask may share this one.
+  static const plat::HPALETTE mono = [] {
+    const plat::TPaletteEntry e[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    return plat::CreatePalette(e, 2);
+  }();
+  return mono;
 }
 
 plat::TColor HLSToRGB(uint16_t hue, uint16_t lightness, uint16_t saturation) {

@@ -7,10 +7,10 @@
 
 using plat::TBitmap;
 
-TSelectBitmap::TSelectBitmap()
-    : Image(std::make_unique<TBitmap>(1, 1, plat::pf32bit)),
-      Mask(std::make_unique<TBitmap>(1, 1, plat::pf1bit)),
-      Palette(std::make_unique<TWorkPalette>()) {
+TSelectBitmap::TSelectBitmap() : TSelectBitmap(TNoPalette{}) { Palette = std::make_unique<TWorkPalette>(); }
+
+TSelectBitmap::TSelectBitmap(TNoPalette)
+    : Image(std::make_unique<TBitmap>(1, 1, plat::pf32bit)), Mask(std::make_unique<TBitmap>(1, 1, plat::pf1bit)) {
   Mask->SetPalette(CreateMonoPalette());
   ClearSelection();
   BindImage();
@@ -41,12 +41,12 @@ void TSelectBitmap::SetHeight(int h) {
   if (Floating) Floating->SetHeight(h);
 }
 
-void TSelectBitmap::SetSizeUnfilled(int w, int h) {
+void TSelectBitmap::SetSizeUnfilled(int w, int h, const TBitmap& blank) {
   Width = w;
   Height = h;
   Image->AllocateUnfilled(w, h, Image->PixelFormat());
   Image->Changed();
-  Mask->SetSize(w, h);
+  Mask->Assign(blank);
   if (Floating) Floating->SetSize(w, h);
 }
 

@@ -41,8 +41,9 @@ public:
   virtual void SetWidth(int w);
   virtual void SetHeight(int h);
   // Both at once, the picture's pixels unset: for a reader that writes every
-  // one next. The selection is as SetWidth and SetHeight leave it.
-  void SetSizeUnfilled(int w, int h);
+  // one next. Nothing is selected: the mask shares the pixels of blank, an
+  // unselected mask of that size, until the selection changes.
+  void SetSizeUnfilled(int w, int h, const plat::TBitmap& blank);
   virtual plat::TColor GetTransparentColor() const { return TransparentColor; }
   virtual void SetTransparentColor(plat::TColor color) { TransparentColor = color; }
   virtual std::string GetColorModes() const;
@@ -73,6 +74,7 @@ public:
   std::unique_ptr<plat::TBitmap> Image;
   std::unique_ptr<plat::TBitmap> Mask;
   std::unique_ptr<plat::TBitmap> Floating;
+  // Kinds that mostly use another's palette make their own only when needed.
   std::unique_ptr<TWorkPalette> Palette;
   uint8_t BitsPerPixel = 0;
   int FloatX = 0, FloatY = 0;
@@ -82,6 +84,11 @@ public:
   plat::TColor TransparentColor = plat::clBlack;
   plat::TColor ForeColor = plat::clBlack;
   plat::TColor BackColor = plat::clBlack;
+
+protected:
+  // Without a palette of its own: the kind makes one when it needs it.
+  struct TNoPalette {};
+  explicit TSelectBitmap(TNoPalette);
 
 private:
   void AssignSelectBitmap(const TSelectBitmap& source);
@@ -96,17 +103,17 @@ constexpr int MaxUndoSnapshots = 8;
 // Last in, first out; owns the snapshots it holds.
 class TUndoStack {
 public:
-  int Count() const { return int(Items.size()); }
-  void Push(std::unique_ptr<TSelectBitmap> snapshot) { Items.push_back(std::move(snapshot)); }
+  int Count() const { return Items ? int(Items->size()) : 0; }
+  void Push(std::unique_ptr<TSelectBitmap> snapshot);
   std::unique_ptr<TSelectBitmap> Pop();  // nullptr when empty
-  const TSelectBitmap* Top() const { return Items.empty() ? nullptr : Items.back().get(); }
-  void DropBottom() { Items.erase(Items.begin()); }
-  void Clear() { Items.clear(); }
+  const TSelectBitmap* Top() const { return Count() ? Items->back().get() : nullptr; }
+  void DropBottom() { Items->erase(Items->begin()); }
+  void Clear() { Items.reset(); }
 
 private:
-  // A few items at most; unlike a deque an empty vector allocates nothing,
-  // and every frame of a long animation has two stacks.
-  std::vector<std::unique_ptr<TSelectBitmap>> Items;
+  // A few items at most, made at the first step: every frame of a long
+  // animation has two stacks, mostly empty.
+  std::unique_ptr<std::vector<std::unique_ptr<TSelectBitmap>>> Items;
 };
 
 // Keeps at most MaxUndoSnapshots, dropping the oldest.
@@ -149,6 +156,7 @@ public:
   TUndoStack RedoStack;
 
 protected:
+  explicit TWorkImage(TNoPalette none) : TSelectBitmap(none) {}
   // An undo state: the pixels, selection and palette, and what a kind keeps
   // beside them (quality, delay, comments ...), which Restore brings back.
   virtual std::unique_ptr<TSelectBitmap> Snapshot() const;

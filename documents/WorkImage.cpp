@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
+void TUndoStack::Push(std::unique_ptr<TSelectBitmap> snapshot) {
+  if (!Items) Items = std::make_unique<std::vector<std::unique_ptr<TSelectBitmap>>>();
+  Items->push_back(std::move(snapshot));
+}
+
 std::unique_ptr<TSelectBitmap> TUndoStack::Pop() {
-  if (Items.empty()) return nullptr;
-  std::unique_ptr<TSelectBitmap> top = std::move(Items.back());
-  Items.pop_back();
+  if (!Count()) return nullptr;
+  std::unique_ptr<TSelectBitmap> top = std::move(Items->back());
+  Items->pop_back();
   return top;
 }
 

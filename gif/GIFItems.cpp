@@ -68,6 +68,18 @@ void TGIFList::DeleteItem(int index) {
   Deleting = nullptr;
 }
 
+void TGIFList::DeleteFirst(int count) {
+  count = std::clamp(count, 0, ItemCount());
+  // Out of the list first; each destructor is told it is gone already.
+  std::vector<TGIFItem*> items(Items.begin(), Items.begin() + count);
+  Items.erase(Items.begin(), Items.begin() + count);
+  for (TGIFItem* item : items) {
+    Deleting = item;
+    delete item;
+  }
+  Deleting = nullptr;
+}
+
 void TGIFList::RemoveItem(TGIFItem* item) {
   if (item == Deleting) return;
   // Items mostly leave from the end, the one just appended first.

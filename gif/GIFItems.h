@@ -61,6 +61,8 @@ public:
   int Append(TGIFItem* item);  // the list owns the item from now on
   void Clear();
   void DeleteItem(int index);
+  // Frees the first count items at once (a reader done with them).
+  void DeleteFirst(int count);
   void RemoveItem(TGIFItem* item);  // without freeing it
 
   virtual void Warning(int severity, const std::string& message);

@@ -105,8 +105,9 @@ public:
   void SetPaletteModified(bool value) override { plat::TGraphic::SetPaletteModified(value); }
   void Progress(plat::TProgressStage stage, int percent, bool redraw, const plat::TRect& r,
                 const std::string& message) override {
-    plat::TGraphic::Progress(stage, percent, redraw, r, message);
+    if (OnProgress) OnProgress(*this, stage, percent, redraw, r, message);
   }
+  TProgressEvent OnProgress;
 
   void Clear();
   // A platform graphic is imported into a new frame; a TGIFSubImage is taken over.

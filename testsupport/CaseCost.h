@@ -12,6 +12,15 @@
 
 // AddressSanitizer's: empties its quarantine and returns free memory.
 extern "C" __attribute__((weak)) void __sanitizer_purge_allocator();
+// AddressSanitizer's: the bytes the program holds, without red zones.
+extern "C" __attribute__((weak)) size_t __sanitizer_get_current_allocated_bytes();
+
+// The heap blocks the program holds now: for what stays of a case, which the
+// resident size, with freed and quarantined memory in it, does not tell.
+inline size_t LiveHeapBytes() {
+  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+  return mallinfo2().uordblks;
+}
 
 struct TCaseCost {
   double Seconds = 0;

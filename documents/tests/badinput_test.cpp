@@ -447,10 +447,26 @@ TEST(BadInput, AnimationsOpenWhereTheMemoryIsAndARefusalSaysHowMuch) {
     ADD_FAILURE() << "300 frames of 1280 x 720 fitted 1 GB";
   } catch (const GIFException& e) {
     EXPECT_STREQ(e.what(),
-                 "Animation of 300 frames of 1280 x 720 pixels would need 1090 MB of memory; one document may take "
+                 "Animation of 300 frames of 1280 x 720 pixels would need 1056 MB of memory; one document may take "
                  "1024 MB here");
   }
   plat::MaxDocumentBytes = saved;
+}
+
+// A long animation of one-pixel frames: each frame, with what the file kept
+// of it, holds a few hundred bytes once loaded (the table above bounds the
+// load's peak).
+TEST(BadInput, AOnePixelFrameCostsAFewHundredBytes) {
+  constexpr int kFrames = 1 << 16;
+  TempDir dir;
+  const std::string path = dir.File("dots.gif");
+  WriteAll(path, countfiles::GifOfFrames(kFrames));
+  TGifImageGroup group;
+  const size_t before = LiveHeapBytes();
+  group.LoadFromFile(path);
+  const size_t held = LiveHeapBytes() - before;
+  ASSERT_EQ(group.Count(), kFrames);
+  EXPECT_LT(held / kFrames, 900u);
 }
 
 // The icon reader holds each entry, and all of them together, to the limit

@@ -87,6 +87,11 @@ void FreePixelMemory(void* p, size_t bytes) noexcept {
 
 TPixelBuffer::TPixelBuffer(size_t bytes) {
   if (bytes == 0) return;
+  if (bytes <= sizeof(Small)) {
+    P = Small;
+    N = bytes;
+    return;
+  }
   try {
     P = static_cast<uint8_t*>(AllocatePixelMemory(bytes));
   } catch (const std::bad_alloc&) {
@@ -105,12 +110,17 @@ TPixelBuffer& TPixelBuffer::operator=(TPixelBuffer&& other) noexcept {
 }
 
 TPixelBuffer::~TPixelBuffer() {
-  if (P) FreePixelMemory(P, N);
+  if (P && P != Small) FreePixelMemory(P, N);
 }
 
 void TPixelBuffer::swap(TPixelBuffer& other) noexcept {
+  const bool mine = P == Small, theirs = other.P == other.Small;
   std::swap(P, other.P);
   std::swap(N, other.N);
+  std::swap(Small, other.Small);
+  // Bytes held in place moved with the arrays.
+  if (theirs) P = Small;
+  if (mine) other.P = other.Small;
 }
 
 namespace {
@@ -144,7 +154,7 @@ void CopyPixels(uint8_t* dst, const uint8_t* src, int n, int bits) {
 
 }  // namespace
 
-TBitmap::TBitmap() : FCanvas(std::make_unique<TCanvas>(*this)) {}
+TBitmap::TBitmap() = default;
 
 TBitmap::TBitmap(int width, int height, TPixelFormat format) : TBitmap() {
   Reallocate(width, height, format, false);
@@ -157,7 +167,8 @@ void TBitmap::Reallocate(int w, int h, TPixelFormat f, bool keep) {
   int stride = 0;
   TPixelBuffer nb = AllocatePixels(w, h, bits, stride);
   if (stride > 0 && h > 0) {
-    uint32_t fill = pixels::EncodeOne(f, FPalette, ColorToRGB(Canvas().Brush.Color));
+    const TColor brush = FCanvas ? FCanvas->Brush.Color : TBrush().Color;
+    uint32_t fill = pixels::EncodeOne(f, FPalette, ColorToRGB(brush));
     int keepW = keep ? std::min(w, FWidth) : 0;
     int keepH = keep ? std::min(h, FHeight) : 0;
     // Rows below the kept area are all new: build one and repeat it.
@@ -356,7 +367,8 @@ void TBitmap::Assign(const TPersistent& source) {
   FHeight = b->FHeight;
   FStride = b->FStride;
   FFormat = b->FFormat;
-  FPalette = CopyPalette(b->FPalette);
+  // A palette the two share already stays shared.
+  if (FPalette != b->FPalette) FPalette = CopyPalette(b->FPalette);
   FTransparent = b->FTransparent;
   FTransparentMode = b->FTransparentMode;
   FTransparentColor = b->FTransparentColor;
@@ -381,7 +393,11 @@ void TBitmap::LoadFromStream(TStream& stream) {
 
 void TBitmap::SaveToStream(TStream& stream) { WriteBmp(stream, *this); }
 
-TCanvas& TBitmap::Canvas() { return *FCanvas; }
+// Made when first drawn on: most bitmaps (a frame's mask, an undo step) never are.
+TCanvas& TBitmap::Canvas() {
+  if (!FCanvas) FCanvas = std::make_unique<TCanvas>(*this);
+  return *FCanvas;
+}
 
 void TBitmap::SwapContents(TBitmap& other) {
   std::swap(FWidth, other.FWidth);

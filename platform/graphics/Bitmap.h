@@ -63,6 +63,8 @@ public:
 private:
   uint8_t* P = nullptr;
   size_t N = 0;
+  // Pictures of a pixel or two (a long animation's dots) need no block of their own.
+  alignas(8) uint8_t Small[8] = {};
 };
 
 class TBitmap : public TGraphic {

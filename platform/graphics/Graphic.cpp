@@ -27,11 +27,6 @@ void TGraphic::Changed() {
   if (OnChange) OnChange(*this);
 }
 
-void TGraphic::Progress(TProgressStage stage, int percent, bool redrawNow, const TRect& r,
-                        const std::string& msg) {
-  if (OnProgress) OnProgress(*this, stage, percent, redrawNow, r, msg);
-}
-
 void TPicture::SetGraphic(std::unique_ptr<TGraphic> g) {
   FGraphic = std::move(g);
   if (FGraphic) {

@@ -47,11 +47,10 @@ public:
 
   // Sets Modified and calls OnChange.
   virtual void Changed();
-  void Progress(TProgressStage stage, int percent, bool redrawNow, const TRect& r,
-                const std::string& msg);
 
   TNotifyEvent OnChange;
-  TProgressEvent OnProgress;
+  // The kinds that report progress (the GIF picture) raise a TProgressEvent
+  // of their own: a bitmap, of which an animation holds two a frame, never does.
 
 protected:
   bool FTransparent = false;

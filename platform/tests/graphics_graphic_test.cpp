@@ -50,19 +50,13 @@ std::unique_ptr<TIcon> SmallIcon() {
 
 TEST(GraphicsGraphic, FilesAndEvents) {
   TByteGraphic g;
-  int changes = 0, progress = 0;
+  int changes = 0;
   g.OnChange = [&](TGraphic&) { ++changes; };
-  g.OnProgress = [&](TGraphic&, TProgressStage stage, int percent, bool, const TRect&, const std::string&) {
-    progress += percent;
-    EXPECT_EQ(stage, psRunning);
-  };
   g.SetTransparent(true);
   g.SetTransparent(true);
   g.Changed();
   EXPECT_EQ(changes, 2);
   EXPECT_TRUE(g.Modified());
-  g.Progress(psRunning, 40, false, TRect{}, "");
-  EXPECT_EQ(progress, 40);
 
   std::string path = TempPath("graphics_graphic_file.bin");
   g.Value = 42;
