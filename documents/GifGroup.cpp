@@ -313,6 +313,9 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
   plat::TStringList pending;
   EndComments.Clear();
   const int whole = WholeFrames(*picture, reading);
+  // Frames take what the file held as they are made; the file's part comes
+  // only with a load that ends.
+  Read = nullptr;
   TGifKeeper keeper(*picture, reading.Bytes);
   // Frames of the picture that became the document's are freed as the load
   // goes, a growing share at a time: a long animation is never whole twice.
