@@ -51,6 +51,7 @@ protected:
 class TWorkGifFrame : public TUniformFrame {
 public:
   TWorkGifFrame();
+  ~TWorkGifFrame() override;
   const char* ClassName() const override { return "TWorkGifFrame"; }
   // From another GIF frame also its delay, interlacing, local palette,
   // comments and disposal.
@@ -69,7 +70,7 @@ public:
   // 4 to 7 from a file are kept as they are.
   uint8_t Disposal = 0;
   // What the file held for the frame, while the frame is the file's.
-  std::shared_ptr<const TGifFrameRead> Read;
+  std::unique_ptr<const TGifFrameRead> Read;
 
 protected:
   // The state is not a frame: restoring it must not move this frame to

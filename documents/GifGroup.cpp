@@ -18,6 +18,8 @@ TWorkGifFrame::TWorkGifFrame() {
   SetDelay(100);
 }
 
+TWorkGifFrame::~TWorkGifFrame() = default;
+
 void TWorkGifFrame::Assign(const plat::TPersistent& source) {
   TWorkFrame::Assign(source);
   auto* gif = dynamic_cast<const TWorkGifFrame*>(&source);

@@ -177,8 +177,8 @@ std::vector<uint32_t> ScreenAfter(const TWorkGifFrame& kept, int disposal, const
     for (size_t p = 0; p < r.Unsure->size(); ++p)
       if ((*r.Unsure)[p]) shown[p] = kScreenUnknown;
   if (disposal == 2)
-    for (int y = std::max(r.Top, 0); y < std::min(r.Top + r.Height, h); ++y)
-      for (int x = std::max(r.Left, 0); x < std::min(r.Left + r.Width, w); ++x)
+    for (int y = int(r.Top); y < std::min(r.Top + r.Height, h); ++y)
+      for (int x = int(r.Left); x < std::min(r.Left + r.Width, w); ++x)
         shown[size_t(y) * size_t(w) + size_t(x)] = kScreenClear;
   for (size_t p = 0; p < shown.size(); ++p)
     if (next[p] == kScreenClear && shown[p] != kScreenClear) return {};
@@ -289,7 +289,7 @@ void TGifKeeper::Draw(TGIFSubImage& g, TGifFrameRead& read) {
     }
   }
   for (int i = 0; i < std::min(count, 256) && read.Spare < 0; ++i)
-    if (!held[i]) read.Spare = i;
+    if (!held[i]) read.Spare = int16_t(i);
   if (std::find(FUnsure.begin(), FUnsure.end(), true) == FUnsure.end()) {
     FLastUnsure = nullptr;
   } else {
@@ -312,7 +312,7 @@ void TGifKeeper::Draw(TGIFSubImage& g, TGifFrameRead& read) {
 
 void TGifKeeper::KeepFrame(const TGIFSubImage& g, TWorkGifFrame& frame, int index) {
   if (FHeader.empty()) return;
-  auto read = std::make_shared<TGifFrameRead>();
+  auto read = std::make_unique<TGifFrameRead>();
   read->File = FFile;
   read->Bytes = KeptBytes(*FFile, FFrom, g.ReadEnd);
   FFrom = g.ReadEnd;
@@ -322,7 +322,8 @@ void TGifKeeper::KeepFrame(const TGIFSubImage& g, TWorkGifFrame& frame, int inde
   read->Disposal = frame.Disposal;
   read->Interlaced = frame.Interlaced;
   read->Transparent = g.GraphicControl && g.GraphicControl->HasTransparency();
-  read->Left = g.BoundValue(1), read->Top = g.BoundValue(2), read->Width = g.BoundValue(3), read->Height = g.BoundValue(4);
+  read->Left = uint16_t(g.BoundValue(1)), read->Top = uint16_t(g.BoundValue(2));
+  read->Width = uint16_t(g.BoundValue(3)), read->Height = uint16_t(g.BoundValue(4));
   Draw(const_cast<TGIFSubImage&>(g), *read);
   // The frame is whole now: what it shows is taken here.
   read->Picture = PictureFingerprint(frame);

@@ -31,8 +31,8 @@ struct TGifFrameRead {
   uint8_t Disposal = 0;      // as the file gave it
   bool Interlaced = false;
   bool Transparent = false;  // its control block marks a transparent index
-  int Spare = -1;            // an index of its table that none of its pixels holds
-  int Left = 0, Top = 0, Width = 0, Height = 0;
+  int16_t Spare = -1;        // an index of its table that none of its pixels holds
+  uint16_t Left = 0, Top = 0, Width = 0, Height = 0;  // as the file gave them
   // Screen pixels that readers may show otherwise than the document does once
   // the frame is drawn: left uncovered, wiped or restored in ways readers
   // differ on, or drawn with an index past the table. None when none;
