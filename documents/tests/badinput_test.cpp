@@ -466,7 +466,7 @@ TEST(BadInput, AOnePixelFrameCostsAFewHundredBytes) {
   group.LoadFromFile(path);
   const size_t held = LiveHeapBytes() - before;
   ASSERT_EQ(group.Count(), kFrames);
-  EXPECT_LT(held / kFrames, 900u);
+  EXPECT_LT(held / kFrames, 800u);
 }
 
 // The icon reader holds each entry, and all of them together, to the limit
