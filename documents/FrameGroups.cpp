@@ -4,7 +4,6 @@
 #include "documents/FrameGroups.h"
 #include "documents/PaletteRemap.h"
 #include "documents/WorkBitmaps.h"
-#include "platform/graphics/Canvas.h"
 
 // ---------------------------------------------------------------------------
 // TWorkFrame
@@ -157,11 +156,8 @@ TWorkFrame* TImageGroup::AddFrame() {
 }
 
 const plat::TBitmap& TImageGroup::BlankMask() {
-  if (!FBlankMask || FBlankMask->Width() != Width || FBlankMask->Height() != Height) {
-    FBlankMask = std::make_unique<plat::TBitmap>(Width, Height, plat::pf1bit);
-    FBlankMask->SetPalette(CreateMonoPalette());
-    plat::FillRect(*FBlankMask, plat::Rect(0, 0, Width, Height), plat::clWhite);
-  }
+  if (!FBlankMask || FBlankMask->Width() != Width || FBlankMask->Height() != Height)
+    FBlankMask = NewUnselectedMask(Width, Height);
   return *FBlankMask;
 }
 

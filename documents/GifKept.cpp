@@ -255,8 +255,7 @@ bool OneImage(TBytes bytes) {
 TGifKeeper::TGifKeeper(TGIFImage& picture, std::shared_ptr<const std::vector<uint8_t>> file)
     : FFile(std::move(file)) {
   if (!FFile || picture.ScreenHeader.ReadStart != 0) return;
-  const TBytes header = KeptBytes(*FFile, 0, picture.ScreenHeader.ReadEnd);
-  FHeader.assign(header.begin(), header.end());
+  FHeader = KeptBytes(*FFile, 0, picture.ScreenHeader.ReadEnd);
   FFrom = FReached = picture.ScreenHeader.ReadEnd;
   W = picture.Width(), H = picture.Height();
   FUnsure.assign(size_t(W) * size_t(H), false);
@@ -334,9 +333,9 @@ void TGifKeeper::Finish(TGifImageGroup& group) {
   group.Read = nullptr;
   if (FHeader.empty()) return;
   auto file = std::make_shared<TGifFileRead>();
-  file->Header = std::move(FHeader);
-  const TBytes tail = KeptBytes(*FFile, FFrom, FReached);
-  file->Tail.assign(tail.begin(), tail.end());
+  file->File = FFile;
+  file->Header = FHeader;
+  file->Tail = KeptBytes(*FFile, FFrom, FReached);
   file->EndComments = CommentsFingerprint(group.EndComments);
   file->LoopCount = group.LoopCount;
   file->LoopExtension = group.LoopExtension;
@@ -350,7 +349,7 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   int w = 0, h = 0;
   GroupScreen(group, w, h);
   if (!file || n == 0 || w == 0 || h == 0) return false;
-  const std::vector<uint8_t>& header = file->Header;
+  const TBytes header = file->Header;
   // A group whose palette changed writes its table anew.
   if (header.size() < 13 || GetLE16(&header[6]) != w || GetLE16(&header[8]) != h ||
       PaletteFingerprint(*group.Palette) != file->Palette)

@@ -42,8 +42,9 @@ struct TGifFrameRead {
 
 // The file around its frames.
 struct TGifFileRead {
-  std::vector<uint8_t> Header;  // signature, screen descriptor, global table
-  std::vector<uint8_t> Tail;    // blocks after the last frame's image
+  std::shared_ptr<const std::vector<uint8_t>> File;  // the bytes its frames view too
+  std::span<const uint8_t> Header;  // signature, screen descriptor, global table
+  std::span<const uint8_t> Tail;    // blocks after the last frame's image
   uint64_t EndComments = 0;  // CommentsFingerprint
   int32_t LoopCount = 0;
   bool LoopExtension = false;
@@ -65,7 +66,7 @@ public:
 private:
   void Draw(TGIFSubImage& g, TGifFrameRead& read);
   std::shared_ptr<const std::vector<uint8_t>> FFile;
-  std::vector<uint8_t> FHeader;
+  std::span<const uint8_t> FHeader;
   int64_t FFrom = 0, FReached = 0;
   int W = 0, H = 0;
   std::vector<bool> FUnsure;     // as the frames read so far leave the screen

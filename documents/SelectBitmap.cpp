@@ -10,9 +10,7 @@ using plat::TBitmap;
 TSelectBitmap::TSelectBitmap() : TSelectBitmap(TNoPalette{}) { Palette = std::make_unique<TWorkPalette>(); }
 
 TSelectBitmap::TSelectBitmap(TNoPalette)
-    : Image(std::make_unique<TBitmap>(1, 1, plat::pf32bit)), Mask(std::make_unique<TBitmap>(1, 1, plat::pf1bit)) {
-  Mask->SetPalette(CreateMonoPalette());
-  ClearSelection();
+    : Image(std::make_unique<TBitmap>(1, 1, plat::pf32bit)), Mask(NewUnselectedMask(1, 1)) {
   BindImage();
 }
 

@@ -57,6 +57,14 @@ bool SelectionBounds(const TBitmap& mask, TRect& box) {
   return any;
 }
 
+std::unique_ptr<plat::TBitmap> NewUnselectedMask(int w, int h) {
+  auto mask = std::make_unique<plat::TBitmap>();
+  mask->SetPalette(CreateMonoPalette());
+  mask->AllocateUnfilled(w, h, plat::pf1bit);
+  plat::FillRect(*mask, plat::Rect(0, 0, w, h), plat::clWhite);
+  return mask;
+}
+
 void TSelectBitmap::ClearSelection() {
   plat::FillRect(*Mask, plat::Rect(0, 0, Mask->Width(), Mask->Height()), plat::clWhite);
 }

@@ -12,6 +12,9 @@
 #include "platform/system/Files.h"
 #include "platform/system/Persistent.h"
 
+// A selection mask of w x h with nothing selected (white), on the mono palette.
+std::unique_ptr<plat::TBitmap> NewUnselectedMask(int w, int h);
+
 // A 32-bit image with a 1-bit selection mask (black = selected), an optional
 // floating selection, the palette in force, the colour depth, transparency and
 // the two work colours. Image, Mask and Floating always share Width x Height.
