@@ -1,16 +1,7 @@
-#pragma once
-// Headless Chromium as a GIF reader for the tests: the Python module
-// chromium_gif, whose decode(paths) gives each file's frames composited as the
-// browser shows them (ImageDecoder on a file: page, driven over the DevTools
-// pipe, so no port is opened), their durations in cs and the loop count.
-#include <fstream>
-#include <string>
-
-namespace fixtures {
-
-inline const char* kChromiumReader = R"PY(
 # Reads GIF files through headless Chromium's ImageDecoder: every frame
-# composited as the browser shows it, its duration and the loop count.
+# composited as the browser shows it, its duration and the loop count. Driven
+# over the DevTools pipe, so no port is opened.
+# Usage: chromium_gif.py <file.gif>... prints what it reads of each.
 import base64, json, os, shutil, subprocess, sys, tempfile, threading, time
 
 DECODE = r"""
@@ -141,9 +132,3 @@ def decode(paths, timeout=60):
 if __name__ == '__main__':
     for p, d in decode(sys.argv[1:]).items():
         print(p, 'unreadable' if d is None else '%d frames, delays %s, repetition %s' % (len(d[0]), d[1], d[2]))
-)PY";
-
-// Writes the module into dir, for scripts run from there to import.
-inline void WriteChromiumReader(const std::string& dir) { std::ofstream(dir + "/chromium_gif.py") << kChromiumReader; }
-
-}  // namespace fixtures

@@ -1,0 +1,92 @@
+# The edit table's comparison. Usage: gif_edit_compare.py <jobs.json>, a list
+# of jobs {orig, saved, name, frames, kind, ...the edit's fields}, beside each
+# original its frames as the document read them (<orig>.doc.rgba). Prints for
+# each job one tab-separated row: the original's name, the edit's, then for
+# ImageMagick, Pillow and Chromium "0", the pixels that differ, or what else
+# differs (frames, delays, loop); "misreads the original: N px" where the
+# reader reads the original otherwise than the document and the saved file
+# shows the document's pixels.
+import json, os, subprocess, sys
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from PIL import Image
+import chromium_gif
+
+def pillow(path):
+    im, frames, delays = Image.open(path), [], []
+    loop = im.info.get('loop')
+    for k in range(im.n_frames):
+        im.seek(k)
+        frames.append(im.convert('RGBA').tobytes()); delays.append(im.info.get('duration', 0) // 10)
+    return frames, delays, loop
+
+def magick(path):
+    info = subprocess.run(['/usr/bin/identify', '-format', '%T %W %H %[gif:loop]\n', path], capture_output=True, text=True).stdout.split('\n')
+    rows = [r.split() for r in info if r.strip()]
+    w, h = int(rows[0][1]), int(rows[0][2])
+    raw = subprocess.run(['/usr/bin/convert', path, '-coalesce', '-depth', '8', 'rgba:-'], capture_output=True).stdout
+    size = w * h * 4
+    return [raw[i:i + size] for i in range(0, len(raw), size)], [int(r[0]) for r in rows], rows[0][3] if len(rows[0]) > 3 else None
+
+def expected(orig, edit):
+    frames, delays, loop = list(orig[0]), list(orig[1]), orig[2]
+    kind = edit['kind']
+    if kind in ('pixel', 'paint', 'erase'):
+        f, w = edit['frame'], edit['width']
+        px = bytearray(frames[f]); i = 4 * (edit['y'] * w + edit['x'])
+        px[i:i + 4] = bytes(edit['rgba']); frames[f] = bytes(px)
+    elif kind == 'delay' and delays:
+        delays[edit['frame']] = edit['cs']
+    elif kind == 'delete':
+        del frames[edit['frame']]
+        if delays: del delays[edit['frame']]
+    elif kind == 'insert':
+        frames.insert(edit['frame'], None)
+        if delays: delays.insert(edit['frame'], edit['cs'])
+    return frames, delays, loop
+
+def same(a, b, i):
+    return (a[i + 3] == 0 and b[i + 3] == 0) or a[i:i + 4] == b[i:i + 4]
+
+def differences(want, got, ours):
+    if got is None: return 'saved unreadable'
+    if len(want[0]) != len(got[0]): return 'frames %d vs %d' % (len(want[0]), len(got[0]))
+    if want[1] != got[1]: return 'delays %s vs %s' % (want[1], got[1])
+    if want[2] != got[2]: return 'loop %s vs %s' % (want[2], got[2])
+    n, misread, where = 0, 0, []
+    for k, (a, b, o) in enumerate(zip(want[0], got[0], ours)):
+        if a is None or a == b: continue
+        if len(a) != len(b): return 'frame %d: %d vs %d bytes' % (k, len(a), len(b))
+        m = 0
+        for i in range(0, len(a), 4):
+            if same(a, b, i): continue
+            if o is not None and same(o, b, i) and not same(o, a, i): misread += 1
+            else: m += 1
+        if m: where.append('%d:%d' % (k, m)); n += m
+    if n: return '%d px (%s)' % (n, ' '.join(where))
+    return 'misreads the original: %d px' % misread if misread else '0'
+
+def document(path, n):
+    # The frames as the document read them, RGBA.
+    data = open(path + '.doc.rgba', 'rb').read()
+    size = len(data) // n
+    return [data[i * size:(i + 1) * size] for i in range(n)]
+
+jobs = json.load(open(sys.argv[1]))
+paths = sorted({j['orig'] for j in jobs} | {j['saved'] for j in jobs})
+browser = chromium_gif.decode(paths)
+cache = {}
+def read(reader, path):
+    if (reader, path) not in cache:
+        try:
+            cache[(reader, path)] = {'magick': magick, 'pillow': pillow}[reader](path) if reader != 'chromium' else browser[path]
+        except Exception as e:
+            cache[(reader, path)] = None
+    return cache[(reader, path)]
+for j in jobs:
+    row = [os.path.basename(j['orig']), j['name']]
+    ours = expected((document(j['orig'], j['frames']), [], None), j)[0]
+    for reader in ('magick', 'pillow', 'chromium'):
+        orig = read(reader, j['orig'])
+        row.append('original unreadable' if orig is None else
+                   differences(expected(orig, j), read(reader, j['saved']), ours if len(ours) == len(expected(orig, j)[0]) else []))
+    print('\t'.join(row))
