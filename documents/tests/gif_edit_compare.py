@@ -52,8 +52,11 @@ def differences(want, got, ours):
     if len(want[0]) != len(got[0]): return 'frames %d vs %d' % (len(want[0]), len(got[0]))
     if want[1] != got[1]: return 'delays %s vs %s' % (want[1], got[1])
     if want[2] != got[2]: return 'loop %s vs %s' % (want[2], got[2])
+    # ours: the document's reading of each frame, where it counts the frames
+    # as the reader does; without it every pixel that differs counts.
     n, misread, where = 0, 0, []
-    for k, (a, b, o) in enumerate(zip(want[0], got[0], ours)):
+    for k, (a, b) in enumerate(zip(want[0], got[0])):
+        o = ours[k] if len(ours) == len(want[0]) else None
         if a is None or a == b: continue
         if len(a) != len(b): return 'frame %d: %d vs %d bytes' % (k, len(a), len(b))
         m = 0
@@ -71,22 +74,26 @@ def document(path, n):
     size = len(data) // n
     return [data[i * size:(i + 1) * size] for i in range(n)]
 
-jobs = json.load(open(sys.argv[1]))
-paths = sorted({j['orig'] for j in jobs} | {j['saved'] for j in jobs})
-browser = chromium_gif.decode(paths)
-cache = {}
-def read(reader, path):
-    if (reader, path) not in cache:
-        try:
-            cache[(reader, path)] = {'magick': magick, 'pillow': pillow}[reader](path) if reader != 'chromium' else browser[path]
-        except Exception as e:
-            cache[(reader, path)] = None
-    return cache[(reader, path)]
-for j in jobs:
-    row = [os.path.basename(j['orig']), j['name']]
-    ours = expected((document(j['orig'], j['frames']), [], None), j)[0]
-    for reader in ('magick', 'pillow', 'chromium'):
-        orig = read(reader, j['orig'])
-        row.append('original unreadable' if orig is None else
-                   differences(expected(orig, j), read(reader, j['saved']), ours if len(ours) == len(expected(orig, j)[0]) else []))
-    print('\t'.join(row))
+def main():
+    jobs = json.load(open(sys.argv[1]))
+    paths = sorted({j['orig'] for j in jobs} | {j['saved'] for j in jobs})
+    browser = chromium_gif.decode(paths)
+    cache = {}
+    def read(reader, path):
+        if (reader, path) not in cache:
+            try:
+                cache[(reader, path)] = {'magick': magick, 'pillow': pillow}[reader](path) if reader != 'chromium' else browser[path]
+            except Exception as e:
+                cache[(reader, path)] = None
+        return cache[(reader, path)]
+    for j in jobs:
+        row = [os.path.basename(j['orig']), j['name']]
+        ours = expected((document(j['orig'], j['frames']), [], None), j)[0]
+        for reader in ('magick', 'pillow', 'chromium'):
+            orig = read(reader, j['orig'])
+            row.append('original unreadable' if orig is None else
+                       differences(expected(orig, j), read(reader, j['saved']), ours))
+        print('\t'.join(row))
+
+if __name__ == '__main__':
+    main()
