@@ -1,0 +1,123 @@
+// Each kind of edit on animations with the faults the reader tolerates (the
+// edit fuzz target's seeds) and the kinds whose frames lean on the frames
+// around them: saved and opened again, no frame is lost and every untouched
+// frame shows the picture and delay it showed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <utility>
+
+#include "documents/tests/GifFixtures.h"
+#include "platform/system/Services.h"
+#include "testsupport/GifEditOracle.h"
+#include "testsupport/PeerTools.h"
+
+using namespace fixtures;
+using giforacle::TEditKind;
+
+namespace {
+
+const std::string kSeeds = BRIXEL_SOURCE_DIR "/fuzz/corpus/gifedit";
+
+// Each row runs with these choices of frame, pixel and value.
+constexpr uint32_t kChoices[] = {0, 1, 7};
+
+// Rows the save still gets wrong: each must still fail, so that a row that
+// starts to hold is taken off the list (the test says which).
+// file, edit kind
+const std::set<std::pair<std::string, std::string>> kKnownFaults = {
+    {"clear_d2.gif", "compression"},
+    {"cut_middle.gif", "insert"},
+    {"gif87a.gif", "pixel"}, {"gif87a.gif", "delay"}, {"gif87a.gif", "delete"}, {"gif87a.gif", "insert"},
+    {"gif87a.gif", "loop"}, {"gif87a.gif", "compression"}, {"gif87a.gif", "interlace"}, {"gif87a.gif", "disposal"},
+    {"grow_d2.gif", "compression"},
+    {"interlaced.gif", "compression"},
+    {"local256.gif", "pixel"}, {"local256.gif", "delete"}, {"local256.gif", "insert"},
+    {"local256.gif", "compression"}, {"local256.gif", "interlace"}, {"local256.gif", "disposal"},
+    {"loop_after_first.gif", "pixel"}, {"loop_after_first.gif", "delete"}, {"loop_after_first.gif", "insert"},
+    {"loop_after_first.gif", "loop"}, {"loop_after_first.gif", "compression"}, {"loop_after_first.gif", "interlace"},
+    {"loop_after_first.gif", "disposal"},
+    {"no_tables.gif", "insert"}, {"no_tables.gif", "compression"},
+    {"one_without_table.gif", "insert"}, {"one_without_table.gif", "compression"},
+    {"past_table.gif", "compression"},
+    {"small_d2.gif", "pixel"}, {"small_d2.gif", "compression"}, {"small_d2.gif", "interlace"},
+    {"small_d2.gif", "disposal"},
+    {"small_d3.gif", "compression"},
+    {"stray_zero.gif", "pixel"}, {"stray_zero.gif", "delay"}, {"stray_zero.gif", "delete"},
+    {"stray_zero.gif", "insert"}, {"stray_zero.gif", "loop"}, {"stray_zero.gif", "compression"},
+    {"stray_zero.gif", "interlace"}, {"stray_zero.gif", "disposal"},
+    {"two_loops.gif", "pixel"}, {"two_loops.gif", "delay"}, {"two_loops.gif", "delete"}, {"two_loops.gif", "insert"},
+    {"two_loops.gif", "compression"}, {"two_loops.gif", "interlace"}, {"two_loops.gif", "disposal"},
+};
+
+TEST(GifOracle, EveryEditKeepsTheUntouchedFrames) {
+  ASSERT_TRUE(std::filesystem::is_directory(kSeeds)) << kSeeds;
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(kSeeds)) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  TempDir dir;
+  const std::string saved = dir.File("saved.gif");
+  std::set<std::pair<std::string, std::string>> failing;
+  for (const std::string& name : files) {
+    for (TEditKind kind : giforacle::kEditKinds) {
+      std::string fault;
+      for (uint32_t choice : kChoices) {
+        giforacle::TOutcome out;
+        try {
+          out = giforacle::RunEdit(kSeeds + "/" + name, saved, kind, choice);
+        } catch (const std::exception& e) {
+          fault = std::string("open: ") + e.what();
+          break;
+        }
+        if (!out.Fault.empty()) {
+          fault = out.Edit.Describe() + ": " + out.Fault;
+          break;
+        }
+      }
+      const std::pair<std::string, std::string> row(name, giforacle::Name(kind));
+      const bool known = kKnownFaults.count(row) != 0;
+      if (!fault.empty()) failing.insert(row);
+      std::cout << name << " | " << row.second << " | " << (fault.empty() ? "holds" : fault) << (known ? " (known)" : "")
+                << "\n";
+      if (known) EXPECT_FALSE(fault.empty()) << name << " " << row.second << " now holds: take it off kKnownFaults";
+      else EXPECT_EQ(fault, "") << name << " " << row.second;
+    }
+  }
+  for (const auto& row : kKnownFaults)
+    EXPECT_NE(std::find(files.begin(), files.end(), row.first), files.end()) << row.first << " is no seed";
+}
+
+// Seeds of which the document reads fewer frames than Pillow with no word to the user.
+const std::set<std::string> kKnownSilentLosses = {"stray_byte.gif"};
+
+TEST(GifOracle, AFileOpensWithAllItsFramesOrSaysSo) {
+  ASSERT_TRUE(HavePillow()) << "Pillow is missing";
+  std::string args;
+  for (const auto& e : std::filesystem::directory_iterator(kSeeds)) args += " '" + e.path().string() + "'";
+  const std::string table = Shell(PythonScript("documents/tests/pillow_frames.py") + args);
+  std::istringstream rows(table);
+  auto& messages = dynamic_cast<plat::TScriptedMessages&>(plat::Services::Messages());
+  int seen = 0;
+  for (std::string line; std::getline(rows, line); ++seen) {
+    const std::vector<std::string> f = TabFields(line);
+    ASSERT_EQ(f.size(), 2u) << table;
+    const size_t told = messages.Calls.size();
+    TGifImageGroup group;
+    group.LoadFromFile(kSeeds + "/" + f[0]);
+    const bool said = messages.Calls.size() > told, lost = group.Count() < std::stoi(f[1]);
+    std::cout << f[0] << " | " << group.Count() << " frames, Pillow " << f[1] << (said ? ", with a warning" : "") << "\n";
+    if (kKnownSilentLosses.count(f[0]))
+      EXPECT_TRUE(lost && !said) << f[0] << " now holds: take it off kKnownSilentLosses";
+    else
+      EXPECT_TRUE(!lost || said) << f[0] << ": " << group.Count() << " frames read, Pillow reads " << f[1];
+    messages.Calls.clear();
+  }
+  EXPECT_GT(seen, 0) << table;
+}
+
+}  // namespace
