@@ -26,6 +26,10 @@ const std::string kSeeds = BRIXEL_SOURCE_DIR "/fuzz/corpus/gifedit";
 // Each row runs with these choices of frame, pixel and value.
 constexpr uint32_t kChoices[] = {0, 1, 7};
 
+// Animations gif_producers.py writes.
+const std::vector<std::string> kProducerAnimations = {"gimp_combine.gif", "gimp_replace.gif", "gm_d1.gif", "gm_d2.gif",
+                                                      "gm_d3.gif",        "ff_rect.gif",      "vips_anim.gif"};
+
 // Rows the save still gets wrong: each must still fail, so that a row that
 // starts to hold is taken off the list (the test says which).
 // file, edit kind
@@ -52,24 +56,29 @@ const std::set<std::pair<std::string, std::string>> kKnownFaults = {
     {"stray_zero.gif", "interlace"}, {"stray_zero.gif", "disposal"},
     {"two_loops.gif", "pixel"}, {"two_loops.gif", "delay"}, {"two_loops.gif", "delete"}, {"two_loops.gif", "insert"},
     {"two_loops.gif", "compression"}, {"two_loops.gif", "interlace"}, {"two_loops.gif", "disposal"},
+    {"gimp_combine.gif", "compression"},
+    {"gimp_replace.gif", "pixel"}, {"gimp_replace.gif", "insert"}, {"gimp_replace.gif", "compression"},
+    {"gimp_replace.gif", "interlace"},
+    {"gm_d1.gif", "compression"},
+    {"gm_d2.gif", "pixel"}, {"gm_d2.gif", "insert"}, {"gm_d2.gif", "compression"}, {"gm_d2.gif", "interlace"},
+    {"gm_d2.gif", "disposal"},
+    {"gm_d3.gif", "compression"},
+    {"ff_rect.gif", "compression"},
+    {"vips_anim.gif", "compression"},
 };
 
-TEST(GifOracle, EveryEditKeepsTheUntouchedFrames) {
-  ASSERT_TRUE(std::filesystem::is_directory(kSeeds)) << kSeeds;
-  std::vector<std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(kSeeds)) files.push_back(e.path().filename().string());
-  std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty());
+// Every edit of every file in the folder, each row (file, edit) checked and
+// printed; a known row must still fail.
+void EditRows(const std::string& folder, const std::vector<std::string>& files) {
   TempDir dir;
   const std::string saved = dir.File("saved.gif");
-  std::set<std::pair<std::string, std::string>> failing;
   for (const std::string& name : files) {
     for (TEditKind kind : giforacle::kEditKinds) {
       std::string fault;
       for (uint32_t choice : kChoices) {
         giforacle::TOutcome out;
         try {
-          out = giforacle::RunEdit(kSeeds + "/" + name, saved, kind, choice);
+          out = giforacle::RunEdit(folder + "/" + name, saved, kind, choice);
         } catch (const std::exception& e) {
           fault = std::string("open: ") + e.what();
           break;
@@ -81,15 +90,36 @@ TEST(GifOracle, EveryEditKeepsTheUntouchedFrames) {
       }
       const std::pair<std::string, std::string> row(name, giforacle::Name(kind));
       const bool known = kKnownFaults.count(row) != 0;
-      if (!fault.empty()) failing.insert(row);
       std::cout << name << " | " << row.second << " | " << (fault.empty() ? "holds" : fault) << (known ? " (known)" : "")
                 << "\n";
       if (known) EXPECT_FALSE(fault.empty()) << name << " " << row.second << " now holds: take it off kKnownFaults";
       else EXPECT_EQ(fault, "") << name << " " << row.second;
     }
   }
+}
+
+TEST(GifOracle, EveryEditKeepsTheUntouchedFrames) {
+  ASSERT_TRUE(std::filesystem::is_directory(kSeeds)) << kSeeds;
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(kSeeds)) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  EditRows(kSeeds, files);
   for (const auto& row : kKnownFaults)
-    EXPECT_NE(std::find(files.begin(), files.end(), row.first), files.end()) << row.first << " is no seed";
+    EXPECT_TRUE(std::filesystem::exists(kSeeds + "/" + row.first) ||
+                std::count(kProducerAnimations.begin(), kProducerAnimations.end(), row.first))
+        << row.first << " is no file of the tables";
+}
+
+TEST(GifOracle, EveryEditOfOtherProgramsAnimationsKeepsTheUntouchedFrames) {
+  for (const char* tool : {"/usr/bin/gimp-console", "/usr/bin/gm", "/usr/bin/ffmpeg", "/usr/bin/vips"})
+    ASSERT_TRUE(HaveTool(tool)) << tool << " is missing";
+  TempDir dir;
+  int status = 0;
+  const std::string made =
+      Shell(PythonScript("documents/tests/gif_producers.py") + " " + dir.Path.string() + " animations", &status);
+  ASSERT_EQ(status, 0) << made;
+  EditRows(dir.Path.string(), kProducerAnimations);
 }
 
 // Seeds of which the document reads fewer frames than Pillow with no word to the user.
