@@ -2,10 +2,10 @@
 # of jobs {orig, saved, name, frames, kind, ...the edit's fields}, beside each
 # original its frames as the document read them (<orig>.doc.rgba). Prints for
 # each job one tab-separated row: the original's name, the edit's, then for
-# ImageMagick, Pillow and Chromium "0", the pixels that differ, or what else
+# ImageMagick, Pillow, Chromium and GdkPixbuf "0", the pixels that differ, or what else
 # differs (frames, delays, loop); "misreads the original: N px" where the
 # reader reads the original otherwise than the document and the saved file
-# shows the document's pixels.
+# shows the document's pixels, unless the reader showed them see-through.
 import json, os, subprocess, sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from PIL import Image
@@ -26,6 +26,28 @@ def magick(path):
     raw = subprocess.run(['/usr/bin/convert', path, '-coalesce', '-depth', '8', 'rgba:-'], capture_output=True).stdout
     size = w * h * 4
     return [raw[i:i + size] for i in range(0, len(raw), size)], [int(r[0]) for r in rows], rows[0][3] if len(rows[0]) > 3 else None
+
+def gdkpixbuf(path, n):
+    # GdkPixbuf counts no frames: its animation is stepped through n frames by
+    # each frame's delay, from time 0.
+    import gi
+    gi.require_version('GdkPixbuf', '2.0')
+    from gi.repository import GdkPixbuf, GLib
+    anim = GdkPixbuf.PixbufAnimation.new_from_file(path)
+    t = GLib.TimeVal()
+    it = anim.get_iter(t)
+    frames, delays = [], []
+    for k in range(n):
+        pb = it.get_pixbuf()
+        if not pb.get_has_alpha(): pb = pb.add_alpha(False, 0, 0, 0)
+        w, h, stride, px = pb.get_width(), pb.get_height(), pb.get_rowstride(), pb.get_pixels()
+        frames.append(b''.join(px[y * stride:y * stride + 4 * w] for y in range(h)))
+        d = max(it.get_delay_time(), 0)
+        delays.append(d // 10)
+        t.tv_usec += d * 1000
+        t.tv_sec, t.tv_usec = t.tv_sec + t.tv_usec // 1000000, t.tv_usec % 1000000
+        it.advance(t)
+    return frames, delays, None
 
 def expected(orig, edit):
     frames, delays, loop = list(orig[0]), list(orig[1]), orig[2]
@@ -62,7 +84,8 @@ def differences(want, got, ours):
         m = 0
         for i in range(0, len(a), 4):
             if same(a, b, i): continue
-            if o is not None and same(o, b, i) and not same(o, a, i): misread += 1
+            # What the reader showed see-through must stay so, whatever the document shows there.
+            if o is not None and same(o, b, i) and not same(o, a, i) and a[i + 3]: misread += 1
             else: m += 1
         if m: where.append('%d:%d' % (k, m)); n += m
     if n: return '%d px (%s)' % (n, ' '.join(where))
@@ -79,20 +102,22 @@ def main():
     paths = sorted({j['orig'] for j in jobs} | {j['saved'] for j in jobs})
     browser = chromium_gif.decode(paths)
     cache = {}
-    def read(reader, path):
-        if (reader, path) not in cache:
+    def read(reader, path, n):
+        if (reader, path, n) not in cache:
             try:
-                cache[(reader, path)] = {'magick': magick, 'pillow': pillow}[reader](path) if reader != 'chromium' else browser[path]
+                cache[(reader, path, n)] = (browser[path] if reader == 'chromium' else gdkpixbuf(path, n) if reader == 'gdkpixbuf'
+                                            else {'magick': magick, 'pillow': pillow}[reader](path))
             except Exception as e:
-                cache[(reader, path)] = None
-        return cache[(reader, path)]
+                cache[(reader, path, n)] = None
+        return cache[(reader, path, n)]
     for j in jobs:
         row = [os.path.basename(j['orig']), j['name']]
         ours = expected((document(j['orig'], j['frames']), [], None), j)[0]
-        for reader in ('magick', 'pillow', 'chromium'):
-            orig = read(reader, j['orig'])
+        for reader in ('magick', 'pillow', 'chromium', 'gdkpixbuf'):
+            orig = read(reader, j['orig'], j['frames'])
+            want = None if orig is None else expected(orig, j)
             row.append('original unreadable' if orig is None else
-                       differences(expected(orig, j), read(reader, j['saved']), ours))
+                       differences(want, read(reader, j['saved'], len(want[0])), ours))
         print('\t'.join(row))
 
 if __name__ == '__main__':

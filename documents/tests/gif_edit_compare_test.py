@@ -27,6 +27,7 @@ class DifferencesTest(unittest.TestCase):
              '1 px (0:1)'),
             ('the reader misreads the original', frames('rb', 'br'), frames('rb', 'bb'), frames('rb', 'bb')[0],
              'misreads the original: 1 px'),
+            ('see-through in the original turned opaque', frames('r.'), frames('rb'), frames('rb')[0], '1 px (0:1)'),
             ('an inserted frame is not compared', ([RED + BLUE, None], [10, 10], 0), frames('rb', 'rr'),
              [RED + BLUE, None], '0'),
             ('frames', frames('rb', 'br'), frames('rb'), frames('rb', 'br')[0], 'frames 2 vs 1'),
