@@ -39,11 +39,11 @@ struct TShown {
   uint32_t Delay = 0;
 };
 
-inline bool SeeThrough(const TWorkFrame& f, int x, int y) {
+inline bool SeeThrough(const TSelectBitmap& f, int x, int y) {
   return f.GetTransparent() && f.Image->PixelColor(x, y) == (plat::ColorToRGB(f.GetTransparentColor()) & 0xFFFFFF);
 }
 
-inline TShown Shown(const TWorkFrame& f) {
+inline TShown Shown(const TSelectBitmap& f) {
   TShown s;
   s.Width = f.Image->Width();
   s.Height = f.Image->Height();
@@ -106,7 +106,7 @@ void Apply(TWorkFrame& f, F&& set) {
 }
 
 // A colour of the frame's palette other than the pixel's and the see-through one.
-inline bool OtherColor(const TWorkFrame& f, int x, int y, plat::TColor& out) {
+inline bool OtherColor(const TSelectBitmap& f, int x, int y, plat::TColor& out) {
   const TWorkPalette& p = *f.GetPalette();
   const plat::TColor now = f.Image->PixelColor(x, y) & 0xFFFFFF,
                      see = plat::ColorToRGB(f.GetTransparentColor()) & 0xFFFFFF;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "documents/tests/GifFixtures.h"
+#include "gif/GIFImage.h"
 #include "platform/system/Services.h"
 #include "testsupport/GifEditOracle.h"
 #include "testsupport/PeerTools.h"
@@ -148,6 +149,71 @@ TEST(GifOracle, AFileOpensWithAllItsFramesOrSaysSo) {
     messages.Calls.clear();
   }
   EXPECT_GT(seen, 0) << table;
+}
+
+// One-picture files of other programs, opened as an image: saved unedited
+// they are their own bytes; with a pixel edited they show the edit, keep
+// their looping block and gain no control block (a GIF87a picture shown for
+// a viewer's default time would get a delay of 0).
+const std::set<std::pair<std::string, std::string>> kKnownPictureFaults = {
+    {"netpbm.gif", "unedited"}, {"netpbm.gif", "pixel"}, {"vips_single.gif", "unedited"}, {"vips_single.gif", "pixel"},
+};
+
+// What the file's frames hold: their count, control blocks and looping blocks.
+struct TBlocksRead {
+  int Frames = 0, Controls = 0, Loops = 0;
+};
+TBlocksRead BlocksOf(const std::string& path) {
+  TGIFImage picture;
+  picture.LoadFromFile(path);
+  TBlocksRead b;
+  b.Frames = picture.Frames.ItemCount();
+  for (int i = 0; i < b.Frames; ++i) {
+    const TGIFExtensionList& list = picture.Frames.FrameAt(i)->ExtensionList;
+    b.Controls += picture.Frames.FrameAt(i)->GraphicControl != nullptr;
+    for (int k = 0; k < list.ItemCount(); ++k) b.Loops += dynamic_cast<const TGIFAppExtNSLoop*>(list.ItemAt(k)) != nullptr;
+  }
+  return b;
+}
+
+TEST(GifOracle, OnePictureFilesOfOtherProgramsKeepWhatTheyHeld) {
+  for (const char* tool : {"/usr/bin/pbmtext", "/usr/bin/pamtogif", "/usr/bin/vips"})
+    ASSERT_TRUE(HaveTool(tool)) << tool << " is missing";
+  TempDir dir;
+  int status = 0;
+  const std::string made =
+      Shell(PythonScript("documents/tests/gif_producers.py") + " " + dir.Path.string() + " pictures", &status);
+  ASSERT_EQ(status, 0) << made;
+  const std::string saved = dir.File("saved.gif");
+  for (const std::string name : {"netpbm.gif", "vips_single.gif"}) {
+    const std::string path = dir.File(name);
+    for (const std::string edit : {"unedited", "pixel"}) {
+      TWorkGifImage image;
+      image.LoadFromFile(path);
+      std::string fault;
+      if (edit == "pixel") {
+        plat::TColor c = 0;
+        ASSERT_TRUE(giforacle::OtherColor(image, 1, 1, c)) << name;
+        image.Image->SetPixelColor(1, 1, c);
+        image.Image->Changed();
+        image.Modified = true;
+      }
+      const giforacle::TShown want = giforacle::Shown(image);
+      image.SaveToFile(saved);
+      TWorkGifImage reloaded;
+      reloaded.LoadFromFile(saved);
+      const TBlocksRead was = BlocksOf(path), now = BlocksOf(saved);
+      if (const int64_t d = giforacle::Differing(want, giforacle::Shown(reloaded))) fault = std::to_string(d) + " px differ";
+      else if (edit == "unedited" && giforacle::Bytes(saved) != giforacle::Bytes(path)) fault = "not the file's own bytes";
+      else if (now.Loops < was.Loops) fault = "the looping block is lost";
+      else if (now.Controls > was.Controls) fault = "a control block is added";
+      std::cout << name << " | " << edit << " | " << (fault.empty() ? "holds" : fault) << "\n";
+      if (kKnownPictureFaults.count({name, edit}))
+        EXPECT_FALSE(fault.empty()) << name << " " << edit << " now holds: take it off kKnownPictureFaults";
+      else
+        EXPECT_EQ(fault, "") << name << " " << edit;
+    }
+  }
 }
 
 }  // namespace

@@ -56,10 +56,10 @@ def pictures(d):
     with open(d + '/netpbm.gif', 'wb') as out:
         ppm = subprocess.run(['/usr/bin/pbmtext', '-builtin', 'fixed', 'Hi'], capture_output=True, check=True).stdout
         out.write(subprocess.run(['/usr/bin/pamtogif'], input=ppm, capture_output=True, check=True).stdout)
-    sh('/usr/bin/vips black %s/black.v 12 8' % d)
-    sh('/usr/bin/vips linear %s/black.v %s/grey.v 1 90' % (d, d))
+    sh('/usr/bin/vips grey %s/ramp.v 12 8' % d)
+    sh('/usr/bin/vips linear %s/ramp.v %s/grey.v 200 20' % (d, d))
     sh('/usr/bin/vips cast %s/grey.v %s/vips_single.gif uchar' % (d, d))
-    for f in ('black.v', 'grey.v'):
+    for f in ('ramp.v', 'grey.v'):
         os.remove(os.path.join(d, f))
 
 
