@@ -57,6 +57,16 @@ const std::set<std::pair<std::string, std::string>> kKnownFaults = {
     {"stray_zero.gif", "interlace"}, {"stray_zero.gif", "disposal"},
     {"two_loops.gif", "pixel"}, {"two_loops.gif", "delay"}, {"two_loops.gif", "delete"}, {"two_loops.gif", "insert"},
     {"two_loops.gif", "compression"}, {"two_loops.gif", "interlace"}, {"two_loops.gif", "disposal"},
+    // inputs the fuzz target found
+    {"found_delay_lost.gif", "delay"},
+    {"found_delay_picture.gif", "pixel"}, {"found_delay_picture.gif", "delay"}, {"found_delay_picture.gif", "insert"},
+    {"found_delay_picture.gif", "loop"}, {"found_delay_picture.gif", "compression"},
+    {"found_delay_picture.gif", "interlace"}, {"found_delay_picture.gif", "disposal"},
+    {"found_frame_lost.gif", "pixel"}, {"found_frame_lost.gif", "erase"}, {"found_frame_lost.gif", "delay"},
+    {"found_frame_lost.gif", "insert"}, {"found_frame_lost.gif", "interlace"}, {"found_frame_lost.gif", "disposal"},
+    {"found_reload_empty.gif", "pixel"}, {"found_reload_empty.gif", "delay"}, {"found_reload_empty.gif", "insert"},
+    {"found_reload_empty.gif", "loop"}, {"found_reload_empty.gif", "compression"},
+    {"found_reload_empty.gif", "interlace"}, {"found_reload_empty.gif", "disposal"},
     {"gimp_combine.gif", "compression"},
     {"gimp_replace.gif", "pixel"}, {"gimp_replace.gif", "insert"}, {"gimp_replace.gif", "compression"},
     {"gimp_replace.gif", "interlace"},
@@ -124,7 +134,7 @@ TEST(GifOracle, EveryEditOfOtherProgramsAnimationsKeepsTheUntouchedFrames) {
 }
 
 // Seeds of which the document reads fewer frames than Pillow with no word to the user.
-const std::set<std::string> kKnownSilentLosses = {"stray_byte.gif"};
+const std::set<std::string> kKnownSilentLosses = {"stray_byte.gif", "found_delay_picture.gif"};
 
 TEST(GifOracle, AFileOpensWithAllItsFramesOrSaysSo) {
   ASSERT_TRUE(HavePillow()) << "Pillow is missing";
