@@ -23,7 +23,9 @@ std::string WhatHappened(const plat::TFileStamp& known, const plat::TFileStamp& 
   }
   if (now.Device != known.Device || now.Inode != known.Inode)
     return name + " was replaced by another file after it was opened. Overwrite it?";
-  if (now.Size != known.Size || now.Modified != known.Modified)
+  // Size and time may stay when another program rewrites the file: its bytes tell.
+  if (now.Size != known.Size || now.Modified != known.Modified ||
+      (known.Fingerprint && plat::FileStampOf(path, true).Fingerprint != known.Fingerprint))
     return name + " was changed by another program after it was opened. Overwrite the changes?";
   return "";
 }

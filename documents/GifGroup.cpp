@@ -369,6 +369,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
   EndComments.Assign(pending);
   keeper.Finish(*this);
   TImageGroup::LoadFromFile(path);
+  if (reading.Bytes) FileStamp.Fingerprint = plat::FingerprintOf(reading.Bytes->data(), reading.Bytes->size());
   if (reading.CutShort) WarnCutShort(path);
 }
 

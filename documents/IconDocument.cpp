@@ -27,6 +27,7 @@ void TIconGroup::LoadFromFile(const std::string& path) {
   file.LoadFromFile(path);
   ReadIconFile(*this, file.Memory(), file.Bytes().size());
   TImageGroup::LoadFromFile(path);
+  FileStamp.Fingerprint = plat::FingerprintOf(file.Memory(), file.Bytes().size());
 }
 
 void TIconGroup::SaveToFile(const std::string& path) {

@@ -1,6 +1,8 @@
 // A document saved back to its file asks first when the file changed since
 // it was read: rewritten, replaced, deleted or turned into a link.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -52,6 +54,28 @@ std::string Seen(const std::string& path) {
   const std::vector<uint8_t> bytes = ReadAll(path);
   return std::string(bytes.begin(), bytes.end());
 }
+
+// The same, opened from the file path holds.
+template <class Kind>
+std::function<void()> Opened(const std::string& path) {
+  auto doc = std::make_shared<Kind>();
+  doc->LoadFromFile(path);
+  return [doc, path] { doc->SaveToFile(path); };
+}
+
+// Every kind of document, saved to a file and opened from it: each reads and
+// writes its file its own way.
+const struct {
+  const char* File;
+  std::function<void()> (*Saved)(const std::string&);
+  std::function<void()> (*Opened)(const std::string&);
+} kKinds[] = {
+    {"a.bmp", SavedPicture<TWorkBitmap>, Opened<TWorkBitmap>},
+    {"a.jpg", SavedPicture<TWorkJpeg>, Opened<TWorkJpeg>},
+    {"a.gif", SavedPicture<TWorkGifImage>, Opened<TWorkGifImage>},
+    {"b.gif", SavedAnimation, Opened<TGifImageGroup>},
+    {"a.ico", SavedIcon, Opened<TIconGroup>},
+};
 
 class ChangedFiles : public ::testing::Test {
 protected:
@@ -125,5 +149,33 @@ TEST_F(ChangedFiles, EveryKindOfDocumentAsks) {
     EXPECT_THROW(save(), plat::EAbort);
     EXPECT_EQ(Seen(path), "x");
     EXPECT_EQ(Messages.Calls.size(), 1u);
+  }
+}
+
+// Another program that rewrites the file in place keeping its size and time
+// (coarse timestamps, touch -r) is seen by the bytes, by a document that read
+// the file and by one that saved it.
+TEST_F(ChangedFiles, ARewriteThatKeepsSizeAndTimeIsSeen) {
+  for (const auto& k : kKinds) {
+    SCOPED_TRACE(k.File);
+    const std::string path = Dir.File(k.File);
+    const std::function<void()> saved = k.Saved(path);
+    const std::function<void()> opened = k.Opened(path);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::vector<uint8_t> bytes = ReadAll(path);
+    bytes[bytes.size() / 2] ^= 0x10;
+    std::ofstream(path, std::ios::binary | std::ios::in).write(reinterpret_cast<const char*>(bytes.data()),
+                                                               std::streamsize(bytes.size()));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    for (const auto& save : {opened, saved}) {
+      Messages.Calls.clear();
+      Messages.Answers = {plat::mrNo};
+      EXPECT_THROW(save(), plat::EAbort);
+      ASSERT_EQ(Messages.Calls.size(), 1u);
+      EXPECT_NE(Messages.Calls[0].Text.find("was changed by another program"), std::string::npos);
+      EXPECT_EQ(ReadAll(path), bytes);
+    }
   }
 }

@@ -278,6 +278,28 @@ void TFileStream::Fill() {
   BufStart = Pos;
   BufLen = 0;
   BufLen = ReadAt(Fd, Buf.get(), BufCap, Pos, Path);
+  Printed(Buf.get(), Pos, BufLen);
+}
+
+void TFileStream::Printed(const uint8_t* p, int64_t at, int64_t count) {
+  if (at > PrintedTo || at + count <= PrintedTo) return;
+  Print.Add(p + (PrintedTo - at), size_t(at + count - PrintedTo));
+  PrintedTo = at + count;
+}
+
+uint64_t TFileStream::Fingerprint() {
+  Flush();
+  struct stat st;
+  if (::fstat(Fd, &st) != 0) FileError<EReadError>("read", Path, errno);
+  if (PrintedTo < st.st_size) {
+    std::vector<uint8_t> block(size_t(std::min<int64_t>(st.st_size - PrintedTo, BlockSize)));
+    while (PrintedTo < st.st_size) {
+      const int64_t n = ReadAt(Fd, block.data(), std::min<int64_t>(st.st_size - PrintedTo, BlockSize), PrintedTo, Path);
+      if (n == 0) break;
+      Printed(block.data(), PrintedTo, n);
+    }
+  }
+  return Print.Value();
 }
 
 void TFileStream::Flush() {
@@ -302,6 +324,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
       done += n;
     } else if (count - done >= BlockSize) {  // large reads go straight to the caller
       int64_t n = ReadAt(Fd, p + done, count - done, Pos, Path);
+      Printed(p + done, Pos, n);
       Pos += n;
       done += n;
       break;
@@ -316,6 +339,10 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
   if (ReadOnly) FileError<EWriteError>("write", Path, EBADF);
+  if (PrintedTo > Pos) {  // the bytes printed change
+    Print = TFingerprint();
+    PrintedTo = 0;
+  }
   int64_t end;
   if (__builtin_add_overflow(Pos, count, &end)) throw EWriteError("Stream write error");
   if (!Dirty) BufLen = 0;  // what was read there is about to change
@@ -357,6 +384,10 @@ void TFileStream::SetSize(int64_t size) {
     r = ::ftruncate(Fd, off_t(size));
   } while (r < 0 && errno == EINTR);
   if (r < 0) FileError<EWriteError>("write", Path, errno);
+  if (PrintedTo > size) {
+    Print = TFingerprint();
+    PrintedTo = 0;
+  }
   FileSize = size;
   Pos = std::min(Pos, size);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/Fingerprint.h"
+
 namespace plat {
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -99,6 +101,9 @@ public:
   // know its bytes arrived calls this before the stream goes.
   void Flush();
   const std::string& FileName() const { return Path; }
+  // Of the file's whole bytes as they are now. What was read from the start
+  // on counts at once, without a second reading.
+  uint64_t Fingerprint();
 
   static constexpr int64_t BlockSize = 1 << 20;
 
@@ -107,6 +112,7 @@ private:
   TFileStream(const std::string& name, int fd) : Path(name), Fd(fd) {}  // adopts an open, empty file
   void Fill();
   void MakeBuffer();
+  void Printed(const uint8_t* p, int64_t at, int64_t count);  // bytes just read from the file
   std::string Path;
   int Fd = -1;
   bool ReadOnly = false;
@@ -117,6 +123,9 @@ private:
   std::unique_ptr<uint8_t[]> Buf;
   int64_t BufCap = 0, BufStart = 0, BufLen = 0;
   bool Dirty = false;
+  // The fingerprint of the file's bytes before PrintedTo.
+  TFingerprint Print;
+  int64_t PrintedTo = 0;
 };
 
 // Writes a file through a temporary beside it, renamed over the target only

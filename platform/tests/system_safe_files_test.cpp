@@ -8,12 +8,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/system/Exceptions.h"
 #include "platform/system/Files.h"
+#include "platform/system/Fingerprint.h"
 #include "platform/system/KilledSaves.h"
 #include "platform/system/Stream.h"
 #include "testsupport/KilledSave.h"
@@ -153,4 +156,52 @@ TEST_F(SafeFiles, AFailedSaveNamesTheFileAndLeavesItAsItWas) {
     }
     EXPECT_EQ(Hidden(), std::vector<std::string>{});
   }
+}
+
+// A stream's fingerprint is that of the file's whole bytes, however much of
+// them it read and in what order; a changed byte changes it.
+TEST_F(SafeFiles, AFingerprintIsOfTheWholeFileHoweverItWasRead) {
+  std::string bytes(size_t(2 * kBlk + 77), '\0');
+  std::mt19937 random(7);
+  for (char& b : bytes) b = char(random());
+  PutBytes(A, bytes);
+  const uint64_t whole = FingerprintOf(bytes.data(), bytes.size());
+  std::vector<char> buffer(bytes.size());
+  const struct {
+    const char* Name;
+    std::function<void(TFileStream&)> Read;
+  } reads[] = {
+      {"nothing", [](TFileStream&) {}},
+      {"a byte at a time, part of it", [&](TFileStream& s) {
+         for (int i = 0; i < 5000; ++i) s.ReadBuffer(buffer.data(), 1);
+       }},
+      {"all at once", [&](TFileStream& s) { s.ReadBuffer(buffer.data(), int64_t(bytes.size())); }},
+      {"from the middle on", [&](TFileStream& s) {
+         s.Seek(kBlk + 3, soBeginning);
+         s.ReadBuffer(buffer.data(), kBlk);
+       }},
+      {"in pieces, then again from the start", [&](TFileStream& s) {
+         for (int i = 0; i < 300; ++i) s.ReadBuffer(buffer.data(), 1000);
+         s.Seek(10, soBeginning);
+         s.ReadBuffer(buffer.data(), 4000);
+       }},
+  };
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.Name);
+    TFileStream s(A.string(), fmOpenRead);
+    r.Read(s);
+    EXPECT_EQ(s.Fingerprint(), whole);
+  }
+  for (const size_t piece : {1u, 7u, 31u, 32u, 33u, 4096u}) {
+    TFingerprint print;
+    for (size_t at = 0; at < bytes.size(); at += piece) print.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
+    EXPECT_EQ(print.Value(), whole) << piece;
+  }
+  EXPECT_EQ(FileStampOf(A.string(), true).Fingerprint, whole);
+  for (const size_t at : {size_t(0), bytes.size() / 2, bytes.size() - 1}) {
+    std::string changed = bytes;
+    changed[at] ^= 1;
+    EXPECT_NE(FingerprintOf(changed.data(), changed.size()), whole) << at;
+  }
+  EXPECT_NE(FingerprintOf(bytes.data(), bytes.size() - 1), whole);
 }
