@@ -26,7 +26,7 @@ void TWorkBitmap::LoadFromFile(const std::string& path) {
 }
 
 void TWorkBitmap::SaveToFile(const std::string& path) {
-  ConfirmOverwrite(FileStamp, FileName, path);
+  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
   // The rows are converted as they are written.
   std::unique_ptr<TWorkBitmap> merged;
   const TWorkImage& from = AsSaved(*this, merged);

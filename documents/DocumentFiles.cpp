@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 
 #include "platform/system/Exceptions.h"
 #include "platform/system/Services.h"
@@ -32,15 +30,18 @@ std::string WhatHappened(const plat::TFileStamp& known, const plat::TFileStamp& 
 
 }  // namespace
 
-void ConfirmOverwrite(const plat::TFileStamp& known, const std::string& knownPath, const std::string& path) {
-  if (!known.Exists || path != knownPath) return;
+std::unique_ptr<plat::TLinkReplacement> ConfirmOverwrite(const plat::TFileStamp& known, const std::string& knownPath,
+                                                         const std::string& path) {
+  if (!known.Exists || path != knownPath) return nullptr;
   const plat::TFileStamp now = plat::FileStampOf(path);
   // What is no file now (a folder, a device) the writer refuses with its own message.
-  if (now.Exists && !plat::FileExists(path)) return;
+  if (now.Exists && !plat::FileExists(path)) return nullptr;
   const std::string question = WhatHappened(known, now, path);
-  if (question.empty()) return;
+  if (question.empty()) return nullptr;
   if (plat::MessageDlg(question, plat::mkWarning, plat::mbYesNo) != plat::mrYes) throw plat::EAbort("");
-  // The save must not reach the file the link leads to: the link itself goes.
-  if (now.Link && !known.Link && ::unlink(path.c_str()) != 0)
-    throw plat::EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+  // The save must not reach the file the link leads to: the link itself goes,
+  // once the new bytes are written.
+  if (now.Link && !known.Link) return std::make_unique<plat::TLinkReplacement>(path);
+  return nullptr;
 }
+

@@ -374,7 +374,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
 }
 
 void TGifImageGroup::SaveToFile(const std::string& path) {
-  ConfirmOverwrite(FileStamp, FileName, path);
+  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
   plat::TMemoryStream kept;
   if (WriteKeptGroup(*this, kept)) {
     kept.SaveToFile(path);

@@ -92,7 +92,7 @@ void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, co
 }
 
 void TWorkGifImage::SaveToFile(const std::string& path) {
-  ConfirmOverwrite(FileStamp, FileName, path);
+  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
   // Written as an animation's frame is: one picture of the whole screen, no delay, no disposal.
   const std::unique_ptr<TGIFImage> picture = NewGifPicture(Compression);
   LoadColorTable(picture->HeaderColorMap(), *GetPalette());

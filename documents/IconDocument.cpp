@@ -31,7 +31,7 @@ void TIconGroup::LoadFromFile(const std::string& path) {
 }
 
 void TIconGroup::SaveToFile(const std::string& path) {
-  ConfirmOverwrite(FileStamp, FileName, path);
+  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
   const std::vector<uint8_t> bytes = WriteIconFile(*this);
   plat::TSafeFileWriter writer(path);
   writer.Stream().WriteBuffer(bytes.data(), int64_t(bytes.size()));

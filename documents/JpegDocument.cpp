@@ -74,7 +74,7 @@ void TWorkJpeg::LoadFromFile(const std::string& path) {
 // picture is coded as the file was, and a quality picked since with its
 // standard tables.
 void TWorkJpeg::SaveToFile(const std::string& path) {
-  ConfirmOverwrite(FileStamp, FileName, path);
+  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
   std::unique_ptr<TWorkJpeg> merged;
   const plat::TBitmap& image = *AsSaved(*this, merged).Image;
   const bool samePicture =

@@ -2,8 +2,10 @@
 // it was read: rewritten, replaced, deleted or turned into a link.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -75,6 +77,23 @@ const struct {
     {"a.gif", SavedPicture<TWorkGifImage>, Opened<TWorkGifImage>},
     {"b.gif", SavedAnimation, Opened<TGifImageGroup>},
     {"a.ico", SavedIcon, Opened<TIconGroup>},
+};
+
+// While one lives, no file of this process grows past a few bytes.
+struct TTinyFiles {
+  TTinyFiles() {
+    ::getrlimit(RLIMIT_FSIZE, &Saved);
+    rlimit small = Saved;
+    small.rlim_cur = 8;
+    OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~TTinyFiles() {
+    ::setrlimit(RLIMIT_FSIZE, &Saved);
+    std::signal(SIGXFSZ, OldHandler);
+  }
+  rlimit Saved{};
+  void (*OldHandler)(int) = nullptr;
 };
 
 class ChangedFiles : public ::testing::Test {
@@ -177,5 +196,30 @@ TEST_F(ChangedFiles, ARewriteThatKeepsSizeAndTimeIsSeen) {
       EXPECT_NE(Messages.Calls[0].Text.find("was changed by another program"), std::string::npos);
       EXPECT_EQ(ReadAll(path), bytes);
     }
+  }
+}
+
+// A link put in the file's place goes only once the new file is written: a
+// save that fails leaves it, one that works puts the file there.
+TEST_F(ChangedFiles, ALinkIsReplacedOnlyByAFileWritten) {
+  const std::string other = Dir.File("other");
+  WriteAll(other, {'t', 'h', 'e', 'i', 'r', 's'});
+  for (const auto& k : kKinds) {
+    SCOPED_TRACE(k.File);
+    const std::string path = Dir.File(k.File);
+    const std::function<void()> save = k.Saved(path);
+    const std::string saved = Seen(path);
+    fs::remove(path);
+    fs::create_symlink(other, path);
+    Messages.Answers = {plat::mrYes, plat::mrYes};
+    {
+      TTinyFiles tiny;
+      EXPECT_THROW(save(), plat::EWriteError);
+    }
+    EXPECT_EQ(Seen(path), "link to " + other);
+    save();
+    EXPECT_EQ(Seen(path), saved);
+    EXPECT_EQ(Seen(other), "theirs");
+    fs::remove(path);
   }
 }
