@@ -4,6 +4,7 @@
 
 
 #include "platform/system/Exceptions.h"
+#include "platform/system/KilledSaves.h"
 #include "platform/system/Services.h"
 
 namespace {
@@ -45,3 +46,12 @@ std::unique_ptr<plat::TLinkReplacement> ConfirmOverwrite(const plat::TFileStamp&
   return nullptr;
 }
 
+void RecoverKilledSave(const std::string& path) {
+  const plat::TKilledSave found = plat::FindKilledSave(path);
+  if (found.Original.empty()) return;
+  const std::string question = "\"" + path +
+                               "\" was being saved when the program stopped, and may be damaged. The file as it was "
+                               "before is kept as \"" +
+                               found.Original + "\". Put it back?";
+  if (plat::MessageDlg(question, plat::mkWarning, plat::mbYesNo) == plat::mrYes) plat::PutOriginalBack(path, found);
+}

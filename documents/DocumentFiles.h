@@ -41,3 +41,7 @@ const TWorkImage& AsSaved(const TWorkImage& document, std::unique_ptr<Kind>& hol
                                                                       const std::string& knownPath,
                                                                       const std::string& path);
 
+// Before path is opened: what a save of it that was killed part way left
+// beside it goes when the file is whole; when the file may be mixed the user
+// is told, and may have the original put back.
+void RecoverKilledSave(const std::string& path);

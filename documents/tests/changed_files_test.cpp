@@ -11,12 +11,14 @@
 #include <functional>
 #include <memory>
 
+#include "documents/DocumentFiles.h"
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
 #include "documents/tests/Fixtures.h"
 #include "documents/tests/IcoFixtures.h"
 #include "platform/system/Exceptions.h"
 #include "platform/system/Services.h"
+#include "testsupport/KilledSave.h"
 
 using namespace fixtures;
 namespace fs = std::filesystem;
@@ -221,5 +223,35 @@ TEST_F(ChangedFiles, ALinkIsReplacedOnlyByAFileWritten) {
     EXPECT_EQ(Seen(path), saved);
     EXPECT_EQ(Seen(other), "theirs");
     fs::remove(path);
+  }
+}
+
+// A save killed while it wrote over a file of two names left it mixed: the
+// user is told before it opens, and may have the original back; until then
+// the copy stays.
+TEST_F(ChangedFiles, AFileAKillMayHaveMixedIsToldOfAndCanBePutBack) {
+  const int64_t block = plat::TFileStream::BlockSize;
+  const std::string old(size_t(2 * block + 1), 'o'), fresh(size_t(3 * block), 'n');
+  const std::string path = Dir.File("a.bmp"), second = Dir.File("b.bmp");
+  for (const plat::TMsgResult answer : {plat::mrNo, plat::mrYes}) {
+    SCOPED_TRACE(answer == plat::mrYes ? "put back" : "kept");
+    fs::remove(path);
+    fs::remove(second);
+    WriteAll(path, std::vector<uint8_t>(old.begin(), old.end()));
+    fs::create_hard_link(path, second);
+    killedsave::KilledSave(path, fresh, plat::TSafeFileWriter::stInPlaceBlock, block);
+    const std::string mixed = Seen(path);
+    ASSERT_NE(mixed, old);
+    Messages.Calls.clear();
+    Messages.Answers = {answer, plat::mrNo};
+    RecoverKilledSave(path);
+    ASSERT_EQ(Messages.Calls.size(), 1u);
+    const std::string& told = Messages.Calls[0].Text;
+    EXPECT_EQ(told.find("\"" + path + "\" was being saved"), 0u) << told;
+    EXPECT_NE(told.find("\"" + Dir.File(".a.bmp.old")), std::string::npos) << told;
+    EXPECT_EQ(Messages.Calls[0].Buttons, plat::mbYesNo);
+    RecoverKilledSave(path);
+    EXPECT_EQ(Messages.Calls.size(), answer == plat::mrYes ? 1u : 2u);  // asked until it is put back
+    EXPECT_EQ(Seen(second), answer == plat::mrYes ? old : mixed);
   }
 }
