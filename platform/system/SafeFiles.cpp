@@ -86,6 +86,43 @@ struct TLeftover {
   bool Old;  // the old bytes, else new ones
 };
 
+// When the process pid started, in seconds since 1970; -1 when unknown.
+int64_t ProcessStart(pid_t pid) {
+  static const int64_t boot = [] {
+    FILE* f = std::fopen("/proc/stat", "re");
+    long long seconds = -1;
+    for (char line[256]; f && std::fgets(line, sizeof line, f);)
+      if (std::sscanf(line, "btime %lld", &seconds) == 1) break;
+    if (f) std::fclose(f);
+    return int64_t(seconds);
+  }();
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
+  if (!f || boot < 0) {
+    if (f) std::fclose(f);
+    return -1;
+  }
+  char text[1024];
+  const size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  text[n] = 0;
+  // The name in parentheses may hold anything; the start is the 20th field after it.
+  const char* p = std::strrchr(text, ')');
+  for (int field = 0; p && field < 20; ++field) p = std::strchr(p + 1, ' ');
+  if (!p) return -1;
+  return boot + int64_t(std::strtoull(p + 1, nullptr, 10) / uint64_t(::sysconf(_SC_CLK_TCK)));
+}
+
+// Whether the process that made file may still be saving: its number runs,
+// and not as a program started after the file was last written (numbers
+// come round again, after a restart above all).
+bool SaveMayRun(pid_t pid, const std::string& file) {
+  if (::kill(pid, 0) != 0 && errno != EPERM) return false;
+  struct stat st;
+  const int64_t start = ProcessStart(pid);
+  // Two seconds for the boot time's rounding.
+  return start < 0 || ::stat(file.c_str(), &st) != 0 || start <= int64_t(st.st_mtim.tv_sec) + 2;
+}
+
 // Such files of saves of target whose process is gone: a save killed part way.
 std::vector<TLeftover> LeftBeside(const std::string& target) {
   std::vector<TLeftover> found;
@@ -106,7 +143,7 @@ std::vector<TLeftover> LeftBeside(const std::string& target) {
     if (dash == std::string_view::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) continue;
     const pid_t pid = pid_t(std::stol(std::string(rest.substr(0, dash))));
     // A save that still runs, here or in another process, keeps its files.
-    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM) continue;
+    if (pid == ::getpid() || SaveMayRun(pid, dir + e->d_name)) continue;
     found.push_back({dir + e->d_name, std::string(rest), old});
   }
   ::closedir(folder);

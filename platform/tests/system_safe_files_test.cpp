@@ -1,7 +1,10 @@
 // What a killed or failing save leaves, and the fingerprints that tell a
 // rewritten file from the one read.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -204,4 +207,42 @@ TEST_F(SafeFiles, AFingerprintIsOfTheWholeFileHoweverItWasRead) {
     EXPECT_NE(FingerprintOf(changed.data(), changed.size()), whole) << at;
   }
   EXPECT_NE(FingerprintOf(bytes.data(), bytes.size() - 1), whole);
+}
+
+// The files of a save that may still run in another process are left alone;
+// once its process number belongs to a program started after them (numbers
+// come round again, after a restart above all) they are a killed save's.
+TEST_F(SafeFiles, AProcessNumberTakenByALaterProgramHoldsNoSave) {
+  const std::string old(size_t(3 * kBlk), 'o'), fresh(size_t(4 * kBlk), 'n');
+  MakeFile(old, true);
+  killedsave::KilledSave(A.string(), fresh, TSafeFileWriter::stInPlaceBlock, 2 * kBlk);
+  int wait[2];
+  ASSERT_EQ(::pipe(wait), 0);
+  const pid_t later = ::fork();
+  if (later == 0) {
+    char c;
+    ::close(wait[1]);
+    (void)!::read(wait[0], &c, 1);
+    ::_exit(0);
+  }
+  ::close(wait[0]);
+  // The leftovers as the running process's.
+  for (const std::string& name : Hidden()) {
+    const size_t digits = name.find_first_of("0123456789");
+    const std::string renamed = name.substr(0, digits) + std::to_string(later) + name.substr(name.find('-'));
+    fs::rename(Dir / name, Dir / renamed);
+  }
+  const std::vector<std::string> running = Hidden();
+  EXPECT_EQ(FindKilledSave(A.string()).Original, "");
+  EXPECT_EQ(Hidden(), running);
+  // Written an hour before that process started.
+  struct stat st {};
+  ASSERT_EQ(::stat(A.c_str(), &st), 0);
+  const timespec past[2] = {{st.st_mtim.tv_sec - 3600, 0}, {st.st_mtim.tv_sec - 3600, 0}};
+  for (const std::string& name : running) ASSERT_EQ(::utimensat(AT_FDCWD, (Dir / name).c_str(), past, 0), 0);
+  const TKilledSave found = FindKilledSave(A.string());
+  EXPECT_EQ(fs::path(found.Original).filename().string().rfind(".a.gif.old" + std::to_string(later) + "-", 0), 0u)
+      << found.Original;
+  ::close(wait[1]);
+  ::waitpid(later, nullptr, 0);
 }
