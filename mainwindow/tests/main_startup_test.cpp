@@ -228,9 +228,9 @@ TEST_F(StartupTest, AFileAKilledSaveMayHaveMixedIsToldOfAtStartOrAsItOpens) {
   };
   for (const bool atStart : {true, false}) {
     SCOPED_TRACE(atStart ? "a recent file at start" : "opened");
-    // 3 MB, so that the kill comes part way through the copy over it.
-    const std::string path = WriteBmp("a.bmp", 1024, 1024, 0x0000FF), second = Dir + "b.bmp";
-    const std::string old = bytes(path), fresh = bytes(WriteBmp("c.bmp", 1024, 1024, 0x00FF00));
+    // Over 1 MB, so that the kill comes part way through the copy over it.
+    const std::string path = WriteBmp("a.bmp", 600, 600, 0x0000FF), second = Dir + "b.bmp";
+    const std::string old = bytes(path), fresh = bytes(WriteBmp("c.bmp", 600, 600, 0x00FF00));
     std::filesystem::create_hard_link(path, second);
     killedsave::KilledSave(path, fresh, plat::TSafeFileWriter::stInPlaceBlock, plat::TFileStream::BlockSize);
     ASSERT_NE(bytes(path), old);
@@ -242,7 +242,7 @@ TEST_F(StartupTest, AFileAKilledSaveMayHaveMixedIsToldOfAtStartOrAsItOpens) {
       EXPECT_TRUE(Messages.Calls.empty());
       OpenThroughDialog({path});
       ASSERT_EQ(Nodes(), 1);
-      EXPECT_EQ(Doc(0)->Image->PixelColor(0, 1023), plat::TColor(0x0000FF));  // the first row the kill changed
+      EXPECT_EQ(Doc(0)->Image->PixelColor(0, 599), plat::TColor(0x0000FF));  // the first row the kill changed
     }
     ASSERT_EQ(Messages.Calls.size(), 1u);
     EXPECT_EQ(Messages.Calls[0].Text.find("\"" + path + "\" was being saved"), 0u) << Messages.Calls[0].Text;

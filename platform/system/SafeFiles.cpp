@@ -367,7 +367,8 @@ TKilledSave FindKilledSave(const std::string& path) {
   if (!FileExists(target)) return found;
   // Each killed save by its suffix: its new bytes, its old ones.
   std::map<std::string, std::pair<std::string, std::string>> saves;
-  for (const TLeftover& left : LeftBeside(target)) (left.Old ? saves[left.Suffix].second : saves[left.Suffix].first) = left.Path;
+  for (const TLeftover& left : LeftBeside(target))
+    (left.Old ? saves[left.Suffix].second : saves[left.Suffix].first) = left.Path;
   int64_t oldest = 0;
   for (const auto& [suffix, files] : saves) {
     const auto& [fresh, old] = files;

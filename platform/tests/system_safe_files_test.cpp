@@ -197,7 +197,8 @@ TEST_F(SafeFiles, AFingerprintIsOfTheWholeFileHoweverItWasRead) {
   }
   for (const size_t piece : {1u, 7u, 31u, 32u, 33u, 4096u}) {
     TFingerprint print;
-    for (size_t at = 0; at < bytes.size(); at += piece) print.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
+    for (size_t at = 0; at < bytes.size(); at += piece)
+      print.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
     EXPECT_EQ(print.Value(), whole) << piece;
   }
   EXPECT_EQ(FileStampOf(A.string(), true).Fingerprint, whole);
