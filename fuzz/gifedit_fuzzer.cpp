@@ -55,8 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!out.Fault.empty()) {
       std::fprintf(stderr, "%s: %s\n", out.Edit.Describe().c_str(), out.Fault.c_str());
 #ifdef BRIXEL_FUZZ_REPLAY
-      // The seed test tells a fault the save makes from a crash.
-      std::_Exit(1);
+      // Replayed in the test builds, every seed runs on and the run ends in
+      // a plain failure, which the seed test tells from a crash.
+      static const bool failing = std::atexit([] {
+        std::fflush(nullptr);
+        std::_Exit(1);
+      }) == 0;
+      (void)failing;
+      continue;
 #else
       std::abort();
 #endif
