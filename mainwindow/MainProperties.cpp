@@ -125,9 +125,11 @@ void TMainForm::ShowImageProperties() {
   pnlStandart->show();
   eXSize->SetValue(im.Width);
   eYSize->SetValue(im.Height);
-  const bool transparent = im.GetTransparent();
+  // A JPEG file keeps no transparency, so none is offered for it.
+  const bool keepsTransparency = !dynamic_cast<TWorkJpeg*>(&im);
+  const bool transparent = keepsTransparency && im.GetTransparent();
   ChgTranspAct->setChecked(transparent);
-  ChgTranspAct->setVisible(true);
+  ChgTranspAct->setVisible(keepsTransparency);
   chbTransparent->SetDown(transparent);
   TranspCol->SetColor(im.GetTransparentColor() & 0xFFFFFF);
   // Sub-icons are always transparent.
@@ -167,7 +169,8 @@ void TMainForm::ChgTranspActExecute() {
 }
 
 void TMainForm::ChgTranspActUpdate(plat::TAction& action) {
-  action.setEnabled(ShownPage() != "TIconGroup" && !dynamic_cast<TIconFrame*>(CurrentImage));
+  action.setEnabled(ShownPage() != "TIconGroup" && !dynamic_cast<TIconFrame*>(CurrentImage) &&
+                    !dynamic_cast<TWorkJpeg*>(CurrentImage));
 }
 
 void TMainForm::TranspColClick() {
@@ -210,8 +213,10 @@ void TMainForm::ApplyActExecute() {
     else before = im.UndoState();
     im.SetWidth(w);
     im.SetHeight(h);
-    im.SetTransparent(ChgTranspAct->isChecked());
-    im.SetTransparentColor(TranspCol->Color());
+    if (!dynamic_cast<TWorkJpeg*>(&im)) {
+      im.SetTransparent(ChgTranspAct->isChecked());
+      im.SetTransparentColor(TranspCol->Color());
+    }
     if (bits >= 0) {
       if (uniform && uniform->Group)
         done = ChangeGroupPixelFormat(*uniform->Group, uint8_t(bits));
