@@ -261,6 +261,8 @@ public:
   void CancelActExecute();
   void ClearProperties();
   void ApplyActExecute();
+  // Where the keys go when the panel is done with them: the canvas or the frames.
+  void FocusPicture();
   void ChgTranspActExecute();
   void ChgTranspActUpdate(plat::TAction& action);
   void PropertyChange();

@@ -93,8 +93,14 @@ void TMainForm::NavigatorPicTreeChange(TPicTreeNode* node) {
 void TMainForm::GoParentActExecute() {
   TPicTreeNode* node = Navigator->Selected();
   if (!node || !node->parent()) return;
+  const int frame = node->parent()->indexOfChild(node);
   Navigator->Select(static_cast<TPicTreeNode*>(node->parent()));
-  if (pnlGroup->isVisible()) GroupPreview->setFocus();
+  if (!pnlGroup->isVisible()) return;
+  // The preview marks the frame the user came from.
+  const int perRow = GroupPreview->ColCount() - GroupPreview->FixedCols();
+  if (frame >= 0 && perRow > 0)
+    FocusPreviewCell(GroupPreview->FixedCols() + frame % perRow, GroupPreview->FixedRows() + frame / perRow);
+  GroupPreview->setFocus();
 }
 
 void TMainForm::GoParentActUpdate(plat::TAction& action) {

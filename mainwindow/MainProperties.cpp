@@ -239,6 +239,13 @@ void TMainForm::ApplyActExecute() {
   // refill put the document's: Apply, still available, asks again.
   if (!done) cbColorMode->setCurrentText(askedMode);
   ApplyAct->setEnabled(!done);
+  // The edit commands' keys act on the picture again, not on a field's text.
+  if (done) FocusPicture();
+}
+
+void TMainForm::FocusPicture() {
+  if (!ZoomBox->isHidden()) ZoomPanel->setFocus();
+  else if (!pnlGroup->isHidden()) GroupPreview->setFocus();
 }
 
 void TMainForm::BindProperties() {

@@ -154,6 +154,36 @@ TEST_F(GifFramesTest, TheWindowGrowsSoThatApplyAndResetStayInReach) {
   }
 }
 
+// Back from a frame, the preview marks that frame, not the first.
+TEST_F(GifFramesTest, ViewAllFramesMarksTheFrameComeFrom) {
+  TMainForm& f = OpenGif();
+  for (int frame : {2, 0, 1}) {
+    SCOPED_TRACE(frame);
+    Navigator(f)->Select(Navigator(f)->Node(1 + frame));
+    f.CurrentImage->Modified = true;
+    Trigger(Act(f, "GoParentAct"));
+    ASSERT_EQ(f.CurrentGroup, Navigator(f)->Selected()->Group());
+    auto* preview = Child<TPicDrawGrid>(f, "GroupPreview");
+    EXPECT_EQ(preview->GetCellIndex(preview->Col(), preview->Row()), frame);
+  }
+}
+
+// After Apply the keys go to the picture again, so that Ctrl+A selects
+// pixels, not the delay field's text.
+TEST_F(GifFramesTest, ApplyGivesTheFocusBackToThePicture) {
+  TMainForm& f = OpenGif();
+  QApplication::setActiveWindow(&f);
+  Navigator(f)->Select(Navigator(f)->Node(1));
+  Trigger(Act(f, "PropEditAct"));
+  auto* delay = Child<TIntegerEdit>(f, "IntervalEdit");
+  delay->setFocus();
+  delay->setText("70");
+  QTest::keyClick(delay, Qt::Key_Return);
+  Trigger(Act(f, "ApplyAct"));
+  EXPECT_EQ(static_cast<TWorkGifFrame*>(f.CurrentImage)->Delay, 70);
+  EXPECT_EQ(QApplication::focusWidget(), Child<QWidget>(f, "ZoomPanel"));
+}
+
 TEST_F(GifFramesTest, PlayShowsTheGroupInThePlayer) {
   TMainForm& f = OpenGif();
   std::string label, caption;
