@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -248,6 +249,24 @@ TImageBrowseFrm::TImageBrowseFrm(QWidget* owner) : QFrame(owner) {
   layout->addWidget(Panel1);
 
   PointerPos = [] { return QCursor::pos(); };
+  HintWatch = new QTimer(this);
+  HintWatch->setInterval(100);
+  connect(HintWatch, &QTimer::timeout, this, [this] {
+    const auto& hints = TImageHint::AllHints();
+    if (std::all_of(hints.begin(), hints.end(), [this](const TImageHint* h) { return PointerOver(h->Node); })) {
+      if (hints.empty()) HintWatch->stop();
+      return;
+    }
+    TImageHint::ReleaseAll();
+    HintWatch->stop();
+  });
+}
+
+bool TImageBrowseFrm::PointerOver(const QTreeWidgetItem* node) const {
+  QWidget* names = PicTree->viewport();
+  if (!node || !names->isVisible()) return false;
+  const QPoint at = names->mapFromGlobal(PointerPos());
+  return names->rect().contains(at) && PicTree->itemAt(at) == node;
 }
 
 TImageBrowseFrm::~TImageBrowseFrm() {
@@ -440,7 +459,8 @@ void TImageBrowseFrm::PicTreeAdvancedCustomDrawItem(QTreeWidgetItem* node, bool 
 
 void TImageBrowseFrm::HintTimeEventTimer(const plat::TTimerList::TEvent& event) {
   auto* node = reinterpret_cast<QTreeWidgetItem*>(event.Tag);
-  if (!node) return;
+  // The pointer may have left without a paint of the item (the window moved).
+  if (!node || !PointerOver(node)) return;
   auto* hint = new TImageHint(nullptr);
   hint->Node = node;
   ShowThumbnail(*hint, node);
@@ -453,6 +473,7 @@ void TImageBrowseFrm::HintTimeEventTimer(const plat::TTimerList::TEvent& event) 
   const QRect at = plat::PlaceBeside(tree, QSize(TImageHint::ClientWidth + 2, TImageHint::ClientHeight + 2), top,
                                      names->screen()->availableGeometry(), {tree});
   hint->ActivateHint(at.adjusted(1, 1, -1, -1));
+  HintWatch->start();
 }
 
 void TImageBrowseFrm::ShowThumbnail(TImageHint& hint, QTreeWidgetItem* item) {
