@@ -484,6 +484,8 @@ private:
   void ConfinePointer();
   // Shows the text pad with the keyboard focus, the first time beside the window.
   void ShowTextPad();
+  // Where the text pad opens the first time.
+  QRect TextPadPlace() const;
   void ReleasePointer();
   using TCanvasButton = void (TMainForm::*)(plat::TPaintBox& sender, plat::TMouseButton button,
                                             plat::TShiftState shift, int x, int y);
