@@ -517,7 +517,15 @@ private:
   void RefreshSelected();
   void ShowPage(const char* className);
   QString ShownPage() const;
+  // Sizes the strip above the canvas to the panel, in one row or two, and
+  // widens the window only as far as Apply and Reset need, taking that back
+  // once the panel no longer needs it.
   void SizePropertyStrip();
+  // The shown page beside the fields when the strip has room, else below them.
+  // True when it moved the page.
+  bool FitPropertyRows();
+  int FStripGrowth = 0;  // pixels SizePropertyStrip added to the window's width
+  bool FPropertyRowsTwo = false;
   // The pages of the GIF kinds.
   void ShowGroupKindProperties();
   void ShowImageKindProperties();

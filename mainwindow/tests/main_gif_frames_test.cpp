@@ -140,9 +140,13 @@ TEST_F(GifFramesTest, AClickOnTheCommentEditsItAndApplyKeepsIt) {
   EXPECT_EQ(frame->Comments[1], "Brixel");
 }
 
+// A narrow strip takes the frame's page below the fields; the window grows
+// only as far as Apply and Reset need, and gives that back with the panel.
 TEST_F(GifFramesTest, TheWindowGrowsSoThatApplyAndResetStayInReach) {
   TMainForm& f = OpenGif();
   f.resize(632, 434);
+  QApplication::processEvents();
+  const int before = f.width();  // the narrowest the window goes
   Navigator(f)->Select(Navigator(f)->Node(2));
   Trigger(Act(f, "PropEditAct"));
   QApplication::processEvents();
@@ -152,6 +156,14 @@ TEST_F(GifFramesTest, TheWindowGrowsSoThatApplyAndResetStayInReach) {
     EXPECT_TRUE(f.rect().contains(inForm)) << name << " at " << inForm.x() << "+" << inForm.width() << " of "
                                            << f.width();
   }
+  auto* fields = Child<QWidget>(f, "pnlStandart");
+  auto* page = Child<QWidget>(f, "TypePages");
+  EXPECT_GE(page->mapTo(&f, QPoint()).y(), fields->mapTo(&f, QPoint()).y() + fields->height());
+  // Fields and page side by side would not fit even the grown window.
+  EXPECT_LT(f.width(), before + page->width());
+  Trigger(Act(f, "PropEditAct"));
+  QApplication::processEvents();
+  EXPECT_EQ(f.width(), before);
 }
 
 // Back from a frame, the preview marks that frame, not the first.
