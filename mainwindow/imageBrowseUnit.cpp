@@ -12,6 +12,7 @@
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
 #include "documents/GifParts.h"
+#include "documents/GraphUtils.h"
 #include "documents/WorkBitmaps.h"
 #include "gif/GIFImage.h"
 #include "platform/ui/BitmapBridge.h"
@@ -492,8 +493,12 @@ void TImageBrowseFrm::ShowThumbnail(TImageHint& hint, QTreeWidgetItem* item) {
   plat::TBitmap white(w, h, plat::pf32bit);
   plat::FillRect(white, plat::Rect(0, 0, w, h), plat::clWhite);
   const plat::TRect all = plat::Rect(0, 0, w, h);
-  if (image->GetTransparent()) plat::DrawKeyed(white, all, *image->Image, all, image->GetTransparentColor());
-  else plat::BitBlt(white, all, *image->Image, all, plat::SRCCOPY);
+  if (image->Image->PixelFormat() == plat::pf32bit)  // may carry soft edges
+    DrawOver(white, all, *image->Image, all, image->GetTransparent(), image->GetTransparentColor());
+  else if (image->GetTransparent())
+    plat::DrawKeyed(white, all, *image->Image, all, image->GetTransparentColor());
+  else
+    plat::BitBlt(white, all, *image->Image, all, plat::SRCCOPY);
   QImage picture(w, h, QImage::Format_RGB32);
   for (int y = 0; y < h; ++y) {
     const uint32_t* src = white.Row32(y);

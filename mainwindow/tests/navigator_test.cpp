@@ -161,6 +161,18 @@ TEST_F(NavigatorTest, TransparentPixelsShowWhiteInTheThumbnail) {
   EXPECT_EQ(hint.Image->size(), QSize(2, 1));
 }
 
+// A soft pixel (alpha 127, kept as transparency 128) shows half over white.
+TEST_F(NavigatorTest, SoftPixelsBlendWithTheThumbnailsWhite) {
+  TMainForm& f = MakeForm();
+  OpenThroughDialog({WriteBmp("s.bmp", 2, 1, 0x0000FF)});
+  Doc(0)->Image->SetPixelFormat(plat::pf32bit);
+  Doc(0)->Image->Row32(0)[1] = 0x80FF0000;  // red
+  TImageHint hint;
+  Navigator(f)->ShowThumbnail(hint, Navigator(f)->Node(0));
+  EXPECT_EQ(hint.Image->Picture.pixel(0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(hint.Image->Picture.pixel(1, 0), qRgb(255, 128, 128));
+}
+
 TEST_F(NavigatorTest, UnreadableOrUnsupportedFilesAddNothing) {
   TMainForm& f = MakeForm();
   for (const char* name : {"a.gif", "b.ico"}) {
