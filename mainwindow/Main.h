@@ -507,6 +507,9 @@ private:
   int PreviewIndex() const;
   // Moves the preview to a cell that has a frame; any other cell leaves it.
   void FocusPreviewCell(int col, int row);
+  // The same for the cell of a picture index.
+  void FocusPreviewIndex(int index);
+  const TImageGroup* FPreviewGroup = nullptr;  // the group the preview was last laid out for
   // The preview menu at a point of the screen, for the frame of the current
   // cell, or for no frame.
   void PopupPreviewMenu(const QPoint& global, bool onFrame);

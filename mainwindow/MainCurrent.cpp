@@ -97,9 +97,7 @@ void TMainForm::GoParentActExecute() {
   Navigator->Select(static_cast<TPicTreeNode*>(node->parent()));
   if (!pnlGroup->isVisible()) return;
   // The preview marks the frame the user came from.
-  const int perRow = GroupPreview->ColCount() - GroupPreview->FixedCols();
-  if (frame >= 0 && perRow > 0)
-    FocusPreviewCell(GroupPreview->FixedCols() + frame % perRow, GroupPreview->FixedRows() + frame / perRow);
+  FocusPreviewIndex(frame);
   GroupPreview->setFocus();
 }
 

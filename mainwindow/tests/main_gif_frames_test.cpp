@@ -177,6 +177,10 @@ TEST_F(GifFramesTest, ViewAllFramesMarksTheFrameComeFrom) {
     ASSERT_EQ(f.CurrentGroup, Navigator(f)->Selected()->Group());
     auto* preview = Child<TPicDrawGrid>(f, "GroupPreview");
     EXPECT_EQ(preview->GetCellIndex(preview->Col(), preview->Row()), frame);
+    // A new layout, as the window's resize after the switch brings, keeps it.
+    f.resize(f.width() + 8, f.height());
+    QApplication::processEvents();
+    EXPECT_EQ(preview->GetCellIndex(preview->Col(), preview->Row()), frame);
   }
 }
 
