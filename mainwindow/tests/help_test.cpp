@@ -184,6 +184,8 @@ TEST_F(MainHelpTest, F1InTheFileAndColourDialogsOpensTheirTopics) {
     QTimer::singleShot(0, [this, &seen] {
       QWidget* modal = QApplication::activeModalWidget();
       ASSERT_NE(modal, nullptr);
+      // Under a window manager the dialog takes the keys a moment after it shows.
+      EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
       QWidget* focus = QApplication::focusWidget();
       QTest::keyClick(focus && focus->window() == modal ? focus : modal, Qt::Key_F1);
       seen = Shown();

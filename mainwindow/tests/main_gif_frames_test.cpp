@@ -145,7 +145,7 @@ TEST_F(GifFramesTest, AClickOnTheCommentEditsItAndApplyKeepsIt) {
 TEST_F(GifFramesTest, TheWindowGrowsSoThatApplyAndResetStayInReach) {
   TMainForm& f = OpenGif();
   f.resize(632, 434);
-  QApplication::processEvents();
+  QTRY_VERIFY(f.width() < 700);
   const int before = f.width();  // the narrowest the window goes
   Navigator(f)->Select(Navigator(f)->Node(2));
   Trigger(Act(f, "PropEditAct"));
@@ -162,8 +162,7 @@ TEST_F(GifFramesTest, TheWindowGrowsSoThatApplyAndResetStayInReach) {
   // Fields and page side by side would not fit even the grown window.
   EXPECT_LT(f.width(), before + page->width());
   Trigger(Act(f, "PropEditAct"));
-  QApplication::processEvents();
-  EXPECT_EQ(f.width(), before);
+  QTRY_COMPARE(f.width(), before);
 }
 
 // Back from a frame, the preview marks that frame, not the first.
