@@ -89,14 +89,28 @@ BRIXEL_VECTOR_CLONES void Blend(uint32_t* __restrict out, const uint32_t* __rest
   }
 }
 
-// out = the source's colours, with under where a colour is the key.
-BRIXEL_VECTOR_CLONES void KeyOver(uint32_t* out, const uint32_t* __restrict src,
-                                  const uint32_t* under, size_t n, uint32_t key) {
+// out = the source's colours, with under where a colour is the key; returns
+// the source pixels or'ed, whose top byte tells whether any is soft.
+BRIXEL_VECTOR_CLONES uint32_t KeyOver(uint32_t* out, const uint32_t* __restrict src,
+                                      const uint32_t* under, size_t n, uint32_t key) {
+  uint32_t any = 0;
   for (size_t i = 0; i < n; ++i) {
+    any |= src[i];
     const uint32_t px = src[i] & 0xFFFFFF;
     const uint32_t isKey = 0u - uint32_t(px == key);
     out[i] = (px & ~isKey) | (under[i] & isKey);
   }
+  return any;
+}
+
+// out = the source's colours; returns the source pixels or'ed, as KeyOver.
+BRIXEL_VECTOR_CLONES uint32_t CopyColours(uint32_t* __restrict out, const uint32_t* __restrict src, size_t n) {
+  uint32_t any = 0;
+  for (size_t i = 0; i < n; ++i) {
+    any |= src[i];
+    out[i] = src[i] & 0xFFFFFF;
+  }
+  return any;
 }
 
 }  // namespace
@@ -216,12 +230,9 @@ private:
   // One view pixel per source pixel: straight into the row.
   void CopyUnzoomed(uint32_t* out, int y, int sr) const {
     const uint32_t* src = PixelRow(std::as_const(Source), Origin.Y + sr) + Origin.X + (Left - Dest.Left);
-    if (!Transparent) {
-      for (size_t i = 0; i < N; ++i) out[i] = src[i] & 0xFFFFFF;
-    } else {
-      KeyOver(out, src, HatchRows.empty() ? out : HatchRow(y), N, Key);
-    }
-    if (AnySoft(src, N)) {
+    const uint32_t any =
+        Transparent ? KeyOver(out, src, HatchRows.empty() ? out : HatchRow(y), N, Key) : CopyColours(out, src, N);
+    if (any >> 24) {
       for (size_t i = 0; i < N; ++i)
         if (IsSoft(src[i])) out[i] = OverPixel(src[i], Under(i, y));
     }
