@@ -200,6 +200,10 @@ void TfrmPixelFormat::BuildPalChoice(QBoxLayout* row) {
     PalChoice->lbPalettesChange();
     UpdateOK();
   };
+  // Hidden for "Optimal", it keeps its room: OK and Cancel stay where they were.
+  QSizePolicy keep = PalChoice->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  PalChoice->setSizePolicy(keep);
   row->addWidget(PalChoice, 1);
 }
 

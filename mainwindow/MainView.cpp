@@ -302,7 +302,9 @@ void TMainForm::ViewImgPaint(QPainter& painter) {
   const TRect at = plat::Rect(0, 0, v.Width(), v.Height());
   TBitmap preview(v.Width(), v.Height(), plat::pf32bit);
   plat::FillRect(preview, at, background);
-  if (b.GetTransparent())
+  if (b.Image->PixelFormat() == plat::pf32bit)  // may carry soft edges
+    DrawOver(preview, at, *b.Image, v, b.GetTransparent(), b.GetTransparentColor());
+  else if (b.GetTransparent())
     plat::DrawKeyed(preview, at, *b.Image, v, b.GetTransparentColor());
   else
     plat::BitBlt(preview, at, *b.Image, v, plat::SRCCOPY);

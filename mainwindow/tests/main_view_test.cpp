@@ -262,6 +262,16 @@ TEST_F(ViewTest, PreviewShowsTransparentPixelsInSilver) {
   EXPECT_EQ(preview.pixel(2, 2) & 0xFFFFFF, 0x00FF00u);
 }
 
+// A soft pixel of an icon or BMP (alpha 127) shows half over the silver.
+TEST_F(ViewTest, PreviewBlendsSoftPixels) {
+  TMainForm& f = WithImage(4, 4, 3, 300, 200, 0x0000FF);
+  EditBuffer->Image->SetPixelFormat(plat::pf32bit);
+  EditBuffer->Image->Row32(1)[1] = 0x800000FF;  // blue, transparency 128
+  const QImage preview = ViewImg(f)->grab().toImage();
+  EXPECT_EQ(preview.pixel(1, 1) & 0xFFFFFF, 0x6060DFu);
+  EXPECT_EQ(preview.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+}
+
 TEST_F(ViewTest, TimerTicksRedrawOnlyTheOutline) {
   TMainForm& f = WithImage(8, 8, 2, 300, 200, 0x0000FF);
   EXPECT_FALSE(f.Timer1.Enabled());
