@@ -5,9 +5,10 @@ set -euo pipefail
 build_pkgs=(cmake g++ ninja-build pkg-config qt6-base-dev libjpeg62-turbo-dev
             libgtest-dev libgmock-dev libbenchmark-dev libgif-dev zlib1g-dev)
 # Chromium is the browser among the GIF readers; openbox the window manager
-# of the placement tests.
+# of the placement tests; icoutils, GraphicsMagick and GdkPixbuf make and
+# read the icons and bitmaps of the interop tests.
 test_pkgs=(imagemagick giflib-tools gifsicle python3 python3-pil chromium xvfb xauth x11-utils xdotool
-           xclip openbox desktop-file-utils)
+           xclip openbox desktop-file-utils icoutils graphicsmagick python3-gi gir1.2-gdkpixbuf-2.0)
 pkgs=("${build_pkgs[@]}")
 [ "${1:-build}" = test ] && pkgs+=("${test_pkgs[@]}")
 

@@ -324,7 +324,7 @@ bool TakeFourthByteAlpha(TBitmap& bmp) {
 
 }  // namespace
 
-TPixelFormat ReadBmp(TStream& stream, TBitmap& dest, TBmpPixels pixels, TBmpAlpha* alpha) {
+TPixelFormat ReadBmp(TStream& stream, TBitmap& dest, TBmpPixels pixels, TBmpAlpha* alpha, TBmpLayout* layout) {
   const int64_t start = stream.Position();
   const int64_t total = stream.Size();
   if (total - start <= 0) Invalid("the file is empty");
@@ -373,6 +373,21 @@ TPixelFormat ReadBmp(TStream& stream, TBitmap& dest, TBmpPixels pixels, TBmpAlph
   TBmpAlpha found = h.Masks[3] && !tmp.Empty() ? TBmpAlpha::Mask : TBmpAlpha::None;
   if (h.Bits == 32 && h.Compression == BI_RGB && !tmp.Empty() && TakeFourthByteAlpha(tmp))
     found = TBmpAlpha::FourthByte;
+  if (layout) {
+    TBmpLayout l;
+    l.PixelOffset = pixelPos - start;
+    l.Width = h.Width;
+    l.Height = h.Height;
+    l.Bits = h.Bits;
+    l.TopDown = h.TopDown;
+    l.BitFields = h.Compression == BI_BITFIELDS || h.Compression == BI_ALPHABITFIELDS;
+    std::copy(h.Masks, h.Masks + 4, l.Masks);
+    l.Alpha = found;
+    if (h.Bits == 32 && found == TBmpAlpha::None && !tmp.Empty()) l.FourthByte = tmp.ScanLine(0)[3];
+    l.Palette = palette;
+    l.InPlace = !IsRle(h) && (h.Bits > 8 || palette);
+    *layout = std::move(l);
+  }
   if (widen) tmp.SetPixelFormat(pf32bit);  // RLE pictures: the others have it already
   dest.SwapContents(tmp);
   if (alpha) *alpha = found;
@@ -448,7 +463,7 @@ void WriteBmp(TStream& stream, const TBitmap& source) {
 }
 
 void WriteBmp(TStream& stream, const TBitmap& source, TPixelFormat format, const HPALETTE& palette,
-              TBmpAlpha alpha) {
+              TBmpAlpha alpha, uint8_t fourthByte) {
   const int bits = FileBits(format);
   if (bits != 32) alpha = TBmpAlpha::None;
   const bool v5 = alpha == TBmpAlpha::Mask;
@@ -517,13 +532,82 @@ void WriteBmp(TStream& stream, const TBitmap& source, TPixelFormat format, const
       uint8_t* dst = block.data() + i * stride;
       if (bits == 32) {
         for (int64_t x = 0; x < w; ++x)
-          dst[4 * x + 3] = alpha == TBmpAlpha::None ? 0 : uint8_t(255 - dst[4 * x + 3]);
+          dst[4 * x + 3] = alpha == TBmpAlpha::None ? fourthByte : uint8_t(255 - dst[4 * x + 3]);
       } else if (format == pf15bit) {
         for (int64_t x = 0; x < w; ++x) dst[2 * x + 1] &= 0x7F;
       }
     }
     stream.WriteBuffer(block.data(), rows * stride);
   }
+}
+
+namespace {
+
+// A channel of 8 bits into its bit field, scaled as the reader scales back.
+uint32_t ToField(uint32_t value, uint32_t mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const uint64_t max = (uint64_t(1) << std::bit_width(mask >> shift)) - 1;
+  return (uint32_t((uint64_t(value) * max + 127) / 255) << shift) & mask;
+}
+
+// The format of rows without bit fields: 16 bits are 5-5-5.
+TPixelFormat PlainFormat(int bits) {
+  switch (bits) {
+    case 1: return pf1bit;
+    case 4: return pf4bit;
+    case 8: return pf8bit;
+    case 16: return pf15bit;
+    case 24: return pf24bit;
+    default: return pf32bit;
+  }
+}
+
+// Stores a changed pixel (B, G, R, top byte) as the layout stores pixels.
+class TPixelStorer {
+public:
+  explicit TPixelStorer(const TBmpLayout& l) : L(l), Encoder(PlainFormat(l.Bits), l.Palette) {}
+  uint32_t Store(uint32_t pixel) {
+    const uint32_t top = pixel >> 24;
+    if (L.BitFields)
+      return ToField((pixel >> 16) & 0xFF, L.Masks[0]) | ToField((pixel >> 8) & 0xFF, L.Masks[1]) |
+             ToField(pixel & 0xFF, L.Masks[2]) | ToField(255 - top, L.Masks[3]);
+    if (L.Bits != 32) return Encoder.Encode(SwapRB(pixel & 0xFFFFFF));
+    return (pixel & 0xFFFFFF) | (L.Alpha == TBmpAlpha::None ? L.FourthByte : 255 - top) << 24;
+  }
+
+private:
+  const TBmpLayout& L;
+  pixels::TEncoder Encoder;
+};
+
+}  // namespace
+
+void WriteBmpInPlace(TStream& stream, const TBitmap& picture, const TBitmap& asRead,
+                     std::span<const uint8_t> file, const TBmpLayout& layout) {
+  const int64_t stride = RowBytes(layout.Width, layout.Bits), h = layout.Height;
+  const size_t rowsEnd = size_t(layout.PixelOffset + stride * h);
+  stream.WriteBuffer(file.data(), int64_t(layout.PixelOffset));
+  const bool shared = picture.Bits() == asRead.Bits();
+  TPixelStorer storer(layout);
+  const int64_t rowsPerBlock = stride == 0 ? 1 : std::max<int64_t>(1, (int64_t(1) << 20) / stride);
+  std::vector<uint8_t> block(shared || stride == 0 ? 0 : size_t(std::min(rowsPerBlock, h) * stride));
+  for (int64_t r0 = 0; r0 < h && !shared && stride > 0; r0 += rowsPerBlock) {
+    const int64_t rows = std::min(rowsPerBlock, h - r0);
+    std::memcpy(block.data(), file.data() + layout.PixelOffset + r0 * stride, size_t(rows * stride));
+    for (int64_t i = 0; i < rows; ++i) {
+      const int y = int(layout.TopDown ? r0 + i : h - 1 - (r0 + i));
+      const uint32_t* now = picture.Row32(y);
+      const uint32_t* was = asRead.Row32(y);
+      uint8_t* dst = block.data() + i * stride;
+      for (int x = 0; x < int(layout.Width); ++x)
+        if (now[x] != was[x]) pixels::PutRaw(dst, x, layout.Bits, storer.Store(now[x]));
+    }
+    stream.WriteBuffer(block.data(), rows * stride);
+  }
+  // Shared pixels: nothing changed, the rows go as they are.
+  if (shared) stream.WriteBuffer(file.data() + layout.PixelOffset, int64_t(rowsEnd - size_t(layout.PixelOffset)));
+  stream.WriteBuffer(file.data() + rowsEnd, int64_t(file.size() - rowsEnd));
 }
 
 }  // namespace plat
