@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr size_t kHeaderSize = 6, kEntrySize = 16, kInfoSize = 40;
+constexpr size_t kHeaderSize = 6, kEntrySize = 16, kInfoSize = 40, kLongestInfoSize = 124;
 const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -445,7 +445,7 @@ std::vector<uint8_t> WriteIconFile(const TImageGroup& group) {
   size_t most = out.size();  // room for every entry at its largest depth, so the output never moves
   for (size_t i = 0; i < n; ++i) {
     const TWorkFrame& f = *group.GetFrame(int(i));
-    most += 124 + 4 * 256 + (size_t(plat::BytesPerRow(f.Width, 32)) + size_t(plat::BytesPerRow(f.Width, 1))) * size_t(f.Height);
+    most += kLongestInfoSize + 4 * 256 + (size_t(plat::BytesPerRow(f.Width, 32)) + size_t(plat::BytesPerRow(f.Width, 1))) * size_t(f.Height);
   }
   out.reserve(most);
   TLookups lookups;

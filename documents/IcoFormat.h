@@ -27,8 +27,8 @@ struct TIconEntryRead {
   plat::TBitmap Picture;  // shares the sub-icon's pixels until an edit
 };
 
-// Appends one sub-icon per directory entry, only once the whole file has been
-// decoded. Bad bytes raise plat::EInvalidGraphic; the group is then unchanged.
+// Appends one sub-icon per directory entry, each with what the file held for
+// it (TIconFrame::Read), only once the whole file has been decoded. Bad bytes raise plat::EInvalidGraphic; the group is then unchanged.
 // An entry, or all of them together, above plat::MaxPicturePixels is refused
 // as "too large" before anything is allocated for it.
 void ReadIconFile(TIconGroup& group, const uint8_t* data, size_t size);

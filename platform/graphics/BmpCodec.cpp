@@ -585,14 +585,15 @@ private:
 
 void WriteBmpInPlace(TStream& stream, const TBitmap& picture, const TBitmap& asRead,
                      std::span<const uint8_t> file, const TBmpLayout& layout) {
+  // Pixels still shared: nothing changed.
+  if (picture.Bits() == asRead.Bits()) return stream.WriteBuffer(file.data(), int64_t(file.size()));
   const int64_t stride = RowBytes(layout.Width, layout.Bits), h = layout.Height;
   const size_t rowsEnd = size_t(layout.PixelOffset + stride * h);
   stream.WriteBuffer(file.data(), int64_t(layout.PixelOffset));
-  const bool shared = picture.Bits() == asRead.Bits();
   TPixelStorer storer(layout);
   const int64_t rowsPerBlock = stride == 0 ? 1 : std::max<int64_t>(1, (int64_t(1) << 20) / stride);
-  std::vector<uint8_t> block(shared || stride == 0 ? 0 : size_t(std::min(rowsPerBlock, h) * stride));
-  for (int64_t r0 = 0; r0 < h && !shared && stride > 0; r0 += rowsPerBlock) {
+  std::vector<uint8_t> block(size_t(std::min(rowsPerBlock, h) * stride));
+  for (int64_t r0 = 0; r0 < h && stride > 0; r0 += rowsPerBlock) {
     const int64_t rows = std::min(rowsPerBlock, h - r0);
     std::memcpy(block.data(), file.data() + layout.PixelOffset + r0 * stride, size_t(rows * stride));
     for (int64_t i = 0; i < rows; ++i) {
@@ -605,8 +606,6 @@ void WriteBmpInPlace(TStream& stream, const TBitmap& picture, const TBitmap& asR
     }
     stream.WriteBuffer(block.data(), rows * stride);
   }
-  // Shared pixels: nothing changed, the rows go as they are.
-  if (shared) stream.WriteBuffer(file.data() + layout.PixelOffset, int64_t(rowsEnd - size_t(layout.PixelOffset)));
   stream.WriteBuffer(file.data() + rowsEnd, int64_t(file.size() - rowsEnd));
 }
 
