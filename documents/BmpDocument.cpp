@@ -25,13 +25,13 @@ void TWorkBitmap::LoadFromFile(const std::string& path) {
   plat::TBitmap bitmap;
   plat::TPixelFormat stored;
   {
-    plat::TFileStream file(path, plat::fmOpenRead);
-    read->Data.resize(size_t(file.Size()));
-    file.ReadBuffer(read->Data.data(), int64_t(read->Data.size()));
-    plat::TBufferStream in(read->Data.data(), int64_t(read->Data.size()));
+    plat::TFileStream in(path, plat::fmOpenRead);
     // Straight into the document's 32-bit form: the file's bytes are all
-    // that is kept beside it.
+    // that is kept beside it, read once the file has proved a picture.
     stored = plat::ReadBmp(in, bitmap, plat::TBmpPixels::Widened, nullptr, &read->Layout);
+    read->Data.resize(size_t(in.Size()));
+    in.SetPosition(0);
+    in.ReadBuffer(read->Data.data(), int64_t(read->Data.size()));
   }
   // 15 bits become 16, with the colours 16 bits hold; custom bit fields count
   // as 24, or as 32 with their alpha.
