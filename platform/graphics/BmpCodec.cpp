@@ -588,25 +588,25 @@ void WriteBmpInPlace(TStream& stream, const TBitmap& picture, const TBitmap& asR
   // Pixels still shared: nothing changed.
   if (picture.Bits() == asRead.Bits()) return stream.WriteBuffer(file.data(), int64_t(file.size()));
   const int64_t stride = RowBytes(layout.Width, layout.Bits), h = layout.Height;
-  const size_t rowsEnd = size_t(layout.PixelOffset + stride * h);
-  stream.WriteBuffer(file.data(), int64_t(layout.PixelOffset));
+  const size_t rowBytes = size_t(layout.Width) * 4;
   TPixelStorer storer(layout);
-  const int64_t rowsPerBlock = stride == 0 ? 1 : std::max<int64_t>(1, (int64_t(1) << 20) / stride);
-  std::vector<uint8_t> block(size_t(std::min(rowsPerBlock, h) * stride));
-  for (int64_t r0 = 0; r0 < h && stride > 0; r0 += rowsPerBlock) {
-    const int64_t rows = std::min(rowsPerBlock, h - r0);
-    std::memcpy(block.data(), file.data() + layout.PixelOffset + r0 * stride, size_t(rows * stride));
-    for (int64_t i = 0; i < rows; ++i) {
-      const int y = int(layout.TopDown ? r0 + i : h - 1 - (r0 + i));
-      const uint32_t* now = picture.Row32(y);
-      const uint32_t* was = asRead.Row32(y);
-      uint8_t* dst = block.data() + i * stride;
-      for (int x = 0; x < int(layout.Width); ++x)
-        if (now[x] != was[x]) pixels::PutRaw(dst, x, layout.Bits, storer.Store(now[x]));
-    }
-    stream.WriteBuffer(block.data(), rows * stride);
+  std::vector<uint8_t> row(static_cast<size_t>(stride));
+  // Runs of rows no edit reached go straight from the file.
+  size_t kept = 0;
+  for (int64_t r = 0; r < h && stride > 0; ++r) {
+    const int y = int(layout.TopDown ? r : h - 1 - r);
+    const uint32_t* now = picture.Row32(y);
+    const uint32_t* was = asRead.Row32(y);
+    if (std::memcmp(now, was, rowBytes) == 0) continue;
+    const size_t at = size_t(layout.PixelOffset + r * stride);
+    stream.WriteBuffer(file.data() + kept, int64_t(at - kept));
+    std::memcpy(row.data(), file.data() + at, size_t(stride));
+    for (int x = 0; x < int(layout.Width); ++x)
+      if (now[x] != was[x]) pixels::PutRaw(row.data(), x, layout.Bits, storer.Store(now[x]));
+    stream.WriteBuffer(row.data(), stride);
+    kept = at + size_t(stride);
   }
-  stream.WriteBuffer(file.data() + rowsEnd, int64_t(file.size() - rowsEnd));
+  stream.WriteBuffer(file.data() + kept, int64_t(file.size() - kept));
 }
 
 }  // namespace plat
