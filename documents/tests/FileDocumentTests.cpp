@@ -247,11 +247,13 @@ TEST_F(FileDocuments, BitmapSavesKeepTheFileWhileThePictureFitsIt) {
     ASSERT_EQ(back.Width, doc.Width);
     ASSERT_EQ(back.Height, doc.Height);
     for (int y = 0; y < doc.Height; ++y)
-      for (int x = 0; x < doc.Width; ++x)
-        if (x || y)
+      for (int x = 0; x < doc.Width; ++x) {
+        if (x || y) {
           EXPECT_EQ(back.Image->Row32(y)[x], doc.Image->Row32(y)[x]) << x << "," << y;
-        else
+        } else {
           EXPECT_EQ(back.Image->PixelColor(0, 0), back.NearestColor(doc.Image->PixelColor(0, 0)));
+        }
+      }
   }
 }
 

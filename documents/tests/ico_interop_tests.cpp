@@ -271,7 +271,9 @@ TEST(IcoKept, SavesKeepTheMasksAndColoursNoEditChanged) {
     for (TReader r : kReaders) {
       SCOPED_TRACE(ReaderName(r));
       const TShown large = Shown(r, file, 0, 32, 32, scratch);
-      if (r == TReader::ImageMagick) EXPECT_FALSE(large.Rgba.empty()) << "ImageMagick refuses the file";
+      if (r == TReader::ImageMagick) {
+        EXPECT_FALSE(large.Rgba.empty()) << "ImageMagick refuses the file";
+      }
       const int unedited = DifferingPixels(large, Shown(r, same, 0, 32, 32, scratch));
       const int kept = DifferingPixels(large, Shown(r, edited, 0, 32, 32, scratch));
       EXPECT_EQ(unedited, 0);

@@ -278,7 +278,9 @@ TEST(IcoWriter, EntriesKeepTheirBytesWhileTheyFit) {
     const std::vector<uint8_t> out = WriteIconFile(g);
     ASSERT_GT(out.size(), depth ? 62u : 62u + 4 * 201);
     EXPECT_EQ(Le16(out, 22 + 14), depth ? 24 : 8);
-    if (!depth) EXPECT_EQ(Le32(out, 62 + 4 * 200), 0x010203u);
+    if (!depth) {
+      EXPECT_EQ(Le32(out, 62 + 4 * 200), 0x010203u);
+    }
   }
 }
 

@@ -370,7 +370,9 @@ TEST(BmpInterop, SavesKeepWhatNoEditChanged) {
       SCOPED_TRACE(fixtures::ReaderName(r));
       const fixtures::TShown before = fixtures::Shown(r, file, 0, kW, kH, scratch);
       const fixtures::TShown after = fixtures::Shown(r, edited, 0, kW, kH, scratch);
-      if (r == fixtures::TReader::ImageMagick) EXPECT_FALSE(before.Rgba.empty()) << "ImageMagick refuses the file";
+      if (r == fixtures::TReader::ImageMagick) {
+        EXPECT_FALSE(before.Rgba.empty()) << "ImageMagick refuses the file";
+      }
       const int unedited = fixtures::DifferingPixels(before, fixtures::Shown(r, same, 0, kW, kH, scratch));
       // The changed pixel is the first of the top row.
       const int others = fixtures::DifferingPixels(before, after, 0);
