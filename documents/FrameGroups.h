@@ -149,10 +149,10 @@ public:
   std::string GetColorModes() const override;
 };
 
-// A sub-icon: its own size, depth, palette and work colours. Always
-// transparent; transparent and screen-inverting pixels carry the marker colours.
 struct TIconEntryRead;
 
+// A sub-icon: its own size, depth, palette and work colours. Always
+// transparent; transparent and screen-inverting pixels carry the marker colours.
 class TIconFrame : public TWorkFrame {
 public:
   TIconFrame();

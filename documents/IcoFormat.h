@@ -28,7 +28,8 @@ struct TIconEntryRead {
 };
 
 // Appends one sub-icon per directory entry, each with what the file held for
-// it (TIconFrame::Read), only once the whole file has been decoded. Bad bytes raise plat::EInvalidGraphic; the group is then unchanged.
+// it (TIconFrame::Read), only once the whole file has been decoded. Bad bytes
+// raise plat::EInvalidGraphic; the group is then unchanged.
 // An entry, or all of them together, above plat::MaxPicturePixels is refused
 // as "too large" before anything is allocated for it.
 void ReadIconFile(TIconGroup& group, const uint8_t* data, size_t size);
