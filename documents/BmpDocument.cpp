@@ -24,6 +24,7 @@ void TWorkBitmap::LoadFromFile(const std::string& path) {
   auto read = std::make_shared<TReadFile>();
   plat::TBitmap bitmap;
   plat::TPixelFormat stored;
+  uint64_t print;
   {
     plat::TFileStream in(path, plat::fmOpenRead);
     // Straight into the document's 32-bit form: the file's bytes are all
@@ -32,6 +33,7 @@ void TWorkBitmap::LoadFromFile(const std::string& path) {
     read->Data.resize(size_t(in.Size()));
     in.SetPosition(0);
     in.ReadBuffer(read->Data.data(), int64_t(read->Data.size()));
+    print = plat::FingerprintOf(read->Data.data(), read->Data.size());
   }
   // 15 bits become 16, with the colours 16 bits hold; custom bit fields count
   // as 24, or as 32 with their alpha.
@@ -47,10 +49,11 @@ void TWorkBitmap::LoadFromFile(const std::string& path) {
   read->Palette = *GetPalette();
   Read = std::move(read);
   TWorkImage::LoadFromFile(path);
+  FileStamp.Fingerprint = print;
 }
 
 void TWorkBitmap::SaveToFile(const std::string& path) {
-  ConfirmOverwrite(FileStamp, FileName, path);
+  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
   std::unique_ptr<TWorkBitmap> merged;
   const TWorkImage& from = AsSaved(*this, merged);
   const plat::TBitmap& image = *from.Image;

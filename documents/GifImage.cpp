@@ -92,12 +92,13 @@ void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, co
   ReadFrameComments(first, Comments);
   ReadEndComments(*picture, EndComments);
   TWorkImage::LoadFromFile(path);
+  if (reading.Bytes) FileStamp.Fingerprint = plat::FingerprintOf(reading.Bytes->data(), reading.Bytes->size());
   // A single picture keeps what of its pixels the file holds.
   if (reading.CutShort) WarnCutShort(path);
 }
 
 void TWorkGifImage::SaveToFile(const std::string& path) {
-  ConfirmOverwrite(FileStamp, FileName, path);
+  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
   // Written as an animation's frame is: one picture of the whole screen, no delay, no disposal.
   const std::unique_ptr<TGIFImage> picture = NewGifPicture(Compression);
   LoadColorTable(picture->HeaderColorMap(), *GetPalette());
