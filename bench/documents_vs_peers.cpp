@@ -84,10 +84,14 @@ void BM_OpenAnimation(benchmark::State& state) {
 BENCHMARK(BM_OpenAnimation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Ours saves the loaded document, Pillow the picture it loaded before.
+// touched: one pixel is written again with its own colour, so the document's
+// pixels are no longer the ones it read, but show the same.
 template <class Document>
-void SaveVsPillow(benchmark::State& state, const std::string& in, const char* kind, const char* name) {
+void SaveVsPillow(benchmark::State& state, const std::string& in, const char* kind, const char* name,
+                  bool touched = false) {
   Document doc;
   doc.LoadFromFile(in);
+  if (touched) doc.Image->Row32(0)[0] = doc.Image->Row32(0)[0];
   const std::string out = Out(name), peerOut = Out((std::string("pillow_") + name).c_str());
   bench::TPillow& pillow = bench::TPillow::Get();
   pillow.Ms("im = Image.open(" + Quoted(in) + ")\nim.load()\n", "");
@@ -103,6 +107,11 @@ BENCHMARK(BM_SaveBigGif)->Iterations(1)->UseManualTime()->Unit(benchmark::kMilli
 
 void BM_SaveBigBmp(benchmark::State& state) { SaveVsPillow<TWorkBitmap>(state, BigBmp(), "BMP", "saved.bmp"); }
 BENCHMARK(BM_SaveBigBmp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SaveTouchedBigBmp(benchmark::State& state) {
+  SaveVsPillow<TWorkBitmap>(state, BigBmp(), "BMP", "touched.bmp", true);
+}
+BENCHMARK(BM_SaveTouchedBigBmp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same file written as Pillow writes it by default: straight to the file,
 // without the save's temporary file, flush to disk and rename.
