@@ -83,22 +83,44 @@ void BM_OpenAnimation(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAnimation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Ours saves the loaded document, Pillow the picture it loaded before.
+// Ours saves the loaded document, Pillow the picture it loaded before. With
+// edit, each save follows a one-pixel edit of the document (microseconds,
+// inside the timer), so what is timed is what a user waits for after a change, not a
+// copy of the file's own bytes.
 template <class Document>
-void SaveVsPillow(benchmark::State& state, const std::string& in, const char* kind, const char* name) {
+void SaveVsPillow(benchmark::State& state, const std::string& in, const char* kind, const char* name,
+                  bool edit = false) {
   Document doc;
   doc.LoadFromFile(in);
   const std::string out = Out(name), peerOut = Out((std::string("pillow_") + name).c_str());
   bench::TPillow& pillow = bench::TPillow::Get();
   pillow.Ms("im = Image.open(" + Quoted(in) + ")\nim.load()\n", "");
+  // The edit swaps the colours of two pixels: the picture keeps its colours.
+  const auto editPixel = [&] {
+    const plat::TColor a = doc.Image->PixelColor(0, 0), b = doc.Image->PixelColor(1, 0);
+    doc.Image->SetPixelColor(0, 0, b);
+    doc.Image->SetPixelColor(1, 0, a);
+    doc.Modified = true;
+  };
   bench::Compare(
-      state, kRounds, [&] { doc.SaveToFile(out); },
+      state, kRounds,
+      [&] {
+        if (edit) editPixel();
+        doc.SaveToFile(out);
+      },
       [&] { return pillow.Ms("", "saved(im, " + Quoted(peerOut) + ", '" + kind + "')\n"); },
       "Pillow save + fsync + rename");
+  // After an odd count of edits the pixels are swapped: swapped back for the check.
+  if (edit && kRounds % 2) {
+    editPixel();
+    doc.SaveToFile(out);
+  }
   bench::CheckSaves(state, in, out, peerOut);
 }
 
-void BM_SaveBigGif(benchmark::State& state) { SaveVsPillow<TWorkGifImage>(state, BigGif(), "GIF", "saved.gif"); }
+void BM_SaveBigGif(benchmark::State& state) {
+  SaveVsPillow<TWorkGifImage>(state, BigGif(), "GIF", "saved.gif", true);
+}
 BENCHMARK(BM_SaveBigGif)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SaveBigBmp(benchmark::State& state) { SaveVsPillow<TWorkBitmap>(state, BigBmp(), "BMP", "saved.bmp"); }

@@ -46,6 +46,11 @@ public:
 protected:
   std::unique_ptr<TSelectBitmap> Snapshot() const override;
   void Restore(const TSelectBitmap& state) override;
+
+private:
+  // The picture as the file's only frame, written straight from the image;
+  // false (nothing added) for a floating selection, deep pixels or no pixels.
+  bool WriteOnlyFrame(TGIFImage& picture) const;
 };
 
 class TWorkGifFrame : public TUniformFrame {
