@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gif/GIFMaskChoice.h"
+#include "platform/graphics/PixelRules.h"
 
 TWorkGifImage::TWorkGifImage() {
   Comments.OnChange = [this](plat::TStringList&) { CommentChanged(); };
@@ -73,6 +74,36 @@ void TWorkGifImage::LoadFromFile(const std::string& path) {
   LoadFromPicture(*ReadGifPicture(path, &reading), path, &reading);
 }
 
+bool TWorkGifImage::TakeWholeFrame(TGIFImage& picture) {
+  TGIFSubImage& first = *picture.Frames.FrameAt(0);
+  const int w = picture.Width(), h = picture.Height();
+  if (first.BoundValue(1) != 0 || first.BoundValue(2) != 0 || first.BoundValue(3) != w || first.BoundValue(4) != h ||
+      first.IsEmpty() || !first.PixelBuffer || picture.DitherWhenDrawing())
+    return false;
+  // The frame's colours as its rendering has them: 256 entries, black past the table.
+  plat::TPaletteEntry entries[256] = {};
+  plat::GetPaletteEntries(first.FramePalette(), 0, 256, entries);
+  for (plat::TPaletteEntry& e : entries) e.peFlags = 0;
+  const plat::HPALETTE palette = plat::CreatePalette(entries, 256);
+  const plat::pixels::TDecoder decoder(plat::pf8bit, palette);
+  uint32_t pixels[256];
+  for (uint32_t i = 0; i < 256; ++i) pixels[i] = plat::SwapRB(decoder.Decode(i) & 0xFFFFFF);
+  plat::TBitmap whole;
+  whole.AllocateUnfilled(w, h, plat::pf32bit);  // every row is written below
+  whole.SetPalette(palette);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* in = first.PixelRow(y);
+    uint32_t* out = whole.Row32(y);
+    for (int x = 0; x < w; ++x) out[x] = pixels[in[x]];
+  }
+  const bool transparent = picture.Transparent();
+  TakeBitmap(whole, uint8_t(picture.MaxColorDepth()));
+  SetTransparent(transparent);
+  Comments.Clear();
+  EndComments.Clear();
+  return true;
+}
+
 void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, const TGifReading* read) {
   TGIFImage* const picture = &file;
   const TGifReading reading = read ? *read : TGifReading{};
@@ -86,7 +117,8 @@ void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, co
   const plat::TColor transparentColor = first.GraphicControl ? first.GraphicControl->TransparentRGB()
                                         : global.Count() > 0  ? global.ColorAt(0)
                                                               : first.ActiveColorMap().ColorAt(0);
-  Assign(*picture);
+  // A picture of one whole frame is built once, in place; others are drawn as a screen.
+  if (!TakeWholeFrame(*picture)) Assign(*picture);
   SetInterlaced(first.IsInterlaced());
   SetTransparent(transparent);
   SetTransparentColor(transparentColor);
