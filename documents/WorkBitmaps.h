@@ -73,6 +73,8 @@ public:
   // pixel format of the file, which the bitmap may already have widened: it
   // gives the depth, and at 8 bits or less the bitmap's palette is the document's.
   void TakeBitmap(plat::TBitmap& bitmap, plat::TPixelFormat stored);
+  // The same for a 32-bit bitmap of a picture of depth bits.
+  void TakeBitmap(plat::TBitmap& bitmap, uint8_t depth);
 
   std::unique_ptr<plat::TBitmap> Image;
   std::unique_ptr<plat::TBitmap> Mask;

@@ -119,10 +119,15 @@ void DrawPatternHLine(TBitmap& bitmap, int x, int length, int y, uint32_t offCol
                       uint32_t onColor, uint32_t pattern) {
   MakePixels32(bitmap);
   if (y < 0 || y >= bitmap.Height()) return;
-  const TPatternBlock block(x, offColor, onColor, pattern);
   uint32_t* row = PixelRow(bitmap, y);
   // Only the part inside the bitmap is written.
   const int k0 = std::max(0, -x), k1 = std::min(length, bitmap.Width() - x);
+  if (k1 - k0 < 32) {
+    const int first = (int16_t(x) % 16) + 1 + 32;
+    for (int k = k0; k < k1; ++k) row[x + k] = (pattern >> ((first + (k & 31)) % 32)) & 1 ? onColor : offColor;
+    return;
+  }
+  const TPatternBlock block(x, offColor, onColor, pattern);
   int k = k0;
   for (; k < k1 && (k & 31); ++k) row[x + k] = block.Pixels[k & 31];
   for (; k + 32 <= k1; k += 32) std::memcpy(row + x + k, block.Pixels, sizeof block.Pixels);
@@ -133,9 +138,12 @@ void DrawPatternVLine(TBitmap& bitmap, int x, int y, int length, uint32_t offCol
                       uint32_t onColor, uint32_t pattern) {
   MakePixels32(bitmap);
   if (x < 0 || x >= bitmap.Width()) return;
-  const TPatternBlock block(y, offColor, onColor, pattern);
+  // Pixel k as TPatternBlock has it: the outline draws lines of one pixel
+  // by the thousand, which a whole block would cost 32 times over.
+  const int first = (int16_t(y) % 16) + 1 + 32;
   const int k0 = std::max(0, -y), k1 = std::min(length, bitmap.Height() - y);
-  for (int k = k0; k < k1; ++k) PixelRow(bitmap, y + k)[x] = block.Pixels[k & 31];
+  for (int k = k0; k < k1; ++k)
+    PixelRow(bitmap, y + k)[x] = (pattern >> ((first + (k & 31)) % 32)) & 1 ? onColor : offColor;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/system/Services.h"
 #include "platform/system/Text.h"
 #include "platform/ui/Cursors.h"
+#include "platform/ui/ModalWork.h"
 
 using plat::LowerCase;
 
@@ -105,8 +106,12 @@ void TMainForm::CleanupMRUActExecute() {
 void TMainForm::SaveCurrentTo(const std::string& file) {
   plat::TBusyCursor busy;
   plat::NamingFile(file, "Cannot save \"" + file + "\".", [&] {
-    if (CurrentImage) CurrentImage->SaveToFile(file);
-    else if (CurrentGroup) CurrentGroup->SaveToFile(file);
+    // Beside the window, which repaints; a long save shows a modal progress
+    // window, so no edit or close starts before it ends.
+    plat::RunModalWork(this, "Saving...", [&] {
+      if (CurrentImage) CurrentImage->SaveToFile(file);
+      else if (CurrentGroup) CurrentGroup->SaveToFile(file);
+    });
   });
 }
 
