@@ -74,12 +74,22 @@ void TWorkGifImage::LoadFromFile(const std::string& path) {
   LoadFromPicture(*ReadGifPicture(path, &reading), path, &reading);
 }
 
+namespace {
+
+// The first frame covers the screen and its pixels can be taken as they are.
+bool WholeFrameTaken(TGIFImage& picture) {
+  TGIFSubImage& first = *picture.Frames.FrameAt(0);
+  return first.BoundValue(1) == 0 && first.BoundValue(2) == 0 && first.BoundValue(3) == picture.Width() &&
+         first.BoundValue(4) == picture.Height() && !first.IsEmpty() && first.PixelBuffer &&
+         !picture.DitherWhenDrawing();
+}
+
+}  // namespace
+
 bool TWorkGifImage::TakeWholeFrame(TGIFImage& picture) {
+  if (!WholeFrameTaken(picture)) return false;
   TGIFSubImage& first = *picture.Frames.FrameAt(0);
   const int w = picture.Width(), h = picture.Height();
-  if (first.BoundValue(1) != 0 || first.BoundValue(2) != 0 || first.BoundValue(3) != w || first.BoundValue(4) != h ||
-      first.IsEmpty() || !first.PixelBuffer || picture.DitherWhenDrawing())
-    return false;
   // The frame's colours as its rendering has them: 256 entries, black past the table.
   plat::TPaletteEntry entries[256] = {};
   plat::GetPaletteEntries(first.FramePalette(), 0, 256, entries);
@@ -108,12 +118,14 @@ void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, co
   TGIFImage* const picture = &file;
   const TGifReading reading = read ? *read : TGifReading{};
   if (picture->Frames.ItemCount() == 0) RaiseGIFError("Image is empty");
-  // Beside the picture: the frame drawn at 8 bits, and a 24-bit copy of the
-  // screen when the frame does not cover it; the file's bytes.
+  // Beside the picture, unless its frame is taken as it is: the frame drawn
+  // at 8 bits, and a 24-bit copy of the screen when the frame does not cover
+  // it. And the file's bytes.
   const int w = picture->Width(), h = picture->Height();
   const TGIFSubImage& drawn = *picture->Frames.FrameAt(0);
   const bool covers = drawn.BoundValue(3) == w && drawn.BoundValue(4) == h;
-  const int64_t copies = int64_t(plat::BytesPerRow(w, 8)) * h + (covers ? 0 : int64_t(plat::BytesPerRow(w, 24)) * h);
+  const int64_t copies = WholeFrameTaken(*picture) ? 0
+                         : int64_t(plat::BytesPerRow(w, 8)) * h + (covers ? 0 : int64_t(plat::BytesPerRow(w, 24)) * h);
   CheckScreenForFrames(*picture, 1, copies + (reading.Bytes ? int64_t(reading.Bytes->size()) : 0));
   TGIFSubImage& first = *picture->Frames.FrameAt(0);
   TGIFColorMap& global = picture->HeaderColorMap();

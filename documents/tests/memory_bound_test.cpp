@@ -73,6 +73,8 @@ long NeededMegabytes(const TBoundCase& c, const std::string& path) {
 TEST(MemoryBound, AFileTheBoundAdmitsOpensWithinIt) {
   const std::vector<TBoundCase> cases = {
       {"a picture of 4096 x 4096", 4096, 4096, FullThenStrips(4096, 4096, 0, -1), false},
+      {"a picture whose frame leaves a border", 4096, 4096,
+       {TGifFrameSpec(16, 16, 4064, 4064, std::string(size_t(4064) * 4064, 'r'))}, false},
       {"an animation of a full frame and a strip", 4096, 4096, FullThenStrips(4096, 4096, 1, 1), true},
       {"an animation of a full frame and ten strips", 2048, 2048, FullThenStrips(2048, 2048, 10, 1), true},
       {"an animation whose frames restore what they covered", 2048, 2048, FullThenStrips(2048, 2048, 1, 3), true},
