@@ -9,6 +9,7 @@
 #include "documents/GraphUtils.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/PictureEdits.h"
 #include "platform/system/Files.h"
 #include "platform/system/Persistent.h"
 
@@ -84,6 +85,12 @@ public:
   int Width = 1, Height = 1;
   bool Modified = false;
   bool Transparent = false;
+  // In a document that tracks them, what its picture went through since its
+  // file was read or written (the Round-th time); an undo state keeps the
+  // document's as they were, and what the step after it did. Assign leaves them.
+  plat::TPictureEdits Edits;
+  plat::TPictureEdits Step;
+  uint32_t Round = 0;
   plat::TColor TransparentColor = plat::clBlack;
   plat::TColor ForeColor = plat::clBlack;
   plat::TColor BackColor = plat::clBlack;
@@ -164,6 +171,13 @@ protected:
   // beside them (quality, delay, comments ...), which Restore brings back.
   virtual std::unique_ptr<TSelectBitmap> Snapshot() const;
   virtual void Restore(const TSelectBitmap& state) { Assign(state); }
+  // Kinds whose save keeps what the edits did not reach keep Edits up to date.
+  virtual bool TracksEdits() const { return false; }
+
+private:
+  // The step from state to now, added to Edits.
+  plat::TPictureEdits NoteStep(const TSelectBitmap& state);
+  void RestoreEdits(const TSelectBitmap& state, const plat::TPictureEdits& step);
 };
 
 // A plain selectable bitmap, such as the edit buffer or an undo state, is no
@@ -204,10 +218,12 @@ public:
 
 protected:
   std::unique_ptr<TSelectBitmap> Snapshot() const override;
+  bool TracksEdits() const override { return true; }
 
 private:
   // What the document's file holds; its own, not copied by Assign.
   struct TSavedFile;
   void Remember(const plat::TJPEGImage& picture, const plat::TBitmap& image);
+  plat::TPictureEdits EditsSinceFile() const;
   std::shared_ptr<const TSavedFile> Saved;
 };

@@ -44,6 +44,7 @@ void InitErrors(TErrorManager& err) {
 }
 
 void Fail(const std::string& message) { throw EJpegError("JPEG error: " + message); }
+void Fail(const TErrorManager& err) { Fail(std::string(err.Message)); }
 
 }  // namespace jpeg
 
@@ -51,8 +52,6 @@ namespace {
 
 using namespace jpeg;
 
-// Bound on libjpeg's own buffers (a progressive picture's coefficients).
-constexpr int64_t kMaxBytes = int64_t(1) << 30;
 // Huffman coding spends at least a bit on every 8 x 8 block of the most
 // finely sampled component, so the scans of a file hold at most 512 pixels
 // per byte. Arithmetic coding can pack more; such pictures are refused beyond that.
@@ -61,33 +60,38 @@ constexpr int64_t kMaxPixelsPerByte = 512;
 // components' 8 x 8 blocks. libjpeg-turbo's own tools stop at 500 scans; the
 // blocks of all scans together are held to some 16 passes over the largest
 // picture, which leaves room for every common progression there.
-constexpr int kMaxScans = 500;
 constexpr int64_t kMaxScanBlocks = int64_t(1) << 26;
-
-using jpeg::Fail;
-[[noreturn]] void Fail(const TErrorManager& err) { Fail(std::string(err.Message)); }
-
-// The structs start zeroed, so destroying is safe even when creating failed.
-struct TDecoder {
-  TErrorManager Err{};
-  jpeg_decompress_struct Info{};
-  jpeg_progress_mgr Progress{};
-  TDecoder() {
-    InitErrors(Err);
-    Info.err = &Err.Pub;
-  }
-  ~TDecoder() { jpeg_destroy_decompress(&Info); }
-};
 
 std::string TooManyScans() { return "the picture has more than " + std::to_string(kMaxScans) + " scans"; }
 
-// Stops libjpeg at a scan past the limit that the count before decoding missed.
+void NoteScan(jpeg_decompress_struct& d, TScanWatch& w) {
+  if (w.Scans.size() == w.Scans.capacity()) return;
+  TJpegCoding::TScan scan;
+  scan.Count = std::min(d.comps_in_scan, MAX_COMPS_IN_SCAN);
+  for (int k = 0; k < scan.Count; ++k) scan.Components[size_t(k)] = int(d.cur_comp_info[k] - d.comp_info);
+  scan.Ss = d.Ss;
+  scan.Se = d.Se;
+  scan.Ah = d.Ah;
+  scan.Al = d.Al;
+  w.Scans.push_back(scan);
+  size_t markers = 0;
+  for (jpeg_saved_marker_ptr m = d.marker_list; m; m = m->next) ++markers;
+  w.MarkersBefore.push_back(markers);
+}
+
+// Stops libjpeg at a scan past the limit that the count before decoding
+// missed; notes each new scan.
 void CheckScans(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (d->input_scan_number > kMaxScans) {
     auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
     std::snprintf(err->Message, JMSG_LENGTH_MAX, "%s", TooManyScans().c_str());
     std::longjmp(err->Jump, 1);
+  }
+  auto* w = reinterpret_cast<TScanWatch*>(d->progress);
+  if (d->input_scan_number > w->Seen) {
+    w->Seen = d->input_scan_number;
+    NoteScan(*d, *w);
   }
 }
 
@@ -170,11 +174,11 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& c
   bool ok = Guarded(d.Err, [&] {
     jpeg_create_decompress(&d.Info);
     d.Info.mem->max_memory_to_use = long(kMaxBytes);
-    d.Progress.progress_monitor = CheckScans;
-    d.Info.progress = &d.Progress;
+    WatchScans(d.Info, d.Watch);
     SaveMarkers(d.Info);
     jpeg_mem_src(&d.Info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d.Info, TRUE);
+    NoteFirstScan(d.Info, d.Watch);
   });
   if (!ok) Fail(d.Err);
 
@@ -205,19 +209,11 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& c
   });
   if (!ok) Fail(d.Err);
   // Before finishing: that frees the saved markers.
-  ReadMarkers(d.Info, coding);
+  ReadMarkers(d.Info, d.Watch, coding);
   if (!Guarded(d.Err, [&] { jpeg_finish_decompress(&d.Info); })) Fail(d.Err);
   cutShort = d.Err.CutShort;
   return bmp;
 }
-
-// Collects libjpeg's output in a vector; growing it is the only thing that can
-// throw, and that is turned into a libjpeg error before it reaches libjpeg.
-struct TDestination {
-  jpeg_destination_mgr Pub;
-  std::vector<uint8_t>* Out;
-  uint8_t Buffer[65536];
-};
 
 bool Append(TDestination& d, size_t n) noexcept {
   try {
@@ -246,48 +242,60 @@ void TermDestination(j_compress_ptr c) {
   if (!Append(*d, sizeof d->Buffer - d->Pub.free_in_buffer)) ERREXIT(c, JERR_OUT_OF_MEMORY);
 }
 
-struct TEncoder {
-  TErrorManager Err{};
-  jpeg_compress_struct Info{};
-  TDestination Dest{};
-  TEncoder() {
-    InitErrors(Err);
-    Info.err = &Err.Pub;
-  }
-  ~TEncoder() { jpeg_destroy_compress(&Info); }
-};
+}  // namespace
 
-bool AllGray(const TBitmap& bmp) {
-  for (int y = 0; y < bmp.Height(); ++y) {
-    const uint8_t* p = bmp.ScanLine(y);
-    for (int x = 0; x < bmp.Width(); ++x, p += 3)
+namespace jpeg {
+
+bool AllGray(const TBitmap& bmp, const TRect& r) {
+  const size_t step = bmp.PixelFormat() == pf32bit ? 4 : 3;
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    const uint8_t* p = bmp.ScanLine(y) + size_t(r.Left) * step;
+    for (int x = r.Left; x < r.Right; ++x, p += step)
       if (p[0] != p[1] || p[1] != p[2]) return false;
   }
   return true;
 }
 
-// Codes the picture as coding says (null: baseline JFIF at quality); tells
-// what it wrote.
-TJpegCoding Encode(const TBitmap& bmp, int quality, const TJpegCoding* coding, bool samePicture,
-                   std::vector<uint8_t>& out) {
+void WatchScans(jpeg_decompress_struct& d, TScanWatch& w) {
+  w.Pub.progress_monitor = CheckScans;
+  d.progress = &w.Pub;
+}
+
+void NoteFirstScan(jpeg_decompress_struct& d, TScanWatch& w) {
+  w.Seen = std::max(1, d.input_scan_number);
+  NoteScan(d, w);
+}
+
+void TEncoder::Create(std::vector<uint8_t>& out) {
+  if (!Guarded(Err, [&] { jpeg_create_compress(&Info); })) Fail(Err);
+  Dest.Pub.init_destination = InitDestination;
+  Dest.Pub.empty_output_buffer = EmptyOutput;
+  Dest.Pub.term_destination = TermDestination;
+  Dest.Out = &out;
+  Info.dest = &Dest.Pub;
+}
+
+}  // namespace jpeg
+
+namespace {
+
+bool AllGray(const TBitmap& bmp) { return jpeg::AllGray(bmp, Rect(0, 0, bmp.Width(), bmp.Height())); }
+
+// Codes the picture as plan and coding say (null: baseline JFIF at quality);
+// tells what it wrote.
+TJpegCoding EncodeAs(const TBitmap& bmp, int quality, const TJpegCoding* coding, const TPlan& plan,
+                     std::vector<uint8_t>& out) {
   auto enc = std::make_unique<TEncoder>();
   TEncoder& e = *enc;
-  if (!Guarded(e.Err, [&] { jpeg_create_compress(&e.Info); })) Fail(e.Err);
-  e.Dest.Pub.init_destination = InitDestination;
-  e.Dest.Pub.empty_output_buffer = EmptyOutput;
-  e.Dest.Pub.term_destination = TermDestination;
-  e.Dest.Out = &out;
-  e.Info.dest = &e.Dest.Pub;
+  e.Create(out);
   e.Info.image_width = JDIMENSION(bmp.Width());
   e.Info.image_height = JDIMENSION(bmp.Height());
-  e.Info.input_components = 3;
-  e.Info.in_color_space = JCS_EXT_BGR;
+  const bool wide = bmp.PixelFormat() == pf32bit;
+  e.Info.input_components = wide ? 4 : 3;
+  e.Info.in_color_space = wide ? JCS_EXT_BGRX : JCS_EXT_BGR;
   const int h = bmp.Height();
   std::vector<JSAMPROW> rows(static_cast<size_t>(h));
   for (int y = 0; y < h; ++y) rows[size_t(y)] = const_cast<JSAMPROW>(bmp.ScanLine(y));
-  quality = std::clamp(quality, 1, 100);
-  const bool gray = coding && coding->ColorSpace == JCS_GRAYSCALE && AllGray(bmp);
-  const TPlan plan = PlanEncoding(coding, quality, samePicture, gray, bmp.Width(), bmp.Height());
 
   bool ok = Guarded(e.Err, [&] {
     jpeg_set_defaults(&e.Info);
@@ -302,7 +310,25 @@ TJpegCoding Encode(const TBitmap& bmp, int quality, const TJpegCoding* coding, b
     jpeg_finish_compress(&e.Info);
   });
   if (!ok) Fail(e.Err);
-  return WrittenCoding(e.Info, plan, quality);
+  PlaceMarkersAfterScans(out, plan);
+  TJpegCoding written = WrittenCoding(e.Info, plan, quality);
+  return written;
+}
+
+TJpegCoding Encode(const TBitmap& bmp, int quality, const TJpegCoding* coding, bool samePicture, bool turned,
+                   std::vector<uint8_t>& out) {
+  quality = std::clamp(quality, 1, 100);
+  const bool gray = coding && coding->ColorSpace == JCS_GRAYSCALE && AllGray(bmp);
+  TPlan plan = PlanEncoding(coding, quality, samePicture, turned, gray, bmp.Width(), bmp.Height());
+  if (plan.Script.empty()) return EncodeAs(bmp, quality, coding, plan, out);
+  try {
+    return EncodeAs(bmp, quality, coding, plan, out);
+  } catch (const EJpegError&) {
+    // A script libjpeg takes from a file but will not write: its own progression.
+    plan.Script.clear();
+    out.clear();
+    return EncodeAs(bmp, quality, coding, plan, out);
+  }
 }
 
 }  // namespace
@@ -322,6 +348,12 @@ void TJPEGImage::SetQuality(int q) {
 void TJPEGImage::SetCoding(std::shared_ptr<const TJpegCoding> coding, bool samePicture) {
   FCoding = std::move(coding);
   FSamePicture = samePicture;
+  FData.clear();
+}
+
+void TJPEGImage::KeepBlocks(std::shared_ptr<const std::vector<uint8_t>> file, const TPictureEdits& edits) {
+  FKeptFile = std::move(file);
+  FEdits = edits;
   FData.clear();
 }
 
@@ -346,6 +378,7 @@ void TJPEGImage::Assign(const TPersistent& source) {
     FBitmap = std::move(copy);
     FData.clear();
     FSamePicture = false;
+    FKeptFile.reset();
     Changed();
   } else {
     TGraphic::Assign(source);
@@ -381,7 +414,11 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
 void TJPEGImage::SaveToStream(TStream& stream) {
   if (FData.empty()) {
     std::vector<uint8_t> out;
-    auto written = std::make_shared<TJpegCoding>(Encode(*FBitmap, FQuality, FCoding.get(), FSamePicture, out));
+    auto written = std::make_shared<TJpegCoding>();
+    if (!FKeptFile || !FCoding || !RecodeBlocks(*FKeptFile, *FCoding, *FBitmap, FEdits, FQuality, out, *written))
+      *written = Encode(*FBitmap, FQuality, FCoding.get(), FSamePicture, FEdits.Turn != trNone, out);
+    FKeptFile.reset();
+    FEdits = {};
     stream.WriteBuffer(out.data(), int64_t(out.size()));
     FData = std::move(out);
     FCoding = std::move(written);

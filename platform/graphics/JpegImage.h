@@ -10,6 +10,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphic.h"
+#include "platform/graphics/PictureEdits.h"
 
 namespace plat {
 
@@ -27,6 +28,15 @@ struct TJpegCoding {
   bool Progressive = false;
   bool Arithmetic = false;
   int RestartInterval = 0;  // in MCUs
+  bool Optimized = false;   // Huffman tables made for the picture, not the standard ones
+  // The scans in file order: the components (indices) each codes, the
+  // coefficients Ss..Se and the bits Ah, Al of successive approximation.
+  struct TScan {
+    int Count = 0;
+    std::array<int, 4> Components{};
+    int Ss = 0, Se = 63, Ah = 0, Al = 0;
+  };
+  std::vector<TScan> Scans;
   bool Jfif = false;
   int JfifMajor = 1, JfifMinor = 1, DensityUnit = 0, XDensity = 1, YDensity = 1;
   bool Adobe = false;
@@ -34,6 +44,7 @@ struct TJpegCoding {
   struct TMarker {
     int Code = 0;
     std::vector<uint8_t> Data;
+    int AfterScan = 0;  // how many scans come before it
   };
   std::vector<TMarker> Markers;
   int Width = 0, Height = 0;  // of the picture the markers describe
@@ -66,6 +77,12 @@ public:
   // progression and markers; samePicture tells that its pixels are still
   // those the markers describe (thumbnails stay).
   void SetCoding(std::shared_ptr<const TJpegCoding> coding, bool samePicture);
+  // The next encoding keeps the 8 x 8 blocks of file, which Coding()
+  // describes, that edits did not reach, or turns them all, where it can:
+  // when the size stays, the colour space is one the picture can be coded in
+  // and at most half of the blocks are coded anew; a turn needs a picture of
+  // whole blocks and no other edit. Otherwise it codes the whole picture.
+  void KeepBlocks(std::shared_ptr<const std::vector<uint8_t>> file, const TPictureEdits& edits);
   // The bytes of the last load or save; empty once something was assigned.
   const std::vector<uint8_t>& Data() const { return FData; }
 
@@ -94,6 +111,8 @@ private:
   int FQuality = 90;
   bool FSamePicture = false;
   bool FCutShort = false;
+  std::shared_ptr<const std::vector<uint8_t>> FKeptFile;  // whose blocks the next encoding keeps
+  TPictureEdits FEdits;
 };
 
 // The JPEG library the program runs with and its version, for the credits.
