@@ -101,6 +101,32 @@ void SaveVsPillow(benchmark::State& state, const std::string& in, const char* ki
 void BM_SaveBigGif(benchmark::State& state) { SaveVsPillow<TWorkGifImage>(state, BigGif(), "GIF", "saved.gif"); }
 BENCHMARK(BM_SaveBigGif)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// One pixel edited as a command edits it (an undo step), then saved: ours
+// keeps the file's other blocks, Pillow codes the loaded picture again.
+void BM_SaveJpegOnePixel(benchmark::State& state) {
+  const std::string& in = bench::BigJpeg();
+  TWorkJpeg doc;
+  doc.LoadFromFile(in);
+  const std::string out = Out("saved.jpg"), peerOut = Out("pillow_saved.jpg");
+  bench::TPillow& pillow = bench::TPillow::Get();
+  pillow.Ms("im = Image.open(" + Quoted(in) + ")\nim.load()\nim.putpixel((100, 100), (128, 128, 128))\n", "");
+  int x = 0;
+  bench::Compare(
+      state, kRounds,
+      [&] {
+        auto before = doc.UndoState();
+        doc.Image->SetPixelColor(100 + 16 * x++, 100, plat::clGray);
+        doc.PushUndoState(std::move(before));
+        doc.SaveToFile(out);
+      },
+      [&] { return pillow.Ms("", "saved(im, " + Quoted(peerOut) + ", 'JPEG', quality=90)\n"); },
+      "Pillow save q90 + fsync + rename");
+  state.counters["ours_bytes"] = double(bench::FileBytes(out));
+  state.counters["peer_bytes"] = double(bench::FileBytes(peerOut));
+  state.counters["file_bytes"] = double(bench::FileBytes(in));
+}
+BENCHMARK(BM_SaveJpegOnePixel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_SaveBigBmp(benchmark::State& state) { SaveVsPillow<TWorkBitmap>(state, BigBmp(), "BMP", "saved.bmp"); }
 BENCHMARK(BM_SaveBigBmp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
