@@ -63,6 +63,18 @@ void BM_OpenBigGif(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenBigGif)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void BM_OpenBigJpeg(benchmark::State& state) {
+  const std::string& in = bench::BigJpeg();
+  TWorkJpeg doc;
+  doc.LoadFromFile(in);
+  if (!bench::SameFrames(state, bench::PillowFrames(in), Crc(*doc.Image), "ours")) return;
+  bench::Compare(
+      state, kRounds, [&] { TWorkJpeg().LoadFromFile(in); },
+      [&] { return bench::TPillow::Get().Ms("", "im = Image.open(" + Quoted(in) + ")\nim.load()\n"); },
+      "Pillow open + load");
+}
+BENCHMARK(BM_OpenBigJpeg)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_OpenAnimation(benchmark::State& state) {
   const std::string& in = AnimGif();
   TGifImageGroup doc;
@@ -101,8 +113,9 @@ void SaveVsPillow(benchmark::State& state, const std::string& in, const char* ki
 void BM_SaveBigGif(benchmark::State& state) { SaveVsPillow<TWorkGifImage>(state, BigGif(), "GIF", "saved.gif"); }
 BENCHMARK(BM_SaveBigGif)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// One pixel edited as a command edits it (an undo step), then saved: ours
-// keeps the file's other blocks, Pillow codes the loaded picture again.
+// One pixel edited as a command edits it (an undo step, untimed), then
+// saved: ours keeps the file's other blocks, Pillow codes the loaded
+// picture again.
 void BM_SaveJpegOnePixel(benchmark::State& state) {
   const std::string& in = bench::BigJpeg();
   TWorkJpeg doc;
@@ -112,15 +125,14 @@ void BM_SaveJpegOnePixel(benchmark::State& state) {
   pillow.Ms("im = Image.open(" + Quoted(in) + ")\nim.load()\nim.putpixel((100, 100), (128, 128, 128))\n", "");
   int x = 0;
   bench::Compare(
-      state, kRounds,
+      state, kRounds, [&] { doc.SaveToFile(out); },
+      [&] { return pillow.Ms("", "saved(im, " + Quoted(peerOut) + ", 'JPEG', quality=90)\n"); },
+      "Pillow save q90 + fsync + rename",
       [&] {
         auto before = doc.UndoState();
         doc.Image->SetPixelColor(100 + 16 * x++, 100, plat::clGray);
         doc.PushUndoState(std::move(before));
-        doc.SaveToFile(out);
-      },
-      [&] { return pillow.Ms("", "saved(im, " + Quoted(peerOut) + ", 'JPEG', quality=90)\n"); },
-      "Pillow save q90 + fsync + rename");
+      });
   state.counters["ours_bytes"] = double(bench::FileBytes(out));
   state.counters["peer_bytes"] = double(bench::FileBytes(peerOut));
   state.counters["file_bytes"] = double(bench::FileBytes(in));

@@ -154,17 +154,25 @@ void CheckScanWork(const uint8_t* data, size_t size, const jpeg_decompress_struc
          std::to_string(work.Scans) + " scans is too much work");
 }
 
-// Adobe writes CMYK inverted; plain CMYK holds ink amounts.
-void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
-  for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
-    unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+// Adobe writes CMYK inverted; plain CMYK holds ink amounts. In place: a
+// CMYK pixel becomes B, G, R, 0.
+void CmykToBgr(uint8_t* p, int width, bool inverted) {
+  for (int x = 0; x < width; ++x, p += 4) {
+    unsigned c = p[0], m = p[1], y = p[2], k = p[3];
     if (!inverted) {
       c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k;
     }
-    bgr[0] = uint8_t((y * k + 127) / 255);
-    bgr[1] = uint8_t((m * k + 127) / 255);
-    bgr[2] = uint8_t((c * k + 127) / 255);
+    p[0] = uint8_t((y * k + 127) / 255);
+    p[1] = uint8_t((m * k + 127) / 255);
+    p[2] = uint8_t((c * k + 127) / 255);
+    p[3] = 0;
   }
+}
+
+// libjpeg fills the fourth byte with 255: drawn pixels have 0 there.
+void ClearFourthBytes(uint8_t* p, int width) {
+  auto* q = reinterpret_cast<uint32_t*>(p);
+  for (int x = 0; x < width; ++x) q[x] &= 0x00FFFFFFu;
 }
 
 // The picture and the coding libjpeg read: tables, sampling and markers.
@@ -183,26 +191,28 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& c
   if (!ok) Fail(d.Err);
 
   const bool cmyk = d.Info.jpeg_color_space == JCS_CMYK || d.Info.jpeg_color_space == JCS_YCCK;
-  d.Info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  d.Info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   const int64_t w = d.Info.image_width, h = d.Info.image_height;
   CheckScanWork(data, size, d.Info);
   coding = ReadCoding(d.Info);
 
-  auto bmp = std::make_unique<TBitmap>(int(w), int(h), pf24bit);
+  // 32 bits, as the document holds it: it takes these pixels as they are.
+  auto bmp = std::make_unique<TBitmap>();
+  bmp->AllocateUnfilled(int(w), int(h), pf32bit);
   std::vector<JSAMPROW> rows(static_cast<size_t>(h));
   for (int y = 0; y < int(h); ++y) rows[size_t(y)] = bmp->ScanLine(y);
-  std::vector<uint8_t> cmykRow(cmyk ? size_t(w) * 4 : 0);
   const bool inverted = d.Info.saw_Adobe_marker;
 
   ok = Guarded(d.Err, [&] {
     jpeg_start_decompress(&d.Info);
-    JSAMPROW tmp = cmykRow.data();
     while (d.Info.output_scanline < d.Info.output_height) {
-      JDIMENSION y = d.Info.output_scanline;
-      JSAMPARRAY target = cmyk ? &tmp : &rows[y];
-      JDIMENSION got = jpeg_read_scanlines(&d.Info, target, cmyk ? 1 : d.Info.output_height - y);
+      const JDIMENSION y = d.Info.output_scanline;
+      const JDIMENSION got = jpeg_read_scanlines(&d.Info, &rows[y], d.Info.output_height - y);
       if (got == 0) return;  // cannot happen with a memory source; never spin
-      if (cmyk) CmykToBgr(tmp, rows[y], int(w), inverted);
+      // The few rows libjpeg gave, while they are in the cache.
+      for (JDIMENSION r = y; r < y + got; ++r)
+        if (cmyk) CmykToBgr(rows[r], int(w), inverted);
+        else ClearFourthBytes(rows[r], int(w));
     }
     // On to the end, for the markers after the scans.
     for (int r = 0; r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED;) r = jpeg_consume_input(&d.Info);
@@ -371,8 +381,8 @@ void TJPEGImage::Assign(const TPersistent& source) {
     Changed();
   } else if (auto* bmp = dynamic_cast<const TBitmap*>(&source)) {
     auto copy = std::make_unique<TBitmap>();
-    copy->Assign(*bmp);
-    copy->SetPixelFormat(pf24bit);
+    copy->Assign(*bmp);  // 32 bits stay, sharing the pixels: the coder reads them as they are
+    if (copy->PixelFormat() != pf32bit) copy->SetPixelFormat(pf24bit);
     copy->SetPalette(nullptr);
     copy->SetTransparent(false);
     FBitmap = std::move(copy);

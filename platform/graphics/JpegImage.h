@@ -1,5 +1,5 @@
 #pragma once
-// The JPEG graphic over libjpeg: decodes to a 24-bit bitmap, encodes as the
+// The JPEG graphic over libjpeg: decodes to a 32-bit bitmap, encodes as the
 // file it was read from was coded, or baseline JFIF with a quality.
 // libjpeg's errors become EJpegError "JPEG error: <text>".
 #include <array>
@@ -68,7 +68,7 @@ public:
   int Quality() const { return FQuality; }
   void SetQuality(int q);
 
-  // The decoded picture, pf24bit.
+  // The picture: pf32bit as decoded (the fourth bytes 0) or assigned, else pf24bit.
   const TBitmap& Bitmap() const { return *FBitmap; }
 
   // The coding of the last load or encoding; null for a new picture.
@@ -86,7 +86,8 @@ public:
   // The bytes of the last load or save; empty once something was assigned.
   const std::vector<uint8_t>& Data() const { return FData; }
 
-  // From a TBitmap: a 24-bit copy, encoded on the next save. From a TJPEGImage: a full copy.
+  // From a TBitmap: a 32-bit one shared, any other as a 24-bit copy, encoded
+  // on the next save. From a TJPEGImage: a full copy.
   void Assign(const TPersistent& source) override;
   void Draw(TCanvas& canvas, const TRect& r) override;
   // Reads the rest of the stream; on failure the picture is left as it was.

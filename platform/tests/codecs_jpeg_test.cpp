@@ -115,7 +115,7 @@ TEST(CodecsJpeg, RoundTripAtTwoQualities) {
     back.Assign(j);
     ASSERT_EQ(back.Width(), 64);
     ASSERT_EQ(back.Height(), 48);
-    EXPECT_EQ(back.PixelFormat(), pf24bit);
+    EXPECT_EQ(back.PixelFormat(), pf32bit);
     EXPECT_LT(MeanError(*pic, back), maxError);
   }
 }
@@ -153,7 +153,7 @@ TEST(CodecsJpeg, DecodesOtherColourSpacesToRgb) {
     LoadInto(j, EncodeRaw(16, 8, c.Components, c.In, c.File, c.Progressive, c.Pixel));
     ASSERT_EQ(j.Width(), 16);
     ASSERT_EQ(j.Height(), 8);
-    EXPECT_EQ(j.Bitmap().PixelFormat(), pf24bit);
+    EXPECT_EQ(j.Bitmap().PixelFormat(), pf32bit);
     TColor got = j.Bitmap().PixelColor(5, 5);
     EXPECT_NEAR(GetRValue(got), GetRValue(c.Expected), 3);
     EXPECT_NEAR(GetGValue(got), GetGValue(c.Expected), 3);
