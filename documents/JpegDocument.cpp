@@ -51,6 +51,7 @@ void TWorkJpeg::Remember(const plat::TJPEGImage& picture, const plat::TBitmap& i
   saved->Coding = picture.Coding();
   saved->Picture.Assign(image);
   Saved = std::move(saved);
+  Kept = picture.KeptBlocks();
 }
 
 // Quality comes from the file's tables, as libjpeg read them.
@@ -96,7 +97,7 @@ void TWorkJpeg::SaveToFile(const std::string& path) {
     picture.Assign(image);
     if (Saved) picture.SetCoding(Saved->Coding, edits.None());
     picture.SetQuality(Quality);
-    if (sameQuality) picture.KeepBlocks(Saved->Data, edits);
+    if (sameQuality) picture.KeepBlocks(Saved->Data, std::move(Kept), edits);
     WriteGraphic(picture, path);
     Remember(picture, *Image);
   }

@@ -280,6 +280,13 @@ TEST(JpegBlocksInterop, AnEditKeepsWhatItDidNotReach) {
                        std::string(c.Name).find("gray") != std::string::npos;
     EXPECT_EQ(mcus, c.Edit == QuarterTurn ? "none" : small ? "32,16 8x8" : "32,16 16x16")
         << "the blocks of the MCU edited alone are coded anew";
+    // Saved again after another edit: from the blocks the first save wrote.
+    if (c.Edit == OnePixel) {
+      const std::string again = d + "/again.jpg";
+      EditPixel(doc, 70, 40);
+      doc.SaveToFile(again);
+      EXPECT_EQ(ChangedMcus(edited, again), small ? "64,40 8x8" : "64,32 16x16");
+    }
     // The thumbnail's bytes go: the rest is held to 1%.
     const std::string thumbnailBytes = StdoutOf("exiftool -b -ThumbnailImage '" + file + "'");
     const double base = double(original.size() - thumbnailBytes.size());

@@ -107,19 +107,23 @@ void CodeRegion(TDecoder& file, jvirt_barray_ptr* blocks, const TBitmap& picture
   TDecoder r;
   jvirt_barray_ptr* fresh = ReadBlocks(r, coded.data(), coded.size());
   jpeg_decompress_struct& d = file.Info;
-  for (int ci = 0; ci < d.num_components; ++ci) {
-    const jpeg_component_info& to = d.comp_info[ci];
-    const jpeg_component_info& from = r.Info.comp_info[ci];
-    const int h = d.num_components > 1 ? to.h_samp_factor : 1, v = d.num_components > 1 ? to.v_samp_factor : 1;
-    const JDIMENSION x0 = JDIMENSION(region.Left / grid.McuWidth * h), y0 = JDIMENSION(region.Top / grid.McuHeight * v);
-    const JDIMENSION columns = std::min(from.width_in_blocks, to.width_in_blocks - x0);
-    const JDIMENSION rows = std::min(from.height_in_blocks, to.height_in_blocks - y0);
-    for (JDIMENSION y = 0; y < rows; ++y) {
-      JBLOCKROW src = (*r.Info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&r.Info), fresh[ci], y, 1, FALSE)[0];
-      JBLOCKROW dst = (*d.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&d), blocks[ci], y0 + y, 1, TRUE)[0];
-      std::memcpy(dst + x0, src, columns * sizeof(JBLOCK));
+  const auto copy = [&] {
+    for (int ci = 0; ci < d.num_components; ++ci) {
+      const jpeg_component_info& to = d.comp_info[ci];
+      const jpeg_component_info& from = r.Info.comp_info[ci];
+      const int h = d.num_components > 1 ? to.h_samp_factor : 1, v = d.num_components > 1 ? to.v_samp_factor : 1;
+      const auto x0 = JDIMENSION(region.Left / grid.McuWidth * h), y0 = JDIMENSION(region.Top / grid.McuHeight * v);
+      const JDIMENSION columns = std::min(from.width_in_blocks, to.width_in_blocks - x0);
+      const JDIMENSION rows = std::min(from.height_in_blocks, to.height_in_blocks - y0);
+      for (JDIMENSION y = 0; y < rows; ++y) {
+        JBLOCKROW src =
+            (*r.Info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&r.Info), fresh[ci], y, 1, FALSE)[0];
+        JBLOCKROW dst = (*d.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&d), blocks[ci], y0 + y, 1, TRUE)[0];
+        std::memcpy(dst + x0, src, columns * sizeof(JBLOCK));
+      }
     }
-  }
+  };
+  if (!Guarded(file.Err, copy)) Fail(file.Err);
 }
 
 // One block turned: its coefficients transposed, then the odd frequencies of
@@ -200,13 +204,17 @@ TJpegCoding WriteBlocks(jpeg_decompress_struct& d, jvirt_barray_ptr* blocks, con
 
 }  // namespace
 
-bool RecodeBlocks(const std::vector<uint8_t>& file, const TJpegCoding& coding, const TBitmap& picture,
-                  const TPictureEdits& edits, int quality, std::vector<uint8_t>& out, TJpegCoding& written) {
+bool CanKeepBlocks(const TJpegCoding& coding) {
   const auto space = J_COLOR_SPACE(coding.ColorSpace);
-  const size_t components = space == JCS_GRAYSCALE ? 1 : 3;
-  if (edits.Whole || quality != coding.Quality || coding.Components.size() != components ||
-      (space != JCS_YCbCr && space != JCS_RGB && space != JCS_GRAYSCALE))
-    return false;
+  return coding.Components.size() == (space == JCS_GRAYSCALE ? 1u : 3u) &&
+         (space == JCS_YCbCr || space == JCS_RGB || space == JCS_GRAYSCALE);
+}
+
+bool RecodeBlocks(const std::vector<uint8_t>& file, std::shared_ptr<TKeptBlocks>& kept, const TJpegCoding& coding,
+                  const TBitmap& picture, const TPictureEdits& edits, int quality, std::vector<uint8_t>& out,
+                  TJpegCoding& written) {
+  const auto space = J_COLOR_SPACE(coding.ColorSpace);
+  if (edits.Whole || quality != coding.Quality || !CanKeepBlocks(coding)) return false;
   const TGrid grid = GridOf(coding);
   const bool swap = edits.Turn & trTranspose;
   if (picture.Width() != (swap ? coding.Height : coding.Width) || picture.Height() != (swap ? coding.Width : coding.Height))
@@ -224,8 +232,16 @@ bool RecodeBlocks(const std::vector<uint8_t>& file, const TJpegCoding& coding, c
     if (space == JCS_GRAYSCALE && !region.IsEmpty() && !AllGray(picture, region)) return false;
   }
 
-  TDecoder d;
-  jvirt_barray_ptr* blocks = ReadBlocks(d, file.data(), file.size());
+  // Blocks coded into match no file until the write succeeds.
+  std::shared_ptr<TKeptBlocks> use = std::move(kept);
+  kept.reset();
+  if (!use) {
+    use = std::make_shared<TKeptBlocks>();
+    use->Decoder = std::make_unique<TDecoder>();
+    use->Blocks = ReadBlocks(*use->Decoder, file.data(), file.size());
+  }
+  TDecoder& d = *use->Decoder;
+  jvirt_barray_ptr* blocks = use->Blocks;
   if (!region.IsEmpty()) CodeRegion(d, blocks, picture, region, grid);
   TPlan plan = PlanEncoding(&coding, quality, false, edits.Turn != trNone, space == JCS_GRAYSCALE, picture.Width(),
                             picture.Height());
@@ -238,6 +254,8 @@ bool RecodeBlocks(const std::vector<uint8_t>& file, const TJpegCoding& coding, c
     out.clear();
     written = WriteBlocks(d.Info, blocks, coding, plan, edits.Turn, quality, out);
   }
+  // After a turn the file's blocks are the writer's, gone with it.
+  if (edits.Turn == trNone) kept = std::move(use);
   return true;
 }
 

@@ -175,10 +175,14 @@ void ClearFourthBytes(uint8_t* p, int width) {
   for (int x = 0; x < width; ++x) q[x] &= 0x00FFFFFFu;
 }
 
-// The picture and the coding libjpeg read: tables, sampling and markers.
-std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& coding, bool& cutShort) {
+// The picture and the coding libjpeg read: tables, sampling and markers;
+// for a colour space a save can keep blocks of, the decoder with the file's
+// coefficients.
+std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& coding, bool& cutShort,
+                                std::shared_ptr<TKeptBlocks>& kept) {
   if (size == 0) Fail("the file is empty");
-  TDecoder d;
+  auto decoder = std::make_unique<TDecoder>();
+  TDecoder& d = *decoder;
   bool ok = Guarded(d.Err, [&] {
     jpeg_create_decompress(&d.Info);
     d.Info.mem->max_memory_to_use = long(kMaxBytes);
@@ -195,6 +199,9 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& c
   const int64_t w = d.Info.image_width, h = d.Info.image_height;
   CheckScanWork(data, size, d.Info);
   coding = ReadCoding(d.Info);
+  // Sequential files with every component in their first scan: the
+  // coefficients of others are read again when a save needs them.
+  const bool keep = CanKeepBlocks(coding) && !d.Info.progressive_mode && d.Info.comps_in_scan == d.Info.num_components;
 
   // 32 bits, as the document holds it: it takes these pixels as they are.
   auto bmp = std::make_unique<TBitmap>();
@@ -202,9 +209,19 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& c
   std::vector<JSAMPROW> rows(static_cast<size_t>(h));
   for (int y = 0; y < int(h); ++y) rows[size_t(y)] = bmp->ScanLine(y);
   const bool inverted = d.Info.saw_Adobe_marker;
+  jvirt_barray_ptr* blocks = nullptr;
 
   ok = Guarded(d.Err, [&] {
+    // Kept blocks: the whole file read first, its pixels from its coefficients.
+    d.Info.buffered_image = keep;
     jpeg_start_decompress(&d.Info);
+    if (keep) {
+      for (int r = 0; r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED;) {
+        CheckScans(reinterpret_cast<j_common_ptr>(&d.Info));
+        r = jpeg_consume_input(&d.Info);
+      }
+      jpeg_start_output(&d.Info, d.Info.input_scan_number);
+    }
     while (d.Info.output_scanline < d.Info.output_height) {
       const JDIMENSION y = d.Info.output_scanline;
       const JDIMENSION got = jpeg_read_scanlines(&d.Info, &rows[y], d.Info.output_height - y);
@@ -214,14 +231,25 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& c
         if (cmyk) CmykToBgr(rows[r], int(w), inverted);
         else ClearFourthBytes(rows[r], int(w));
     }
-    // On to the end, for the markers after the scans.
-    for (int r = 0; r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED;) r = jpeg_consume_input(&d.Info);
+    if (keep) {
+      jpeg_finish_output(&d.Info);
+      blocks = jpeg_read_coefficients(&d.Info);
+    } else {
+      // On to the end, for the markers after the scans.
+      for (int r = 0; r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED;) r = jpeg_consume_input(&d.Info);
+    }
   });
   if (!ok) Fail(d.Err);
   // Before finishing: that frees the saved markers.
   ReadMarkers(d.Info, d.Watch, coding);
-  if (!Guarded(d.Err, [&] { jpeg_finish_decompress(&d.Info); })) Fail(d.Err);
   cutShort = d.Err.CutShort;
+  if (keep && blocks) {
+    kept = std::make_shared<TKeptBlocks>();
+    kept->Blocks = blocks;
+    kept->Decoder = std::move(decoder);
+  } else if (!Guarded(d.Err, [&] { jpeg_finish_decompress(&d.Info); })) {
+    Fail(d.Err);
+  }
   return bmp;
 }
 
@@ -361,8 +389,10 @@ void TJPEGImage::SetCoding(std::shared_ptr<const TJpegCoding> coding, bool sameP
   FData.clear();
 }
 
-void TJPEGImage::KeepBlocks(std::shared_ptr<const std::vector<uint8_t>> file, const TPictureEdits& edits) {
+void TJPEGImage::KeepBlocks(std::shared_ptr<const std::vector<uint8_t>> file,
+                            std::shared_ptr<jpeg::TKeptBlocks> blocks, const TPictureEdits& edits) {
   FKeptFile = std::move(file);
+  FKept = std::move(blocks);
   FEdits = edits;
   FData.clear();
 }
@@ -389,6 +419,7 @@ void TJPEGImage::Assign(const TPersistent& source) {
     FData.clear();
     FSamePicture = false;
     FKeptFile.reset();
+    FKept.reset();
     Changed();
   } else {
     TGraphic::Assign(source);
@@ -412,7 +443,9 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
   if (n > 0) stream.ReadBuffer(data.data(), n);
   bool cutShort = false;
   auto coding = std::make_shared<TJpegCoding>();
-  FBitmap = Decode(data.data(), data.size(), *coding, cutShort);
+  std::shared_ptr<jpeg::TKeptBlocks> kept;
+  FBitmap = Decode(data.data(), data.size(), *coding, cutShort, kept);
+  FKept = std::move(kept);
   FCutShort = cutShort;
   FData = std::move(data);
   FQuality = coding->Quality;
@@ -425,8 +458,11 @@ void TJPEGImage::SaveToStream(TStream& stream) {
   if (FData.empty()) {
     std::vector<uint8_t> out;
     auto written = std::make_shared<TJpegCoding>();
-    if (!FKeptFile || !FCoding || !RecodeBlocks(*FKeptFile, *FCoding, *FBitmap, FEdits, FQuality, out, *written))
+    if (!FKeptFile || !FCoding ||
+        !RecodeBlocks(*FKeptFile, FKept, *FCoding, *FBitmap, FEdits, FQuality, out, *written)) {
+      FKept.reset();
       *written = Encode(*FBitmap, FQuality, FCoding.get(), FSamePicture, FEdits.Turn != trNone, out);
+    }
     FKeptFile.reset();
     FEdits = {};
     stream.WriteBuffer(out.data(), int64_t(out.size()));

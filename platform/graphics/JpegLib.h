@@ -2,6 +2,7 @@
 // Private to the JPEG graphic: libjpeg's error handling and the coding kept
 // between a load and a save.
 #include <csetjmp>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -120,9 +121,21 @@ void WriteMarkers(jpeg_compress_struct& c, const TPlan& plan);
 // What an encoding wrote, to code the next one as it.
 TJpegCoding WrittenCoding(const jpeg_compress_struct& c, const TPlan& plan, int quality);
 
+// A decoder kept after reading a file, with its coefficients.
+struct TKeptBlocks {
+  std::unique_ptr<TDecoder> Decoder;
+  jvirt_barray_ptr* Blocks = nullptr;
+};
+
+// The colour spaces whose blocks a save can keep.
+bool CanKeepBlocks(const TJpegCoding& coding);
+
 // The file coded again keeping its blocks outside the edits, or turned;
 // false where that cannot be done (the caller codes the whole picture).
-bool RecodeBlocks(const std::vector<uint8_t>& file, const TJpegCoding& coding, const TBitmap& picture,
-                  const TPictureEdits& edits, int quality, std::vector<uint8_t>& out, TJpegCoding& written);
+// kept: the file's coefficients, or null to read them from file; it then
+// holds those written, or null after a turn or a failure.
+bool RecodeBlocks(const std::vector<uint8_t>& file, std::shared_ptr<TKeptBlocks>& kept, const TJpegCoding& coding,
+                  const TBitmap& picture, const TPictureEdits& edits, int quality, std::vector<uint8_t>& out,
+                  TJpegCoding& written);
 
 }  // namespace plat::jpeg
