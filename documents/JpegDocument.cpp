@@ -47,7 +47,7 @@ std::string TWorkJpeg::GetColorModes() const { return ColorModesText({24}); }
 
 void TWorkJpeg::Remember(const plat::TJPEGImage& picture, const plat::TBitmap& image) {
   auto saved = std::make_shared<TSavedFile>();
-  saved->Data = std::make_shared<const std::vector<uint8_t>>(picture.Data());
+  saved->Data = picture.SharedData();
   saved->Coding = picture.Coding();
   saved->Picture.Assign(image);
   Saved = std::move(saved);

@@ -243,8 +243,11 @@ TEST(JpegBlocksInterop, AnEditKeepsWhatItDidNotReach) {
          Insert(p, true, 0xFE, "after a scan ", 1);
          Insert(p, true, 0xE1, "late ", 1);
        }},
-      {"300 APP1 segments", "cjpeg -quality 80 {d}/src.ppm > {d}/in.jpg", OnePixel,
-       [](const std::string& p) { Insert(p, false, 0xE1, "fuzz", 300); }},
+      {"300 APP1 segments and a second JFIF", "cjpeg -quality 80 {d}/src.ppm > {d}/in.jpg", OnePixel,
+       [](const std::string& p) {
+         Insert(p, false, 0xE1, "fuzz", 300);
+         Insert(p, false, 0xE0, std::string("JFIF\0\1\2\0\0\1\0\1\0\0", 14), 1);
+       }},
   };
   TempDir dir;
   const std::string d = dir.Path.string(), file = d + "/in.jpg", edited = d + "/edited.jpg";

@@ -245,6 +245,8 @@ bool RecodeBlocks(const std::vector<uint8_t>& file, std::shared_ptr<TKeptBlocks>
   if (!region.IsEmpty()) CodeRegion(d, blocks, picture, region, grid);
   TPlan plan = PlanEncoding(&coding, quality, false, edits.Turn != trNone, space == JCS_GRAYSCALE, picture.Width(),
                             picture.Height());
+  // About the file's size: grown, the bytes would be copied on the way.
+  out.reserve(file.size() + file.size() / 8 + 65536);
   try {
     written = WriteBlocks(d.Info, blocks, coding, plan, edits.Turn, quality, out);
   } catch (const EJpegError&) {

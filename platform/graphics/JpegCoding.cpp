@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/graphics/JpegLib.h"
 
@@ -299,9 +300,12 @@ TPlan PlanEncoding(const TJpegCoding* coding, int quality, bool samePicture, boo
   // A profile stays where it describes the colours coded.
   const std::string space = ProfileSpace(coding->Markers);
   const bool keepProfile = plan.Space == file || space == (plan.Space == JCS_GRAYSCALE ? "GRAY" : "RGB ");
+  bool jfif = false, adobe = false;
   for (const auto& m : coding->Markers) {
-    // libjpeg writes JFIF and Adobe's marker itself, as the new coding needs them.
-    if (IsJfif(m) || IsAdobe(m) || (IsJfxx(m) && !samePicture) || (IsIcc(m) && !keepProfile)) continue;
+    // libjpeg writes JFIF's and Adobe's marker itself, as the new coding
+    // needs them: in the place of the first of each; any more stay.
+    if ((IsJfif(m) && !std::exchange(jfif, true)) || (IsAdobe(m) && !std::exchange(adobe, true))) continue;
+    if ((IsJfxx(m) && !samePicture) || (IsIcc(m) && !keepProfile)) continue;
     plan.Markers.push_back(m);
     if (IsExif(m)) ReviseExif(plan.Markers.back().Data, samePicture, turned, width, height);
     if (IsXmp(m)) ReviseXmp(plan.Markers.back().Data, turned, width, height);

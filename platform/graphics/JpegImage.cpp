@@ -377,16 +377,21 @@ TJPEGImage::~TJPEGImage() = default;
 void TJPEGImage::SetWidth(int) { throw EInvalidGraphicOperation("Cannot change the size of a JPEG image"); }
 void TJPEGImage::SetHeight(int) { throw EInvalidGraphicOperation("Cannot change the size of a JPEG image"); }
 
+const std::vector<uint8_t>& TJPEGImage::Data() const {
+  static const std::vector<uint8_t> none;
+  return FData ? *FData : none;
+}
+
 void TJPEGImage::SetQuality(int q) {
   if (q == FQuality) return;
   FQuality = q;
-  FData.clear();  // the next save encodes with the new quality
+  FData.reset();  // the next save encodes with the new quality
 }
 
 void TJPEGImage::SetCoding(std::shared_ptr<const TJpegCoding> coding, bool samePicture) {
   FCoding = std::move(coding);
   FSamePicture = samePicture;
-  FData.clear();
+  FData.reset();
 }
 
 void TJPEGImage::KeepBlocks(std::shared_ptr<const std::vector<uint8_t>> file,
@@ -394,7 +399,7 @@ void TJPEGImage::KeepBlocks(std::shared_ptr<const std::vector<uint8_t>> file,
   FKeptFile = std::move(file);
   FKept = std::move(blocks);
   FEdits = edits;
-  FData.clear();
+  FData.reset();
 }
 
 void TJPEGImage::Assign(const TPersistent& source) {
@@ -402,7 +407,7 @@ void TJPEGImage::Assign(const TPersistent& source) {
     if (jpeg == this) return;
     auto copy = std::make_unique<TBitmap>();
     copy->Assign(*jpeg->FBitmap);
-    std::vector<uint8_t> data = jpeg->FData;
+    std::shared_ptr<const std::vector<uint8_t>> data = jpeg->FData;
     FBitmap = std::move(copy);
     FData = std::move(data);
     FCoding = jpeg->FCoding;
@@ -416,7 +421,7 @@ void TJPEGImage::Assign(const TPersistent& source) {
     copy->SetPalette(nullptr);
     copy->SetTransparent(false);
     FBitmap = std::move(copy);
-    FData.clear();
+    FData.reset();
     FSamePicture = false;
     FKeptFile.reset();
     FKept.reset();
@@ -447,7 +452,7 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
   FBitmap = Decode(data.data(), data.size(), *coding, cutShort, kept);
   FKept = std::move(kept);
   FCutShort = cutShort;
-  FData = std::move(data);
+  FData = std::make_shared<const std::vector<uint8_t>>(std::move(data));
   FQuality = coding->Quality;
   FCoding = std::move(coding);
   FSamePicture = true;
@@ -455,7 +460,7 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
 }
 
 void TJPEGImage::SaveToStream(TStream& stream) {
-  if (FData.empty()) {
+  if (!FData) {
     std::vector<uint8_t> out;
     auto written = std::make_shared<TJpegCoding>();
     if (!FKeptFile || !FCoding ||
@@ -466,11 +471,11 @@ void TJPEGImage::SaveToStream(TStream& stream) {
     FKeptFile.reset();
     FEdits = {};
     stream.WriteBuffer(out.data(), int64_t(out.size()));
-    FData = std::move(out);
+    FData = std::make_shared<const std::vector<uint8_t>>(std::move(out));
     FCoding = std::move(written);
     FSamePicture = true;
   } else {
-    stream.WriteBuffer(FData.data(), int64_t(FData.size()));
+    stream.WriteBuffer(FData->data(), int64_t(FData->size()));
   }
 }
 

@@ -94,7 +94,9 @@ public:
   // blocks, for the next KeepBlocks; null otherwise.
   const std::shared_ptr<jpeg::TKeptBlocks>& KeptBlocks() const { return FKept; }
   // The bytes of the last load or save; empty once something was assigned.
-  const std::vector<uint8_t>& Data() const { return FData; }
+  const std::vector<uint8_t>& Data() const;
+  // The same bytes, shared (null when empty).
+  const std::shared_ptr<const std::vector<uint8_t>>& SharedData() const { return FData; }
 
   // From a TBitmap: a 32-bit one shared, any other as a 24-bit copy, encoded
   // on the next save. From a TJPEGImage: a full copy.
@@ -117,7 +119,7 @@ protected:
 
 private:
   std::unique_ptr<TBitmap> FBitmap;
-  std::vector<uint8_t> FData;  // compressed bytes of the last load or save, empty once assigned
+  std::shared_ptr<const std::vector<uint8_t>> FData;  // of the last load or save, null once assigned
   std::shared_ptr<const TJpegCoding> FCoding;
   int FQuality = 90;
   bool FSamePicture = false;
