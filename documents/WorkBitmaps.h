@@ -178,6 +178,7 @@ private:
   // The step from state to now, added to Edits.
   plat::TPictureEdits NoteStep(const TSelectBitmap& state);
   void RestoreEdits(const TSelectBitmap& state, const plat::TPictureEdits& step);
+  uint32_t LoadedRound = 0;  // the Round the last load began
 };
 
 // A plain selectable bitmap, such as the edit buffer or an undo state, is no

@@ -38,7 +38,7 @@ void TWorkImage::LoadFromFile(const std::string& path) {
   SetBackColor(NearestColor(plat::clWhite));
   Modified = false;
   Edits = {};
-  ++Round;
+  LoadedRound = ++Round;
 }
 
 void TWorkImage::SaveToFile(const std::string& path) {
@@ -194,5 +194,6 @@ void TWorkImage::Redo() {
 void TWorkImage::RestoreEdits(const TSelectBitmap& state, const plat::TPictureEdits& step) {
   if (!TracksEdits()) return;
   if (state.Round == Round) Edits = state.Edits;
+  else if (state.Round < LoadedRound) Edits.Whole = true;  // a picture of another file
   else Edits.Then(step);
 }

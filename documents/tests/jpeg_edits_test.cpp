@@ -44,6 +44,7 @@ TEST(JpegEdits, NotedThroughStepsUndoAndSaves) {
   const std::function<void(TWorkJpeg&)> redo = [](TWorkJpeg& d) { d.Redo(); };
   const std::function<void(TWorkJpeg&)> save = [path](TWorkJpeg& d) { d.SaveToFile(path); };
   const std::function<void(TWorkJpeg&)> unknown = [](TWorkJpeg& d) { d.SaveUndo(); };
+  const std::function<void(TWorkJpeg&)> load = [path](TWorkJpeg& d) { d.LoadFromFile(path); };
   struct Case {
     const char* Name;
     std::vector<std::function<void(TWorkJpeg&)>> Steps;
@@ -62,6 +63,7 @@ TEST(JpegEdits, NotedThroughStepsUndoAndSaves) {
       {"turned after a save, taken back", {turn(MirrorImageH), save, undo}, "turn 2"},
       {"a pixel, then a turn", {pixel(5, 2), turn(MirrorImageV)}, "whole 5,2-6,3 turn 4"},
       {"a step of unknown reach", {unknown}, "whole"},
+      {"a state from before a load", {pixel(5, 2), load, undo}, "whole"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
