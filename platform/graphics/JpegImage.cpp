@@ -463,8 +463,15 @@ void TJPEGImage::SaveToStream(TStream& stream) {
   if (!FData) {
     std::vector<uint8_t> out;
     auto written = std::make_shared<TJpegCoding>();
-    if (!FKeptFile || !FCoding ||
-        !RecodeBlocks(*FKeptFile, FKept, *FCoding, *FBitmap, FEdits, FQuality, out, *written)) {
+    bool kept = false;
+    try {
+      kept = FKeptFile && FCoding && RecodeBlocks(*FKeptFile, FKept, *FCoding, *FBitmap, FEdits, FQuality, out, *written);
+    } catch (const EJpegError&) {
+      // Files libjpeg reads but will not transcode (a table redefined for
+      // another component): coded whole.
+      out.clear();
+    }
+    if (!kept) {
       FKept.reset();
       *written = Encode(*FBitmap, FQuality, FCoding.get(), FSamePicture, FEdits.Turn != trNone, out);
     }
