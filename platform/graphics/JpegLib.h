@@ -91,6 +91,11 @@ struct TEncoder {
   void Create(std::vector<uint8_t>& out);
 };
 
+// The picture (32 bits) and the coding of a file; for a colour space a save
+// can keep blocks of, the decoder holding the file's coefficients.
+std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& coding, bool& cutShort,
+                                std::shared_ptr<TKeptBlocks>& kept);
+
 // Markers libjpeg keeps for the coding: every APPn and COM segment.
 void SaveMarkers(jpeg_decompress_struct& d);
 // What the decompressor read from the headers; the markers, scans and
@@ -113,6 +118,11 @@ TPlan PlanEncoding(const TJpegCoding* coding, int quality, bool samePicture, boo
 // until the encoding ends. libjpeg may refuse a script that a decoder took:
 // the caller then codes again without it.
 void ApplyScans(jpeg_compress_struct& c, const TJpegCoding& coding, const TPlan& plan);
+// Segments revised for an edited picture (samePicture: its pixels are
+// still those the file held; turned: rotated or mirrored since).
+void ReviseExif(std::vector<uint8_t>& data, bool samePicture, bool turned, int width, int height);
+void ReviseXmp(std::vector<uint8_t>& data, bool turned, int width, int height);
+void DropPhotoshopThumbnails(std::vector<uint8_t>& data);
 // The markers that stood after a scan, put after the same scan of out.
 void PlaceMarkersAfterScans(std::vector<uint8_t>& out, const TPlan& plan);
 // Between jpeg_set_defaults and jpeg_start_compress; then the markers after it.
