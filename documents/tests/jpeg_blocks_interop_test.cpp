@@ -267,6 +267,8 @@ TEST(JpegBlocksInterop, AnEditKeepsWhatItDidNotReach) {
     const int ex = 37, ey = 21;
     if (c.Edit == OnePixel) EditPixel(doc, ex, ey);
     else Turn(doc, RotateImage90);
+    // A save that fails on the way leaves nothing half-coded for the next one.
+    EXPECT_ANY_THROW(doc.SaveToFile(d + "/no such folder/edited.jpg"));
     doc.SaveToFile(edited);
     const TBytes saved = ReadAll(edited);
 
