@@ -87,8 +87,6 @@ bool IsPlainBitmap(const plat::TPersistent& source) {
   return dynamic_cast<const TSelectBitmap*>(&source) && !dynamic_cast<const TWorkImage*>(&source);
 }
 
-namespace {
-
 // Stored bytes, the top byte of 32-bit pixels included: a sub-icon keeps its
 // transparency there.
 bool SamePixels(const plat::TBitmap* a, const plat::TBitmap* b) {
@@ -105,6 +103,8 @@ bool SamePalette(const TWorkPalette& a, const TWorkPalette& b) {
   const size_t n = std::min<size_t>(a.Count, MaxPaletteEntries);
   return a.Count == b.Count && std::memcmp(a.Entries, b.Entries, n * sizeof a.Entries[0]) == 0;
 }
+
+namespace {
 
 // The rectangle holding every pixel of a that differs in b, found from the
 // first and last rows that differ inwards; whole when their sizes differ.
