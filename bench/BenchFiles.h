@@ -96,4 +96,16 @@ inline const std::string& BigBmp() {
   return path;
 }
 
+// A 4096 x 4096 photo-like JPEG at quality 90, 4:2:0, as Pillow writes one.
+inline const std::string& BigJpeg() {
+  static const std::string path = [] {
+    std::string p = TempDir() + "/big.jpg";
+    const std::string bmp = BigBmp();
+    std::system(("/usr/bin/python3 -c \"from PIL import Image; Image.open('" + bmp + "').save('" + p +
+                 "', quality=90)\"").c_str());
+    return p;
+  }();
+  return path;
+}
+
 }  // namespace bench

@@ -191,11 +191,14 @@ inline double CommandMs(const std::string& command) {
 // Runs ours and the peer in turn `rounds` times and reports both. The peer
 // returns its milliseconds (NaN for a failure, which fails the benchmark).
 // Use with ->Iterations(1)->UseManualTime(): the time shown is our median.
+// prepare runs, untimed, before each of ours (an edit to save).
 inline void Compare(benchmark::State& state, int rounds, const std::function<void()>& ours,
-                    const std::function<double()>& peer, const char* peerName) {
+                    const std::function<double()>& peer, const char* peerName,
+                    const std::function<void()>& prepare = nullptr) {
   std::vector<double> mine, theirs;
   for (auto _ : state) {
     for (int i = 0; i < rounds; ++i) {
+      if (prepare) prepare();
       mine.push_back(TimeMs(ours));
       const double t = peer();
       if (std::isnan(t)) {

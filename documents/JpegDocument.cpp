@@ -1,5 +1,6 @@
 // The JPEG document: a 24-bit picture with a coding quality.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "documents/DocumentFiles.h"
@@ -12,10 +13,11 @@ constexpr uint8_t DefaultJpegQuality = 90;
 
 }  // namespace
 
-// The file as last read or written: its bytes and coding, and the picture they
-// hold, sharing the pixels of the image they came from.
+// The file as last read or written: its bytes and coding, and the picture
+// they hold, sharing the pixels of the image they came from: a write to
+// those gives the image pixels of its own.
 struct TWorkJpeg::TSavedFile {
-  std::vector<uint8_t> Data;
+  std::shared_ptr<const std::vector<uint8_t>> Data;
   std::shared_ptr<const plat::TJpegCoding> Coding;
   plat::TBitmap Picture;
 };
@@ -45,10 +47,11 @@ std::string TWorkJpeg::GetColorModes() const { return ColorModesText({24}); }
 
 void TWorkJpeg::Remember(const plat::TJPEGImage& picture, const plat::TBitmap& image) {
   auto saved = std::make_shared<TSavedFile>();
-  saved->Data = picture.Data();
+  saved->Data = picture.SharedData();
   saved->Coding = picture.Coding();
   saved->Picture.Assign(image);
   Saved = std::move(saved);
+  Kept = picture.KeptBlocks();
 }
 
 // Quality comes from the file's tables, as libjpeg read them.
@@ -70,26 +73,39 @@ void TWorkJpeg::LoadFromFile(const std::string& path) {
                      plat::mkWarning, plat::mbOK);
 }
 
+// What the picture went through since the file: the edits noted as they
+// came, and a floating selection the save merges. Pixels written since with
+// no edit noted may differ anywhere.
+plat::TPictureEdits TWorkJpeg::EditsSinceFile() const {
+  plat::TPictureEdits edits = Edits;
+  if (Floating)
+    edits.Then({plat::Rect(FloatX, FloatY, FloatX + Floating->Width(), FloatY + Floating->Height()), false,
+                plat::trNone});
+  if (edits.None() && std::as_const(*Image).Bits() != Saved->Picture.Bits()) edits.Whole = true;
+  return edits;
+}
+
 // Until its picture changes the file's own bytes are written again; an edited
-// picture is coded as the file was, and a quality picked since with its
-// standard tables.
+// picture keeps the file's blocks the edits did not reach and is coded as the
+// file was, and a quality picked since codes it all with its standard tables.
 void TWorkJpeg::SaveToFile(const std::string& path) {
   const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
   std::unique_ptr<TWorkJpeg> merged;
   const plat::TBitmap& image = *AsSaved(*this, merged).Image;
-  const bool samePicture =
-      Saved && (Saved->Picture.Bits() == image.Bits() || plat::BitmapsEqual(Saved->Picture, image));
-  if (samePicture && Quality == Saved->Coding->Quality) {
+  const plat::TPictureEdits edits = Saved ? EditsSinceFile() : plat::TPictureEdits{};
+  const bool sameQuality = Saved && Quality == Saved->Coding->Quality;
+  if (Saved && edits.None() && sameQuality) {
     plat::TSafeFileWriter writer(path);
-    writer.Stream().WriteBuffer(Saved->Data.data(), int64_t(Saved->Data.size()));
+    writer.Stream().WriteBuffer(Saved->Data->data(), int64_t(Saved->Data->size()));
     writer.Commit();
   } else {
     plat::TJPEGImage picture;
     picture.Assign(image);
-    if (Saved) picture.SetCoding(Saved->Coding, samePicture);
+    if (Saved) picture.SetCoding(Saved->Coding, edits.None());
     picture.SetQuality(Quality);
+    if (sameQuality) picture.KeepBlocks(Saved->Data, std::move(Kept), edits);
     WriteGraphic(picture, path);
-    Remember(picture, image);
+    Remember(picture, *Image);
   }
   TWorkImage::SaveToFile(path);
 }

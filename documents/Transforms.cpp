@@ -161,14 +161,25 @@ void EachBitmap(TSelectBitmap& image, Op op) {
 
 void RotateImage90(TSelectBitmap& image) {
   EachBitmap(image, RotateBitmap90);
+  image.Edits.Then({{}, false, plat::trRotate90});
   const int oldWidth = image.Width, oldHeight = image.Height;
   image.SetWidth(oldHeight);
   image.SetHeight(oldWidth);
 }
 
-void RotateImage180(TSelectBitmap& image) { EachBitmap(image, RotateBitmap180); }
-void MirrorImageH(TSelectBitmap& image) { EachBitmap(image, MirrorBitmapH); }
-void MirrorImageV(TSelectBitmap& image) { EachBitmap(image, MirrorBitmapV); }
+// Each notes its turn in the edits, for a save that turns the file's own blocks.
+void RotateImage180(TSelectBitmap& image) {
+  EachBitmap(image, RotateBitmap180);
+  image.Edits.Then({{}, false, plat::trRotate180});
+}
+void MirrorImageH(TSelectBitmap& image) {
+  EachBitmap(image, MirrorBitmapH);
+  image.Edits.Then({{}, false, plat::trMirrorX});
+}
+void MirrorImageV(TSelectBitmap& image) {
+  EachBitmap(image, MirrorBitmapV);
+  image.Edits.Then({{}, false, plat::trMirrorY});
+}
 
 void ApplyPixelFilter(TSelectBitmap& image, TPixelFilter filter) {
   MakePixels32(*image.Image);

@@ -9,6 +9,7 @@
 #include "documents/GraphUtils.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/PictureEdits.h"
 #include "platform/system/Files.h"
 #include "platform/system/Persistent.h"
 
@@ -86,6 +87,12 @@ public:
   int Width = 1, Height = 1;
   bool Modified = false;
   bool Transparent = false;
+  // In a document that tracks them, what its picture went through since its
+  // file was read or written (the Round-th time); an undo state keeps the
+  // document's as they were, and what the step after it did. Assign leaves them.
+  plat::TPictureEdits Edits;
+  plat::TPictureEdits Step;
+  uint32_t Round = 0;
   plat::TColor TransparentColor = plat::clBlack;
   plat::TColor ForeColor = plat::clBlack;
   plat::TColor BackColor = plat::clBlack;
@@ -166,6 +173,14 @@ protected:
   // beside them (quality, delay, comments ...), which Restore brings back.
   virtual std::unique_ptr<TSelectBitmap> Snapshot() const;
   virtual void Restore(const TSelectBitmap& state) { Assign(state); }
+  // Kinds whose save keeps what the edits did not reach keep Edits up to date.
+  virtual bool TracksEdits() const { return false; }
+
+private:
+  // The step from state to now, added to Edits.
+  plat::TPictureEdits NoteStep(const TSelectBitmap& state);
+  void RestoreEdits(const TSelectBitmap& state, const plat::TPictureEdits& step);
+  uint32_t LoadedRound = 0;  // the Round the last load began
 };
 
 // Stored bytes the same, the top byte of 32-bit pixels included; at once
@@ -199,6 +214,9 @@ private:
 
 namespace plat {
 class TJPEGImage;
+namespace jpeg {
+struct TKeptBlocks;
+}
 }
 
 class TWorkJpeg : public TWorkImage {
@@ -218,10 +236,15 @@ public:
 
 protected:
   std::unique_ptr<TSelectBitmap> Snapshot() const override;
+  bool TracksEdits() const override { return true; }
 
 private:
   // What the document's file holds; its own, not copied by Assign.
   struct TSavedFile;
   void Remember(const plat::TJPEGImage& picture, const plat::TBitmap& image);
+  plat::TPictureEdits EditsSinceFile() const;
   std::shared_ptr<const TSavedFile> Saved;
+  // The coefficients of Saved's bytes, when the reader kept them: a save
+  // codes the edited blocks into them, and takes them while it runs.
+  std::shared_ptr<plat::jpeg::TKeptBlocks> Kept;
 };

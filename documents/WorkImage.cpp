@@ -37,12 +37,16 @@ void TWorkImage::LoadFromFile(const std::string& path) {
   SetForeColor(NearestColor(plat::clBlack));
   SetBackColor(NearestColor(plat::clWhite));
   Modified = false;
+  Edits = {};
+  LoadedRound = ++Round;
 }
 
 void TWorkImage::SaveToFile(const std::string& path) {
   FileName = path;
   FileStamp = plat::FileStampOf(path, true);
   Modified = false;
+  Edits = {};
+  ++Round;
 }
 
 std::unique_ptr<TSelectBitmap> TWorkImage::Snapshot() const {
@@ -53,7 +57,10 @@ std::unique_ptr<TSelectBitmap> TWorkImage::Snapshot() const {
 
 std::unique_ptr<TSelectBitmap> TWorkImage::UndoState() const {
   try {
-    return Snapshot();
+    std::unique_ptr<TSelectBitmap> state = Snapshot();
+    state->Edits = Edits;
+    state->Round = Round;
+    return state;
   } catch (...) {
     // No memory for the copy: the command goes on without an undo step.
     return nullptr;
@@ -61,13 +68,18 @@ std::unique_ptr<TSelectBitmap> TWorkImage::UndoState() const {
 }
 
 void TWorkImage::PushUndoState(std::unique_ptr<TSelectBitmap> state) {
-  if (state) PushSnapshot(UndoStack, std::move(state));
+  if (TracksEdits() && !state) Edits.Whole = true;  // a step whose start is unknown
+  if (!state) return;
+  if (TracksEdits()) state->Step = NoteStep(*state);
+  PushSnapshot(UndoStack, std::move(state));
 }
 
 bool TWorkImage::SaveUndo() {
   std::unique_ptr<TSelectBitmap> state = UndoState();
   if (!state) return false;
-  PushUndoState(std::move(state));
+  // The step is still to come: whatever it does is not known here.
+  if (TracksEdits()) Edits.Whole = state->Step.Whole = true;
+  PushSnapshot(UndoStack, std::move(state));
   return true;
 }
 
@@ -92,6 +104,54 @@ bool SamePalette(const TWorkPalette& a, const TWorkPalette& b) {
   return a.Count == b.Count && std::memcmp(a.Entries, b.Entries, n * sizeof a.Entries[0]) == 0;
 }
 
+namespace {
+
+// The rectangle holding every pixel of a that differs in b, found from the
+// first and last rows that differ inwards; whole when their sizes differ.
+plat::TRect ChangedArea(const plat::TBitmap& a, const plat::TBitmap& b, bool& whole) {
+  const int w = a.Width(), h = a.Height();
+  whole = w != b.Width() || h != b.Height() || a.PixelFormat() != b.PixelFormat();
+  if (whole || a.Bits() == b.Bits()) return {};
+  const size_t bits = size_t(plat::FormatBits(a.PixelFormat()));
+  const size_t used = std::min(size_t(plat::BytesPerRow(w, int(bits))), size_t(a.Stride()));
+  const auto same = [&](int y) { return std::memcmp(a.ScanLine(y), b.ScanLine(y), used) == 0; };
+  int top = 0, bottom = h;
+  while (top < h && same(top)) ++top;
+  if (top == h) return {};
+  while (same(bottom - 1)) --bottom;
+  if (bits < 8) return plat::Rect(0, top, w, bottom);
+  const size_t pixel = bits / 8;
+  size_t left = used / pixel, right = 0;  // in pixels
+  for (int y = top; y < bottom; ++y) {
+    const uint8_t *p = a.ScanLine(y), *q = b.ScanLine(y);
+    if (std::memcmp(p, q, left * pixel) != 0) {
+      size_t i = 0;
+      while (std::memcmp(p + i * pixel, q + i * pixel, pixel) == 0) ++i;
+      left = i;
+    }
+    const size_t from = std::max(right, left);
+    if (std::memcmp(p + from * pixel, q + from * pixel, (size_t(w) - from) * pixel) != 0) {
+      size_t j = size_t(w);
+      while (std::memcmp(p + (j - 1) * pixel, q + (j - 1) * pixel, pixel) == 0) --j;
+      right = j;
+    }
+  }
+  return plat::Rect(int(left), top, int(right), bottom);
+}
+
+}  // namespace
+
+plat::TPictureEdits TWorkImage::NoteStep(const TSelectBitmap& state) {
+  plat::TPictureEdits step;
+  // A rotation or mirror noted its turn in Edits as it went.
+  step.Turn = plat::ThenTurn(plat::InverseTurn(state.Edits.Turn), Edits.Turn);
+  if (step.Turn == plat::trNone) {
+    step.Area = ChangedArea(*state.Image, *Image, step.Whole);
+    Edits.Then(step);
+  }
+  return step;
+}
+
 bool TWorkImage::SameState(const TSelectBitmap& state) const {
   return Width == state.Width && Height == state.Height && GetBitsPerPixel() == state.GetBitsPerPixel() &&
          FloatX == state.FloatX && FloatY == state.FloatY && GetTransparent() == state.GetTransparent() &&
@@ -104,18 +164,36 @@ void TWorkImage::Undo() {
   if (!CanUndo()) return;
   std::unique_ptr<TSelectBitmap> state = PopSnapshot(UndoStack);
   try {
-    PushSnapshot(RedoStack, Snapshot());
+    std::unique_ptr<TSelectBitmap> redo = Snapshot();
+    redo->Edits = Edits;
+    redo->Round = Round;
+    redo->Step = state->Step;
+    PushSnapshot(RedoStack, std::move(redo));
   } catch (...) {
     // The step stays undoable.
     UndoStack.Push(std::move(state));
     throw;
   }
   Restore(*state);
+  RestoreEdits(*state, state->Step.Inverse());
 }
 
 void TWorkImage::Redo() {
   if (!CanRedo()) return;
   std::unique_ptr<TSelectBitmap> state = PopSnapshot(RedoStack);
-  SaveUndo();
+  if (std::unique_ptr<TSelectBitmap> undo = UndoState()) {
+    undo->Step = state->Step;
+    PushSnapshot(UndoStack, std::move(undo));
+  }
   Restore(*state);
+  RestoreEdits(*state, state->Step);
+}
+
+// A state taken since the file was last read or written brings its edits
+// back; an older one adds the step taken back or again.
+void TWorkImage::RestoreEdits(const TSelectBitmap& state, const plat::TPictureEdits& step) {
+  if (!TracksEdits()) return;
+  if (state.Round == Round) Edits = state.Edits;
+  else if (state.Round < LoadedRound) Edits.Whole = true;  // a picture of another file
+  else Edits.Then(step);
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/graphics/JpegLib.h"
 
@@ -54,27 +55,6 @@ bool IsIcc(const TJpegCoding::TMarker& m) { return IsApp(m, JPEG_APP0 + 2, "ICC_
 bool IsExif(const TJpegCoding::TMarker& m) { return IsApp(m, JPEG_APP0 + 1, "Exif\0", 6); }
 bool IsPhotoshop(const TJpegCoding::TMarker& m) { return IsApp(m, JPEG_APP0 + 13, "Photoshop 3.0", 14); }
 
-// Photoshop's resources without its thumbnails (0x0409, 0x040C) of the old
-// pixels: "8BIM", the id, a name of even length, the size and the data,
-// padded to even. Damaged resources are kept as they stand.
-void DropPhotoshopThumbnails(std::vector<uint8_t>& data) {
-  std::vector<uint8_t> kept(data.begin(), data.begin() + 14);
-  size_t at = 14;
-  while (at + 7 <= data.size() && std::memcmp(&data[at], "8BIM", 4) == 0) {
-    const unsigned id = unsigned(data[at + 4]) << 8 | data[at + 5];
-    const size_t sizeAt = at + 6 + ((size_t(data[at + 6]) + 2) & ~size_t(1));
-    if (sizeAt + 4 > data.size()) break;
-    const size_t size = size_t(data[sizeAt]) << 24 | size_t(data[sizeAt + 1]) << 16 | size_t(data[sizeAt + 2]) << 8 |
-                        data[sizeAt + 3];
-    const size_t end = sizeAt + 4 + size + (size & 1);
-    if (end > data.size()) break;
-    if (id != 0x0409 && id != 0x040C) kept.insert(kept.end(), data.begin() + long(at), data.begin() + long(end));
-    at = end;
-  }
-  kept.insert(kept.end(), data.begin() + long(at), data.end());
-  data = std::move(kept);
-}
-
 // The colour space an ICC profile describes ("RGB ", "GRAY", "CMYK" ...),
 // from its first chunk; empty without one.
 std::string ProfileSpace(const std::vector<TJpegCoding::TMarker>& markers) {
@@ -85,63 +65,25 @@ std::string ProfileSpace(const std::vector<TJpegCoding::TMarker>& markers) {
   return {};
 }
 
-// The TIFF structure inside an EXIF segment, bounds-checked: offsets count
-// from the TIFF header, after "Exif\0\0".
-class TExif {
-public:
-  explicit TExif(std::vector<uint8_t>& data) : B(data) {
-    Motorola = B.size() >= kBase + 8 && B[kBase] == 'M';
-  }
-  bool In(size_t at, size_t n) const { return kBase + at <= B.size() && n <= B.size() - kBase - at; }
-  uint32_t Get(size_t at, int n) const {
-    uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v |= uint32_t(B[kBase + at + size_t(Motorola ? n - 1 - i : i)]) << (8 * i);
-    return v;
-  }
-  void Put(size_t at, int n, uint32_t v) {
-    for (int i = 0; i < n; ++i) B[kBase + at + size_t(Motorola ? n - 1 - i : i)] = uint8_t(v >> (8 * i));
-  }
-  // The first IFD's offset, 0 when the header is not TIFF's.
-  size_t FirstIfd() const { return In(0, 8) && Get(2, 2) == 42 ? Get(4, 4) : 0; }
-  int Entries(size_t ifd) const { return ifd && In(ifd, 2) && In(ifd, 2 + 12 * size_t(Get(ifd, 2)) + 4) ? int(Get(ifd, 2)) : 0; }
-  size_t Entry(size_t ifd, int i) const { return ifd + 2 + 12 * size_t(i); }
-  size_t Next(size_t ifd) const { return Entry(ifd, Entries(ifd)); }
+bool IsXmp(const TJpegCoding::TMarker& m) { return IsApp(m, JPEG_APP0 + 1, "http://ns.adobe.com/xap/1.0/", 29); }
 
-  // Where a picture dimension is stored (SHORT or LONG, one value): its new value.
-  void SetDimension(size_t entry, uint32_t v) {
-    const uint32_t type = Get(entry + 2, 2);
-    if (Get(entry + 4, 4) != 1) return;
-    if (type == 4) Put(entry + 8, 4, v);
-    if (type == 3 && v <= 0xFFFF) Put(entry + 8, 2, v);
-  }
-  void SetDimensions(size_t ifd, uint32_t width, uint32_t height, uint32_t widthTag, uint32_t heightTag) {
-    for (int i = 0; i < Entries(ifd); ++i) {
-      const size_t e = Entry(ifd, i);
-      if (Get(e, 2) == widthTag) SetDimension(e, width);
-      if (Get(e, 2) == heightTag) SetDimension(e, height);
-    }
-  }
-  size_t SubIfd(size_t ifd, uint32_t tag) const {
-    for (int i = 0; i < Entries(ifd); ++i)
-      if (Get(Entry(ifd, i), 2) == tag) return Get(Entry(ifd, i) + 8, 4);
-    return 0;
-  }
-
-private:
-  static constexpr size_t kBase = 6;
-  std::vector<uint8_t>& B;
-  bool Motorola = false;
-};
-
-// The EXIF of an edited picture: its thumbnail (the second IFD) shows the old
-// pixels and goes; the picture's size is the new one.
-void ReviseExif(std::vector<uint8_t>& data, bool samePicture, int width, int height) {
-  TExif exif(data);
-  const size_t ifd0 = exif.FirstIfd();
-  if (!exif.Entries(ifd0)) return;
-  if (!samePicture) exif.Put(exif.Next(ifd0), 4, 0);
-  exif.SetDimensions(ifd0, uint32_t(width), uint32_t(height), 0x0100, 0x0101);
-  exif.SetDimensions(exif.SubIfd(ifd0, 0x8769), uint32_t(width), uint32_t(height), 0xA002, 0xA003);
+// Whether a Huffman table the file defined is none of the standard ones
+// libjpeg codes with unless asked to make its own.
+bool OwnHuffmanTables(const jpeg_decompress_struct& d) {
+  static const UINT8 kStandard[4][17] = {{0, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+                                         {0, 0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
+                                         {0, 0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
+                                         {0, 0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77}};
+  const auto standard = [](const JHUFF_TBL* t) {
+    for (const auto& bits : kStandard)
+      if (std::memcmp(t->bits, bits, sizeof bits) == 0) return true;
+    return false;
+  };
+  for (int i = 0; i < NUM_HUFF_TBLS; ++i)
+    if ((d.dc_huff_tbl_ptrs[i] && !standard(d.dc_huff_tbl_ptrs[i])) ||
+        (d.ac_huff_tbl_ptrs[i] && !standard(d.ac_huff_tbl_ptrs[i])))
+      return true;
+  return false;
 }
 
 // What the decompressor read or the compressor wrote: both keep it in fields of the same names.
@@ -184,12 +126,19 @@ TJpegCoding ReadCoding(const jpeg_decompress_struct& d) {
   return k;
 }
 
-void ReadMarkers(const jpeg_decompress_struct& d, TJpegCoding& coding) {
-  for (jpeg_saved_marker_ptr m = d.marker_list; m; m = m->next)
-    coding.Markers.push_back({m->marker, std::vector<uint8_t>(m->data, m->data + m->data_length)});
+void ReadMarkers(const jpeg_decompress_struct& d, const TScanWatch& watch, TJpegCoding& coding) {
+  size_t n = 0;
+  for (jpeg_saved_marker_ptr m = d.marker_list; m; m = m->next, ++n) {
+    const auto after = std::upper_bound(watch.MarkersBefore.begin(), watch.MarkersBefore.end(), n);
+    coding.Markers.push_back({m->marker, std::vector<uint8_t>(m->data, m->data + m->data_length),
+                              int(after - watch.MarkersBefore.begin())});
+  }
+  coding.Scans = watch.Scans;
+  coding.Optimized = d.progressive_mode || OwnHuffmanTables(d);
 }
 
-TPlan PlanEncoding(const TJpegCoding* coding, int quality, bool samePicture, bool gray, int width, int height) {
+TPlan PlanEncoding(const TJpegCoding* coding, int quality, bool samePicture, bool turned, bool gray, int width,
+                   int height) {
   TPlan plan;
   if (!coding) return plan;
   const auto file = J_COLOR_SPACE(coding->ColorSpace);
@@ -198,14 +147,41 @@ TPlan PlanEncoding(const TJpegCoding* coding, int quality, bool samePicture, boo
   // A profile stays where it describes the colours coded.
   const std::string space = ProfileSpace(coding->Markers);
   const bool keepProfile = plan.Space == file || space == (plan.Space == JCS_GRAYSCALE ? "GRAY" : "RGB ");
+  bool jfif = false, adobe = false;
   for (const auto& m : coding->Markers) {
-    // libjpeg writes JFIF and Adobe's marker itself, as the new coding needs them.
-    if (IsJfif(m) || IsAdobe(m) || (IsJfxx(m) && !samePicture) || (IsIcc(m) && !keepProfile)) continue;
+    // libjpeg writes JFIF's and Adobe's marker itself, as the new coding
+    // needs them: in the place of the first of each; any more stay.
+    if ((IsJfif(m) && !std::exchange(jfif, true)) || (IsAdobe(m) && !std::exchange(adobe, true))) continue;
+    if ((IsJfxx(m) && !samePicture) || (IsIcc(m) && !keepProfile)) continue;
     plan.Markers.push_back(m);
-    if (IsExif(m)) ReviseExif(plan.Markers.back().Data, samePicture, width, height);
+    if (IsExif(m)) ReviseExif(plan.Markers.back().Data, samePicture, turned, width, height);
+    if (IsXmp(m)) ReviseXmp(plan.Markers.back().Data, turned, width, height);
     if (IsPhotoshop(m) && !samePicture) DropPhotoshopThumbnails(plan.Markers.back().Data);
   }
+  // A script names components by their place: it fits a coding of as many.
+  const size_t components = plan.Space == JCS_GRAYSCALE ? 1 : 3;
+  if (coding->Scans.size() > 1 && coding->Components.size() == components)
+    for (const auto& scan : coding->Scans) {
+      jpeg_scan_info info{};
+      info.comps_in_scan = scan.Count;
+      for (int k = 0; k < scan.Count && k < MAX_COMPS_IN_SCAN; ++k) info.component_index[k] = scan.Components[size_t(k)];
+      info.Ss = scan.Ss;
+      info.Se = scan.Se;
+      info.Ah = scan.Ah;
+      info.Al = scan.Al;
+      plan.Script.push_back(info);
+    }
   return plan;
+}
+
+void ApplyScans(jpeg_compress_struct& c, const TJpegCoding& coding, const TPlan& plan) {
+  c.optimize_coding = coding.Optimized && !coding.Arithmetic;
+  if (!plan.Script.empty()) {
+    c.scan_info = plan.Script.data();
+    c.num_scans = int(plan.Script.size());
+  } else if (coding.Progressive) {
+    jpeg_simple_progression(&c);
+  }
 }
 
 void ApplyPlan(jpeg_compress_struct& c, const TJpegCoding* coding, const TPlan& plan, int quality) {
@@ -226,7 +202,7 @@ void ApplyPlan(jpeg_compress_struct& c, const TJpegCoding* coding, const TPlan& 
     if (plan.CodingTables && from.Table >= 0 && from.Table < NUM_QUANT_TBLS && HasTable(coding->Tables[size_t(from.Table)]))
       to.quant_tbl_no = from.Table;
   }
-  if (coding->Progressive) jpeg_simple_progression(&c);
+  ApplyScans(c, *coding, plan);
   c.arith_code = coding->Arithmetic;
   c.restart_interval = unsigned(coding->RestartInterval);
   c.write_JFIF_header = coding->Jfif && (plan.Space == JCS_YCbCr || plan.Space == JCS_GRAYSCALE);
@@ -239,7 +215,8 @@ void ApplyPlan(jpeg_compress_struct& c, const TJpegCoding* coding, const TPlan& 
 }
 
 void WriteMarkers(jpeg_compress_struct& c, const TPlan& plan) {
-  for (const auto& m : plan.Markers) jpeg_write_marker(&c, m.Code, m.Data.data(), unsigned(m.Data.size()));
+  for (const auto& m : plan.Markers)
+    if (m.AfterScan == 0) jpeg_write_marker(&c, m.Code, m.Data.data(), unsigned(m.Data.size()));
 }
 
 TJpegCoding WrittenCoding(const jpeg_compress_struct& c, const TPlan& plan, int quality) {
@@ -248,6 +225,18 @@ TJpegCoding WrittenCoding(const jpeg_compress_struct& c, const TPlan& plan, int 
   k.Adobe = c.write_Adobe_marker;
   k.Quality = quality;
   k.Markers = plan.Markers;
+  k.Optimized = c.optimize_coding || c.progressive_mode;
+  for (int i = 0; c.scan_info && i < c.num_scans; ++i) {
+    const jpeg_scan_info& from = c.scan_info[i];
+    TJpegCoding::TScan scan;
+    scan.Count = std::min(from.comps_in_scan, MAX_COMPS_IN_SCAN);
+    for (int n = 0; n < scan.Count; ++n) scan.Components[size_t(n)] = from.component_index[n];
+    scan.Ss = from.Ss;
+    scan.Se = from.Se;
+    scan.Ah = from.Ah;
+    scan.Al = from.Al;
+    k.Scans.push_back(scan);
+  }
   return k;
 }
 

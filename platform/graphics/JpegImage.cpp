@@ -44,180 +44,13 @@ void InitErrors(TErrorManager& err) {
 }
 
 void Fail(const std::string& message) { throw EJpegError("JPEG error: " + message); }
+void Fail(const TErrorManager& err) { Fail(std::string(err.Message)); }
 
 }  // namespace jpeg
 
 namespace {
 
 using namespace jpeg;
-
-// Bound on libjpeg's own buffers (a progressive picture's coefficients).
-constexpr int64_t kMaxBytes = int64_t(1) << 30;
-// Huffman coding spends at least a bit on every 8 x 8 block of the most
-// finely sampled component, so the scans of a file hold at most 512 pixels
-// per byte. Arithmetic coding can pack more; such pictures are refused beyond that.
-constexpr int64_t kMaxPixelsPerByte = 512;
-// Progressive files may hold any number of scans, each a pass over its
-// components' 8 x 8 blocks. libjpeg-turbo's own tools stop at 500 scans; the
-// blocks of all scans together are held to some 16 passes over the largest
-// picture, which leaves room for every common progression there.
-constexpr int kMaxScans = 500;
-constexpr int64_t kMaxScanBlocks = int64_t(1) << 26;
-
-using jpeg::Fail;
-[[noreturn]] void Fail(const TErrorManager& err) { Fail(std::string(err.Message)); }
-
-// The structs start zeroed, so destroying is safe even when creating failed.
-struct TDecoder {
-  TErrorManager Err{};
-  jpeg_decompress_struct Info{};
-  jpeg_progress_mgr Progress{};
-  TDecoder() {
-    InitErrors(Err);
-    Info.err = &Err.Pub;
-  }
-  ~TDecoder() { jpeg_destroy_decompress(&Info); }
-};
-
-std::string TooManyScans() { return "the picture has more than " + std::to_string(kMaxScans) + " scans"; }
-
-// Stops libjpeg at a scan past the limit that the count before decoding missed.
-void CheckScans(j_common_ptr cinfo) {
-  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > kMaxScans) {
-    auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
-    std::snprintf(err->Message, JMSG_LENGTH_MAX, "%s", TooManyScans().c_str());
-    std::longjmp(err->Jump, 1);
-  }
-}
-
-bool IsMarker(uint8_t b) { return b != 0x00 && b != 0xFF && (b < 0xD0 || b > 0xD7); }
-
-// The scans from the first one's coded data on, where libjpeg stopped
-// reading the headers, found as libjpeg goes on to read them: coded data runs
-// to the next marker (restart markers are part of it), segments are skipped
-// by their length. Only the coded data justifies pixels.
-struct TScanWork {
-  int Scans = 1;
-  int64_t Blocks = 0;
-  int64_t Bytes = 0;
-};
-
-int64_t ScanBlocks(const jpeg_component_info& c) { return int64_t(c.width_in_blocks) * c.height_in_blocks; }
-
-TScanWork CountScans(const uint8_t* data, size_t size, const jpeg_decompress_struct& info) {
-  TScanWork work;
-  for (int k = 0; k < info.comps_in_scan; ++k) work.Blocks += ScanBlocks(*info.cur_comp_info[k]);
-  bool coded = true;
-  size_t i = 0;
-  while (i < size) {
-    if (data[i] != 0xFF || i + 1 == size || !IsMarker(data[i + 1])) {
-      work.Bytes += coded;
-      ++i;
-      continue;
-    }
-    const uint8_t marker = data[i + 1];
-    if (marker == 0xD9) break;
-    coded = false;
-    if (marker == 0x01 || marker == 0xD8 || i + 3 >= size) {
-      i += 2;
-      continue;
-    }
-    const size_t length = size_t(data[i + 2]) << 8 | data[i + 3];
-    if (marker == 0xDA && i + 4 < size) {
-      ++work.Scans;
-      coded = true;
-      for (size_t k = 0; k < data[i + 4] && i + 5 + 2 * k < size; ++k)
-        for (int c = 0; c < info.num_components; ++c)
-          if (info.comp_info[c].component_id == data[i + 5 + 2 * k]) work.Blocks += ScanBlocks(info.comp_info[c]);
-    }
-    i += 2 + std::max<size_t>(length, 2);
-  }
-  return work;
-}
-
-// After the headers, before anything is allocated for the picture.
-void CheckScanWork(const uint8_t* data, size_t size, const jpeg_decompress_struct& info) {
-  const int64_t w = info.image_width, h = info.image_height;
-  if (w * h > MaxPicturePixels) Fail(PictureTooLarge(w, h));
-  const size_t headers = size - info.src->bytes_in_buffer;
-  const TScanWork work = CountScans(data + headers, size - headers, info);
-  if (w * h > SmallPicturePixels && w * h > kMaxPixelsPerByte * work.Bytes)
-    Fail(PictureTooLarge(w, h) + " for its " + std::to_string(work.Bytes) + " bytes of scan data");
-  if (work.Scans > kMaxScans) Fail(TooManyScans());
-  if (work.Blocks > kMaxScanBlocks)
-    Fail("a picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels in " +
-         std::to_string(work.Scans) + " scans is too much work");
-}
-
-// Adobe writes CMYK inverted; plain CMYK holds ink amounts.
-void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
-  for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
-    unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
-    if (!inverted) {
-      c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k;
-    }
-    bgr[0] = uint8_t((y * k + 127) / 255);
-    bgr[1] = uint8_t((m * k + 127) / 255);
-    bgr[2] = uint8_t((c * k + 127) / 255);
-  }
-}
-
-// The picture and the coding libjpeg read: tables, sampling and markers.
-std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& coding, bool& cutShort) {
-  if (size == 0) Fail("the file is empty");
-  TDecoder d;
-  bool ok = Guarded(d.Err, [&] {
-    jpeg_create_decompress(&d.Info);
-    d.Info.mem->max_memory_to_use = long(kMaxBytes);
-    d.Progress.progress_monitor = CheckScans;
-    d.Info.progress = &d.Progress;
-    SaveMarkers(d.Info);
-    jpeg_mem_src(&d.Info, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&d.Info, TRUE);
-  });
-  if (!ok) Fail(d.Err);
-
-  const bool cmyk = d.Info.jpeg_color_space == JCS_CMYK || d.Info.jpeg_color_space == JCS_YCCK;
-  d.Info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-  const int64_t w = d.Info.image_width, h = d.Info.image_height;
-  CheckScanWork(data, size, d.Info);
-  coding = ReadCoding(d.Info);
-
-  auto bmp = std::make_unique<TBitmap>(int(w), int(h), pf24bit);
-  std::vector<JSAMPROW> rows(static_cast<size_t>(h));
-  for (int y = 0; y < int(h); ++y) rows[size_t(y)] = bmp->ScanLine(y);
-  std::vector<uint8_t> cmykRow(cmyk ? size_t(w) * 4 : 0);
-  const bool inverted = d.Info.saw_Adobe_marker;
-
-  ok = Guarded(d.Err, [&] {
-    jpeg_start_decompress(&d.Info);
-    JSAMPROW tmp = cmykRow.data();
-    while (d.Info.output_scanline < d.Info.output_height) {
-      JDIMENSION y = d.Info.output_scanline;
-      JSAMPARRAY target = cmyk ? &tmp : &rows[y];
-      JDIMENSION got = jpeg_read_scanlines(&d.Info, target, cmyk ? 1 : d.Info.output_height - y);
-      if (got == 0) return;  // cannot happen with a memory source; never spin
-      if (cmyk) CmykToBgr(tmp, rows[y], int(w), inverted);
-    }
-    // On to the end, for the markers after the scans.
-    for (int r = 0; r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED;) r = jpeg_consume_input(&d.Info);
-  });
-  if (!ok) Fail(d.Err);
-  // Before finishing: that frees the saved markers.
-  ReadMarkers(d.Info, coding);
-  if (!Guarded(d.Err, [&] { jpeg_finish_decompress(&d.Info); })) Fail(d.Err);
-  cutShort = d.Err.CutShort;
-  return bmp;
-}
-
-// Collects libjpeg's output in a vector; growing it is the only thing that can
-// throw, and that is turned into a libjpeg error before it reaches libjpeg.
-struct TDestination {
-  jpeg_destination_mgr Pub;
-  std::vector<uint8_t>* Out;
-  uint8_t Buffer[65536];
-};
 
 bool Append(TDestination& d, size_t n) noexcept {
   try {
@@ -246,48 +79,50 @@ void TermDestination(j_compress_ptr c) {
   if (!Append(*d, sizeof d->Buffer - d->Pub.free_in_buffer)) ERREXIT(c, JERR_OUT_OF_MEMORY);
 }
 
-struct TEncoder {
-  TErrorManager Err{};
-  jpeg_compress_struct Info{};
-  TDestination Dest{};
-  TEncoder() {
-    InitErrors(Err);
-    Info.err = &Err.Pub;
-  }
-  ~TEncoder() { jpeg_destroy_compress(&Info); }
-};
+}  // namespace
 
-bool AllGray(const TBitmap& bmp) {
-  for (int y = 0; y < bmp.Height(); ++y) {
-    const uint8_t* p = bmp.ScanLine(y);
-    for (int x = 0; x < bmp.Width(); ++x, p += 3)
+namespace jpeg {
+
+bool AllGray(const TBitmap& bmp, const TRect& r) {
+  const size_t step = bmp.PixelFormat() == pf32bit ? 4 : 3;
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    const uint8_t* p = bmp.ScanLine(y) + size_t(r.Left) * step;
+    for (int x = r.Left; x < r.Right; ++x, p += step)
       if (p[0] != p[1] || p[1] != p[2]) return false;
   }
   return true;
 }
 
-// Codes the picture as coding says (null: baseline JFIF at quality); tells
-// what it wrote.
-TJpegCoding Encode(const TBitmap& bmp, int quality, const TJpegCoding* coding, bool samePicture,
-                   std::vector<uint8_t>& out) {
+void TEncoder::Create(std::vector<uint8_t>& out) {
+  if (!Guarded(Err, [&] { jpeg_create_compress(&Info); })) Fail(Err);
+  Dest.Pub.init_destination = InitDestination;
+  Dest.Pub.empty_output_buffer = EmptyOutput;
+  Dest.Pub.term_destination = TermDestination;
+  Dest.Out = &out;
+  Info.dest = &Dest.Pub;
+}
+
+}  // namespace jpeg
+
+namespace {
+
+bool AllGray(const TBitmap& bmp) { return jpeg::AllGray(bmp, Rect(0, 0, bmp.Width(), bmp.Height())); }
+
+// Codes the picture as plan and coding say (null: baseline JFIF at quality);
+// tells what it wrote.
+TJpegCoding EncodeAs(const TBitmap& bmp, int quality, const TJpegCoding* coding, const TPlan& plan,
+                     std::vector<uint8_t>& out) {
   auto enc = std::make_unique<TEncoder>();
   TEncoder& e = *enc;
-  if (!Guarded(e.Err, [&] { jpeg_create_compress(&e.Info); })) Fail(e.Err);
-  e.Dest.Pub.init_destination = InitDestination;
-  e.Dest.Pub.empty_output_buffer = EmptyOutput;
-  e.Dest.Pub.term_destination = TermDestination;
-  e.Dest.Out = &out;
-  e.Info.dest = &e.Dest.Pub;
+  e.Create(out);
   e.Info.image_width = JDIMENSION(bmp.Width());
   e.Info.image_height = JDIMENSION(bmp.Height());
-  e.Info.input_components = 3;
-  e.Info.in_color_space = JCS_EXT_BGR;
+  const bool wide = bmp.PixelFormat() == pf32bit;
+  e.Info.input_components = wide ? 4 : 3;
+  e.Info.in_color_space = wide ? JCS_EXT_BGRX : JCS_EXT_BGR;
   const int h = bmp.Height();
   std::vector<JSAMPROW> rows(static_cast<size_t>(h));
   for (int y = 0; y < h; ++y) rows[size_t(y)] = const_cast<JSAMPROW>(bmp.ScanLine(y));
-  quality = std::clamp(quality, 1, 100);
-  const bool gray = coding && coding->ColorSpace == JCS_GRAYSCALE && AllGray(bmp);
-  const TPlan plan = PlanEncoding(coding, quality, samePicture, gray, bmp.Width(), bmp.Height());
 
   bool ok = Guarded(e.Err, [&] {
     jpeg_set_defaults(&e.Info);
@@ -302,7 +137,25 @@ TJpegCoding Encode(const TBitmap& bmp, int quality, const TJpegCoding* coding, b
     jpeg_finish_compress(&e.Info);
   });
   if (!ok) Fail(e.Err);
-  return WrittenCoding(e.Info, plan, quality);
+  PlaceMarkersAfterScans(out, plan);
+  TJpegCoding written = WrittenCoding(e.Info, plan, quality);
+  return written;
+}
+
+TJpegCoding Encode(const TBitmap& bmp, int quality, const TJpegCoding* coding, bool samePicture, bool turned,
+                   std::vector<uint8_t>& out) {
+  quality = std::clamp(quality, 1, 100);
+  const bool gray = coding && coding->ColorSpace == JCS_GRAYSCALE && AllGray(bmp);
+  TPlan plan = PlanEncoding(coding, quality, samePicture, turned, gray, bmp.Width(), bmp.Height());
+  if (plan.Script.empty()) return EncodeAs(bmp, quality, coding, plan, out);
+  try {
+    return EncodeAs(bmp, quality, coding, plan, out);
+  } catch (const EJpegError&) {
+    // A script libjpeg takes from a file but will not write: its own progression.
+    plan.Script.clear();
+    out.clear();
+    return EncodeAs(bmp, quality, coding, plan, out);
+  }
 }
 
 }  // namespace
@@ -313,16 +166,29 @@ TJPEGImage::~TJPEGImage() = default;
 void TJPEGImage::SetWidth(int) { throw EInvalidGraphicOperation("Cannot change the size of a JPEG image"); }
 void TJPEGImage::SetHeight(int) { throw EInvalidGraphicOperation("Cannot change the size of a JPEG image"); }
 
+const std::vector<uint8_t>& TJPEGImage::Data() const {
+  static const std::vector<uint8_t> none;
+  return FData ? *FData : none;
+}
+
 void TJPEGImage::SetQuality(int q) {
   if (q == FQuality) return;
   FQuality = q;
-  FData.clear();  // the next save encodes with the new quality
+  FData.reset();  // the next save encodes with the new quality
 }
 
 void TJPEGImage::SetCoding(std::shared_ptr<const TJpegCoding> coding, bool samePicture) {
   FCoding = std::move(coding);
   FSamePicture = samePicture;
-  FData.clear();
+  FData.reset();
+}
+
+void TJPEGImage::KeepBlocks(std::shared_ptr<const std::vector<uint8_t>> file,
+                            std::shared_ptr<jpeg::TKeptBlocks> blocks, const TPictureEdits& edits) {
+  FKeptFile = std::move(file);
+  FKept = std::move(blocks);
+  FEdits = edits;
+  FData.reset();
 }
 
 void TJPEGImage::Assign(const TPersistent& source) {
@@ -330,7 +196,7 @@ void TJPEGImage::Assign(const TPersistent& source) {
     if (jpeg == this) return;
     auto copy = std::make_unique<TBitmap>();
     copy->Assign(*jpeg->FBitmap);
-    std::vector<uint8_t> data = jpeg->FData;
+    std::shared_ptr<const std::vector<uint8_t>> data = jpeg->FData;
     FBitmap = std::move(copy);
     FData = std::move(data);
     FCoding = jpeg->FCoding;
@@ -339,13 +205,15 @@ void TJPEGImage::Assign(const TPersistent& source) {
     Changed();
   } else if (auto* bmp = dynamic_cast<const TBitmap*>(&source)) {
     auto copy = std::make_unique<TBitmap>();
-    copy->Assign(*bmp);
-    copy->SetPixelFormat(pf24bit);
+    copy->Assign(*bmp);  // 32 bits stay, sharing the pixels: the coder reads them as they are
+    if (copy->PixelFormat() != pf32bit) copy->SetPixelFormat(pf24bit);
     copy->SetPalette(nullptr);
     copy->SetTransparent(false);
     FBitmap = std::move(copy);
-    FData.clear();
+    FData.reset();
     FSamePicture = false;
+    FKeptFile.reset();
+    FKept.reset();
     Changed();
   } else {
     TGraphic::Assign(source);
@@ -369,9 +237,11 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
   if (n > 0) stream.ReadBuffer(data.data(), n);
   bool cutShort = false;
   auto coding = std::make_shared<TJpegCoding>();
-  FBitmap = Decode(data.data(), data.size(), *coding, cutShort);
+  std::shared_ptr<jpeg::TKeptBlocks> kept;
+  FBitmap = jpeg::Decode(data.data(), data.size(), *coding, cutShort, kept);
+  FKept = std::move(kept);
   FCutShort = cutShort;
-  FData = std::move(data);
+  FData = std::make_shared<const std::vector<uint8_t>>(std::move(data));
   FQuality = coding->Quality;
   FCoding = std::move(coding);
   FSamePicture = true;
@@ -379,15 +249,29 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
 }
 
 void TJPEGImage::SaveToStream(TStream& stream) {
-  if (FData.empty()) {
+  if (!FData) {
     std::vector<uint8_t> out;
-    auto written = std::make_shared<TJpegCoding>(Encode(*FBitmap, FQuality, FCoding.get(), FSamePicture, out));
+    auto written = std::make_shared<TJpegCoding>();
+    bool kept = false;
+    try {
+      kept = FKeptFile && FCoding && RecodeBlocks(*FKeptFile, FKept, *FCoding, *FBitmap, FEdits, FQuality, out, *written);
+    } catch (const EJpegError&) {
+      // Files libjpeg reads but will not transcode (a table redefined for
+      // another component): coded whole.
+      out.clear();
+    }
+    if (!kept) {
+      FKept.reset();
+      *written = Encode(*FBitmap, FQuality, FCoding.get(), FSamePicture, FEdits.Turn != trNone, out);
+    }
+    FKeptFile.reset();
+    FEdits = {};
     stream.WriteBuffer(out.data(), int64_t(out.size()));
-    FData = std::move(out);
+    FData = std::make_shared<const std::vector<uint8_t>>(std::move(out));
     FCoding = std::move(written);
     FSamePicture = true;
   } else {
-    stream.WriteBuffer(FData.data(), int64_t(FData.size()));
+    stream.WriteBuffer(FData->data(), int64_t(FData->size()));
   }
 }
 

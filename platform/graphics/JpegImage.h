@@ -1,5 +1,5 @@
 #pragma once
-// The JPEG graphic over libjpeg: decodes to a 24-bit bitmap, encodes as the
+// The JPEG graphic over libjpeg: decodes to a 32-bit bitmap, encodes as the
 // file it was read from was coded, or baseline JFIF with a quality.
 // libjpeg's errors become EJpegError "JPEG error: <text>".
 #include <array>
@@ -10,8 +10,13 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphic.h"
+#include "platform/graphics/PictureEdits.h"
 
 namespace plat {
+
+namespace jpeg {
+struct TKeptBlocks;
+}
 
 // How a JPEG file is coded, as libjpeg read or wrote it.
 struct TJpegCoding {
@@ -27,6 +32,15 @@ struct TJpegCoding {
   bool Progressive = false;
   bool Arithmetic = false;
   int RestartInterval = 0;  // in MCUs
+  bool Optimized = false;   // Huffman tables made for the picture, not the standard ones
+  // The scans in file order: the components (indices) each codes, the
+  // coefficients Ss..Se and the bits Ah, Al of successive approximation.
+  struct TScan {
+    int Count = 0;
+    std::array<int, 4> Components{};
+    int Ss = 0, Se = 63, Ah = 0, Al = 0;
+  };
+  std::vector<TScan> Scans;
   bool Jfif = false;
   int JfifMajor = 1, JfifMinor = 1, DensityUnit = 0, XDensity = 1, YDensity = 1;
   bool Adobe = false;
@@ -34,6 +48,7 @@ struct TJpegCoding {
   struct TMarker {
     int Code = 0;
     std::vector<uint8_t> Data;
+    int AfterScan = 0;  // how many scans come before it
   };
   std::vector<TMarker> Markers;
   int Width = 0, Height = 0;  // of the picture the markers describe
@@ -57,7 +72,7 @@ public:
   int Quality() const { return FQuality; }
   void SetQuality(int q);
 
-  // The decoded picture, pf24bit.
+  // The picture: pf32bit as decoded (the fourth bytes 0) or assigned, else pf24bit.
   const TBitmap& Bitmap() const { return *FBitmap; }
 
   // The coding of the last load or encoding; null for a new picture.
@@ -66,10 +81,25 @@ public:
   // progression and markers; samePicture tells that its pixels are still
   // those the markers describe (thumbnails stay).
   void SetCoding(std::shared_ptr<const TJpegCoding> coding, bool samePicture);
+  // The next encoding keeps the 8 x 8 blocks of file, which Coding()
+  // describes, that edits did not reach, or turns them all, where it can:
+  // when the size stays, the colour space is one the picture can be coded in
+  // and at most half of the blocks are coded anew; a turn needs a picture of
+  // whole blocks and no other edit. Otherwise it codes the whole picture.
+  // blocks: the file's coefficients as KeptBlocks() gave them, or null to
+  // read them from file again; the encoding codes the edited ones into them.
+  void KeepBlocks(std::shared_ptr<const std::vector<uint8_t>> file, std::shared_ptr<jpeg::TKeptBlocks> blocks,
+                  const TPictureEdits& edits);
+  // The coefficients of the last load, or of the last encoding that kept
+  // blocks, for the next KeepBlocks; null otherwise.
+  const std::shared_ptr<jpeg::TKeptBlocks>& KeptBlocks() const { return FKept; }
   // The bytes of the last load or save; empty once something was assigned.
-  const std::vector<uint8_t>& Data() const { return FData; }
+  const std::vector<uint8_t>& Data() const;
+  // The same bytes, shared (null when empty).
+  const std::shared_ptr<const std::vector<uint8_t>>& SharedData() const { return FData; }
 
-  // From a TBitmap: a 24-bit copy, encoded on the next save. From a TJPEGImage: a full copy.
+  // From a TBitmap: a 32-bit one shared, any other as a 24-bit copy, encoded
+  // on the next save. From a TJPEGImage: a full copy.
   void Assign(const TPersistent& source) override;
   void Draw(TCanvas& canvas, const TRect& r) override;
   // Reads the rest of the stream; on failure the picture is left as it was.
@@ -89,11 +119,14 @@ protected:
 
 private:
   std::unique_ptr<TBitmap> FBitmap;
-  std::vector<uint8_t> FData;  // compressed bytes of the last load or save, empty once assigned
+  std::shared_ptr<const std::vector<uint8_t>> FData;  // of the last load or save, null once assigned
   std::shared_ptr<const TJpegCoding> FCoding;
   int FQuality = 90;
   bool FSamePicture = false;
   bool FCutShort = false;
+  std::shared_ptr<const std::vector<uint8_t>> FKeptFile;  // whose blocks the next encoding keeps
+  std::shared_ptr<jpeg::TKeptBlocks> FKept;
+  TPictureEdits FEdits;
 };
 
 // The JPEG library the program runs with and its version, for the credits.

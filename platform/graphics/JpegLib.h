@@ -2,6 +2,7 @@
 // Private to the JPEG graphic: libjpeg's error handling and the coding kept
 // between a load and a save.
 #include <csetjmp>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,12 +34,74 @@ bool Guarded(TErrorManager& err, F&& f) {
 }
 
 [[noreturn]] void Fail(const std::string& message);
+[[noreturn]] void Fail(const TErrorManager& err);
+
+// No pixel of r has colour: B, G and R alike (24 or 32 bits).
+bool AllGray(const TBitmap& bmp, const TRect& r);
+
+// Bound on libjpeg's own buffers (a progressive picture's coefficients).
+constexpr int64_t kMaxBytes = int64_t(1) << 30;
+// libjpeg-turbo's own tools stop at this many scans.
+constexpr int kMaxScans = 500;
+
+// Watches the scans as libjpeg reads them: refuses too many, and records
+// each one and how many markers came before it.
+struct TScanWatch {
+  jpeg_progress_mgr Pub{};
+  std::vector<TJpegCoding::TScan> Scans;  // reserved: libjpeg must not meet a throw
+  std::vector<size_t> MarkersBefore;
+  int Seen = 0;
+};
+void WatchScans(jpeg_decompress_struct& d, TScanWatch& watch);
+// After jpeg_read_header: the first scan.
+void NoteFirstScan(jpeg_decompress_struct& d, TScanWatch& watch);
+
+// The structs start zeroed, so destroying is safe even when creating failed.
+struct TDecoder {
+  TErrorManager Err{};
+  jpeg_decompress_struct Info{};
+  TScanWatch Watch;
+  TDecoder() {
+    InitErrors(Err);
+    Info.err = &Err.Pub;
+    Watch.Scans.reserve(kMaxScans + 1);
+    Watch.MarkersBefore.reserve(kMaxScans + 1);
+  }
+  ~TDecoder() { jpeg_destroy_decompress(&Info); }
+};
+
+// Collects libjpeg's output in a vector; growing it is the only thing that can
+// throw, and that is turned into a libjpeg error before it reaches libjpeg.
+struct TDestination {
+  jpeg_destination_mgr Pub;
+  std::vector<uint8_t>* Out;
+  uint8_t Buffer[65536];
+};
+
+struct TEncoder {
+  TErrorManager Err{};
+  jpeg_compress_struct Info{};
+  TDestination Dest{};
+  TEncoder() {
+    InitErrors(Err);
+    Info.err = &Err.Pub;
+  }
+  ~TEncoder() { jpeg_destroy_compress(&Info); }
+  // jpeg_create_compress with the output going to out.
+  void Create(std::vector<uint8_t>& out);
+};
+
+// The picture (32 bits) and the coding of a file; for a colour space a save
+// can keep blocks of, the decoder holding the file's coefficients.
+std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& coding, bool& cutShort,
+                                std::shared_ptr<TKeptBlocks>& kept);
 
 // Markers libjpeg keeps for the coding: every APPn and COM segment.
 void SaveMarkers(jpeg_decompress_struct& d);
-// What the decompressor read from the headers; the markers once it has read the whole file.
+// What the decompressor read from the headers; the markers, scans and
+// Huffman tables once it has read the whole file.
 TJpegCoding ReadCoding(const jpeg_decompress_struct& d);
-void ReadMarkers(const jpeg_decompress_struct& d, TJpegCoding& coding);
+void ReadMarkers(const jpeg_decompress_struct& d, const TScanWatch& watch, TJpegCoding& coding);
 
 // An encoding: the colour space coded, whether the coding's tables are used,
 // and the markers written after libjpeg's own, prepared before libjpeg runs.
@@ -46,12 +109,43 @@ struct TPlan {
   J_COLOR_SPACE Space = JCS_YCbCr;
   bool CodingTables = false;
   std::vector<TJpegCoding::TMarker> Markers;
+  std::vector<jpeg_scan_info> Script;  // the file's scans, when the encoding can follow them
 };
-TPlan PlanEncoding(const TJpegCoding* coding, int quality, bool samePicture, bool gray, int width, int height);
+// turned: the picture was rotated or mirrored since (it is shown as it stands).
+TPlan PlanEncoding(const TJpegCoding* coding, int quality, bool samePicture, bool turned, bool gray, int width,
+                   int height);
+// The file's progression and Huffman coding; the script is the plan's, kept
+// until the encoding ends. libjpeg may refuse a script that a decoder took:
+// the caller then codes again without it.
+void ApplyScans(jpeg_compress_struct& c, const TJpegCoding& coding, const TPlan& plan);
+// Segments revised for an edited picture (samePicture: its pixels are
+// still those the file held; turned: rotated or mirrored since).
+void ReviseExif(std::vector<uint8_t>& data, bool samePicture, bool turned, int width, int height);
+void ReviseXmp(std::vector<uint8_t>& data, bool turned, int width, int height);
+void DropPhotoshopThumbnails(std::vector<uint8_t>& data);
+// The markers that stood after a scan, put after the same scan of out.
+void PlaceMarkersAfterScans(std::vector<uint8_t>& out, const TPlan& plan);
 // Between jpeg_set_defaults and jpeg_start_compress; then the markers after it.
 void ApplyPlan(jpeg_compress_struct& c, const TJpegCoding* coding, const TPlan& plan, int quality);
 void WriteMarkers(jpeg_compress_struct& c, const TPlan& plan);
 // What an encoding wrote, to code the next one as it.
 TJpegCoding WrittenCoding(const jpeg_compress_struct& c, const TPlan& plan, int quality);
+
+// A decoder kept after reading a file, with its coefficients.
+struct TKeptBlocks {
+  std::unique_ptr<TDecoder> Decoder;
+  jvirt_barray_ptr* Blocks = nullptr;
+};
+
+// The colour spaces whose blocks a save can keep.
+bool CanKeepBlocks(const TJpegCoding& coding);
+
+// The file coded again keeping its blocks outside the edits, or turned;
+// false where that cannot be done (the caller codes the whole picture).
+// kept: the file's coefficients, or null to read them from file; it then
+// holds those written, or null after a turn or a failure.
+bool RecodeBlocks(const std::vector<uint8_t>& file, std::shared_ptr<TKeptBlocks>& kept, const TJpegCoding& coding,
+                  const TBitmap& picture, const TPictureEdits& edits, int quality, std::vector<uint8_t>& out,
+                  TJpegCoding& written);
 
 }  // namespace plat::jpeg

@@ -10,6 +10,7 @@
 #include "platform/graphics/JpegImage.h"
 #include "platform/system/Exceptions.h"
 #include "testsupport/CodecsTestUtil.h"
+#include "testsupport/PeerTools.h"
 
 using namespace plat;
 using namespace codecs_test;
@@ -114,7 +115,7 @@ TEST(CodecsJpeg, RoundTripAtTwoQualities) {
     back.Assign(j);
     ASSERT_EQ(back.Width(), 64);
     ASSERT_EQ(back.Height(), 48);
-    EXPECT_EQ(back.PixelFormat(), pf24bit);
+    EXPECT_EQ(back.PixelFormat(), pf32bit);
     EXPECT_LT(MeanError(*pic, back), maxError);
   }
 }
@@ -152,7 +153,7 @@ TEST(CodecsJpeg, DecodesOtherColourSpacesToRgb) {
     LoadInto(j, EncodeRaw(16, 8, c.Components, c.In, c.File, c.Progressive, c.Pixel));
     ASSERT_EQ(j.Width(), 16);
     ASSERT_EQ(j.Height(), 8);
-    EXPECT_EQ(j.Bitmap().PixelFormat(), pf24bit);
+    EXPECT_EQ(j.Bitmap().PixelFormat(), pf32bit);
     TColor got = j.Bitmap().PixelColor(5, 5);
     EXPECT_NEAR(GetRValue(got), GetRValue(c.Expected), 3);
     EXPECT_NEAR(GetGValue(got), GetGValue(c.Expected), 3);
@@ -272,30 +273,38 @@ Bytes WithApp1(Bytes jpeg, const std::string& body) {
   return jpeg;
 }
 
-std::string SavedExif(TJPEGImage& j) {
-  TJPEGImage back;
-  LoadInto(back, Save(j));
-  for (const auto& m : back.Coding()->Markers)
-    if (m.Code == 0xE1) return std::string(m.Data.begin(), m.Data.end());
-  return "";
+// What exiftool reads of the EXIF a save writes: orientation, size and the
+// thumbnail's IFD, one tag a line.
+std::string ExifRead(TJPEGImage& j) {
+  char path[] = "/tmp/brixel-exif-XXXXXX";
+  const int fd = ::mkstemp(path);
+  const Bytes b = Save(j);
+  const bool written = fd >= 0 && ::write(fd, b.data(), b.size()) == ssize_t(b.size());
+  if (fd >= 0) ::close(fd);
+  EXPECT_TRUE(written);
+  const std::string out = fixtures::StdoutOf(
+      "exiftool -q -q -S -G1 -a -n -Orientation -ExifImageWidth -ExifImageHeight -IFD1:all '" + std::string(path) + "'");
+  ::unlink(path);
+  return out;
 }
 
 }  // namespace
 
-// An edit codes the EXIF again with its orientation, the new size and no
+// An edit keeps the EXIF's orientation, gives it the new size and no
 // thumbnail of the old pixels; a new quality alone keeps the thumbnail.
 TEST(CodecsJpeg, EditedPictureRevisesItsExif) {
+  ASSERT_TRUE(fixtures::HaveTool("exiftool"));
   const Bytes file = WithApp1(Encode(*TestPicture(16, 8), 80), Exif(16, 8));
   TJPEGImage j;
   LoadInto(j, file);
   j.SetQuality(60);
-  EXPECT_EQ(SavedExif(j), Exif(16, 8));
+  EXPECT_EQ(ExifRead(j),
+            "[IFD0] Orientation: 6\n[ExifIFD] ExifImageWidth: 16\n[ExifIFD] ExifImageHeight: 8\n"
+            "[IFD1] Compression: 6\n");
 
   LoadInto(j, file);
   j.Assign(*TestPicture(24, 8));
-  std::string revised = Exif(24, 8);
-  revised[6 + 34] = revised[6 + 35] = 0;  // IFD0's link to IFD1
-  EXPECT_EQ(SavedExif(j), revised);
+  EXPECT_EQ(ExifRead(j), "[IFD0] Orientation: 6\n[ExifIFD] ExifImageWidth: 24\n[ExifIFD] ExifImageHeight: 8\n");
   EXPECT_EQ(j.Coding()->Width, 24);
 }
 

@@ -1,0 +1,229 @@
+// Reading a JPEG file: what its scans justify, checked before libjpeg
+// allocates for the picture, and the decoding into 32-bit pixels.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include <jerror.h>
+
+#include "platform/graphics/JpegLib.h"
+#include "platform/system/Exceptions.h"
+
+namespace plat::jpeg {
+
+namespace {
+
+// Huffman coding spends at least a bit on every 8 x 8 block of the most
+// finely sampled component, so the scans of a file hold at most 512 pixels
+// per byte. Arithmetic coding can pack more; such pictures are refused beyond that.
+constexpr int64_t kMaxPixelsPerByte = 512;
+// Progressive files may hold any number of scans, each a pass over its
+// components' 8 x 8 blocks. libjpeg-turbo's own tools stop at 500 scans; the
+// blocks of all scans together are held to some 16 passes over the largest
+// picture, which leaves room for every common progression there.
+constexpr int64_t kMaxScanBlocks = int64_t(1) << 26;
+
+std::string TooManyScans() { return "the picture has more than " + std::to_string(kMaxScans) + " scans"; }
+
+void NoteScan(jpeg_decompress_struct& d, TScanWatch& w) {
+  if (w.Scans.size() == w.Scans.capacity()) return;
+  TJpegCoding::TScan scan;
+  scan.Count = std::min(d.comps_in_scan, MAX_COMPS_IN_SCAN);
+  for (int k = 0; k < scan.Count; ++k) scan.Components[size_t(k)] = int(d.cur_comp_info[k] - d.comp_info);
+  scan.Ss = d.Ss;
+  scan.Se = d.Se;
+  scan.Ah = d.Ah;
+  scan.Al = d.Al;
+  w.Scans.push_back(scan);
+  size_t markers = 0;
+  for (jpeg_saved_marker_ptr m = d.marker_list; m; m = m->next) ++markers;
+  w.MarkersBefore.push_back(markers);
+}
+
+// Stops libjpeg at a scan past the limit that the count before decoding
+// missed; notes each new scan.
+void CheckScans(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kMaxScans) {
+    auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
+    std::snprintf(err->Message, JMSG_LENGTH_MAX, "%s", TooManyScans().c_str());
+    std::longjmp(err->Jump, 1);
+  }
+  auto* w = reinterpret_cast<TScanWatch*>(d->progress);
+  if (d->input_scan_number > w->Seen) {
+    w->Seen = d->input_scan_number;
+    NoteScan(*d, *w);
+  }
+}
+
+bool IsMarker(uint8_t b) { return b != 0x00 && b != 0xFF && (b < 0xD0 || b > 0xD7); }
+
+// The scans from the first one's coded data on, where libjpeg stopped
+// reading the headers, found as libjpeg goes on to read them: coded data runs
+// to the next marker (restart markers are part of it), segments are skipped
+// by their length. Only the coded data justifies pixels.
+struct TScanWork {
+  int Scans = 1;
+  int64_t Blocks = 0;
+  int64_t Bytes = 0;
+};
+
+int64_t ScanBlocks(const jpeg_component_info& c) { return int64_t(c.width_in_blocks) * c.height_in_blocks; }
+
+TScanWork CountScans(const uint8_t* data, size_t size, const jpeg_decompress_struct& info) {
+  TScanWork work;
+  for (int k = 0; k < info.comps_in_scan; ++k) work.Blocks += ScanBlocks(*info.cur_comp_info[k]);
+  bool coded = true;
+  size_t i = 0;
+  while (i < size) {
+    if (data[i] != 0xFF || i + 1 == size || !IsMarker(data[i + 1])) {
+      work.Bytes += coded;
+      ++i;
+      continue;
+    }
+    const uint8_t marker = data[i + 1];
+    if (marker == 0xD9) break;
+    coded = false;
+    if (marker == 0x01 || marker == 0xD8 || i + 3 >= size) {
+      i += 2;
+      continue;
+    }
+    const size_t length = size_t(data[i + 2]) << 8 | data[i + 3];
+    if (marker == 0xDA && i + 4 < size) {
+      ++work.Scans;
+      coded = true;
+      for (size_t k = 0; k < data[i + 4] && i + 5 + 2 * k < size; ++k)
+        for (int c = 0; c < info.num_components; ++c)
+          if (info.comp_info[c].component_id == data[i + 5 + 2 * k]) work.Blocks += ScanBlocks(info.comp_info[c]);
+    }
+    i += 2 + std::max<size_t>(length, 2);
+  }
+  return work;
+}
+
+// After the headers, before anything is allocated for the picture.
+void CheckScanWork(const uint8_t* data, size_t size, const jpeg_decompress_struct& info) {
+  const int64_t w = info.image_width, h = info.image_height;
+  if (w * h > MaxPicturePixels) Fail(PictureTooLarge(w, h));
+  const size_t headers = size - info.src->bytes_in_buffer;
+  const TScanWork work = CountScans(data + headers, size - headers, info);
+  if (w * h > SmallPicturePixels && w * h > kMaxPixelsPerByte * work.Bytes)
+    Fail(PictureTooLarge(w, h) + " for its " + std::to_string(work.Bytes) + " bytes of scan data");
+  if (work.Scans > kMaxScans) Fail(TooManyScans());
+  if (work.Blocks > kMaxScanBlocks)
+    Fail("a picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels in " +
+         std::to_string(work.Scans) + " scans is too much work");
+}
+
+// Adobe writes CMYK inverted; plain CMYK holds ink amounts. In place: a
+// CMYK pixel becomes B, G, R, 0.
+void CmykToBgr(uint8_t* p, int width, bool inverted) {
+  for (int x = 0; x < width; ++x, p += 4) {
+    unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+    if (!inverted) {
+      c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k;
+    }
+    p[0] = uint8_t((y * k + 127) / 255);
+    p[1] = uint8_t((m * k + 127) / 255);
+    p[2] = uint8_t((c * k + 127) / 255);
+    p[3] = 0;
+  }
+}
+
+// libjpeg fills the fourth byte with 255: drawn pixels have 0 there.
+void ClearFourthBytes(uint8_t* p, int width) {
+  auto* q = reinterpret_cast<uint32_t*>(p);
+  for (int x = 0; x < width; ++x) q[x] &= 0x00FFFFFFu;
+}
+
+}  // namespace
+
+void WatchScans(jpeg_decompress_struct& d, TScanWatch& w) {
+  w.Pub.progress_monitor = CheckScans;
+  d.progress = &w.Pub;
+}
+
+void NoteFirstScan(jpeg_decompress_struct& d, TScanWatch& w) {
+  w.Seen = std::max(1, d.input_scan_number);
+  NoteScan(d, w);
+}
+
+// The picture and the coding libjpeg read: tables, sampling and markers;
+// for a colour space a save can keep blocks of, the decoder with the file's
+// coefficients.
+std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& coding, bool& cutShort,
+                                std::shared_ptr<TKeptBlocks>& kept) {
+  if (size == 0) Fail("the file is empty");
+  auto decoder = std::make_unique<TDecoder>();
+  TDecoder& d = *decoder;
+  bool ok = Guarded(d.Err, [&] {
+    jpeg_create_decompress(&d.Info);
+    d.Info.mem->max_memory_to_use = long(kMaxBytes);
+    WatchScans(d.Info, d.Watch);
+    SaveMarkers(d.Info);
+    jpeg_mem_src(&d.Info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&d.Info, TRUE);
+    NoteFirstScan(d.Info, d.Watch);
+  });
+  if (!ok) Fail(d.Err);
+
+  const bool cmyk = d.Info.jpeg_color_space == JCS_CMYK || d.Info.jpeg_color_space == JCS_YCCK;
+  d.Info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+  const int64_t w = d.Info.image_width, h = d.Info.image_height;
+  CheckScanWork(data, size, d.Info);
+  coding = ReadCoding(d.Info);
+  // Sequential files with every component in their first scan: the
+  // coefficients of others are read again when a save needs them.
+  const bool keep = CanKeepBlocks(coding) && !d.Info.progressive_mode && d.Info.comps_in_scan == d.Info.num_components;
+
+  // 32 bits, as the document holds it: it takes these pixels as they are.
+  auto bmp = std::make_unique<TBitmap>();
+  bmp->AllocateUnfilled(int(w), int(h), pf32bit);
+  std::vector<JSAMPROW> rows(static_cast<size_t>(h));
+  for (int y = 0; y < int(h); ++y) rows[size_t(y)] = bmp->ScanLine(y);
+  const bool inverted = d.Info.saw_Adobe_marker;
+  jvirt_barray_ptr* blocks = nullptr;
+
+  ok = Guarded(d.Err, [&] {
+    // Kept blocks: the whole file read first, its pixels from its coefficients.
+    d.Info.buffered_image = keep;
+    jpeg_start_decompress(&d.Info);
+    if (keep) {
+      for (int r = 0; r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED;) {
+        CheckScans(reinterpret_cast<j_common_ptr>(&d.Info));
+        r = jpeg_consume_input(&d.Info);
+      }
+      jpeg_start_output(&d.Info, d.Info.input_scan_number);
+    }
+    while (d.Info.output_scanline < d.Info.output_height) {
+      const JDIMENSION y = d.Info.output_scanline;
+      const JDIMENSION got = jpeg_read_scanlines(&d.Info, &rows[y], d.Info.output_height - y);
+      if (got == 0) return;  // cannot happen with a memory source; never spin
+      // The few rows libjpeg gave, while they are in the cache.
+      for (JDIMENSION r = y; r < y + got; ++r)
+        if (cmyk) CmykToBgr(rows[r], int(w), inverted);
+        else ClearFourthBytes(rows[r], int(w));
+    }
+    if (keep) {
+      jpeg_finish_output(&d.Info);
+      blocks = jpeg_read_coefficients(&d.Info);
+    } else {
+      // On to the end, for the markers after the scans.
+      for (int r = 0; r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED;) r = jpeg_consume_input(&d.Info);
+    }
+  });
+  if (!ok) Fail(d.Err);
+  // Before finishing: that frees the saved markers.
+  ReadMarkers(d.Info, d.Watch, coding);
+  cutShort = d.Err.CutShort;
+  if (keep && blocks) {
+    kept = std::make_shared<TKeptBlocks>();
+    kept->Blocks = blocks;
+    kept->Decoder = std::move(decoder);
+  } else if (!Guarded(d.Err, [&] { jpeg_finish_decompress(&d.Info); })) {
+    Fail(d.Err);
+  }
+  return bmp;
+}
+
+}  // namespace plat::jpeg
