@@ -368,6 +368,13 @@ void WriteGifPicture(TGIFImage& picture, const TSelectBitmap& image, const TFram
   TPrepared now;
   now.Prepare(image, way, w, h, screen.Shown());
   screen.Write(way, now, nullptr);
+  // A control block that says nothing is left out: a viewer's own delay
+  // stands, and a file of one opaque picture stays GIF87a.
+  TGIFSubImage& g = *picture.Frames.FrameAt(0);
+  TGIFGraphicControlExtension* control = g.GraphicControl;
+  if (control && !control->HasTransparency() && control->DisposalMethod() == 0 && control->FrameDelay() == 0 &&
+      !control->UserInput())
+    delete control;
   FinishFrameCodes(picture, &screen.Sizes);
 }
 

@@ -1,6 +1,7 @@
 // The single-frame GIF document.
 #include "documents/DocumentFiles.h"
 #include "documents/GifDocuments.h"
+#include "documents/GifKept.h"
 #include "documents/GifParts.h"
 
 TWorkGifImage::TWorkGifImage() {
@@ -86,12 +87,20 @@ void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, co
   ReadFrameComments(first, Comments);
   ReadEndComments(*picture, EndComments);
   TWorkImage::LoadFromFile(path);
+  KeepPicture(*this, reading.Bytes, !reading.CutShort && !reading.Unread);
   // A single picture keeps what of its pixels the file holds.
   if (reading.CutShort) WarnCutShort(path);
+  if (reading.Unread) WarnUnread(path, 1);
 }
 
 void TWorkGifImage::SaveToFile(const std::string& path) {
   ConfirmOverwrite(FileStamp, FileName, path);
+  plat::TMemoryStream kept;
+  if (WriteKeptPicture(*this, kept)) {
+    kept.SaveToFile(path);
+    TWorkImage::SaveToFile(path);
+    return;
+  }
   // Written as an animation's frame is: one picture of the whole screen, no delay, no disposal.
   const std::unique_ptr<TGIFImage> picture = NewGifPicture(Compression);
   LoadColorTable(picture->HeaderColorMap(), *GetPalette());

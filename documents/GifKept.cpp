@@ -326,3 +326,26 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   WriteGIFTrailer(out);
   return true;
 }
+
+void KeepPicture(TWorkGifImage& image, std::shared_ptr<const std::vector<uint8_t>> file, bool whole) {
+  image.Read = nullptr;
+  if (!file || !whole) return;
+  auto read = std::make_shared<TGifPictureRead>();
+  read->File = std::move(file);
+  read->Picture = PictureFingerprint(image);
+  read->Comments = CommentsFingerprint(image.Comments);
+  read->EndComments = CommentsFingerprint(image.EndComments);
+  read->Interlaced = image.Interlaced;
+  read->Compression = image.Compression;
+  image.Read = std::move(read);
+}
+
+bool WriteKeptPicture(const TWorkGifImage& image, plat::TStream& out) {
+  const TGifPictureRead* read = image.Read.get();
+  if (!read || image.Floating || image.Interlaced != read->Interlaced || image.Compression != read->Compression ||
+      CommentsFingerprint(image.Comments) != read->Comments ||
+      CommentsFingerprint(image.EndComments) != read->EndComments || PictureFingerprint(image) != read->Picture)
+    return false;
+  out.WriteBuffer(read->File->data(), int64_t(read->File->size()));
+  return true;
+}

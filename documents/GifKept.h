@@ -14,6 +14,7 @@
 
 class TGIFImage;
 class TGIFSubImage;
+class TWorkGifImage;
 class TWorkFrame;
 class TGifImageGroup;
 class TWorkGifFrame;
@@ -56,6 +57,14 @@ struct TGifFileRead {
   uint64_t Palette = 0;  // PaletteFingerprint of the group's palette as loaded
 };
 
+// A single picture as read, and what the document made of it.
+struct TGifPictureRead {
+  std::shared_ptr<const std::vector<uint8_t>> File;
+  uint64_t Picture = 0, Comments = 0, EndComments = 0;
+  bool Interlaced = false;
+  uint8_t Compression = 0;
+};
+
 // Keeps, while a group reads a file's frames, what the file held for each.
 class TGifKeeper {
 public:
@@ -91,3 +100,9 @@ uint64_t CommentsFingerprint(const plat::TStringList& comments);
 // frames. False when nothing of the file can be kept: none was read, or the
 // screen or the group's palette changed (the caller writes the group whole).
 bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out);
+
+// What the picture document holds of its file, taken when it has read it;
+// reading: what reading the file found wrong.
+void KeepPicture(TWorkGifImage& image, std::shared_ptr<const std::vector<uint8_t>> file, bool whole);
+// The file's own bytes, when the document still shows what it read.
+bool WriteKeptPicture(const TWorkGifImage& image, plat::TStream& out);

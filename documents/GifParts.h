@@ -14,6 +14,7 @@
 struct TGifReading {
   bool CutShort = false;                     // the data ends before the trailer
   const TGIFSubImage* FirstCutFrame = nullptr;  // the frame whose pixels the end cut, if any
+  bool Unread = false;  // bytes after the frames could not be read
   // The bytes read, for what the document keeps of the file.
   std::shared_ptr<const std::vector<uint8_t>> Bytes;
 };
@@ -24,6 +25,9 @@ std::unique_ptr<TGIFImage> ReadGifPicture(const std::string& path, TGifReading* 
 int WholeFrames(TGIFImage& picture, const TGifReading& reading);
 // Tells the user the file was cut short and what of it was kept.
 void WarnCutShort(const std::string& path);
+// Tells the user what of the file was read when bytes after its frames
+// could not be: frames of the document, the last of them shown as read.
+void WarnUnread(const std::string& path, int frames);
 // A document makes pictures of the whole logical screen of a picture just
 // read, checked before any is made. Pictures that, with the frames read,
 // would take more than plat::MaxDocumentBytes raise GIFException
