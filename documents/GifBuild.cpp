@@ -346,17 +346,23 @@ std::vector<uint32_t> FrameShows(const TWorkFrame& frame, int w, int h) {
   return std::move(prepared.Shows);
 }
 
-void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown) {
+void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown,
+                      bool ownTables) {
   const int n = group.Count(), w = picture.Width(), h = picture.Height();
   if (first >= n) return;
+  const auto way = [&](int i) {
+    TFrameWay v = WayOf(*group.GetFrame(i));
+    if (ownTables) v.GlobalTable = false;
+    return v;
+  };
   TScreenWriter screen(picture, w, h, std::move(shown), first);
   for (int i = std::max(first, 1); i < n && !screen.ShowsThrough; ++i) screen.ShowsThrough = group.GetFrame(i)->GetTransparent();
   auto now = std::make_unique<TPrepared>(), next = std::make_unique<TPrepared>();
-  now->Prepare(*group.GetFrame(first), WayOf(*group.GetFrame(first)), w, h, screen.Shown());
+  now->Prepare(*group.GetFrame(first), way(first), w, h, screen.Shown());
   for (int i = first; i < n; ++i) {
     // A smaller next frame keeps what this one shows; past it, this frame's own view stands in.
-    if (i + 1 < n) next->Prepare(*group.GetFrame(i + 1), WayOf(*group.GetFrame(i + 1)), w, h, now->Shows);
-    screen.Write(WayOf(*group.GetFrame(i)), *now, i + 1 < n ? next.get() : nullptr);
+    if (i + 1 < n) next->Prepare(*group.GetFrame(i + 1), way(i + 1), w, h, now->Shows);
+    screen.Write(way(i), *now, i + 1 < n ? next.get() : nullptr);
     std::swap(now, next);
   }
   FinishFrameCodes(picture, &screen.Sizes);

@@ -219,14 +219,15 @@ std::unique_ptr<TGIFImage> PictureOfHeader(const TImageGroup& group, const TGifF
 }
 
 // A kept frame that takes its colours from the global table shows other
-// colours once the table changed under the indices it holds.
-bool ContextKept(const TGifImageGroup& group, int kept, int tableBefore, int tableAfter) {
-  if (tableAfter == tableBefore) return true;
+// colours once the table grows under the indices it holds past its end (or
+// a file without one gains one): the frames written anew then take tables
+// of their own.
+bool GlobalTableHeld(const TGifImageGroup& group, int kept, int table) {
   for (int i = 0; i < kept; ++i) {
     const TGifFrameRead& r = *GifFrame(group, i)->Read;
-    if (!r.OwnTable && (tableBefore == 0 || r.MaxIndex >= tableBefore)) return false;
+    if (!r.OwnTable && (table == 0 || r.MaxIndex >= table)) return true;
   }
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -269,8 +270,9 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   if (kept == 0) shown.assign(size_t(w) * size_t(h), kScreenClear);
 
   const int tableCount = picture->HeaderColorMap().Count();
-  if (kept < n) WriteGroupFrames(*picture, group, kept, std::move(shown));
-  if (!ContextKept(group, kept, tableCount, picture->HeaderColorMap().Count())) return false;
+  const bool held = GlobalTableHeld(group, kept, tableCount);
+  if (kept < n) WriteGroupFrames(*picture, group, kept, std::move(shown), held);
+  if (held && picture->HeaderColorMap().Count() != tableCount) return false;
 
   // What changes of the kept frames' blocks.
   std::vector<TGIFKeptChange> changes(static_cast<size_t>(kept));

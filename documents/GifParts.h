@@ -121,8 +121,10 @@ void GroupScreen(const TImageGroup& group, int& w, int& h);
 std::vector<uint32_t> FrameShows(const TWorkFrame& frame, int w, int h);
 // Appends the group's frames from first on to the picture (its screen and
 // global table set), on a screen that shows `shown` before them; first is
-// also the index in the file of the first frame written.
-void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown);
+// also the index in the file of the first frame written. ownTables: each
+// frame gets a table of its own, the global one stays as it is.
+void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown,
+                      bool ownTables = false);
 // The image as the picture's only frame (its screen and global table set),
 // written as a group's frames are, late clears and all.
 void WriteGifPicture(TGIFImage& picture, const TSelectBitmap& image, const TFrameWay& way);
