@@ -346,10 +346,10 @@ std::vector<uint32_t> FrameShows(const TWorkFrame& frame, int w, int h) {
   return std::move(prepared.Shows);
 }
 
-void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown,
-                      bool ownTables) {
+int WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown,
+                     bool ownTables, const TResume& resume, std::vector<uint32_t>* left) {
   const int n = group.Count(), w = picture.Width(), h = picture.Height();
-  if (first >= n) return;
+  if (first >= n) return n;
   const auto way = [&](int i) {
     TFrameWay v = WayOf(*group.GetFrame(i));
     if (ownTables) v.GlobalTable = false;
@@ -359,13 +359,18 @@ void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, s
   for (int i = std::max(first, 1); i < n && !screen.ShowsThrough; ++i) screen.ShowsThrough = group.GetFrame(i)->GetTransparent();
   auto now = std::make_unique<TPrepared>(), next = std::make_unique<TPrepared>();
   now->Prepare(*group.GetFrame(first), way(first), w, h, screen.Shown());
-  for (int i = first; i < n; ++i) {
+  int i = first;
+  while (i < n) {
     // A smaller next frame keeps what this one shows; past it, this frame's own view stands in.
     if (i + 1 < n) next->Prepare(*group.GetFrame(i + 1), way(i + 1), w, h, now->Shows);
     screen.Write(way(i), *now, i + 1 < n ? next.get() : nullptr);
     std::swap(now, next);
+    ++i;
+    if (i < n && resume && resume(i, screen.Shown(), now->Shows)) break;
   }
   FinishFrameCodes(picture, &screen.Sizes);
+  if (left) *left = screen.Shown();
+  return i;
 }
 
 void WriteGifPicture(TGIFImage& picture, const TSelectBitmap& image, const TFrameWay& way) {
@@ -392,7 +397,7 @@ std::unique_ptr<TGIFImage> BuildGifImage(const TImageGroup& group) {
   if (w == 0 || h == 0) return picture;
   picture->SetWidth(w);
   picture->SetHeight(h);
-  WriteGroupFrames(*picture, group, 0, std::vector<uint32_t>(size_t(w) * size_t(h), kClear));
+  WriteGroupFrames(*picture, group, 0, std::vector<uint32_t>(size_t(w) * size_t(h), kClear), false, nullptr);
   if (auto* gifGroup = dynamic_cast<const TGifImageGroup*>(&group)) AddEndComments(*picture, gifGroup->EndComments);
   return picture;
 }

@@ -222,13 +222,64 @@ std::unique_ptr<TGIFImage> PictureOfHeader(const TImageGroup& group, const TGifF
 // colours once the table grows under the indices it holds past its end (or
 // a file without one gains one): the frames written anew then take tables
 // of their own.
-bool GlobalTableHeld(const TGifImageGroup& group, int kept, int table) {
-  for (int i = 0; i < kept; ++i) {
-    const TGifFrameRead& r = *GifFrame(group, i)->Read;
+bool GlobalTableHeld(const TGifImageGroup& group, const std::vector<char>& kept, int table) {
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (!kept[i]) continue;
+    const TGifFrameRead& r = *GifFrame(group, int(i))->Read;
     if (!r.OwnTable && (table == 0 || r.MaxIndex >= table)) return true;
   }
   return false;
 }
+
+}  // namespace
+
+namespace {
+
+// The screen the kept frame leaves for a frame written anew after it, with
+// its own disposal or another (disposal: -1 for its own); empty when none
+// gives what that frame needs.
+std::vector<uint32_t> Boundary(const TGifImageGroup& group, int kept, int& disposal, int w, int h) {
+  const TWorkGifFrame& last = *GifFrame(group, kept);
+  const std::vector<uint32_t> next = FrameShows(*group.GetFrame(kept + 1), w, h);
+  const int d = last.Read->Disposal;
+  std::vector<int> tries;
+  if (d < 2 || (d == 2 && last.Read->Transparent)) tries.push_back(d);
+  tries.push_back(1);
+  if (last.Read->Transparent) tries.push_back(2);
+  for (int t : tries)
+    if (std::vector<uint32_t> shown = ScreenAfter(last, t, next, w, h); !shown.empty()) {
+      disposal = t == d ? -1 : t;
+      return shown;
+    }
+  return {};
+}
+
+// The kept frame can follow frames written anew: the screen they leave shows
+// what the file's showed where the frame may draw nothing, and everywhere
+// when its disposal may bring that screen back. What a reader shows its own
+// way there stayed as the file left it.
+bool Resumes(const TGifFrameRead& r, const std::vector<uint32_t>& shown, const std::vector<uint32_t>& shows, int w,
+             int h) {
+  const bool covers = !r.Transparent && r.Disposal <= 2;
+  const int right = covers ? std::min(int(r.Left) + int(r.Width), w) : 0;
+  const int bottom = covers ? std::min(int(r.Top) + int(r.Height), h) : 0;
+  for (int y = 0; y < h; ++y) {
+    const size_t row = size_t(y) * size_t(w);
+    const bool drawn = y >= r.Top && y < bottom;
+    for (int x = 0; x < w; ++x) {
+      if (drawn && x >= r.Left && x < right) continue;
+      const uint32_t was = shown[row + size_t(x)];
+      if (was != kScreenUnknown && was != shows[row + size_t(x)]) return false;
+    }
+  }
+  return true;
+}
+
+// Frames written anew, from First up to Stop, in a picture of their own.
+struct TRun {
+  int First = 0, Stop = 0;
+  std::unique_ptr<TGIFImage> Picture;
+};
 
 }  // namespace
 
@@ -239,62 +290,83 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   GroupScreen(group, w, h);
   if (!file || n == 0 || w == 0 || h == 0) return false;
   // Frames written anew use the file's global table; colours it lacks join it.
-  std::unique_ptr<TGIFImage> picture = PictureOfHeader(group, *file);
+  const std::unique_ptr<TGIFImage> header = PictureOfHeader(group, *file);
   // A group whose screen, palette or compression changed is written anew.
-  if (picture->Width() != w || picture->Height() != h || PaletteFingerprint(*group.Palette) != file->Palette ||
+  if (header->Width() != w || header->Height() != h || PaletteFingerprint(*group.Palette) != file->Palette ||
       group.Compression != file->Compression)
     return false;
 
+  std::vector<char> unchanged(size_t(n), 0);
+  for (int i = 0; i < n; ++i) unchanged[size_t(i)] = Unchanged(group, i, w, h);
   int kept = 0;
-  while (kept < n && Unchanged(group, kept, w, h)) ++kept;
+  while (kept < n && unchanged[size_t(kept)]) ++kept;
   // The frame before the first one written anew leaves the screen that one
   // needs, with its own disposal or another; else it is written anew too.
+  std::vector<int> disposals(size_t(n), -1);
   std::vector<uint32_t> shown;
-  int boundary = -1;
-  while (kept > 0 && kept < n) {
-    const TWorkGifFrame& last = *GifFrame(group, kept - 1);
-    const std::vector<uint32_t> next = FrameShows(*group.GetFrame(kept), w, h);
-    const int d = last.Read->Disposal;
-    std::vector<int> tries;
-    if (d < 2 || (d == 2 && last.Read->Transparent)) tries.push_back(d);
-    tries.push_back(1);
-    if (last.Read->Transparent) tries.push_back(2);
-    for (int t : tries)
-      if (shown = ScreenAfter(last, t, next, w, h); !shown.empty()) {
-        boundary = t == d ? -1 : t;
-        break;
-      }
-    if (!shown.empty()) break;
+  while (kept > 0 && kept < n && (shown = Boundary(group, kept - 1, disposals[size_t(kept - 1)], w, h)).empty())
     --kept;
-  }
   if (kept == 0) shown.assign(size_t(w) * size_t(h), kScreenClear);
 
-  const int tableCount = picture->HeaderColorMap().Count();
-  const bool held = GlobalTableHeld(group, kept, tableCount);
-  if (kept < n) WriteGroupFrames(*picture, group, kept, std::move(shown), held);
-  if (held && picture->HeaderColorMap().Count() != tableCount) return false;
+  // After frames written anew, the file's frames are kept again from the
+  // first that finds the screen as the file left it for it: an edit costs
+  // the frames that show it, not every frame after it.
+  const int tableCount = header->HeaderColorMap().Count();
+  std::vector<char> keptFrames(unchanged);
+  const bool held = GlobalTableHeld(group, keptFrames, tableCount);
+  std::vector<TRun> runs;
+  int resumeFrom = 0;
+  const TResume resume = [&](int k, const std::vector<uint32_t>& screen, const std::vector<uint32_t>& shows) {
+    return k >= resumeFrom && unchanged[size_t(k)] && Resumes(*GifFrame(group, k)->Read, screen, shows, w, h);
+  };
+  for (int i = kept; i < n;) {
+    TRun run;
+    run.First = i;
+    run.Picture = PictureOfHeader(group, *file);
+    if (!runs.empty()) run.Picture->ScreenHeader.Assign(runs.back().Picture->ScreenHeader);
+    std::vector<uint32_t> left;
+    run.Stop = i = WriteGroupFrames(*run.Picture, group, i, std::move(shown), held, resume, &left);
+    runs.push_back(std::move(run));
+    int j = i;
+    while (j < n && unchanged[size_t(j)]) ++j;
+    if (j == n) break;
+    while (j > i && (shown = Boundary(group, j - 1, disposals[size_t(j - 1)], w, h)).empty()) --j;
+    if (j == i) {
+      // No kept frame leads into the next frame written anew: the frames
+      // written anew go on from here.
+      shown = std::move(left);
+      resumeFrom = i + 1;
+    } else {
+      i = j;
+    }
+  }
+  for (const TRun& run : runs)
+    for (int k = run.First; k < run.Stop; ++k) keptFrames[size_t(k)] = 0;
+  TGIFImage& last = runs.empty() ? *header : *runs.back().Picture;
+  if (held && last.HeaderColorMap().Count() != tableCount) return false;
 
   // What changes of the kept frames' blocks.
-  std::vector<TGIFKeptChange> changes(static_cast<size_t>(kept));
-  if (kept > 0) changes.back().Disposal = boundary;
+  std::vector<TGIFKeptChange> changes(static_cast<size_t>(n));
   // A reader that sees no transparent index in the first frame may show
   // nothing see-through after it: a first frame that covers the screen takes
   // an index none of its pixels holds.
-  const TGifFrameRead* first = kept > 0 ? GifFrame(group, 0)->Read.get() : nullptr;
+  const TGifFrameRead* first = keptFrames[0] ? GifFrame(group, 0)->Read.get() : nullptr;
   bool through = false;
-  for (int i = kept; i < n && !through; ++i) through = group.GetFrame(i)->GetTransparent();
+  for (int i = 0; i < n && !through; ++i) through = !keptFrames[size_t(i)] && group.GetFrame(i)->GetTransparent();
   if (first && through && !first->Transparent && first->Left == 0 && first->Top == 0 && first->Width >= w &&
       first->Height >= h)
     changes[0].Transparent = first->Spare;
   // One looping block: as read while the loop stays, else the frame written
   // anew first carries it, or one before the first frame kept.
   const bool loopChanged = group.LoopCount != file->LoopCount || group.LoopExtension != file->LoopExtension;
-  const bool newLoop = kept == 0 && WayOf(*group.GetFrame(0)).Loop;
+  const bool newLoop = !keptFrames[0] && WayOf(*group.GetFrame(0)).Loop;
   const bool loops = !newLoop && !loopChanged;
-  int version = kept < n ? 2 : 1;
-  for (int i = 0; i < kept; ++i) {
+  int version = runs.empty() ? 1 : 2;
+  for (int i = 0; i < n; ++i) {
+    if (!keptFrames[size_t(i)]) continue;
     const TWorkGifFrame& f = *GifFrame(group, i);
     TGIFKeptChange& c = changes[size_t(i)];
+    c.Disposal = disposals[size_t(i)];
     if (f.Delay != f.Read->Delay) c.Delay = Centiseconds(f.Delay);
     if (CommentsFingerprint(f.Comments) != f.Read->Comments) c.Comments = &f.Comments;
     if (!loops) c.Loop = TGIFKeptChange::lpDrop;
@@ -311,19 +383,22 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   TGIFHeader read(nullptr);
   read.ReadStart = 0, read.ReadEnd = file->HeaderEnd;
   WriteKeptHeader(out, bytes, read, version,
-                  picture->HeaderColorMap().Count() == tableCount ? nullptr : &picture->ScreenHeader);
-  for (int i = 0; i < kept; ++i) WriteKeptFrame(out, bytes, GifFrame(group, i)->Read->Record, changes[size_t(i)]);
-  {
-    // As TGIFImageList::SaveToStream holds it.
-    picture->HeldDepth = -1;
-    picture->HeldDepth = picture->MaxColorDepth();
-    for (int i = kept; i < n; ++i) {
-      if (const TWorkGifFrame* f = GifFrame(group, i); f && f->Read && f->Read->File == file->File)
-        WriteCarriedBlocks(out, bytes, f->Read->Record, loops);
-      picture->Frames.FrameAt(i - kept)->SaveToStream(out);
+                  last.HeaderColorMap().Count() == tableCount ? nullptr : &runs.back().Picture->ScreenHeader);
+  size_t r = 0;
+  for (int i = 0; i < n; ++i) {
+    if (keptFrames[size_t(i)]) {
+      WriteKeptFrame(out, bytes, GifFrame(group, i)->Read->Record, changes[size_t(i)]);
+      continue;
     }
-    picture->HeldDepth = -1;
+    while (runs[r].Stop <= i) ++r;
+    TGIFImage& picture = *runs[r].Picture;
+    if (const TWorkGifFrame* f = GifFrame(group, i); f && f->Read && f->Read->File == file->File)
+      WriteCarriedBlocks(out, bytes, f->Read->Record, loops);
+    // As TGIFImageList::SaveToStream holds it.
+    if (i == runs[r].First) picture.HeldDepth = -1, picture.HeldDepth = picture.MaxColorDepth();
+    picture.Frames.FrameAt(i - runs[r].First)->SaveToStream(out);
   }
+  for (TRun& run : runs) run.Picture->HeldDepth = -1;
   WriteKeptTail(out, bytes, file->Tail, endComments ? &group.EndComments : nullptr);
   WriteGIFTrailer(out);
   return true;

@@ -1,6 +1,7 @@
 #pragma once
 // Steps the GIF documents share: reading a file into a picture, colour
 // tables from palette records, pixels to table indices and comments.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,9 +123,14 @@ std::vector<uint32_t> FrameShows(const TWorkFrame& frame, int w, int h);
 // Appends the group's frames from first on to the picture (its screen and
 // global table set), on a screen that shows `shown` before them; first is
 // also the index in the file of the first frame written. ownTables: each
-// frame gets a table of its own, the global one stays as it is.
-void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown,
-                      bool ownTables = false);
+// frame gets a table of its own, the global one stays as it is. resume,
+// asked before each frame after the first with the screen the frames
+// written leave and what the frame shows, ends the writing there when it
+// says so. Answers the frame it ended before (the count when it wrote all);
+// left gets the screen the last frame written leaves.
+using TResume = std::function<bool(int frame, const std::vector<uint32_t>& shown, const std::vector<uint32_t>& shows)>;
+int WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown,
+                     bool ownTables, const TResume& resume, std::vector<uint32_t>* left = nullptr);
 // The image as the picture's only frame (its screen and global table set),
 // written as a group's frames are, late clears and all.
 void WriteGifPicture(TGIFImage& picture, const TSelectBitmap& image, const TFrameWay& way);
