@@ -74,12 +74,13 @@ const std::string& SameFrames(int frames) {
   return p;
 }
 
-void EditAndSave(benchmark::State& state, const std::string& file, int frame, int x, int y) {
+void EditAndSave(benchmark::State& state, const std::string& file, int frame, int x, int y, bool rle = false) {
   const std::string out = file + ".saved.gif";
   for (auto _ : state) {
     TGifImageGroup doc;
     doc.LoadFromFile(file);
     const auto start = std::chrono::steady_clock::now();
+    if (rle) doc.SetCompression(1);
     TWorkFrame& f = *doc.GetFrame(frame);
     f.Image->SetPixelColor(x, y, f.Image->PixelColor(x, y) ^ 0x0000FF);
     f.Image->Changed();
@@ -101,3 +102,9 @@ void BM_SameFramesPixelEditSave(benchmark::State& state) {
 BENCHMARK(BM_SameFramesPixelEditSave)->Arg(16000)->Arg(65535)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Every frame written anew: the compression changed too.
+void BM_SameFramesRunLengthSave(benchmark::State& state) {
+  EditAndSave(state, SameFrames(int(state.range(0))), 0, 0, 0, true);
+}
+BENCHMARK(BM_SameFramesRunLengthSave)->Arg(16000)->Arg(65535)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

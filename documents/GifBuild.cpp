@@ -17,6 +17,13 @@ namespace {
 
 constexpr uint32_t kClear = kScreenClear;
 
+// The picture's depth held while frames are coded, worked out by the holder.
+struct THeldDepth {
+  THeldDepth(TGIFOwner& picture, int depth) : Picture(picture) { Picture.HeldDepth = depth; }
+  ~THeldDepth() { Picture.HeldDepth = -1; }
+  TGIFOwner& Picture;
+};
+
 // The record of a reduced bitmap's 256 palette entries.
 TWorkPalette RecordOf(const plat::TBitmap& bitmap) {
   TWorkPalette record;
@@ -135,7 +142,9 @@ public:
   // where it is see-through in every reader, kScreenUnknown where a reader
   // may show anything; first: the index in the file of that frame.
   TScreenWriter(TGIFImage& picture, int w, int h, std::vector<uint32_t> shown, int first)
-      : FPicture(picture), W(w), H(h), FShown(std::move(shown)), FShownIndex(FShown.size(), -1), FFirst(first) {}
+      : FPicture(picture), W(w), H(h), FShown(std::move(shown)), FShownIndex(FShown.size(), -1), FFirst(first) {
+    for (int i = 0; i < picture.Frames.ItemCount(); ++i) FDepth = std::max(FDepth, picture.Frames.FrameAt(i)->ColorDepth());
+  }
   const std::vector<uint32_t>& Shown() const { return FShown; }
   std::vector<TCodedSize> Sizes;  // by frame
   bool ShowsThrough = false;      // a frame after the first may show see-through
@@ -216,7 +225,13 @@ public:
     }
     std::copy(pixels.begin(), pixels.end(), g.PixelBuffer.get());
     Sizes.resize(size_t(index) + 1);
-    MaskFreePixels(g, freedom, false, false, &Sizes[size_t(index)]);
+    // The picture's depth from the frames written so far, whose tables are
+    // final, rather than a walk over every frame for each one written.
+    {
+      const THeldDepth held(FPicture, std::max({FDepth, FPicture.HeaderColorMap().BitDepth(), g.ColorDepth()}));
+      MaskFreePixels(g, freedom, false, false, &Sizes[size_t(index)]);
+    }
+    FDepth = std::max(FDepth, g.ColorDepth());
     Show(g, r, control.DisposalMethod());
   }
 
@@ -291,6 +306,7 @@ private:
   std::vector<uint32_t> FShown;
   std::vector<int16_t> FShownIndex;  // the global table's entry that shows it, -1 for another table's
   const int FFirst;
+  int FDepth = 0;  // the deepest table of the frames written
 };
 
 }  // namespace
@@ -368,7 +384,12 @@ int WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, st
     ++i;
     if (i < n && resume && resume(i, screen.Shown(), now->Shows)) break;
   }
-  FinishFrameCodes(picture, &screen.Sizes);
+  {
+    // Finishing the codes changes no table: the depth is worked out once.
+    picture.HeldDepth = -1;
+    const THeldDepth held(picture, picture.MaxColorDepth());
+    FinishFrameCodes(picture, &screen.Sizes);
+  }
   if (left) *left = screen.Shown();
   return i;
 }
