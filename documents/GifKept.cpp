@@ -17,11 +17,11 @@ const TWorkGifFrame* GifFrame(const TGifImageGroup& group, int i) {
   return dynamic_cast<const TWorkGifFrame*>(group.GetFrame(i));
 }
 
-// The frame is written as read: it stands where it stood, after the frames
-// that stood before it, and shows what it showed.
+// The frame can be written as read: it shows what it showed (where it
+// stands is for the caller).
 bool Unchanged(const TGifImageGroup& group, int i, int w, int h) {
   const TWorkGifFrame* f = GifFrame(group, i);
-  if (!f || !f->Read || f->Read->Index != i || f->Floating || f->Read->File != group.Read->File) return false;
+  if (!f || !f->Read || f->Floating || f->Read->File != group.Read->File) return false;
   const TGifFrameRead& read = *f->Read;
   return f->Image->Width() == w && f->Image->Height() == h && f->Disposal == read.Disposal &&
          f->Interlaced == read.Interlaced && PictureFingerprint(*f) == read.Picture;
@@ -256,8 +256,8 @@ std::vector<uint32_t> Boundary(const TGifImageGroup& group, int kept, int& dispo
 
 // The kept frame can follow frames written anew: the screen they leave shows
 // what the file's showed where the frame may draw nothing, and everywhere
-// when its disposal may bring that screen back. What a reader shows its own
-// way there stayed as the file left it.
+// when its disposal may bring that screen back. Where a reader shows its
+// own reading of the screen, the file's may have shown another.
 bool Resumes(const TGifFrameRead& r, const std::vector<uint32_t>& shown, const std::vector<uint32_t>& shows, int w,
              int h) {
   const bool covers = !r.Transparent && r.Disposal <= 2;
@@ -269,7 +269,7 @@ bool Resumes(const TGifFrameRead& r, const std::vector<uint32_t>& shown, const s
     for (int x = 0; x < w; ++x) {
       if (drawn && x >= r.Left && x < right) continue;
       const uint32_t was = shown[row + size_t(x)];
-      if (was != kScreenUnknown && was != shows[row + size_t(x)]) return false;
+      if (was == kScreenUnknown || was != shows[row + size_t(x)]) return false;
     }
   }
   return true;
@@ -298,8 +298,13 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
 
   std::vector<char> unchanged(size_t(n), 0);
   for (int i = 0; i < n; ++i) unchanged[size_t(i)] = Unchanged(group, i, w, h);
+  // A kept frame stands after the frame that stood before it in the file.
+  const auto follows = [&](int i) {
+    const int index = GifFrame(group, i)->Read->Index;
+    return i == 0 ? index == 0 : unchanged[size_t(i - 1)] && GifFrame(group, i - 1)->Read->Index + 1 == index;
+  };
   int kept = 0;
-  while (kept < n && unchanged[size_t(kept)]) ++kept;
+  while (kept < n && unchanged[size_t(kept)] && follows(kept)) ++kept;
   // The frame before the first one written anew leaves the screen that one
   // needs, with its own disposal or another; else it is written anew too.
   std::vector<int> disposals(size_t(n), -1);
@@ -327,8 +332,9 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     std::vector<uint32_t> left;
     run.Stop = i = WriteGroupFrames(*run.Picture, group, i, std::move(shown), held, resume, &left);
     runs.push_back(std::move(run));
-    int j = i;
-    while (j < n && unchanged[size_t(j)]) ++j;
+    if (i >= n) break;
+    int j = i + 1;
+    while (j < n && unchanged[size_t(j)] && follows(j)) ++j;
     if (j == n) break;
     while (j > i && (shown = Boundary(group, j - 1, disposals[size_t(j - 1)], w, h)).empty()) --j;
     if (j == i) {
