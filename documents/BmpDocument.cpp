@@ -7,10 +7,12 @@ std::string TWorkBitmap::GetColorModes() const { return ColorModesText({1, 4, 8,
 void TWorkBitmap::LoadFromFile(const std::string& path) {
   plat::TBitmap bitmap;
   plat::TPixelFormat stored;
+  uint64_t print;
   {
     plat::TFileStream in(path, plat::fmOpenRead);
     // Straight into the document's 32-bit form: no stored picture beside it.
     stored = plat::ReadBmp(in, bitmap, plat::TBmpPixels::Widened, &Alpha);
+    print = in.Fingerprint();
   }
   // 15 bits become 16, with the colours 16 bits hold; custom bit fields count as 24.
   if (stored == plat::pf15bit) {
@@ -20,10 +22,11 @@ void TWorkBitmap::LoadFromFile(const std::string& path) {
   }
   TakeBitmap(bitmap, stored);
   TWorkImage::LoadFromFile(path);
+  FileStamp.Fingerprint = print;
 }
 
 void TWorkBitmap::SaveToFile(const std::string& path) {
-  ConfirmOverwrite(FileStamp, FileName, path);
+  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
   // The rows are converted as they are written.
   std::unique_ptr<TWorkBitmap> merged;
   const TWorkImage& from = AsSaved(*this, merged);

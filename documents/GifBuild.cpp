@@ -235,12 +235,6 @@ public:
     Show(g, r, control.DisposalMethod());
   }
 
-  // The last frame written restores the screen it was drawn on.
-  void Restore(std::vector<uint32_t> shown) {
-    FShown = std::move(shown);
-    std::fill(FShownIndex.begin(), FShownIndex.end(), int16_t(-1));
-  }
-
 private:
   // The table, or, when it has no room for the colours the frame writes that
   // it lacks, a table of the frame's own that holds them: a colour is matched
@@ -382,23 +376,13 @@ int WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, st
   auto now = std::make_unique<TPrepared>(), next = std::make_unique<TPrepared>();
   now->Prepare(*group.GetFrame(first), way(first), w, h, screen.Shown());
   int i = first;
-  std::vector<uint32_t> before;
   while (i < n) {
     // A smaller next frame keeps what this one shows; past it, this frame's own view stands in.
     if (i + 1 < n) next->Prepare(*group.GetFrame(i + 1), way(i + 1), w, h, now->Shows);
-    // A frame that restores the screen before it may let the next one be the file's.
-    const bool restores = resume && i > 0 && i + 1 < n;
-    if (restores) before = screen.Shown();
     screen.Write(way(i), *now, i + 1 < n ? next.get() : nullptr);
     std::swap(now, next);
     ++i;
     if (i < n && resume && resume(i, screen.Shown(), now->Shows)) break;
-    if (restores && resume(i, before, now->Shows)) {
-      TGIFSubImage& g = *picture.Frames.FrameAt(picture.Frames.ItemCount() - 1);
-      g.GraphicControl->SetDisposalMethod(3);
-      screen.Restore(std::move(before));
-      break;
-    }
   }
   {
     // Finishing the codes changes no table: the depth is worked out once.

@@ -41,7 +41,7 @@ void TWorkImage::LoadFromFile(const std::string& path) {
 
 void TWorkImage::SaveToFile(const std::string& path) {
   FileName = path;
-  FileStamp = plat::FileStampOf(path);
+  FileStamp = plat::FileStampOf(path, true);
   Modified = false;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "documents/DocumentFiles.h"
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
 #include "documents/GifParts.h"
@@ -271,7 +272,10 @@ TPicTreeNode* TImageBrowseFrm::AddRoot(const std::string& text, plat::TPersisten
 
 bool TImageBrowseFrm::OpenImage(const std::string& fileName) {
   std::unique_ptr<plat::TPersistent> doc;
-  plat::NamingFile(fileName, "Cannot open \"" + fileName + "\".", [&] { doc = LoadDocument(fileName); });
+  plat::NamingFile(fileName, "Cannot open \"" + fileName + "\".", [&] {
+    RecoverKilledSave(fileName);
+    doc = LoadDocument(fileName);
+  });
   TPicTreeNode* root = AddRoot(plat::ExtractFileName(fileName), doc.release());
   Select(root);
   AddFrameNodes(root);

@@ -284,21 +284,6 @@ TBytes GrowingDisposal2(int w, int h, int step) {
   return Header(w, h, kRgbw, 2, "89a", 3) + body + kTrailer;
 }
 
-// A screen of 32 x 16: a full frame of 256 colours of its own table, then
-// one over its right half of 256 other colours.
-TBytes Frames256() {
-  TBytes body;
-  for (int f = 0; f < 2; ++f) {
-    const int w = f ? 16 : 32;
-    TColors table;
-    for (int i = 0; i < 256; ++i) table.push_back(uint32_t(i) << (f ? 0 : 16) | uint32_t(255 - i) << 8 | uint32_t(f * 97));
-    TBytes px(size_t(w) * 16);
-    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t((i * 7 + size_t(f)) & 255);
-    body = body + Control(1, 10) + Image({f ? 16 : 0, 0, w, 16, px, 8, table});
-  }
-  return Header(32, 16, {}, 8) + body + kTrailer;
-}
-
 std::vector<TRow> Rows() {
   const auto framesAre = [](int n) {
     return [n](const TBytes&, const TBytes&, const TGifImageGroup& g) { EXPECT_EQ(g.Count(), n); };
@@ -367,7 +352,6 @@ std::vector<TRow> Rows() {
        [](const TBytes&, const TBytes&, const TGifImageGroup& g) {
          EXPECT_TRUE(dynamic_cast<const TWorkGifFrame&>(*g.GetFrame(1)).Interlaced);
        }},
-      {"frames of 256 colours each over a screen of more: insert a frame", Frames256(), Insert(1), kAll, nullptr},
       {"a GIF87a animation: paint frame 1",
        Header(4, 2, kRgbw, 2, "87a") + Image({0, 0, 4, 2, Box(4, 2, 0)}) + Image({0, 0, 4, 2, Box(4, 2, 1)}) + kTrailer,
        Paint(1), kAll,

@@ -15,48 +15,15 @@ using namespace fixtures;
 
 namespace {
 
-const char* kPythonPath = "/usr/bin/python3";
-
-
-// Pillow's side: "make <folder>" writes icons of a 32 x 32 picture with
-// transparent pixels; "decode <ico> <out>" writes each entry as width, height
-// (32 bits each) and RGBA bytes.
-const char* kScript = R"(
-import struct, sys
-from PIL import Image
-if sys.argv[1] == 'make':
-    d = sys.argv[2]
-    im = Image.new('RGBA', (32, 32))
-    for y in range(32):
-        for x in range(32):
-            clear = (x + y) % 7 == 0
-            im.putpixel((x, y), (0, 0, 0, 0) if clear else (x * 8, y * 8, (x ^ y) * 8, 255))
-    im.save(d + '/ref.png')
-    im.save(d + '/pil_rgba.ico', sizes=[(32, 32)], bitmap_format='bmp')
-    im.convert('RGB').save(d + '/pil_rgb.ico', sizes=[(32, 32)], bitmap_format='bmp')
-    im.convert('RGB').convert('P').save(d + '/pil_p.ico', sizes=[(32, 32)], bitmap_format='bmp')
-    im.convert('1').save(d + '/pil_1.ico', sizes=[(32, 32)], bitmap_format='bmp')
-    im.save(d + '/pil_png.ico', sizes=[(32, 32)])
-    # 8-bit icons at sizes whose mask rows Pillow pads only to bytes, with
-    # the pixels it was given (its 8-bit icons have no transparent pixels).
-    for s in (16, 24, 32, 48):
-        p = im.resize((s, s)).convert('RGB').convert('P')
-        p.save(d + '/pil8_%d.ico' % s, sizes=[(s, s)], bitmap_format='bmp')
-        with open(d + '/pil8_%d.bin' % s, 'wb') as out:
-            out.write(struct.pack('<II', s, s) + p.convert('RGBA').tobytes())
-else:
-    ico = Image.open(sys.argv[2]).ico
-    with open(sys.argv[3], 'wb') as out:
-        for i in range(len(ico.entry)):
-            f = ico.frame(i).convert('RGBA')
-            out.write(struct.pack('<II', f.width, f.height) + f.tobytes())
-)";
+// Pillow's side (ico_pillow.py): "make <folder>" writes icons of a 32 x 32
+// picture with transparent pixels; "decode <ico> <out>" writes each entry as
+// width, height (32 bits each) and RGBA bytes.
+const std::string kPillowSide = PythonScript("documents/tests/ico_pillow.py");
 
 class IcoInterop : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!HavePillow()) GTEST_FAIL() << "Pillow is not installed";
-    WriteAll(Dir.File("ico.py"), std::vector<uint8_t>(kScript, kScript + std::strlen(kScript)));
   }
 
   struct TDecoded {
@@ -66,7 +33,7 @@ protected:
   std::vector<TDecoded> PillowDecode(const std::string& ico) {
     const std::string out = Dir.File("decoded.bin");
     int rc = -1;
-    const std::string log = Shell(std::string(kPythonPath) + " " + Dir.File("ico.py") + " decode " + ico + " " + out, &rc);
+    const std::string log = Shell(kPillowSide + " decode " + ico + " " + out, &rc);
     EXPECT_EQ(rc, 0) << log;
     std::vector<TDecoded> frames;
     if (rc != 0) return frames;
@@ -166,7 +133,7 @@ TEST_F(IcoInterop, PillowSeesOurPixelsAndTransparentArea) {
 TEST_F(IcoInterop, IconsWrittenByPillowAndImageMagickLoad) {
   if (!HaveTool("convert")) GTEST_FAIL() << "ImageMagick is not installed";
   int rc = -1;
-  const std::string log = Shell(std::string(kPythonPath) + " " + Dir.File("ico.py") + " make " + Dir.Path.string(), &rc);
+  const std::string log = Shell(kPillowSide + " make " + Dir.Path.string(), &rc);
   ASSERT_EQ(rc, 0) << log;
   std::vector<std::pair<std::string, int>> files = {
       {"pil_rgba.ico", 32}, {"pil_rgb.ico", 24}, {"pil_p.ico", 8}, {"pil_1.ico", 1}, {"im.ico", 32}};
