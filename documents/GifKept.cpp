@@ -367,6 +367,12 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   const bool loopChanged = group.LoopCount != file->LoopCount || group.LoopExtension != file->LoopExtension;
   const bool newLoop = !keptFrames[0] && WayOf(*group.GetFrame(0)).Loop;
   const bool loops = !newLoop && !loopChanged;
+  // A looping block as read that went with a deleted frame comes back before the first.
+  bool looped = newLoop;
+  for (int i = 0; i < n && loops && !looped; ++i)
+    if (const TWorkGifFrame* f = GifFrame(group, i); f && f->Read && f->Read->File == file->File)
+      for (const TGIFBlockSpan& k : f->Read->Record.Blocks) looped |= k.Kind == bkLoop;
+  const bool lost = loops && !looped && file->LoopExtension && keptFrames[0];
   int version = runs.empty() ? 1 : 2;
   for (int i = 0; i < n; ++i) {
     if (!keptFrames[size_t(i)]) continue;
@@ -376,7 +382,7 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     if (f.Delay != f.Read->Delay) c.Delay = Centiseconds(f.Delay);
     if (CommentsFingerprint(f.Comments) != f.Read->Comments) c.Comments = &f.Comments;
     if (!loops) c.Loop = TGIFKeptChange::lpDrop;
-    if (i == 0 && loopChanged && (group.LoopExtension || group.LoopCount != 0))
+    if (i == 0 && (lost || (loopChanged && (group.LoopExtension || group.LoopCount != 0))))
       c.Loop = TGIFKeptChange::lpSet, c.LoopCount = uint16_t(group.LoopCount);
     const bool adds = c.Any() || (c.Comments && !c.Comments->Empty()) || c.Loop == TGIFKeptChange::lpSet;
     version = std::max(version, adds ? 2 : RecordVersion(f.Read->Record));
