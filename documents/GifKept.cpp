@@ -373,6 +373,30 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     if (const TWorkGifFrame* f = GifFrame(group, i); f && f->Read && f->Read->File == file->File)
       for (const TGIFBlockSpan& k : f->Read->Record.Blocks) looped |= k.Kind == bkLoop;
   const bool lost = loops && !looped && file->LoopExtension && keptFrames[0];
+  // Looping blocks as read: all while nothing is written anew or changed,
+  // else the first alone (readers take different ones of two).
+  const auto edited = [&] {
+    if (!runs.empty() || CommentsFingerprint(group.EndComments) != file->EndComments) return true;
+    for (int i = 0; i < n; ++i) {
+      const TWorkGifFrame& f = *GifFrame(group, i);
+      if (changes[size_t(i)].Any() || disposals[size_t(i)] >= 0 || f.Delay != f.Read->Delay ||
+          CommentsFingerprint(f.Comments) != f.Read->Comments)
+        return true;
+    }
+    return false;
+  };
+  std::vector<TGIFKeptChange::TLoop> ownLoops(size_t(n), loops ? TGIFKeptChange::lpAsRead : TGIFKeptChange::lpDrop);
+  if (loops && edited()) {
+    bool seen = false;
+    for (int i = 0; i < n; ++i) {
+      const TWorkGifFrame* f = GifFrame(group, i);
+      bool has = false;
+      if (f && f->Read && f->Read->File == file->File)
+        for (const TGIFBlockSpan& k : f->Read->Record.Blocks) has |= k.Kind == bkLoop;
+      ownLoops[size_t(i)] = seen ? TGIFKeptChange::lpDrop : TGIFKeptChange::lpFirst;
+      seen |= has;
+    }
+  }
   int version = runs.empty() ? 1 : 2;
   for (int i = 0; i < n; ++i) {
     if (!keptFrames[size_t(i)]) continue;
@@ -381,7 +405,7 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     c.Disposal = disposals[size_t(i)];
     if (f.Delay != f.Read->Delay) c.Delay = Centiseconds(f.Delay);
     if (CommentsFingerprint(f.Comments) != f.Read->Comments) c.Comments = &f.Comments;
-    if (!loops) c.Loop = TGIFKeptChange::lpDrop;
+    c.Loop = ownLoops[size_t(i)];
     if (i == 0 && (lost || (loopChanged && (group.LoopExtension || group.LoopCount != 0))))
       c.Loop = TGIFKeptChange::lpSet, c.LoopCount = uint16_t(group.LoopCount);
     const bool adds = c.Any() || (c.Comments && !c.Comments->Empty()) || c.Loop == TGIFKeptChange::lpSet;
@@ -405,7 +429,7 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     while (runs[r].Stop <= i) ++r;
     TGIFImage& picture = *runs[r].Picture;
     if (const TWorkGifFrame* f = GifFrame(group, i); f && f->Read && f->Read->File == file->File)
-      WriteCarriedBlocks(out, bytes, f->Read->Record, loops);
+      WriteCarriedBlocks(out, bytes, f->Read->Record, ownLoops[size_t(i)]);
     // As TGIFImageList::SaveToStream holds it.
     if (i == runs[r].First) picture.HeldDepth = -1, picture.HeldDepth = picture.MaxColorDepth();
     picture.Frames.FrameAt(i - runs[r].First)->SaveToStream(out);

@@ -74,12 +74,24 @@ void PutImage(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& r, cons
 
 }  // namespace
 
+namespace {
+
+// The looping block is left out: all are, or all after the first.
+bool DropLoop(TGIFKeptChange::TLoop loop, bool& first) {
+  const bool drop = loop == TGIFKeptChange::lpDrop || loop == TGIFKeptChange::lpSet ||
+                    (loop == TGIFKeptChange::lpFirst && !first);
+  first = false;
+  return drop;
+}
+
+}  // namespace
+
 void WriteKeptFrame(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& r, const TGIFKeptChange& change) {
   if (change.Loop == TGIFKeptChange::lpSet) PutLoop(out, change.LoopCount);
+  bool first = true;
   for (size_t i = 0; i < r.Blocks.size(); ++i) {
     const TGIFBlockSpan& k = r.Blocks[i];
-    if ((change.Comments && k.Kind == bkComment) || (change.Loop != TGIFKeptChange::lpAsRead && k.Kind == bkLoop))
-      continue;
+    if ((change.Comments && k.Kind == bkComment) || (k.Kind == bkLoop && DropLoop(change.Loop, first))) continue;
     const bool before = r.Control >= 0 ? int(i) == r.Control : k.Kind == bkImage;
     if (before && change.Comments) PutComments(out, *change.Comments);
     if (k.Kind == bkImage) {
@@ -93,10 +105,12 @@ void WriteKeptFrame(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& r
   }
 }
 
-void WriteCarriedBlocks(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& r, bool loops) {
+void WriteCarriedBlocks(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& r, TGIFKeptChange::TLoop loop) {
+  bool first = true;
   for (size_t i = 0; i < r.Blocks.size(); ++i) {
     const TGIFBlockSpan& k = r.Blocks[i];
-    if (k.Kind == bkImage || k.Kind == bkComment || int(i) == r.Control || (k.Kind == bkLoop && !loops)) continue;
+    if (k.Kind == bkImage || k.Kind == bkComment || int(i) == r.Control || (k.Kind == bkLoop && DropLoop(loop, first)))
+      continue;
     Put(out, file, k);
   }
 }

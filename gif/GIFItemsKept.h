@@ -18,9 +18,9 @@ struct TGIFKeptChange {
   // Replaces the frame's comment blocks (written before its control block
   // or image) when given.
   const plat::TStringList* Comments = nullptr;
-  // Looping blocks: as read, left out, or one new one ahead of the frame's
-  // blocks in place of its own.
-  enum TLoop : uint8_t { lpAsRead, lpDrop, lpSet };
+  // Looping blocks: as read, left out, the first one alone, or one new one
+  // ahead of the frame's blocks in place of its own.
+  enum TLoop : uint8_t { lpAsRead, lpDrop, lpFirst, lpSet };
   TLoop Loop = lpAsRead;
   uint16_t LoopCount = 0;
   bool Any() const { return Delay >= 0 || Disposal >= 0 || Transparent >= 0; }
@@ -31,9 +31,9 @@ struct TGIFKeptChange {
 // end cut, shortened to what there was, and a terminator.
 void WriteKeptFrame(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& record, const TGIFKeptChange& change);
 // The blocks of the record that a frame written anew does not write itself:
-// application blocks (looping ones unless dropped) and plain text with the
-// control blocks it takes.
-void WriteCarriedBlocks(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& record, bool loops);
+// application blocks (looping ones as loop says: lpAsRead, lpDrop or
+// lpFirst) and plain text with the control blocks it takes.
+void WriteCarriedBlocks(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& record, TGIFKeptChange::TLoop loop);
 // The record's blocks no frame writes anew: all but images, comment blocks
 // when comments are given, which follow them.
 void WriteKeptTail(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& record,
