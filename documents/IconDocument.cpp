@@ -3,6 +3,9 @@
 #include "documents/FrameGroups.h"
 #include "documents/IcoFormat.h"
 
+TIconFrame::TIconFrame() = default;
+TIconFrame::~TIconFrame() = default;
+
 void TIconFrame::SetForeColor(plat::TColor color) {
   ForeColor = color == clMarkTransparent || color == clMarkInverting ? color : NearestColor(color);
 }

@@ -44,6 +44,7 @@ TMainForm::TMainForm() : MRUFiles(16), fsMain(this) {
       "JPEG images (*.jpg, *.jpeg)|*.jpg; *.jpeg|"
       "Icons (*.ico)|*.ico";
   OpenDlg.FilterIndex = 2;
+  OpenDlg.HelpContext = 22;  // the topics of Open and Save As
   OpenDlg.Options = plat::ofAllowMultiSelect | plat::ofFileMustExist | plat::ofPathMustExist | plat::ofNoChangeDir;
   SaveDlg.Filter =
       "All graphics files (*.gif;*.jpg;*.jpeg;*.bmp;*.ico)|*.gif;*.jpg;*.jpeg;*.bmp;*.ico|"
@@ -52,6 +53,7 @@ TMainForm::TMainForm() : MRUFiles(16), fsMain(this) {
       "Bitmaps (*.bmp)|*.bmp|"
       "Icons (*.ico)|*.ico";
   // Save As asks before overwriting, about the name it will write (SaveDlgCanClose).
+  SaveDlg.HelpContext = 25;
   SaveDlg.Options = plat::ofPathMustExist | plat::ofNoReadOnlyReturn | plat::ofNoChangeDir;
   OpenDlg.OnCanClose = [this](plat::TOpenDialog& d, bool& c) { OpenDlgCanClose(d, c); };
   SaveDlg.OnCanClose = [this](plat::TOpenDialog& d, bool& c) { SaveDlgCanClose(d, c); };

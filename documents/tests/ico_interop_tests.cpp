@@ -1,14 +1,17 @@
 // Icons against ImageMagick and Pillow: ours open there with the same pixels
-// and transparent area, theirs open here with the pixels Pillow decodes.
+// and transparent area, theirs open here with the pixels Pillow decodes, and
+// saved again show every reader what they showed where no edit reached.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <sstream>
 
 #include "documents/FrameGroups.h"
 #include "documents/tests/IcoFixtures.h"
+#include "documents/tests/PeerReaders.h"
 #include "testsupport/PeerTools.h"
 
 using namespace fixtures;
@@ -172,4 +175,89 @@ TEST_F(IcoInterop, IconsWrittenByPillowAndImageMagickLoad) {
     EXPECT_NE(std::string(e.what()).find("PNG"), std::string::npos) << e.what();
   }
   EXPECT_EQ(g.Count(), 0);
+}
+
+namespace {
+
+// An RGBA picture with clear pixels of many colours, partial alpha below
+// the middle and opaque pixels above it, as a PNG.
+void WriteRgbaPng(const TempDir& dir, const std::string& name, int size) {
+  std::string pam = "P7\nWIDTH " + std::to_string(size) + "\nHEIGHT " + std::to_string(size) +
+                    "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      pam += char(x * 255 / size);
+      pam += char(y * 255 / size);
+      pam += char(200);
+      pam += char((x + y) % 5 == 0 ? 0 : y > size / 2 ? (x * 37 + y * 11) % 256 : 255);
+    }
+  WriteAll(dir.File(name + ".pam"), std::vector<uint8_t>(pam.begin(), pam.end()));
+  int rc = -1;
+  const std::string log = Shell("convert '" + dir.File(name + ".pam") + "' '" + dir.File(name + ".png") + "'", &rc);
+  ASSERT_EQ(rc, 0) << log;
+}
+
+}  // namespace
+
+// Icons of a 32 x 32 and a 16 x 16 entry, saved unedited and with the first
+// pixel of the small one changed: every reader shows the large entry as it
+// showed the file's, and the small one but for that pixel; an unedited save
+// is the file's own bytes. GraphicsMagick is the reader that goes by the
+// AND mask of a 32-bit entry.
+TEST(IcoKept, SavesKeepTheMasksAndColoursNoEditChanged) {
+  RequireReaders();
+  struct TCase {
+    const char* Name;
+    std::string Make;  // from big.png and small.png to out.ico
+  };
+  const TCase cases[] = {
+      {"icotool -c -b 24", "icotool -c -b 24 -o out.ico big.png small.png"},
+      {"icotool -c -b 32", "icotool -c -b 32 -o out.ico big.png small.png"},
+      {"ImageMagick", "convert big.png small.png out.ico"},
+  };
+  TempDir dir;
+  WriteRgbaPng(dir, "big", 32);
+  WriteRgbaPng(dir, "small", 16);
+  const std::string scratch = dir.File("shown.rgba");
+  std::ostringstream table;
+  table << "| file | reader | unedited save: large entry | small entry edited: large / small entry |\n";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = dir.File("out.ico"), same = dir.File("same.ico"), edited = dir.File("edited.ico");
+    int rc = -1;
+    const std::string log = Shell("cd '" + dir.Path.string() + "' && " + c.Make, &rc);
+    ASSERT_EQ(rc, 0) << log;
+    TIconGroup g;
+    g.LoadFromFile(file);
+    ASSERT_EQ(g.Count(), 2);
+    g.SaveToFile(same);
+    const bool own = ReadAll(same) == ReadAll(file);
+    EXPECT_TRUE(own);
+    g.GetFrame(1)->Image->SetPixelColor(0, 0, plat::clGray);
+    g.SaveToFile(edited);
+    for (TReader r : kReaders) {
+      SCOPED_TRACE(ReaderName(r));
+      const TShown large = Shown(r, file, 0, 32, 32, scratch);
+      if (r == TReader::ImageMagick) {
+        EXPECT_FALSE(large.Rgba.empty()) << "ImageMagick refuses the file";
+      }
+      const int unedited = DifferingPixels(large, Shown(r, same, 0, 32, 32, scratch));
+      const int kept = DifferingPixels(large, Shown(r, edited, 0, 32, 32, scratch));
+      EXPECT_EQ(unedited, 0);
+      EXPECT_EQ(kept, 0);
+      table << "| " << c.Name << " | " << ReaderName(r) << (large.Rgba.empty() ? " (refuses it)" : "") << " | "
+            << (own ? "its own bytes, " : "rewritten, ") << unedited << " px differ | " << kept << " / ";
+      // GdkPixbuf shows only the largest entry.
+      if (r == TReader::GdkPixbuf) {
+        table << "- |\n";
+        continue;
+      }
+      const TShown small = Shown(r, file, 1, 16, 16, scratch), after = Shown(r, edited, 1, 16, 16, scratch);
+      const int others = DifferingPixels(small, after, 0);
+      EXPECT_EQ(others, 0);
+      EXPECT_TRUE(small.Rgba.empty() || DifferingPixels(small, after) == others + 1) << "the edit is lost";
+      table << others << " others differ |\n";
+    }
+  }
+  std::cout << table.str();
 }
