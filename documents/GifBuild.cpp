@@ -394,19 +394,20 @@ int WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, st
   return i;
 }
 
+void DropEmptyControl(TGIFSubImage& g) {
+  TGIFGraphicControlExtension* control = g.GraphicControl;
+  if (control && !control->HasTransparency() && control->DisposalMethod() == 0 && control->FrameDelay() == 0 &&
+      !control->UserInput())
+    delete control;
+}
+
 void WriteGifPicture(TGIFImage& picture, const TSelectBitmap& image, const TFrameWay& way) {
   const int w = picture.Width(), h = picture.Height();
   TScreenWriter screen(picture, w, h, std::vector<uint32_t>(size_t(w) * size_t(h), kClear), 0);
   TPrepared now;
   now.Prepare(image, way, w, h, screen.Shown());
   screen.Write(way, now, nullptr);
-  // A control block that says nothing is left out: a viewer's own delay
-  // stands, and a file of one opaque picture stays GIF87a.
-  TGIFSubImage& g = *picture.Frames.FrameAt(0);
-  TGIFGraphicControlExtension* control = g.GraphicControl;
-  if (control && !control->HasTransparency() && control->DisposalMethod() == 0 && control->FrameDelay() == 0 &&
-      !control->UserInput())
-    delete control;
+  DropEmptyControl(*picture.Frames.FrameAt(0));
   FinishFrameCodes(picture, &screen.Sizes);
 }
 

@@ -224,7 +224,10 @@ bool TWorkGifImage::WriteOnlyFrame(TGIFImage& picture) const {
   if (&table != &global) localIndex = std::make_unique<TTableIndex>(table), y = 0;
   TTableIndex& colors = localIndex ? *localIndex : globalIndex;
   for (; y < h; ++y) colors.IndexRow(b.Row32(top + y) + left, w, g.PixelRow(y), skip);
-  if (!anyClear) return true;
+  if (!anyClear) {
+    DropEmptyControl(g);
+    return true;
+  }
   bool shown[256] = {};
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = b.Row32(top + y) + left;
@@ -245,6 +248,7 @@ bool TWorkGifImage::WriteOnlyFrame(TGIFImage& picture) const {
     control->SetTransparentIndex(t);
     control->SetHasTransparency(true);
   }
+  DropEmptyControl(g);
   // Only a transparent index can let the code size drop.
   FinishFrameCodes(picture);
   return true;

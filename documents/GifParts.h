@@ -138,6 +138,10 @@ std::vector<uint32_t> FrameShows(const TWorkFrame& frame, int w, int h);
 using TResume = std::function<bool(int frame, const std::vector<uint32_t>& shown, const std::vector<uint32_t>& shows)>;
 int WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown,
                      bool ownTables, const TResume& resume, std::vector<uint32_t>* left = nullptr);
+// A control block that says nothing (no delay, disposal, transparency or
+// user input) is left out: a viewer's own delay stands, and a file of one
+// opaque picture stays GIF87a.
+void DropEmptyControl(TGIFSubImage& frame);
 // The image as the picture's only frame (its screen and global table set),
 // written as a group's frames are.
 void WriteGifPicture(TGIFImage& picture, const TSelectBitmap& image, const TFrameWay& way);
