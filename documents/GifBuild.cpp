@@ -17,6 +17,13 @@ namespace {
 
 constexpr uint32_t kClear = kScreenClear;
 
+// The picture's depth held while frames are coded, worked out by the holder.
+struct THeldDepth {
+  THeldDepth(TGIFOwner& picture, int depth) : Picture(picture) { Picture.HeldDepth = depth; }
+  ~THeldDepth() { Picture.HeldDepth = -1; }
+  TGIFOwner& Picture;
+};
+
 // The record of a reduced bitmap's 256 palette entries.
 TWorkPalette RecordOf(const plat::TBitmap& bitmap) {
   TWorkPalette record;
@@ -135,7 +142,9 @@ public:
   // where it is see-through in every reader, kScreenUnknown where a reader
   // may show anything; first: the index in the file of that frame.
   TScreenWriter(TGIFImage& picture, int w, int h, std::vector<uint32_t> shown, int first)
-      : FPicture(picture), W(w), H(h), FShown(std::move(shown)), FShownIndex(FShown.size(), -1), FFirst(first) {}
+      : FPicture(picture), W(w), H(h), FShown(std::move(shown)), FShownIndex(FShown.size(), -1), FFirst(first) {
+    for (int i = 0; i < picture.Frames.ItemCount(); ++i) FDepth = std::max(FDepth, picture.Frames.FrameAt(i)->ColorDepth());
+  }
   const std::vector<uint32_t>& Shown() const { return FShown; }
   std::vector<TCodedSize> Sizes;  // by frame
   bool ShowsThrough = false;      // a frame after the first may show see-through
@@ -216,7 +225,13 @@ public:
     }
     std::copy(pixels.begin(), pixels.end(), g.PixelBuffer.get());
     Sizes.resize(size_t(index) + 1);
-    MaskFreePixels(g, freedom, false, false, &Sizes[size_t(index)]);
+    // The picture's depth from the frames written so far, whose tables are
+    // final, rather than a walk over every frame for each one written.
+    {
+      const THeldDepth held(FPicture, std::max({FDepth, FPicture.HeaderColorMap().BitDepth(), g.ColorDepth()}));
+      MaskFreePixels(g, freedom, false, false, &Sizes[size_t(index)]);
+    }
+    FDepth = std::max(FDepth, g.ColorDepth());
     Show(g, r, control.DisposalMethod());
   }
 
@@ -291,6 +306,7 @@ private:
   std::vector<uint32_t> FShown;
   std::vector<int16_t> FShownIndex;  // the global table's entry that shows it, -1 for another table's
   const int FFirst;
+  int FDepth = 0;  // the deepest table of the frames written
 };
 
 }  // namespace
@@ -346,20 +362,43 @@ std::vector<uint32_t> FrameShows(const TWorkFrame& frame, int w, int h) {
   return std::move(prepared.Shows);
 }
 
-void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown) {
+int WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown,
+                     bool ownTables, const TResume& resume, std::vector<uint32_t>* left) {
   const int n = group.Count(), w = picture.Width(), h = picture.Height();
-  if (first >= n) return;
+  if (first >= n) return n;
+  const auto way = [&](int i) {
+    TFrameWay v = WayOf(*group.GetFrame(i));
+    if (ownTables) v.GlobalTable = false;
+    return v;
+  };
   TScreenWriter screen(picture, w, h, std::move(shown), first);
   for (int i = std::max(first, 1); i < n && !screen.ShowsThrough; ++i) screen.ShowsThrough = group.GetFrame(i)->GetTransparent();
   auto now = std::make_unique<TPrepared>(), next = std::make_unique<TPrepared>();
-  now->Prepare(*group.GetFrame(first), WayOf(*group.GetFrame(first)), w, h, screen.Shown());
-  for (int i = first; i < n; ++i) {
+  now->Prepare(*group.GetFrame(first), way(first), w, h, screen.Shown());
+  int i = first;
+  while (i < n) {
     // A smaller next frame keeps what this one shows; past it, this frame's own view stands in.
-    if (i + 1 < n) next->Prepare(*group.GetFrame(i + 1), WayOf(*group.GetFrame(i + 1)), w, h, now->Shows);
-    screen.Write(WayOf(*group.GetFrame(i)), *now, i + 1 < n ? next.get() : nullptr);
+    if (i + 1 < n) next->Prepare(*group.GetFrame(i + 1), way(i + 1), w, h, now->Shows);
+    screen.Write(way(i), *now, i + 1 < n ? next.get() : nullptr);
     std::swap(now, next);
+    ++i;
+    if (i < n && resume && resume(i, screen.Shown(), now->Shows)) break;
   }
-  FinishFrameCodes(picture, &screen.Sizes);
+  {
+    // Finishing the codes changes no table: the depth is worked out once.
+    picture.HeldDepth = -1;
+    const THeldDepth held(picture, picture.MaxColorDepth());
+    FinishFrameCodes(picture, &screen.Sizes);
+  }
+  if (left) *left = screen.Shown();
+  return i;
+}
+
+void DropEmptyControl(TGIFSubImage& g) {
+  TGIFGraphicControlExtension* control = g.GraphicControl;
+  if (control && !control->HasTransparency() && control->DisposalMethod() == 0 && control->FrameDelay() == 0 &&
+      !control->UserInput())
+    delete control;
 }
 
 void WriteGifPicture(TGIFImage& picture, const TSelectBitmap& image, const TFrameWay& way) {
@@ -368,6 +407,7 @@ void WriteGifPicture(TGIFImage& picture, const TSelectBitmap& image, const TFram
   TPrepared now;
   now.Prepare(image, way, w, h, screen.Shown());
   screen.Write(way, now, nullptr);
+  DropEmptyControl(*picture.Frames.FrameAt(0));
   FinishFrameCodes(picture, &screen.Sizes);
 }
 
@@ -379,7 +419,7 @@ std::unique_ptr<TGIFImage> BuildGifImage(const TImageGroup& group) {
   if (w == 0 || h == 0) return picture;
   picture->SetWidth(w);
   picture->SetHeight(h);
-  WriteGroupFrames(*picture, group, 0, std::vector<uint32_t>(size_t(w) * size_t(h), kClear));
+  WriteGroupFrames(*picture, group, 0, std::vector<uint32_t>(size_t(w) * size_t(h), kClear), false, nullptr);
   if (auto* gifGroup = dynamic_cast<const TGifImageGroup*>(&group)) AddEndComments(*picture, gifGroup->EndComments);
   return picture;
 }

@@ -15,6 +15,7 @@ class TGIFImage;
 struct TGifReading;
 struct TGifFrameRead;
 struct TGifFileRead;
+struct TGifPictureRead;
 
 class TWorkGifImage : public TWorkImage {
 public:
@@ -42,6 +43,8 @@ public:
   // Comments of the file that follow its picture, one entry per block.
   plat::TStringList EndComments;
   bool Interlaced = false;
+  // What the file held, once read whole: saved unchanged, it is written back.
+  std::shared_ptr<const TGifPictureRead> Read;
 
 protected:
   std::unique_ptr<TSelectBitmap> Snapshot() const override;

@@ -166,15 +166,14 @@ plat::TColor UncoveredColor(TGIFImage& picture, plat::TColor key) {
   return first && !(first->GraphicControl && first->Transparent) ? picture.UncoveredRGB() : key;
 }
 
-// Disposal 2 wipes to see-through when any frame is transparent, else to the background.
-plat::TColor WipeColor(TGIFImage& picture, plat::TColor key) {
-  return picture.AnyFrameTransparent() ? key : BackgroundOf(picture);
-}
-
+// Disposal 2 of an opaque frame shows the background colour; wiping from a
+// frame with a transparent index is see-through in every reader. Each frame
+// for itself: a save that makes one frame transparent must not change what
+// the others show.
 // Disposal 2 and 3 take the frame's rectangle back before the next frame.
-void Dispose(TScreen& screen, int disposal, const plat::TRect& r) {
+void Dispose(TScreen& screen, int disposal, const plat::TRect& r, bool transparent) {
   if (disposal == 2) {
-    plat::FillRect(screen.Canvas, r, screen.Wipe);
+    plat::FillRect(screen.Canvas, r, transparent ? screen.Key : screen.Wipe);
   } else if (disposal == 3) {
     plat::BitBlt(screen.Canvas, r, *screen.Previous, r, plat::SRCCOPY);
   }
@@ -319,7 +318,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
   SetBitsPerPixel(uint8_t(depth));
   PaletteFromTable(*Palette, 1 << depth, picture->HeaderColorMap());
   const int w = picture->Width(), h = picture->Height();
-  TScreen screen(w, h, key, UncoveredColor(*picture, key), WipeColor(*picture, key));
+  TScreen screen(w, h, key, UncoveredColor(*picture, key), BackgroundOf(*picture));
   SetWidth(w);
   SetHeight(h);
 
@@ -375,7 +374,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
       frame.Comments.Assign(pending);
       pending.Clear();
     }
-    Dispose(screen, disposal, r);
+    Dispose(screen, disposal, r, control && control->HasTransparency());
     keeper.KeepFrame(g, frame, Count() - 1);
   }
   EndComments.Assign(pending);
@@ -383,6 +382,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
   TImageGroup::LoadFromFile(path);
   if (reading.Bytes) FileStamp.Fingerprint = plat::FingerprintOf(reading.Bytes->data(), reading.Bytes->size());
   if (reading.CutShort) WarnCutShort(path);
+  if (reading.Unread) WarnUnread(path, Count());
 }
 
 void TGifImageGroup::SaveToFile(const std::string& path) {

@@ -1,6 +1,7 @@
 // The single-frame GIF document.
 #include "documents/DocumentFiles.h"
 #include "documents/GifDocuments.h"
+#include "documents/GifKept.h"
 #include "documents/GifParts.h"
 
 #include <algorithm>
@@ -143,9 +144,11 @@ void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, co
   ReadFrameComments(first, Comments);
   ReadEndComments(*picture, EndComments);
   TWorkImage::LoadFromFile(path);
+  KeepPicture(*this, reading.Bytes, !reading.CutShort && !reading.Unread);
   if (reading.Bytes) FileStamp.Fingerprint = plat::FingerprintOf(reading.Bytes->data(), reading.Bytes->size());
   // A single picture keeps what of its pixels the file holds.
   if (reading.CutShort) WarnCutShort(path);
+  if (reading.Unread) WarnUnread(path, 1);
 }
 
 namespace {
@@ -233,7 +236,10 @@ bool TWorkGifImage::WriteOnlyFrame(TGIFImage& picture) const {
   if (&table != &global) localIndex = std::make_unique<TTableIndex>(table), y = 0;
   TTableIndex& colors = localIndex ? *localIndex : globalIndex;
   for (; y < h; ++y) colors.IndexRow(b.Row32(top + y) + left, w, g.PixelRow(y), skip);
-  if (!anyClear) return true;
+  if (!anyClear) {
+    DropEmptyControl(g);
+    return true;
+  }
   bool shown[256] = {};
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = b.Row32(top + y) + left;
@@ -254,6 +260,7 @@ bool TWorkGifImage::WriteOnlyFrame(TGIFImage& picture) const {
     control->SetTransparentIndex(t);
     control->SetHasTransparency(true);
   }
+  DropEmptyControl(g);
   // Only a transparent index can let the code size drop.
   FinishFrameCodes(picture);
   return true;
@@ -261,6 +268,12 @@ bool TWorkGifImage::WriteOnlyFrame(TGIFImage& picture) const {
 
 void TWorkGifImage::SaveToFile(const std::string& path) {
   const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
+  plat::TMemoryStream kept;
+  if (WriteKeptPicture(*this, kept)) {
+    kept.SaveToFile(path);
+    TWorkImage::SaveToFile(path);
+    return;
+  }
   // Written as an animation's frame is: one picture of the whole screen, no delay, no disposal.
   const std::unique_ptr<TGIFImage> picture = NewGifPicture(Compression);
   LoadColorTable(picture->HeaderColorMap(), *GetPalette());

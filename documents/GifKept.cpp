@@ -6,160 +6,22 @@
 
 #include "documents/GifDocuments.h"
 #include "documents/GifParts.h"
+#include "gif/GIFItemsKept.h"
 
 
 namespace {
 
-using TBytes = std::span<const uint8_t>;
-
-// The file's bytes from start to end; none when they are not all there.
-TBytes KeptBytes(const std::vector<uint8_t>& file, int64_t start, int64_t end) {
-  if (start < 0 || end < start || uint64_t(end) > file.size()) return {};
-  return TBytes(file).subspan(size_t(start), size_t(end - start));
-}
-
-// One block of the kept bytes: an extension (its label) or an image (0x2C).
-struct TBlock {
-  size_t Start, End;
-  uint8_t Label;
-};
-constexpr uint8_t kImage = 0x2C, kControl = 0xF9, kComment = 0xFE, kText = 0x01, kApplication = 0xFF;
-
-std::vector<TBlock> Blocks(TBytes b) {
-  std::vector<TBlock> out;
-  const size_t n = b.size();
-  auto subBlocks = [&](size_t q) {
-    while (q < n && b[q]) q += size_t(b[q]) + 1;
-    return std::min(q + 1, n);
-  };
-  size_t p = 0;
-  while (p < n) {
-    if (b[p] == 0) {
-      ++p;
-      continue;
-    }
-    const size_t start = p;
-    if (b[p] == 0x21 && p + 1 < n) {
-      p = subBlocks(p + 2);
-      out.push_back({start, p, b[start + 1]});
-    } else if (b[p] == kImage && p + 10 <= n) {
-      const uint8_t packed = b[p + 9];
-      p += 10;
-      if (packed & 0x80) p += size_t(3) * size_t(2 << (packed & 7));
-      p = subBlocks(p + 1);
-      out.push_back({start, p, kImage});
-    } else {
-      break;  // the trailer
-    }
-  }
-  return out;
-}
-
-bool IsLooping(TBytes b, const TBlock& k) {
-  if (k.Label != kApplication || k.Start + 14 > k.End || b[k.Start + 2] != 11) return false;
-  const char* id = reinterpret_cast<const char*>(&b[k.Start + 3]);
-  return std::memcmp(id, "NETSCAPE2.0", 11) == 0 || std::memcmp(id, "ANIMEXTS1.0", 11) == 0;
-}
-
-// The control block of the frame's image: the last before it that no plain
-// text block takes; -1 for none.
-int OwnControl(const std::vector<TBlock>& blocks) {
-  int own = -1;
-  for (size_t i = 0; i < blocks.size() && blocks[i].Label != kImage; ++i) {
-    if (blocks[i].Label == kControl) own = int(i);
-    if (blocks[i].Label == kText) own = -1;
-  }
-  return own;
-}
-
-void Put(plat::TStream& out, TBytes b, const TBlock& k) {
-  out.WriteBuffer(&b[k.Start], int64_t(k.End - k.Start));
-}
-
-void PutComments(plat::TStream& out, const plat::TStringList& comments) {
-  for (const std::string& text : comments) {
-    TGIFCommentExtension block(nullptr);
-    block.Lines.Add(text);
-    block.SaveToStream(out);
-  }
-}
-
-void PutLoop(plat::TStream& out, const TGifImageGroup& group) {
-  if (!group.LoopExtension && group.LoopCount == 0) return;
-  TGIFAppExtNSLoop loop(nullptr);
-  loop.LoopCount = uint16_t(group.LoopCount);
-  loop.SaveToStream(out);
-}
-
 int Centiseconds(uint32_t ms) { return int(std::min<uint32_t>(ms / 10, 0xFFFF)); }
-
-// What a kept frame's control block changes: -1 for what stays as read.
-struct TControlChange {
-  int Delay = -1, Disposal = -1, Transparent = -1;
-  bool Any() const { return Delay >= 0 || Disposal >= 0 || Transparent >= 0; }
-};
-
-void PutControl(plat::TStream& out, TBytes b, const TBlock& k, const TControlChange& c) {
-  std::vector<uint8_t> block(b.begin() + k.Start, b.begin() + k.End);
-  if (block.size() >= 8 && block[2] >= 4) {
-    if (c.Disposal >= 0) block[3] = uint8_t((block[3] & ~0x1C) | (c.Disposal << 2));
-    if (c.Delay >= 0) block[4] = uint8_t(c.Delay), block[5] = uint8_t(c.Delay >> 8);
-    if (c.Transparent >= 0) block[3] |= 1, block[6] = uint8_t(c.Transparent);
-  }
-  out.WriteBuffer(block.data(), int64_t(block.size()));
-}
-
-// A frame written as the file had it, with what the document changed of its
-// blocks: the delay, the comments, the loop, and what the frames written anew
-// after it need of its control block (-1: as read).
-void PutKeptFrame(plat::TStream& out, const TGifImageGroup& group, const TGifFileRead& file, const TWorkGifFrame& frame,
-                  TControlChange change) {
-  const TGifFrameRead& read = *frame.Read;
-  const TBytes b = read.Bytes;
-  const std::vector<TBlock> blocks = Blocks(b);
-  const int own = OwnControl(blocks);
-  const bool comments = CommentsFingerprint(frame.Comments) != read.Comments;
-  const bool loop = read.Index == 0 && (group.LoopCount != file.LoopCount || group.LoopExtension != file.LoopExtension);
-  if (frame.Delay != read.Delay) change.Delay = Centiseconds(frame.Delay);
-  if (loop) PutLoop(out, group);
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    const TBlock& k = blocks[i];
-    if ((comments && k.Label == kComment) || (loop && IsLooping(b, k))) continue;
-    const bool before = own >= 0 ? int(i) == own : k.Label == kImage;
-    if (before && comments) PutComments(out, frame.Comments);
-    if (k.Label == kImage && own < 0 && change.Any()) {
-      TGIFGraphicControlExtension control(nullptr);
-      control.SetFrameDelay(std::max(change.Delay, 0));
-      control.SetDisposalMethod(std::max(change.Disposal, 0));
-      if (change.Transparent >= 0) control.SetHasTransparency(true), control.SetTransparentIndex(change.Transparent);
-      control.SaveToStream(out);
-    }
-    if (int(i) == own) PutControl(out, b, k, change);
-    else Put(out, b, k);
-  }
-}
-
-// The blocks of a frame as read that the frame writer does not write again:
-// application and plain-text blocks with their own control blocks.
-void PutCarried(plat::TStream& out, const TGifFrameRead& read) {
-  const std::vector<TBlock> blocks = Blocks(read.Bytes);
-  const int own = OwnControl(blocks);
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    const TBlock& k = blocks[i];
-    if (k.Label == kImage || k.Label == kComment || int(i) == own || IsLooping(read.Bytes, k)) continue;
-    Put(out, read.Bytes, k);
-  }
-}
 
 const TWorkGifFrame* GifFrame(const TGifImageGroup& group, int i) {
   return dynamic_cast<const TWorkGifFrame*>(group.GetFrame(i));
 }
 
-// The frame is written as read: it stands where it stood, after the frames
-// that stood before it, and shows what it showed.
+// The frame can be written as read: it shows what it showed (where it
+// stands is for the caller).
 bool Unchanged(const TGifImageGroup& group, int i, int w, int h) {
   const TWorkGifFrame* f = GifFrame(group, i);
-  if (!f || !f->Read || f->Read->Index != i || f->Floating) return false;
+  if (!f || !f->Read || f->Floating || f->Read->File != group.Read->File) return false;
   const TGifFrameRead& read = *f->Read;
   return f->Image->Width() == w && f->Image->Height() == h && f->Disposal == read.Disposal &&
          f->Interlaced == read.Interlaced && PictureFingerprint(*f) == read.Picture;
@@ -208,7 +70,7 @@ void MixPalette(TMix& mix, const TWorkPalette& palette) {
 
 }  // namespace
 
-uint64_t PictureFingerprint(const TWorkFrame& frame) {
+uint64_t PictureFingerprint(const TSelectBitmap& frame) {
   TMix mix;
   const plat::TBitmap& b = *frame.Image;
   mix(uint64_t(b.Width()) << 32 | uint32_t(b.Height()));
@@ -241,22 +103,13 @@ uint64_t PaletteFingerprint(const TWorkPalette& palette) {
   return mix.H;
 }
 
-namespace {
-
-// The bytes hold whole blocks ending with one image and no other.
-bool OneImage(TBytes bytes) {
-  const std::vector<TBlock> blocks = Blocks(bytes);
-  return !blocks.empty() && blocks.back().Label == kImage && blocks.back().End == bytes.size() &&
-         std::count_if(blocks.begin(), blocks.end(), [](const TBlock& k) { return k.Label == kImage; }) == 1;
-}
-
-}  // namespace
-
 TGifKeeper::TGifKeeper(TGIFImage& picture, std::shared_ptr<const std::vector<uint8_t>> file)
     : FFile(std::move(file)) {
-  if (!FFile || picture.ScreenHeader.ReadStart != 0) return;
-  FHeader = KeptBytes(*FFile, 0, picture.ScreenHeader.ReadEnd);
-  FFrom = FReached = picture.ScreenHeader.ReadEnd;
+  if (!FFile || picture.ScreenHeader.ReadStart != 0 || picture.ScreenHeader.ReadEnd <= 0 ||
+      uint64_t(picture.ScreenHeader.ReadEnd) > FFile->size())
+    return;
+  FHeaderEnd = picture.ScreenHeader.ReadEnd;
+  FTableCount = picture.HeaderColorMap().Count();
   W = picture.Width(), H = picture.Height();
   FUnsure.assign(size_t(W) * size_t(H), false);
   // Readers fill what an opaque first frame leaves uncovered each their own way.
@@ -266,7 +119,10 @@ TGifKeeper::TGifKeeper(TGIFImage& picture, std::shared_ptr<const std::vector<uin
 }
 
 void TGifKeeper::Reach(const TGIFSubImage& g) {
-  if (g.ReadEnd >= FReached) FReached = g.ReadEnd;
+  // Blocks of an item that makes no frame go with the next frame, or after the last.
+  if (g.BoundValue(3) > 0 && g.BoundValue(4) > 0) return;
+  if (g.ReadStart < 0) FFile = nullptr;
+  for (const TGIFBlockSpan& k : g.Record.Blocks) FPending.Blocks.push_back(k);
 }
 
 void TGifKeeper::Draw(TGIFSubImage& g, TGifFrameRead& read) {
@@ -289,6 +145,8 @@ void TGifKeeper::Draw(TGIFSubImage& g, TGifFrameRead& read) {
   }
   for (int i = 0; i < std::min(count, 256) && read.Spare < 0; ++i)
     if (!held[i]) read.Spare = int16_t(i);
+  for (int i = 255; i > 0 && !read.MaxIndex; --i)
+    if (held[i]) read.MaxIndex = uint8_t(i);
   if (std::find(FUnsure.begin(), FUnsure.end(), true) == FUnsure.end()) {
     FLastUnsure = nullptr;
   } else {
@@ -310,38 +168,120 @@ void TGifKeeper::Draw(TGIFSubImage& g, TGifFrameRead& read) {
 }
 
 void TGifKeeper::KeepFrame(const TGIFSubImage& g, TWorkGifFrame& frame, int index) {
-  if (FHeader.empty()) return;
+  if (!FFile || FHeaderEnd == 0) return;
   auto read = std::make_unique<TGifFrameRead>();
   read->File = FFile;
-  read->Bytes = KeptBytes(*FFile, FFrom, g.ReadEnd);
-  FFrom = g.ReadEnd;
+  read->Record = g.Record;
+  if (!FPending.Blocks.empty()) {
+    read->Record.Blocks.insert(read->Record.Blocks.begin(), FPending.Blocks.begin(), FPending.Blocks.end());
+    if (read->Record.Control >= 0) read->Record.Control = int16_t(read->Record.Control + FPending.Blocks.size());
+    FPending.Blocks.clear();
+  }
   read->Index = index;
   read->Comments = CommentsFingerprint(frame.Comments);
   read->Delay = frame.Delay;
   read->Disposal = frame.Disposal;
   read->Interlaced = frame.Interlaced;
   read->Transparent = g.GraphicControl && g.GraphicControl->HasTransparency();
+  read->OwnTable = g.LocalColorMap.Count() > 0;
   read->Left = uint16_t(g.BoundValue(1)), read->Top = uint16_t(g.BoundValue(2));
   read->Width = uint16_t(g.BoundValue(3)), read->Height = uint16_t(g.BoundValue(4));
   Draw(const_cast<TGIFSubImage&>(g), *read);
   // The frame is whole now: what it shows is taken here.
   read->Picture = PictureFingerprint(frame);
-  if (g.ReadStart >= 0 && OneImage(read->Bytes)) frame.Read = std::move(read);
+  if (g.ReadStart >= 0 && KeptWhole(*FFile, read->Record)) frame.Read = std::move(read);
 }
 
 void TGifKeeper::Finish(TGifImageGroup& group) {
   group.Read = nullptr;
-  if (FHeader.empty()) return;
+  if (!FFile || FHeaderEnd == 0) return;
   auto file = std::make_shared<TGifFileRead>();
   file->File = FFile;
-  file->Header = FHeader;
-  file->Tail = KeptBytes(*FFile, FFrom, FReached);
+  file->HeaderEnd = FHeaderEnd;
+  file->TableCount = FTableCount;
+  file->Tail = std::move(FPending);
   file->EndComments = CommentsFingerprint(group.EndComments);
   file->LoopCount = group.LoopCount;
   file->LoopExtension = group.LoopExtension;
+  file->Compression = group.Compression;
   file->Palette = PaletteFingerprint(*group.Palette);
   group.Read = file;
 }
+
+namespace {
+
+// The file's screen and global table, as read.
+std::unique_ptr<TGIFImage> PictureOfHeader(const TImageGroup& group, const TGifFileRead& file) {
+  std::unique_ptr<TGIFImage> picture = NewGroupPicture(group);
+  plat::TBufferStream head(file.File->data(), file.HeaderEnd);
+  picture->ScreenHeader.LoadFromStream(head);
+  return picture;
+}
+
+// A kept frame that takes its colours from the global table shows other
+// colours once the table grows under the indices it holds past its end (or
+// a file without one gains one): the frames written anew then take tables
+// of their own.
+bool GlobalTableHeld(const TGifImageGroup& group, const std::vector<char>& kept, int table) {
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (!kept[i]) continue;
+    const TGifFrameRead& r = *GifFrame(group, int(i))->Read;
+    if (!r.OwnTable && (table == 0 || r.MaxIndex >= table)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
+// The screen the kept frame leaves for a frame written anew after it, with
+// its own disposal or another (disposal: -1 for its own); empty when none
+// gives what that frame needs.
+std::vector<uint32_t> Boundary(const TGifImageGroup& group, int kept, int& disposal, int w, int h) {
+  const TWorkGifFrame& last = *GifFrame(group, kept);
+  const std::vector<uint32_t> next = FrameShows(*group.GetFrame(kept + 1), w, h);
+  const int d = last.Read->Disposal;
+  std::vector<int> tries;
+  if (d < 2 || (d == 2 && last.Read->Transparent)) tries.push_back(d);
+  tries.push_back(1);
+  if (last.Read->Transparent) tries.push_back(2);
+  for (int t : tries)
+    if (std::vector<uint32_t> shown = ScreenAfter(last, t, next, w, h); !shown.empty()) {
+      disposal = t == d ? -1 : t;
+      return shown;
+    }
+  return {};
+}
+
+// The kept frame can follow frames written anew: the screen they leave shows
+// what the file's showed where the frame may draw nothing, and everywhere
+// when its disposal may bring that screen back. Where a reader shows its
+// own reading of the screen, the file's may have shown another.
+bool Resumes(const TGifFrameRead& r, const std::vector<uint32_t>& shown, const std::vector<uint32_t>& shows, int w,
+             int h) {
+  const bool covers = !r.Transparent && r.Disposal <= 2;
+  const int right = covers ? std::min(int(r.Left) + int(r.Width), w) : 0;
+  const int bottom = covers ? std::min(int(r.Top) + int(r.Height), h) : 0;
+  for (int y = 0; y < h; ++y) {
+    const size_t row = size_t(y) * size_t(w);
+    const bool drawn = y >= r.Top && y < bottom;
+    for (int x = 0; x < w; ++x) {
+      if (drawn && x >= r.Left && x < right) continue;
+      const uint32_t was = shown[row + size_t(x)];
+      if (was == kScreenUnknown || was != shows[row + size_t(x)]) return false;
+    }
+  }
+  return true;
+}
+
+// Frames written anew, from First up to Stop, in a picture of their own.
+struct TRun {
+  int First = 0, Stop = 0;
+  std::unique_ptr<TGIFImage> Picture;
+};
+
+}  // namespace
 
 bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   const TGifFileRead* file = group.Read.get();
@@ -349,83 +289,176 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   int w = 0, h = 0;
   GroupScreen(group, w, h);
   if (!file || n == 0 || w == 0 || h == 0) return false;
-  const TBytes header = file->Header;
-  // A group whose palette changed writes its table anew.
-  if (header.size() < 13 || GetLE16(&header[6]) != w || GetLE16(&header[8]) != h ||
-      PaletteFingerprint(*group.Palette) != file->Palette)
+  // Frames written anew use the file's global table; colours it lacks join it.
+  const std::unique_ptr<TGIFImage> header = PictureOfHeader(group, *file);
+  // A group whose screen, palette or compression changed is written anew.
+  if (header->Width() != w || header->Height() != h || PaletteFingerprint(*group.Palette) != file->Palette ||
+      group.Compression != file->Compression)
     return false;
 
+  std::vector<char> unchanged(size_t(n), 0);
+  for (int i = 0; i < n; ++i) unchanged[size_t(i)] = Unchanged(group, i, w, h);
+  // A kept frame stands after the frame that stood before it in the file.
+  const auto follows = [&](int i) {
+    const int index = GifFrame(group, i)->Read->Index;
+    return i == 0 ? index == 0 : unchanged[size_t(i - 1)] && GifFrame(group, i - 1)->Read->Index + 1 == index;
+  };
   int kept = 0;
-  while (kept < n && Unchanged(group, kept, w, h)) ++kept;
+  while (kept < n && unchanged[size_t(kept)] && follows(kept)) ++kept;
   // The frame before the first one written anew leaves the screen that one
   // needs, with its own disposal or another; else it is written anew too.
+  std::vector<int> disposals(size_t(n), -1);
   std::vector<uint32_t> shown;
-  int boundary = -1;
-  while (kept > 0 && kept < n) {
-    const TWorkGifFrame& last = *GifFrame(group, kept - 1);
-    const std::vector<uint32_t> next = FrameShows(*group.GetFrame(kept), w, h);
-    const int d = last.Read->Disposal;
-    std::vector<int> tries;
-    if (d < 2 || (d == 2 && last.Read->Transparent)) tries.push_back(d);
-    tries.push_back(1);
-    if (last.Read->Transparent) tries.push_back(2);
-    for (int t : tries)
-      if (shown = ScreenAfter(last, t, next, w, h); !shown.empty()) {
-        boundary = t == d ? -1 : t;
-        break;
-      }
-    if (!shown.empty()) break;
+  while (kept > 0 && kept < n && (shown = Boundary(group, kept - 1, disposals[size_t(kept - 1)], w, h)).empty())
     --kept;
-  }
   if (kept == 0) shown.assign(size_t(w) * size_t(h), kScreenClear);
 
-  // Frames written anew use the file's global table; colours it lacks join it.
-  std::unique_ptr<TGIFImage> picture = NewGroupPicture(group);
-  {
-    plat::TMemoryStream head;
-    head.WriteBuffer(header.data(), int64_t(header.size()));
-    head.SetPosition(0);
-    picture->ScreenHeader.LoadFromStream(head);
+  // After frames written anew, the file's frames are kept again from the
+  // first that finds the screen as the file left it for it: an edit costs
+  // the frames that show it, not every frame after it.
+  const int tableCount = header->HeaderColorMap().Count();
+  std::vector<char> keptFrames(unchanged);
+  const bool held = GlobalTableHeld(group, keptFrames, tableCount);
+  std::vector<TRun> runs;
+  int resumeFrom = 0;
+  const TResume resume = [&](int k, const std::vector<uint32_t>& screen, const std::vector<uint32_t>& shows) {
+    return k >= resumeFrom && unchanged[size_t(k)] && Resumes(*GifFrame(group, k)->Read, screen, shows, w, h);
+  };
+  for (int i = kept; i < n;) {
+    TRun run;
+    run.First = i;
+    run.Picture = PictureOfHeader(group, *file);
+    if (!runs.empty()) run.Picture->ScreenHeader.Assign(runs.back().Picture->ScreenHeader);
+    std::vector<uint32_t> left;
+    run.Stop = i = WriteGroupFrames(*run.Picture, group, i, std::move(shown), held, resume, &left);
+    runs.push_back(std::move(run));
+    if (i >= n) break;
+    int j = i + 1;
+    while (j < n && unchanged[size_t(j)] && follows(j)) ++j;
+    if (j == n) break;
+    while (j > i && (shown = Boundary(group, j - 1, disposals[size_t(j - 1)], w, h)).empty()) --j;
+    if (j == i) {
+      // No kept frame leads into the next frame written anew: the frames
+      // written anew go on from here.
+      shown = std::move(left);
+      resumeFrom = i + 1;
+    } else {
+      i = j;
+    }
   }
-  const int tableCount = picture->HeaderColorMap().Count();
-  if (kept < n) WriteGroupFrames(*picture, group, kept, std::move(shown));
+  for (const TRun& run : runs)
+    for (int k = run.First; k < run.Stop; ++k) keptFrames[size_t(k)] = 0;
+  TGIFImage& last = runs.empty() ? *header : *runs.back().Picture;
+  if (held && last.HeaderColorMap().Count() != tableCount) return false;
 
-  if (picture->HeaderColorMap().Count() == tableCount) {
-    out.WriteBuffer(header.data(), int64_t(header.size()));
-  } else {
-    out.WriteBuffer("GIF89a", 6);
-    picture->ScreenHeader.PreparePacked();
-    out.WriteBuffer(picture->ScreenHeader.ScreenDescriptor.data(), 7);
-    picture->HeaderColorMap().SaveToStream(out);
-  }
-  std::vector<TControlChange> changes(static_cast<size_t>(kept));
-  if (kept > 0) changes.back().Disposal = boundary;
+  // What changes of the kept frames' blocks.
+  std::vector<TGIFKeptChange> changes(static_cast<size_t>(n));
   // A reader that sees no transparent index in the first frame may show
   // nothing see-through after it: a first frame that covers the screen takes
   // an index none of its pixels holds.
-  const TGifFrameRead* first = kept > 0 ? GifFrame(group, 0)->Read.get() : nullptr;
+  const TGifFrameRead* first = keptFrames[0] ? GifFrame(group, 0)->Read.get() : nullptr;
   bool through = false;
-  for (int i = kept; i < n && !through; ++i) through = group.GetFrame(i)->GetTransparent();
+  for (int i = 0; i < n && !through; ++i) through = !keptFrames[size_t(i)] && group.GetFrame(i)->GetTransparent();
   if (first && through && !first->Transparent && first->Left == 0 && first->Top == 0 && first->Width >= w &&
       first->Height >= h)
     changes[0].Transparent = first->Spare;
-  for (int i = 0; i < kept; ++i) PutKeptFrame(out, group, *file, *GifFrame(group, i), changes[size_t(i)]);
-  {
-    // As TGIFImageList::SaveToStream holds it.
-    picture->HeldDepth = -1;
-    picture->HeldDepth = picture->MaxColorDepth();
-    for (int i = kept; i < n; ++i) {
-      if (const TWorkGifFrame* f = GifFrame(group, i); f && f->Read) PutCarried(out, *f->Read);
-      picture->Frames.FrameAt(i - kept)->SaveToStream(out);
+  // One looping block: as read while the loop stays, else the frame written
+  // anew first carries it, or one before the first frame kept.
+  const bool loopChanged = group.LoopCount != file->LoopCount || group.LoopExtension != file->LoopExtension;
+  const bool newLoop = !keptFrames[0] && WayOf(*group.GetFrame(0)).Loop;
+  const bool loops = !newLoop && !loopChanged;
+  // A looping block as read that went with a deleted frame comes back before the first.
+  bool looped = newLoop;
+  for (int i = 0; i < n && loops && !looped; ++i)
+    if (const TWorkGifFrame* f = GifFrame(group, i); f && f->Read && f->Read->File == file->File)
+      for (const TGIFBlockSpan& k : f->Read->Record.Blocks) looped |= k.Kind == bkLoop;
+  const bool lost = loops && !looped && file->LoopExtension && keptFrames[0];
+  // Looping blocks as read: all while nothing is written anew or changed,
+  // else the first alone (readers take different ones of two).
+  const auto edited = [&] {
+    if (!runs.empty() || CommentsFingerprint(group.EndComments) != file->EndComments) return true;
+    for (int i = 0; i < n; ++i) {
+      const TWorkGifFrame& f = *GifFrame(group, i);
+      if (changes[size_t(i)].Any() || disposals[size_t(i)] >= 0 || f.Delay != f.Read->Delay ||
+          CommentsFingerprint(f.Comments) != f.Read->Comments)
+        return true;
     }
-    picture->HeldDepth = -1;
+    return false;
+  };
+  std::vector<TGIFKeptChange::TLoop> ownLoops(size_t(n), loops ? TGIFKeptChange::lpAsRead : TGIFKeptChange::lpDrop);
+  if (loops && edited()) {
+    bool seen = false;
+    for (int i = 0; i < n; ++i) {
+      const TWorkGifFrame* f = GifFrame(group, i);
+      bool has = false;
+      if (f && f->Read && f->Read->File == file->File)
+        for (const TGIFBlockSpan& k : f->Read->Record.Blocks) has |= k.Kind == bkLoop;
+      ownLoops[size_t(i)] = seen ? TGIFKeptChange::lpDrop : TGIFKeptChange::lpFirst;
+      seen |= has;
+    }
   }
-  const std::vector<TBlock> tail = Blocks(file->Tail);
-  const bool comments = CommentsFingerprint(group.EndComments) != file->EndComments;
-  for (const TBlock& k : tail)
-    if (k.Label != kImage && !(comments && k.Label == kComment)) Put(out, file->Tail, k);
-  if (comments) PutComments(out, group.EndComments);
-  const uint8_t trailer = 0x3B;
-  out.WriteBuffer(&trailer, 1);
+  int version = runs.empty() ? 1 : 2;
+  for (int i = 0; i < n; ++i) {
+    if (!keptFrames[size_t(i)]) continue;
+    const TWorkGifFrame& f = *GifFrame(group, i);
+    TGIFKeptChange& c = changes[size_t(i)];
+    c.Disposal = disposals[size_t(i)];
+    if (f.Delay != f.Read->Delay) c.Delay = Centiseconds(f.Delay);
+    if (CommentsFingerprint(f.Comments) != f.Read->Comments) c.Comments = &f.Comments;
+    c.Loop = ownLoops[size_t(i)];
+    if (i == 0 && (lost || (loopChanged && (group.LoopExtension || group.LoopCount != 0))))
+      c.Loop = TGIFKeptChange::lpSet, c.LoopCount = uint16_t(group.LoopCount);
+    const bool adds = c.Any() || (c.Comments && !c.Comments->Empty()) || c.Loop == TGIFKeptChange::lpSet;
+    version = std::max(version, adds ? 2 : RecordVersion(f.Read->Record));
+  }
+  const bool endComments = CommentsFingerprint(group.EndComments) != file->EndComments;
+  version = std::max(version, RecordVersion(file->Tail));
+  if (endComments && !group.EndComments.Empty()) version = 2;
+
+  const TGIFBytes bytes(*file->File);
+  TGIFHeader read(nullptr);
+  read.ReadStart = 0, read.ReadEnd = file->HeaderEnd;
+  WriteKeptHeader(out, bytes, read, version,
+                  last.HeaderColorMap().Count() == tableCount ? nullptr : &runs.back().Picture->ScreenHeader);
+  size_t r = 0;
+  for (int i = 0; i < n; ++i) {
+    if (keptFrames[size_t(i)]) {
+      WriteKeptFrame(out, bytes, GifFrame(group, i)->Read->Record, changes[size_t(i)]);
+      continue;
+    }
+    while (runs[r].Stop <= i) ++r;
+    TGIFImage& picture = *runs[r].Picture;
+    if (const TWorkGifFrame* f = GifFrame(group, i); f && f->Read && f->Read->File == file->File)
+      WriteCarriedBlocks(out, bytes, f->Read->Record, ownLoops[size_t(i)]);
+    // As TGIFImageList::SaveToStream holds it.
+    if (i == runs[r].First) picture.HeldDepth = -1, picture.HeldDepth = picture.MaxColorDepth();
+    picture.Frames.FrameAt(i - runs[r].First)->SaveToStream(out);
+  }
+  for (TRun& run : runs) run.Picture->HeldDepth = -1;
+  WriteKeptTail(out, bytes, file->Tail, endComments ? &group.EndComments : nullptr);
+  WriteGIFTrailer(out);
+  return true;
+}
+
+void KeepPicture(TWorkGifImage& image, std::shared_ptr<const std::vector<uint8_t>> file, bool whole) {
+  image.Read = nullptr;
+  if (!file || !whole) return;
+  auto read = std::make_shared<TGifPictureRead>();
+  read->File = std::move(file);
+  read->Picture = PictureFingerprint(image);
+  read->Comments = CommentsFingerprint(image.Comments);
+  read->EndComments = CommentsFingerprint(image.EndComments);
+  read->Interlaced = image.Interlaced;
+  read->Compression = image.Compression;
+  image.Read = std::move(read);
+}
+
+bool WriteKeptPicture(const TWorkGifImage& image, plat::TStream& out) {
+  const TGifPictureRead* read = image.Read.get();
+  if (!read || image.Floating || image.Interlaced != read->Interlaced || image.Compression != read->Compression ||
+      CommentsFingerprint(image.Comments) != read->Comments ||
+      CommentsFingerprint(image.EndComments) != read->EndComments || PictureFingerprint(image) != read->Picture)
+    return false;
+  out.WriteBuffer(read->File->data(), int64_t(read->File->size()));
   return true;
 }

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "gif/GIFItems.h"
 #include "platform/system/Containers.h"
 #include "platform/system/Stream.h"
 
 class TGIFImage;
 class TGIFSubImage;
+class TWorkGifImage;
 class TWorkFrame;
 class TGifImageGroup;
 class TWorkGifFrame;
@@ -23,7 +25,7 @@ class TWorkGifFrame;
 struct TGifFrameRead {
   // A frame holds only a view of the file's bytes, kept once for all of them.
   std::shared_ptr<const std::vector<uint8_t>> File;
-  std::span<const uint8_t> Bytes;
+  TGIFFrameRecord Record;
   uint64_t Picture = 0;      // PictureFingerprint of the document frame as loaded
   uint64_t Comments = 0;     // CommentsFingerprint of the document frame's comments as loaded
   int Index = 0;             // among the frames read
@@ -31,6 +33,8 @@ struct TGifFrameRead {
   uint8_t Disposal = 0;      // as the file gave it
   bool Interlaced = false;
   bool Transparent = false;  // its control block marks a transparent index
+  bool OwnTable = false;     // it has a colour table of its own
+  uint8_t MaxIndex = 0;      // the highest index its pixels hold
   int16_t Spare = -1;        // an index of its table that none of its pixels holds
   uint16_t Left = 0, Top = 0, Width = 0, Height = 0;  // as the file gave them
   // Screen pixels that readers may show otherwise than the document does once
@@ -43,12 +47,22 @@ struct TGifFrameRead {
 // The file around its frames.
 struct TGifFileRead {
   std::shared_ptr<const std::vector<uint8_t>> File;  // the bytes its frames view too
-  std::span<const uint8_t> Header;  // signature, screen descriptor, global table
-  std::span<const uint8_t> Tail;    // blocks after the last frame's image
+  int64_t HeaderEnd = 0;     // signature, screen descriptor, global table
+  int TableCount = 0;        // entries of the global table
+  TGIFFrameRecord Tail;      // blocks after the last frame's image
   uint64_t EndComments = 0;  // CommentsFingerprint
   int32_t LoopCount = 0;
   bool LoopExtension = false;
+  uint8_t Compression = 0;
   uint64_t Palette = 0;  // PaletteFingerprint of the group's palette as loaded
+};
+
+// A single picture as read, and what the document made of it.
+struct TGifPictureRead {
+  std::shared_ptr<const std::vector<uint8_t>> File;
+  uint64_t Picture = 0, Comments = 0, EndComments = 0;
+  bool Interlaced = false;
+  uint8_t Compression = 0;
 };
 
 // Keeps, while a group reads a file's frames, what the file held for each.
@@ -66,15 +80,17 @@ public:
 private:
   void Draw(TGIFSubImage& g, TGifFrameRead& read);
   std::shared_ptr<const std::vector<uint8_t>> FFile;
-  std::span<const uint8_t> FHeader;
-  int64_t FFrom = 0, FReached = 0;
+  int64_t FHeaderEnd = 0;
+  int FTableCount = 0;
+  TGIFFrameRecord FPending;      // blocks read since the last frame's image
   int W = 0, H = 0;
   std::vector<bool> FUnsure;     // as the frames read so far leave the screen
   std::shared_ptr<const std::vector<bool>> FLastUnsure;  // the copy the last frame took
 };
 
 // What the document frame shows: pixels, size, a palette of its own and transparency.
-uint64_t PictureFingerprint(const TWorkFrame& frame);
+class TSelectBitmap;
+uint64_t PictureFingerprint(const TSelectBitmap& frame);
 struct TWorkPalette;
 uint64_t PaletteFingerprint(const TWorkPalette& palette);
 uint64_t CommentsFingerprint(const plat::TStringList& comments);
@@ -84,3 +100,9 @@ uint64_t CommentsFingerprint(const plat::TStringList& comments);
 // frames. False when nothing of the file can be kept: none was read, or the
 // screen or the group's palette changed (the caller writes the group whole).
 bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out);
+
+// What the picture document holds of its file, taken when it has read it;
+// reading: what reading the file found wrong.
+void KeepPicture(TWorkGifImage& image, std::shared_ptr<const std::vector<uint8_t>> file, bool whole);
+// The file's own bytes, when the document still shows what it read.
+bool WriteKeptPicture(const TWorkGifImage& image, plat::TStream& out);

@@ -12,6 +12,8 @@ std::unique_ptr<TGIFImage> ReadGifPicture(const std::string& path, TGifReading* 
   picture->PaintOptions &= uint16_t(~dfDither);
   if (reading)
     picture->WarningHandler = [reading](plat::TPersistent& sender, int, const std::string& message) {
+      // The reader ends its frames where it cannot read on: the rest of the file is not read.
+      if (message == "Unknown GIF block type") reading->Unread = true;
       if (message != "Premature end of data" && message != "Data ends before the trailer") return;
       reading->CutShort = true;
       // The frame whose pixels ran out; an extension cut short names no frame.
@@ -35,6 +37,13 @@ int WholeFrames(TGIFImage& picture, const TGifReading& reading) {
 
 void WarnCutShort(const std::string& path) {
   plat::MessageDlg(path + " is cut short: only the frames it holds whole were read.", plat::mkWarning, plat::mbOK);
+}
+
+void WarnUnread(const std::string& path, int frames) {
+  const std::string n = std::to_string(frames);
+  plat::MessageDlg(path + ": read " + n + (frames == 1 ? " frame" : " frames") + "; the bytes after frame " + n +
+                       " could not be read.",
+                   plat::mkWarning, plat::mbOK);
 }
 
 void CheckScreenForFrames(TGIFImage& picture, int64_t pictures, int64_t readingBytes) {

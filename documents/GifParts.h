@@ -1,6 +1,7 @@
 #pragma once
 // Steps the GIF documents share: reading a file into a picture, colour
 // tables from palette records, pixels to table indices and comments.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 struct TGifReading {
   bool CutShort = false;                     // the data ends before the trailer
   const TGIFSubImage* FirstCutFrame = nullptr;  // the frame whose pixels the end cut, if any
+  bool Unread = false;  // bytes after the frames could not be read
   // The bytes read, for what the document keeps of the file.
   std::shared_ptr<const std::vector<uint8_t>> Bytes;
 };
@@ -24,6 +26,9 @@ std::unique_ptr<TGIFImage> ReadGifPicture(const std::string& path, TGifReading* 
 int WholeFrames(TGIFImage& picture, const TGifReading& reading);
 // Tells the user the file was cut short and what of it was kept.
 void WarnCutShort(const std::string& path);
+// Tells the user what of the file was read when bytes after its frames
+// could not be: frames of the document, the last of them shown as read.
+void WarnUnread(const std::string& path, int frames);
 // A document makes pictures of the whole logical screen of a picture just
 // read, checked before any is made. Pictures that, with the frames read and
 // the reading's own copies beside them (readingBytes: the screens the frames
@@ -124,8 +129,19 @@ void GroupScreen(const TImageGroup& group, int& w, int& h);
 std::vector<uint32_t> FrameShows(const TWorkFrame& frame, int w, int h);
 // Appends the group's frames from first on to the picture (its screen and
 // global table set), on a screen that shows `shown` before them; first is
-// also the index in the file of the first frame written.
-void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown);
+// also the index in the file of the first frame written. ownTables: each
+// frame gets a table of its own, the global one stays as it is. resume,
+// asked before each frame after the first with the screen the frames
+// written leave and what the frame shows, ends the writing there when it
+// says so. Answers the frame it ended before (the count when it wrote all);
+// left gets the screen the last frame written leaves.
+using TResume = std::function<bool(int frame, const std::vector<uint32_t>& shown, const std::vector<uint32_t>& shows)>;
+int WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown,
+                     bool ownTables, const TResume& resume, std::vector<uint32_t>* left = nullptr);
+// A control block that says nothing (no delay, disposal, transparency or
+// user input) is left out: a viewer's own delay stands, and a file of one
+// opaque picture stays GIF87a.
+void DropEmptyControl(TGIFSubImage& frame);
 // The image as the picture's only frame (its screen and global table set),
 // written as a group's frames are.
 void WriteGifPicture(TGIFImage& picture, const TSelectBitmap& image, const TFrameWay& way);

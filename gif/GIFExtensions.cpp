@@ -309,9 +309,27 @@ TGIFExtensionClass ResolveExtensionClass(plat::TStream& stream) {
 
 TGIFExtension* TGIFExtensionList::ExtensionAt(int index) const { return static_cast<TGIFExtension*>(ItemAt(index)); }
 
+void TGIFExtensionList::NoteBlock(TGIFSubImage* frame, const TGIFExtension* ext, int64_t start, int64_t end) {
+  if (!frame) return;
+  TGIFBlockKind kind = bkOther;
+  if (dynamic_cast<const TGIFGraphicControlExtension*>(ext)) kind = bkControl;
+  else if (dynamic_cast<const TGIFCommentExtension*>(ext)) kind = bkComment;
+  else if (dynamic_cast<const TGIFTextExtension*>(ext)) kind = bkText;
+  else if (dynamic_cast<const TGIFAppExtNSLoop*>(ext)) kind = bkLoop;
+  else if (dynamic_cast<const TGIFApplicationExtension*>(ext)) kind = bkApplication;
+  frame->Record.Blocks.push_back({start, uint32_t(end - start), kind});
+}
+
 void TGIFExtensionList::LoadFromStream(plat::TStream& stream, TGIFSubImage* frame) {
   uint8_t b = 0;
-  if (stream.Read(&b, 1) != 1) return;
+  // Zero bytes between a frame's blocks are stepped over, as other readers
+  // do: a control block before them is still the image's.
+  auto next = [&] {
+    while (stream.Read(&b, 1) == 1)
+      if (b != 0) return true;
+    return false;
+  };
+  if (!next()) return;
   while (b != ',' && b != ';') {
     if (b != kExtensionIntroducer) {
       Warning(1, "Invalid extension introducer");
@@ -320,6 +338,7 @@ void TGIFExtensionList::LoadFromStream(plat::TStream& stream, TGIFSubImage* fram
     TGIFExtensionClass cls = ResolveExtensionClass(stream);
     if (!cls) RaiseGIFError("Unknown extension type");
     stream.Seek(-1, plat::soCurrent);
+    const int64_t start = stream.Position();
     TGIFExtension* ext = cls->Create(frame);
     // The control block read last is the image's, as readers take it ...
     auto* control = dynamic_cast<TGIFGraphicControlExtension*>(ext);
@@ -333,11 +352,12 @@ void TGIFExtensionList::LoadFromStream(plat::TStream& stream, TGIFSubImage* fram
       throw;
     }
     Append(ext);
+    NoteBlock(frame, ext, start, stream.Position());
     // ... unless a plain-text block takes it.
     if (frame && dynamic_cast<TGIFTextExtension*>(ext) && ItemCount() >= 2 &&
         ExtensionAt(ItemCount() - 2) == frame->GraphicControl)
       frame->GraphicControl = nullptr, frame->Transparent = false;
-    if (stream.Read(&b, 1) != 1) return;
+    if (!next()) return;
   }
   stream.Seek(-1, plat::soCurrent);
 }

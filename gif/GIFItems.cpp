@@ -107,13 +107,21 @@ void TGIFImageList::LoadFromStream(plat::TStream& stream, TGIFOwner* picture) {
   };
   // The data ending before the trailer: what was read stays, with a warning.
   auto cutShort = [&] { Warning(1, "Data ends before the trailer"); };
+  // The frames read stay when what follows them cannot be read.
+  auto stop = [&] { Warning(1, "Unknown GIF block type"); };
+  // Stray bytes between frames are stepped over up to the next block, as
+  // other readers do; a block found that way that cannot be read ends the frames.
+  bool skipped = false;
   if (!nextBlock()) return cutShort();
   while (b != kTrailer) {
-    stream.Seek(-1, plat::soCurrent);
     if (b != kExtensionIntroducer && b != kImageSeparator) {
-      Warning(1, "Unknown GIF block type");
-      return;
+      while (b != kExtensionIntroducer && b != kImageSeparator && b != kTrailer)
+        if (stream.Read(&b, 1) != 1) return stop();
+      Warning(1, "Stray bytes between blocks");
+      skipped = true;
+      if (b == kTrailer) break;
     }
+    stream.Seek(-1, plat::soCurrent);
     auto* frame = new TGIFSubImage(picture);
     frame->ReadStart = stream.Position();
     try {
@@ -121,8 +129,9 @@ void TGIFImageList::LoadFromStream(plat::TStream& stream, TGIFOwner* picture) {
     } catch (const GIFException&) {
       delete frame;
       // A block cut by the end of the data after whole frames: those frames stay.
-      if (ItemCount() == 0 || stream.Position() < stream.Size()) throw;
-      return cutShort();
+      if (ItemCount() > 0 && stream.Position() >= stream.Size()) return cutShort();
+      if (skipped && ItemCount() > 0) return stop();
+      throw;
     } catch (...) {
       delete frame;
       throw;
@@ -416,12 +425,16 @@ void TGIFSubImage::PreparePacked() {
 
 void TGIFSubImage::LoadFromStream(plat::TStream& stream) {
   Clear();
+  Record = TGIFFrameRecord{};
   ExtensionList.LoadFromStream(stream, this);
+  for (int i = 0; i < ExtensionList.ItemCount(); ++i)
+    if (ExtensionList.ItemAt(i) == GraphicControl) Record.Control = int16_t(i);
   uint8_t b = 0;
   if (stream.Read(&b, 1) != 1) return;
   stream.Seek(-1, plat::soCurrent);
   if (b == kTrailer || b == 0) return;
 
+  const int64_t start = stream.Position();
   ReadExact(stream, Descriptor.data(), int64_t(Descriptor.size()));
   if (BoundValue(3) == 0 || BoundValue(4) == 0) {
     PutLE16(&Descriptor[5], Image ? Image->Width() : 0);
@@ -434,12 +447,42 @@ void TGIFSubImage::LoadFromStream(plat::TStream& stream) {
   // A transparent index past the table still marks its pixels, as every
   // other reader has it (optimisers write such files on purpose).
 
-  if (!CheckAgainstScreen(stream)) return;
+  const int64_t data = stream.Position();
+  if (!CheckAgainstScreen(stream)) return RecordImage(stream, start, data);
   // The decoder writes every byte, the fill value where the data stops short.
   AllocPixels(false);
   uint8_t fill = Transparent && GraphicControl ? uint8_t(GraphicControl->TransparentIndex()) : 0;
   ReadGIFFramePixels(stream, PixelBuffer.get(), BoundValue(3), BoundValue(4), IsInterlaced(), fill,
                      [this](int severity, const std::string& message) { Warning(severity, message); });
+  RecordImage(stream, start, data);
+}
+
+// The image's span, and how its data sub-blocks ended, walked as the decoder
+// read them: up to the zero-length one or the end of the stream.
+void TGIFSubImage::RecordImage(plat::TStream& stream, int64_t start, int64_t data) {
+  const int64_t end = stream.Position();
+  Record.Blocks.push_back({start, uint32_t(end - start), bkImage});
+  Record.Terminated = false;
+  if (data >= end) {
+    Record.Rewrite = true;  // no code size
+    return;
+  }
+  int64_t p = data + 1;
+  uint8_t size = 0;
+  stream.SetPosition(p);
+  while (p < end && stream.Read(&size, 1) == 1) {
+    if (size == 0) {
+      Record.Terminated = true;
+      break;
+    }
+    if (p + 1 + size > end) {
+      Record.CutBlock = uint32_t(p - start);
+      break;
+    }
+    p += 1 + size;
+    stream.SetPosition(p);
+  }
+  stream.SetPosition(end);
 }
 
 int64_t TGIFSubImage::VisiblePixels() const {

@@ -23,6 +23,28 @@ class TGIFSubImage;
 class TGIFExtension;
 class TGIFGraphicControlExtension;
 
+// What the reader parsed of one item of frames, for writing it back as read:
+// its blocks in file order (bytes between blocks that it stepped over are in
+// none), and what it made of them.
+enum TGIFBlockKind : uint8_t { bkImage, bkControl, bkComment, bkText, bkLoop, bkApplication, bkOther };
+struct TGIFBlockSpan {
+  int64_t Start = 0;  // in the stream read
+  uint32_t Size = 0;
+  TGIFBlockKind Kind = bkOther;
+};
+struct TGIFFrameRecord {
+  std::vector<TGIFBlockSpan> Blocks;
+  int16_t Control = -1;  // the block of the control extension the image took, -1 for none
+  // The image's data ended with its zero-length sub-block; when not, the end
+  // of the data cut it, at CutBlock (the offset in the image's span of a
+  // sub-block's size byte that promised more than there was; 0 for none).
+  bool Terminated = true;
+  uint32_t CutBlock = 0;
+  // The image's bytes cannot be written as they are (its data has no code size).
+  bool Rewrite = false;
+  bool HasImage() const { return !Blocks.empty() && Blocks.back().Kind == bkImage; }
+};
+
 // Bound on the pixel bytes all frames of one picture may hold; larger
 // declared sizes are refused instead of allocated.
 extern int64_t MaxGIFPixelBytes;
@@ -92,6 +114,9 @@ public:
   const char* ClassName() const override { return "TGIFExtensionList"; }
   TGIFExtension* ExtensionAt(int index) const;
   void LoadFromStream(plat::TStream& stream, TGIFSubImage* frame);
+
+private:
+  void NoteBlock(TGIFSubImage* frame, const TGIFExtension* ext, int64_t start, int64_t end);
 };
 
 class TGIFHeader : public TGIFItem {
@@ -207,6 +232,8 @@ public:
   int64_t DataPixels = 0;
   // As read: where its first block began in the stream and its last one ended.
   int64_t ReadStart = -1, ReadEnd = -1;
+  // As read: its blocks.
+  TGIFFrameRecord Record;
   // Codes the pixels as WritePixels writes them into bytes, and keeps them
   // for WritePixels while the pixels and the way they are coded stay the same.
   void CodePixels(std::vector<uint8_t>& bytes);
@@ -230,6 +257,7 @@ private:
 private:
   void ImportBitmap(const plat::TBitmap& source);
   void ReadGreyRamp(plat::TStream& stream);
+  void RecordImage(plat::TStream& stream, int64_t start, int64_t data);
   bool CheckAgainstScreen(plat::TStream& stream);
   void CheckAgainstData(plat::TStream& stream);
   void ClearContents(bool growScreen);

@@ -75,7 +75,10 @@ void TMainForm::ApplyImageKindProperties(std::vector<std::string>& notes) {
     gif->SetCompression(uint8_t(std::max(0, cbImageCommpress->currentIndex())));
   } else if (auto* frame = dynamic_cast<TWorkGifFrame*>(CurrentImage)) {
     TakeComments(frame->Comments, GifFrameComment);
-    frame->SetDelay(uint16_t(ClampedField(IntervalEdit, 0, 65535, "Delay", notes)));
+    // The file holds hundredths of a second up to 65535: a delay read from it
+    // stays as it is while the field is not changed.
+    const int delay = ClampedField(IntervalEdit, 0, 655350, "Delay", notes);
+    if (uint32_t(delay) != frame->Delay) frame->SetDelay(uint32_t(delay));
     frame->SetInterlaced(chbInterlacedAni->isChecked());
     // A value above 3 read from a file stays unless another is chosen.
     if (cbDisposeMethod->currentIndex() >= 0) frame->Disposal = uint8_t(cbDisposeMethod->currentIndex());

@@ -35,47 +35,10 @@ const std::vector<std::string> kProducerAnimations = {"gimp_combine.gif", "gimp_
 // starts to hold is taken off the list (the test says which).
 // file, edit kind
 const std::set<std::pair<std::string, std::string>> kKnownFaults = {
-    {"clear_d2.gif", "compression"},
-    {"cut_middle.gif", "insert"},
-    {"gif87a.gif", "pixel"}, {"gif87a.gif", "delay"}, {"gif87a.gif", "delete"}, {"gif87a.gif", "insert"},
-    {"gif87a.gif", "loop"}, {"gif87a.gif", "compression"}, {"gif87a.gif", "interlace"}, {"gif87a.gif", "disposal"},
-    {"grow_d2.gif", "compression"},
-    {"interlaced.gif", "compression"},
     {"local256.gif", "pixel"}, {"local256.gif", "delete"}, {"local256.gif", "insert"},
-    {"local256.gif", "compression"}, {"local256.gif", "interlace"}, {"local256.gif", "disposal"},
-    {"loop_after_first.gif", "pixel"}, {"loop_after_first.gif", "delete"}, {"loop_after_first.gif", "insert"},
-    {"loop_after_first.gif", "loop"}, {"loop_after_first.gif", "compression"}, {"loop_after_first.gif", "interlace"},
-    {"loop_after_first.gif", "disposal"},
-    {"no_tables.gif", "insert"}, {"no_tables.gif", "compression"},
-    {"one_without_table.gif", "insert"}, {"one_without_table.gif", "compression"},
-    {"past_table.gif", "compression"},
-    {"small_d2.gif", "pixel"}, {"small_d2.gif", "compression"}, {"small_d2.gif", "interlace"},
-    {"small_d2.gif", "disposal"},
-    {"small_d3.gif", "compression"},
-    {"stray_zero.gif", "pixel"}, {"stray_zero.gif", "delay"}, {"stray_zero.gif", "delete"},
-    {"stray_zero.gif", "insert"}, {"stray_zero.gif", "loop"}, {"stray_zero.gif", "compression"},
-    {"stray_zero.gif", "interlace"}, {"stray_zero.gif", "disposal"},
-    {"two_loops.gif", "pixel"}, {"two_loops.gif", "delay"}, {"two_loops.gif", "delete"}, {"two_loops.gif", "insert"},
-    {"two_loops.gif", "compression"}, {"two_loops.gif", "interlace"}, {"two_loops.gif", "disposal"},
+    {"local256.gif", "interlace"}, {"local256.gif", "disposal"},
     // inputs the fuzz target found
-    {"found_delay_lost.gif", "delay"},
-    {"found_delay_picture.gif", "pixel"}, {"found_delay_picture.gif", "delay"}, {"found_delay_picture.gif", "insert"},
-    {"found_delay_picture.gif", "loop"}, {"found_delay_picture.gif", "compression"},
-    {"found_delay_picture.gif", "interlace"}, {"found_delay_picture.gif", "disposal"},
-    {"found_frame_lost.gif", "pixel"}, {"found_frame_lost.gif", "erase"}, {"found_frame_lost.gif", "delay"},
-    {"found_frame_lost.gif", "insert"}, {"found_frame_lost.gif", "interlace"}, {"found_frame_lost.gif", "disposal"},
-    {"found_reload_empty.gif", "pixel"}, {"found_reload_empty.gif", "delay"}, {"found_reload_empty.gif", "insert"},
-    {"found_reload_empty.gif", "loop"}, {"found_reload_empty.gif", "compression"},
-    {"found_reload_empty.gif", "interlace"}, {"found_reload_empty.gif", "disposal"},
-    {"gimp_combine.gif", "compression"},
-    {"gimp_replace.gif", "pixel"}, {"gimp_replace.gif", "insert"}, {"gimp_replace.gif", "compression"},
-    {"gimp_replace.gif", "interlace"},
-    {"gm_d1.gif", "compression"},
-    {"gm_d2.gif", "pixel"}, {"gm_d2.gif", "insert"}, {"gm_d2.gif", "compression"}, {"gm_d2.gif", "interlace"},
-    {"gm_d2.gif", "disposal"},
-    {"gm_d3.gif", "compression"},
-    {"ff_rect.gif", "compression"},
-    {"vips_anim.gif", "compression"},
+    {"found_reload_empty.gif", "delay"},
 };
 
 // Every edit of every file in the folder, each row (file, edit) checked and
@@ -134,7 +97,7 @@ TEST(GifOracle, EveryEditOfOtherProgramsAnimationsKeepsTheUntouchedFrames) {
 }
 
 // Seeds of which the document reads fewer frames than Pillow with no word to the user.
-const std::set<std::string> kKnownSilentLosses = {"stray_byte.gif", "found_delay_picture.gif"};
+const std::set<std::string> kKnownSilentLosses = {};
 
 TEST(GifOracle, AFileOpensWithAllItsFramesOrSaysSo) {
   ASSERT_TRUE(HavePillow()) << "Pillow is missing";
@@ -166,7 +129,7 @@ TEST(GifOracle, AFileOpensWithAllItsFramesOrSaysSo) {
 // their looping block and gain no control block (a GIF87a picture shown for
 // a viewer's default time would get a delay of 0).
 const std::set<std::pair<std::string, std::string>> kKnownPictureFaults = {
-    {"netpbm.gif", "unedited"}, {"netpbm.gif", "pixel"}, {"vips_single.gif", "unedited"}, {"vips_single.gif", "pixel"},
+    {"vips_single.gif", "pixel"},
 };
 
 // What the file's frames hold: their count, control blocks and looping blocks.

@@ -203,15 +203,17 @@ TEST(StreamExtensions, BadBlocks) {
 }
 
 TEST(StreamExtensions, WarningsKeepLoading) {
-  // A zero between the control block and the image: the control forms a frame of its own.
+  // Zeros between the control block and the image are stepped over, as
+  // other readers do: the image keeps its control block.
   TTestPicture pic;
-  LoadPicture(pic, File({kGce, Bytes({0}), kImage}));
-  EXPECT_EQ(pic.Warnings, std::vector<std::string>{"Invalid extension introducer"});
-  ASSERT_EQ(pic.Frames.ItemCount(), 2);
-  EXPECT_TRUE(pic.Frames.FrameAt(0)->IsEmpty());
+  LoadPicture(pic, File({kGce, Bytes({0, 0}), kImage}));
+  EXPECT_TRUE(pic.Warnings.empty());
+  ASSERT_EQ(pic.Frames.ItemCount(), 1);
+  ASSERT_NE(pic.Frames.FrameAt(0)->GraphicControl, nullptr);
   EXPECT_TRUE(pic.Frames.FrameAt(0)->Transparent);
-  EXPECT_EQ(pic.Frames.FrameAt(1)->GraphicControl, nullptr);
-  EXPECT_FALSE(pic.Frames.FrameAt(1)->Transparent);
+  EXPECT_EQ(pic.Frames.FrameAt(0)->GraphicControl->FrameDelay(), 10);
+  EXPECT_EQ(pic.Frames.FrameAt(0)->Record.Blocks.size(), 2u);
+  EXPECT_EQ(pic.Frames.FrameAt(0)->Record.Control, 0);
 
   // A control block cut short warns and does not apply its flag.
   TTestPicture cut;

@@ -134,13 +134,27 @@ TEST(StreamFrames, BlocksZerosTrailerAndEmptyFrames) {
   EXPECT_EQ(end, Concat({comment, Bytes({0x3B})}));
 }
 
-TEST(StreamFrames, UnknownBlockEndsTheListAndTheTrailerComplains) {
-  TBytes file = Concat({Text("GIF89a"), Screen(2, 2, 0x81), kGlobal4, Descriptor(0, 0, 2, 2, 0), kPixelData2x2,
-                        Bytes({0x2A, 0x3B})});
-  TTestPicture pic;
-  LoadPicture(pic, file);
-  EXPECT_EQ(pic.Frames.ItemCount(), 1);
-  EXPECT_EQ(pic.Warnings, (std::vector<std::string>{"Unknown GIF block type", "Invalid Image trailer"}));
+TEST(StreamFrames, StrayBytesBetweenFramesAreSteppedOverUpToTheNextBlock) {
+  const TBytes frame = Concat({Descriptor(0, 0, 2, 2, 0), kPixelData2x2});
+  struct TCase {
+    const char* Name;
+    TBytes After;  // what follows the first frame
+    int Frames;
+    std::vector<std::string> Warnings;
+  };
+  const TCase cases[] = {
+      {"a stray byte, the trailer", Bytes({0x2A, 0x3B}), 1, {"Stray bytes between blocks"}},
+      {"a stray byte, a frame", Concat({Bytes({0x99}), frame, Bytes({0x3B})}), 2, {"Stray bytes between blocks"}},
+      {"stray bytes to the end", Bytes({0x2A, 0x99}), 1, {"Unknown GIF block type"}},
+      {"a stray byte, a block that cannot be read", Bytes({0x99, 0x21, 0x02, 0x01, 0x00, 0x3B}), 1,
+       {"Stray bytes between blocks", "Unknown GIF block type", "Invalid Image trailer"}},
+  };
+  for (const TCase& c : cases) {
+    TTestPicture pic;
+    LoadPicture(pic, Concat({Text("GIF89a"), Screen(2, 2, 0x81), kGlobal4, frame, c.After}));
+    EXPECT_EQ(pic.Frames.ItemCount(), c.Frames) << c.Name;
+    EXPECT_EQ(pic.Warnings, c.Warnings) << c.Name;
+  }
 }
 
 TEST(StreamFrames, AStrayByteBeforeADescriptorIsWrittenBackAsASeparator) {
