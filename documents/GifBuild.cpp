@@ -16,6 +16,9 @@
 namespace {
 
 constexpr uint32_t kClear = kScreenClear;
+constexpr uint32_t kWiped = kScreenWiped;
+
+bool Cleared(uint32_t c) { return c == kClear || c == kWiped; }
 
 // The picture's depth held while frames are coded, worked out by the holder.
 struct THeldDepth {
@@ -50,6 +53,7 @@ void ReduceTo8Bits(TSelectBitmap& image) {
 struct TPrepared {
   TSelectBitmap Image;
   std::vector<uint32_t> Shows;
+  uint32_t WipeColor = kClear;  // what kWiped pixels show in the document, kClear when none
 
   void Prepare(const TSelectBitmap& frame, const TFrameWay& way, int screenWidth, int screenHeight,
                const std::vector<uint32_t>& outside) {
@@ -59,6 +63,7 @@ struct TPrepared {
     // After quantising, the palette colour that took the transparent colour's place.
     if (way.SnapTransparent) Image.SetTransparentColor(Image.NearestColor(Image.GetTransparentColor()));
     Shows = outside;
+    WipeColor = kClear;
     const bool transparent = Image.GetTransparent();
     const uint32_t see = plat::ColorToRGB(Image.GetTransparentColor()) & 0xFFFFFF;
     const plat::TBitmap& b = *Image.Image;
@@ -69,6 +74,18 @@ struct TPrepared {
       for (int x = 0; x < w; ++x) {
         const uint32_t c = SwapRedBlue(row[x] & 0xFFFFFF);
         out[x] = transparent && c == see ? kClear : c;
+      }
+    }
+    // What shows only because a disposal wiped it stays wiped where the pixel still shows it.
+    auto* gif = dynamic_cast<const TWorkGifFrame*>(&frame);
+    if (!gif || !gif->Cleared) return;
+    for (const TWorkGifFrame::TCleared& r : *gif->Cleared) {
+      const uint32_t color = plat::ColorToRGB(r.Color) & 0xFFFFFF;
+      WipeColor = color;
+      for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, h); ++y) {
+        uint32_t* out = &Shows[size_t(y) * size_t(screenWidth)];
+        for (int x = std::max(r.Left, 0); x < std::min(r.Right, w); ++x)
+          if (out[x] == color) out[x] = kScreenWiped;
       }
     }
   }
@@ -144,6 +161,9 @@ public:
   TScreenWriter(TGIFImage& picture, int w, int h, std::vector<uint32_t> shown, int first)
       : FPicture(picture), W(w), H(h), FShown(std::move(shown)), FShownIndex(FShown.size(), -1), FFirst(first) {
     for (int i = 0; i < picture.Frames.ItemCount(); ++i) FDepth = std::max(FDepth, picture.Frames.FrameAt(i)->ColorDepth());
+    // What an opaque frame's disposal 2 shows in the file written, where the document reads it.
+    TGIFColorMap& global = picture.HeaderColorMap();
+    FWipe = global.Count() > 0 ? plat::ColorToRGB(picture.BackgroundRGB()) & 0xFFFFFF : 0;
   }
   const std::vector<uint32_t>& Shown() const { return FShown; }
   std::vector<TCodedSize> Sizes;  // by frame
@@ -153,7 +173,12 @@ public:
   // frame after it shows (nullptr for the last), which a frame restoring to
   // background must not leave shown. What its pixels code to, where the
   // masking knows it, goes to Sizes.
-  void Write(const TFrameWay& way, const TPrepared& now, const TPrepared* next) {
+  void Write(const TFrameWay& way, TPrepared& now, const TPrepared* next) {
+    // A wipe the frames before did not give, or that shows another colour
+    // in the file written, shows the document's colour.
+    if (now.WipeColor != kClear)
+      for (size_t p = 0; p < now.Shows.size(); ++p)
+        if (now.Shows[p] == kWiped && (FShown[p] != kWiped || now.WipeColor != FWipe)) now.Shows[p] = now.WipeColor;
     auto* built = new TGIFSubImage(&FPicture);
     const int index = FPicture.AddFrame(built);
     TGIFSubImage& g = *built;
@@ -192,12 +217,12 @@ public:
         const size_t p = size_t(r.Top + y) * size_t(W) + size_t(r.Left + x), k = size_t(y) * size_t(w) + size_t(x);
         const uint32_t c = now.Shows[p];
         if (c == FShown[p]) {
-          const int found = c == kClear ? -1 : byShownIndex && FShownIndex[p] >= 0 ? FShownIndex[p] : colors.Find(c);
+          const int found = Cleared(c) ? -1 : byShownIndex && FShownIndex[p] >= 0 ? FShownIndex[p] : colors.Find(c);
           freedom[k] = found >= 0 ? pfFree : pfClear;
           pixels[k] = uint8_t(std::max(found, 0));
         } else {
           // See-through where the screen shows a colour: only a frame before could have wiped it.
-          pixels[k] = colors.IndexOf(c == kClear ? see & 0xFFFFFF : c);
+          pixels[k] = colors.IndexOf(Cleared(c) ? see & 0xFFFFFF : c);
         }
       }
     // Peers show the screen no frame covers see-through only behind a
@@ -206,7 +231,8 @@ public:
     // A reader that sees no transparent index in the first frame may show
     // nothing see-through in any frame after it.
     const bool uncovered = FFirst + index == 0 && (ShowsThrough || std::find(now.Shows.begin(), now.Shows.end(), kClear) != now.Shows.end());
-    if (uncovered || disposal == 2 || std::find(freedom.begin(), freedom.end(), pfClear) != freedom.end()) {
+    if (uncovered || (disposal == 2 && !WipesOnly(r, next)) ||
+        std::find(freedom.begin(), freedom.end(), pfClear) != freedom.end()) {
       const int t = SeeThroughIndex(table, pixels, freedom, see == kClear ? -1 : colors.Find(see));
       if (t >= 0) {
         for (size_t k = 0; k < pixels.size(); ++k)
@@ -263,6 +289,20 @@ private:
     return g.LocalColorMap;
   }
 
+  // An opaque frame restoring to background leaves what the file's opaque
+  // wipes left: the next frame shows only that where this one stood.
+  bool WipesOnly(const TRect& r, const TPrepared* next) const {
+    if (!next) return false;
+    bool wiped = false;
+    for (int y = r.Top; y <= r.Bottom; ++y)
+      for (int x = r.Left; x <= r.Right; ++x) {
+        const uint32_t c = next->Shows[size_t(y) * size_t(W) + size_t(x)];
+        if (c == kClear) return false;
+        wiped |= c == kWiped;
+      }
+    return wiped;
+  }
+
   // The frame's disposal: restoring to background where the next frame shows
   // through what this one, or the screen it restores, leaves shown, since only
   // a frame's disposal can wipe the screen for the next one.
@@ -295,7 +335,7 @@ private:
       int16_t* at = &FShownIndex[row];
       const uint8_t* px = g.PixelRow(y);
       for (int x = 0; x < w; ++x) {
-        if (disposal == 2) s[x] = kClear, at[x] = -1;
+        if (disposal == 2) s[x] = t >= 0 ? kClear : kWiped, at[x] = -1;
         else if (px[x] != t) s[x] = colors[px[x]], at[x] = indices[px[x]];
       }
     }
@@ -307,6 +347,7 @@ private:
   std::vector<int16_t> FShownIndex;  // the global table's entry that shows it, -1 for another table's
   const int FFirst;
   int FDepth = 0;  // the deepest table of the frames written
+  uint32_t FWipe = 0;
 };
 
 }  // namespace

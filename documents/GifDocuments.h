@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "documents/FrameGroups.h"
 #include "documents/WorkBitmaps.h"
@@ -82,6 +83,14 @@ public:
   uint8_t Disposal = 0;
   // What the file held for the frame, while the frame is the file's.
   std::unique_ptr<const TGifFrameRead> Read;
+  // Screen rectangles the frame shows in the background colour only because
+  // an opaque frame's disposal 2 wiped them: the save wipes them the same
+  // way where the pixel still shows that colour.
+  struct TCleared {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;  // right and bottom exclusive
+    plat::TColor Color = 0;
+  };
+  std::shared_ptr<const std::vector<TCleared>> Cleared;
 
 protected:
   // The state is not a frame: restoring it must not move this frame to

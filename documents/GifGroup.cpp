@@ -30,6 +30,7 @@ void TWorkGifFrame::Assign(const plat::TPersistent& source) {
   Comments.Assign(gif->Comments);
   // An undo step restores a changed disposal too.
   Disposal = gif->Disposal;
+  Cleared = gif->Cleared;
 }
 
 namespace {
@@ -150,6 +151,90 @@ struct TScreen {
   plat::TColor Key;
   plat::TColor Wipe;  // what disposal 2 leaves
   plat::TRect All;
+};
+
+// Which screen pixels show the background colour only because an opaque
+// frame's disposal 2 wiped them, which most readers show see-through.
+class TClearedScreen {
+public:
+  using TRects = std::vector<TWorkGifFrame::TCleared>;
+  TClearedScreen(int w, int h) : W(w), H(h), State(size_t(w) * size_t(h), kNone) {}
+
+  // The frame draws: opaque pixels cover what was cleared.
+  void Draw(TGIFSubImage& g, int transparent) {
+    if (!Any) return;
+    const int left = g.BoundValue(1), top = g.BoundValue(2), w = g.BoundValue(3), h = g.BoundValue(4);
+    for (int y = std::max(top, 0); y < std::min(top + h, H); ++y) {
+      const uint8_t* in = g.PixelRow(y - top);
+      uint8_t* out = &State[size_t(y) * size_t(W)];
+      for (int x = std::max(left, 0); x < std::min(left + w, W); ++x)
+        if (in[x - left] != transparent && out[x]) out[x] = kNone, Changed = true;
+    }
+  }
+  // Where the frame drawn shows a cleared colour; the last frame's list when nothing changed.
+  std::shared_ptr<const TRects> Shown(plat::TColor wipe) {
+    if (!Any) return nullptr;
+    if (!Changed) return Last;
+    Changed = false;
+    auto rects = std::make_shared<TRects>();
+    std::vector<size_t> open;  // rects that end on the row above
+    for (int y = 0; y < H; ++y) {
+      const uint8_t* row = &State[size_t(y) * size_t(W)];
+      std::vector<size_t> now;
+      for (int x = 0; x < W;) {
+        if (!row[x]) {
+          ++x;
+          continue;
+        }
+        int end = x;
+        while (end < W && row[end]) ++end;
+        // A run as wide as one of the row above makes that rectangle taller.
+        size_t k = 0;
+        while (k < open.size() && !((*rects)[open[k]].Left == x && (*rects)[open[k]].Right == end)) ++k;
+        if (k < open.size()) {
+          (*rects)[open[k]].Bottom = y + 1, now.push_back(open[k]);
+        } else {
+          rects->push_back({x, y, end, y + 1, wipe});
+          now.push_back(rects->size() - 1);
+        }
+        x = end;
+      }
+      open.swap(now);
+    }
+    Any = !rects->empty();
+    Last = Any ? std::shared_ptr<const TRects>(std::move(rects)) : nullptr;
+    return Last;
+  }
+  // What the frame's disposal leaves.
+  void Dispose(int disposal, const plat::TRect& r, bool transparent) {
+    const int left = std::max(r.Left, 0), right = std::min(r.Right, W);
+    if (left >= right || (!Any && (disposal == 3 ? !PreviousAny : transparent))) return;
+    for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, H); ++y) {
+      uint8_t* row = &State[size_t(y) * size_t(W)];
+      if (disposal == 2) {
+        std::fill(row + left, row + right, transparent ? kNone : kWiped);
+      } else if (disposal == 3 && PreviousAny) {
+        std::copy(&Previous[size_t(y) * size_t(W) + size_t(left)], &Previous[size_t(y) * size_t(W) + size_t(right)],
+                  row + left);
+      } else if (disposal == 3) {
+        std::fill(row + left, row + right, kNone);
+      }
+    }
+    Changed = true;
+    Any = Any || (disposal == 2 && !transparent) || (disposal == 3 && PreviousAny);
+  }
+  // The whole mask is copied only while something is cleared.
+  void KeepPrevious() {
+    PreviousAny = Any;
+    if (Any) Previous = State;
+  }
+
+private:
+  enum : uint8_t { kNone, kWiped };
+  const int W, H;
+  std::vector<uint8_t> State, Previous;
+  bool Any = false, PreviousAny = false, Changed = true;
+  std::shared_ptr<const TRects> Last;
 };
 
 bool HasPixels(const TGIFSubImage& g) { return g.BoundValue(3) > 0 && g.BoundValue(4) > 0; }
@@ -319,6 +404,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
   PaletteFromTable(*Palette, 1 << depth, picture->HeaderColorMap());
   const int w = picture->Width(), h = picture->Height();
   TScreen screen(w, h, key, UncoveredColor(*picture, key), BackgroundOf(*picture));
+  TClearedScreen cleared(w, h);
   SetWidth(w);
   SetHeight(h);
 
@@ -350,7 +436,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
                                      g.BoundValue(2) + g.BoundValue(4));
     TGIFGraphicControlExtension* control = g.GraphicControl;
     const int disposal = control ? control->DisposalMethod() : 0;
-    if (disposal == 3) screen.KeepPrevious(r);
+    if (disposal == 3) screen.KeepPrevious(r), cleared.KeepPrevious();
     const uint32_t delay = control ? uint32_t(control->FrameDelay()) * 10 : 100;
 
     // The frame's flag, not the extension's: an index outside the table marks nothing.
@@ -358,6 +444,8 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
     const TFrameComposite composite(g, masked, key, masked ? control->TransparentRGB() : key);
     auto& frame = static_cast<TWorkGifFrame&>(*AddFrameToWrite());
     composite.Run(screen.Canvas, frame);
+    cleared.Draw(g, masked ? control->TransparentIndex() : -1);
+    frame.Cleared = cleared.Shown(screen.Wipe);
     TGIFColorMap& own = g.ActiveColorMap();
     if (&own != &picture->HeaderColorMap() && own.Count() > 0) {
       frame.UseLocalPalette();
@@ -375,6 +463,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
       pending.Clear();
     }
     Dispose(screen, disposal, r, control && control->HasTransparency());
+    if (disposal == 2 || disposal == 3) cleared.Dispose(disposal, r, control && control->HasTransparency());
     keeper.KeepFrame(g, frame, Count() - 1);
   }
   EndComments.Assign(pending);

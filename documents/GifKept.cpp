@@ -30,9 +30,10 @@ bool Unchanged(const TGifImageGroup& group, int i, int w, int h) {
 // The screen after a kept frame with the disposal given, for the first frame
 // written anew: what the document shows, unknown where a reader may show its
 // own reading. Empty when the disposal cannot give what the next frame needs:
-// see-through wherever it shows through.
+// see-through wherever it shows through, and with exact, wiped wherever it
+// shows a wipe (else the frame written anew draws the wipe's colour).
 std::vector<uint32_t> ScreenAfter(const TWorkGifFrame& kept, int disposal, const std::vector<uint32_t>& next, int w,
-                                  int h) {
+                                  int h, bool exact) {
   std::vector<uint32_t> shown = FrameShows(kept, w, h);
   const TGifFrameRead& r = *kept.Read;
   if (r.Unsure)
@@ -41,9 +42,9 @@ std::vector<uint32_t> ScreenAfter(const TWorkGifFrame& kept, int disposal, const
   if (disposal == 2)
     for (int y = int(r.Top); y < std::min(r.Top + r.Height, h); ++y)
       for (int x = int(r.Left); x < std::min(r.Left + r.Width, w); ++x)
-        shown[size_t(y) * size_t(w) + size_t(x)] = kScreenClear;
+        shown[size_t(y) * size_t(w) + size_t(x)] = r.Transparent ? kScreenClear : kScreenWiped;
   for (size_t p = 0; p < shown.size(); ++p)
-    if (next[p] == kScreenClear && shown[p] != kScreenClear) return {};
+    if ((next[p] == kScreenClear || (exact && next[p] == kScreenWiped)) && shown[p] != next[p]) return {};
   return shown;
 }
 
@@ -154,10 +155,11 @@ void TGifKeeper::Draw(TGIFSubImage& g, TGifFrameRead& read) {
     read.Unsure = FLastUnsure;
   }
   // What the disposal leaves for the next frame: wiping to background is
-  // see-through everywhere only from a frame with a transparent index;
+  // see-through everywhere only from a frame with a transparent index, and
+  // an opaque frame's wipe is a state of its own that the writer gives too;
   // restoring before the first frame, and disposals past 3, are read two ways.
   const bool first = read.Index == 0;
-  const bool same = disposal < 2 || (disposal == 2 && read.Transparent) || (disposal == 3 && !first);
+  const bool same = disposal <= 2 || (disposal == 3 && !first);
   for (int y = std::max(top, 0); y < std::min(top + h, H); ++y)
     for (int x = std::max(left, 0); x < std::min(left + w, W); ++x) {
       const size_t p = size_t(y) * size_t(W) + size_t(x);
@@ -245,12 +247,15 @@ std::vector<uint32_t> Boundary(const TGifImageGroup& group, int kept, int& dispo
   std::vector<int> tries;
   if (d < 2 || (d == 2 && last.Read->Transparent)) tries.push_back(d);
   tries.push_back(1);
-  if (last.Read->Transparent) tries.push_back(2);
-  for (int t : tries)
-    if (std::vector<uint32_t> shown = ScreenAfter(last, t, next, w, h); !shown.empty()) {
-      disposal = t == d ? -1 : t;
-      return shown;
-    }
+  // An opaque frame's own wipe after not wiping: Pillow shows later
+  // see-through pixels otherwise after it.
+  if (d == 2 || last.Read->Transparent) tries.push_back(2);
+  for (bool exact : {true, false})
+    for (int t : tries)
+      if (std::vector<uint32_t> shown = ScreenAfter(last, t, next, w, h, exact); !shown.empty()) {
+        disposal = t == d ? -1 : t;
+        return shown;
+      }
   return {};
 }
 

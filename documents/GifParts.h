@@ -105,6 +105,9 @@ std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBi
 // one of these.
 constexpr uint32_t kScreenClear = 0x1000000;    // see-through
 constexpr uint32_t kScreenUnknown = 0x2000000;  // what a reader shows there is its own
+// Wiped by an opaque frame's disposal 2: see-through in most readers, the
+// background colour in others; only that disposal gives it.
+constexpr uint32_t kScreenWiped = 0x3000000;
 class TImageGroup;
 class TWorkFrame;
 class TSelectBitmap;

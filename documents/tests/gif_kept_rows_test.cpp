@@ -284,6 +284,15 @@ TBytes GrowingDisposal2(int w, int h, int step) {
   return Header(w, h, kRgbw, 2, "89a", 3) + body + kTrailer;
 }
 
+// An opaque screen, then opaque frames side by side, each wiped by disposal
+// 2 before the next: what they leave shows see-through in ImageMagick, the
+// background colour in Pillow.
+TBytes SideBySideDisposal2() {
+  TBytes body = Control(2, 10) + Image({0, 0, 12, 3, Box(12, 3, 0)});
+  for (int i = 1; i < 4; ++i) body = body + Control(2, 10) + Image({3 * i, 0, 3, 3, Box(3, 3, uint8_t(i))});
+  return Header(12, 3, kRgbw, 2, "89a", 3) + body + kTrailer;
+}
+
 std::vector<TRow> Rows() {
   const auto framesAre = [](int n) {
     return [n](const TBytes&, const TBytes&, const TGifImageGroup& g) { EXPECT_EQ(g.Count(), n); };
@@ -311,6 +320,8 @@ std::vector<TRow> Rows() {
       // Pillow and Brixel in the background colour: a frame written anew
       // after it shows what Brixel shows.
       {"opaque frames that move, disposal 2: delete frame 3", GrowingDisposal2(12, 7, 1), Delete(2), 2, nullptr},
+      // Frames written anew after the edit wipe as the file did.
+      {"opaque frames side by side, disposal 2: paint the first", SideBySideDisposal2(), Paint(0, 1, 1), kAll, nullptr},
       {"indices past the table: paint frame 1",
        Header(4, 2, {0xFF0000, 0x00FF00}, 1) + Control(1, 10) + Image({0, 0, 4, 2, Box(4, 2, 0, 0, 0, 1, 1, 2)}) +
            Control(1, 10) + Image({0, 0, 4, 2, Box(4, 2, 1)}) + kTrailer,
