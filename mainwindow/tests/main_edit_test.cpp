@@ -139,6 +139,11 @@ TEST_F(EditTest, AStrokeUndoneAfterASaveIsSavedAndAskedAboutOnClose) {
   EXPECT_TRUE(Enabled("SaveAct"));
   Key("UndoAct", QKeySequence("Ctrl+Z"));
   EXPECT_FALSE(Enabled("SaveAct"));
+  // The buffer a stroke commits was refilled at the save point.
+  DragOnCanvas(plat::Point(3, 2), plat::Point(3, 2));
+  EXPECT_TRUE(Enabled("SaveAct"));
+  Key("UndoAct", QKeySequence("Ctrl+Z"));
+  EXPECT_FALSE(Enabled("SaveAct"));
   Key("CloseAct", QKeySequence("Ctrl+F4"));
   EXPECT_EQ(Messages.Calls.size(), 1u);
   EXPECT_EQ(Nodes(), 0);
