@@ -280,11 +280,23 @@ private:
 
 constexpr int kFreeFramesAtLeast = 256;
 
-// Each frame with pixels becomes a picture of the whole screen.
-void CheckAnimationSize(TGIFImage& picture) {
+// Each frame with pixels becomes a picture of the whole screen. Beside them
+// the load draws on a screen of its own, keeps a second one while a frame
+// restores what it covered (disposal 3), and maps a bit a pixel of what
+// readers may show otherwise: its own, and at most one for each picture.
+void CheckAnimationSize(TGIFImage& picture, const TGifReading& reading) {
   int64_t frames = 0;
-  for (int i = 0; i < picture.Frames.ItemCount(); ++i) frames += HasPixels(*picture.Frames.FrameAt(i));
-  CheckScreenForFrames(picture, frames);
+  bool restores = false;
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    const TGIFSubImage& g = *picture.Frames.FrameAt(i);
+    frames += HasPixels(g);
+    restores |= g.GraphicControl && g.GraphicControl->DisposalMethod() == 3;
+  }
+  const int w = picture.Width(), h = picture.Height();
+  const int64_t screen = int64_t(plat::BytesPerRow(w, 32)) * h;
+  const int64_t map = (int64_t(w) * h + 7) / 8;
+  const int64_t file = reading.Bytes ? int64_t(reading.Bytes->size()) : 0;
+  CheckScreenForFrames(picture, frames, screen * (restores ? 2 : 1) + map * (frames + 2) + file);
 }
 
 }  // namespace
@@ -297,7 +309,7 @@ void TGifImageGroup::LoadFromFile(const std::string& path) {
 void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, const TGifReading* read) {
   TGIFImage* const picture = &file;
   const TGifReading reading = read ? *read : TGifReading{};
-  CheckAnimationSize(*picture);
+  CheckAnimationSize(*picture, reading);
   TGIFAppExtNSLoop* loop = LoopingExtension(*picture);
   LoopExtension = loop != nullptr;
   LoopCount = loop ? loop->LoopCount : 0;

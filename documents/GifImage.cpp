@@ -70,7 +70,13 @@ void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, co
   TGIFImage* const picture = &file;
   const TGifReading reading = read ? *read : TGifReading{};
   if (picture->Frames.ItemCount() == 0) RaiseGIFError("Image is empty");
-  CheckScreenForFrames(*picture, 1);
+  // Beside the picture: the frame drawn at 8 bits, and a 24-bit copy of the
+  // screen when the frame does not cover it; the file's bytes.
+  const int w = picture->Width(), h = picture->Height();
+  const TGIFSubImage& drawn = *picture->Frames.FrameAt(0);
+  const bool covers = drawn.BoundValue(3) == w && drawn.BoundValue(4) == h;
+  const int64_t copies = int64_t(plat::BytesPerRow(w, 8)) * h + (covers ? 0 : int64_t(plat::BytesPerRow(w, 24)) * h);
+  CheckScreenForFrames(*picture, 1, copies + (reading.Bytes ? int64_t(reading.Bytes->size()) : 0));
   TGIFSubImage& first = *picture->Frames.FrameAt(0);
   TGIFColorMap& global = picture->HeaderColorMap();
   // Everything that can fail is asked before the document changes.

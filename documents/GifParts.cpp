@@ -36,14 +36,14 @@ void WarnCutShort(const std::string& path) {
   plat::MessageDlg(path + " is cut short: only the frames it holds whole were read.", plat::mkWarning, plat::mbOK);
 }
 
-void CheckScreenForFrames(TGIFImage& picture, int64_t pictures) {
+void CheckScreenForFrames(TGIFImage& picture, int64_t pictures, int64_t readingBytes) {
   const int w = picture.Width(), h = picture.Height();
   const int64_t screen = int64_t(w) * h;
   const std::string what = pictures > 1 ? "Animation of " + std::to_string(pictures) + " frames of " : "Picture of ";
   // Each picture: its 32-bit pixels and the rest of a document; the frames
   // share one selection mask until they are edited.
   const int64_t each = int64_t(plat::BytesPerRow(w, 32)) * h + kScreenPictureBytes;
-  const int64_t bytes = picture.PixelBytes + int64_t(plat::BytesPerRow(w, 1)) * h + pictures * each;
+  const int64_t bytes = picture.PixelBytes + int64_t(plat::BytesPerRow(w, 1)) * h + pictures * each + readingBytes;
   if (bytes > plat::MaxDocumentBytes)
     RaiseGIFError(plat::DocumentTooLarge(what + std::to_string(w) + " x " + std::to_string(h) + " pixels", bytes));
   // What no frame's data can draw is a frame without data, in every picture.

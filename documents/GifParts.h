@@ -25,8 +25,10 @@ int WholeFrames(TGIFImage& picture, const TGifReading& reading);
 // Tells the user the file was cut short and what of it was kept.
 void WarnCutShort(const std::string& path);
 // A document makes pictures of the whole logical screen of a picture just
-// read, checked before any is made. Pictures that, with the frames read,
-// would take more than plat::MaxDocumentBytes raise GIFException
+// read, checked before any is made. Pictures that, with the frames read and
+// the reading's own copies beside them (readingBytes: the screens the frames
+// are drawn on, whole-picture copies, the file's bytes), would take more
+// than plat::MaxDocumentBytes raise GIFException
 // (plat::DocumentTooLarge). So does a screen where the frames' data leaves
 // more than kUndrawnScreenPixels pixels undrawn in all those pictures:
 // "Logical screen of <w> x <h> pixels is too large for its frames".
@@ -34,7 +36,7 @@ constexpr int64_t kUndrawnScreenPixels = int64_t(1) << 24;
 // What a picture of a document holds beside its pixels (measured: about 800
 // bytes for a frame of a long animation, what the file kept of it included).
 constexpr int64_t kScreenPictureBytes = 1 << 10;
-void CheckScreenForFrames(TGIFImage& picture, int64_t pictures);
+void CheckScreenForFrames(TGIFImage& picture, int64_t pictures, int64_t readingBytes = 0);
 // A new picture that writes with the compression given.
 std::unique_ptr<TGIFImage> NewGifPicture(int compression);
 

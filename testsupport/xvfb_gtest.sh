@@ -25,6 +25,7 @@ for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -n1 "$tmp/display")"
 export QT_QPA_PLATFORM=xcb
+export BRIXEL_TEST_WM="$wm"
 export XDG_RUNTIME_DIR="$tmp"
 if [ -n "$wm" ]; then
   "$wm" >"$tmp/wm.log" 2>&1 &

@@ -26,15 +26,24 @@ struct TPlaced {
   QRect Client, Frame;
 };
 
-// Once the window shows and a window manager, if any, has framed it.
+// A window manager manages the display (the script that runs these tests
+// names it).
+bool Managed() {
+  const char* wm = std::getenv("BRIXEL_TEST_WM");
+  return wm && *wm;
+}
+
+// Once the window shows, a window manager, if any, has framed it (its frame
+// extents come in an event of their own after the window is exposed) and it
+// has the keys: each is an event from the X server, waited for within a bound.
 TPlaced Settled(QWidget& w) {
+  auto settled = [&] {
+    const QWindow* h = w.windowHandle();
+    return h && h->isExposed() && (!Managed() || w.frameGeometry() != w.geometry()) && w.isActiveWindow();
+  };
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 5000 && !(w.windowHandle() && w.windowHandle()->isExposed()))
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  // The frame's extents come a moment after the window is exposed.
-  clock.restart();
-  while (clock.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (clock.elapsed() < 5000 && !settled()) QApplication::processEvents(QEventLoop::AllEvents, 10);
   return {w.geometry(), w.frameGeometry()};
 }
 

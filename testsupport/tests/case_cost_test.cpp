@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "testsupport/CaseCost.h"
 
@@ -28,18 +29,26 @@ TEST(CaseCost, MeasuresEachCaseAloneAfterALargerPeak) {
   EXPECT_GE(still.Seconds, 0);
 }
 
-// Blocks freed earlier are handed back, so a case that reuses their place
-// is counted as well.
+// Blocks an earlier case freed are handed back, so a case that reuses their
+// place is counted as well. The block left in use above them keeps the heap
+// from shrinking on its own, so only the hand-back before the case
+// (malloc_trim, with the C library's heap: the plain build of this test) can
+// return those pages.
 TEST(CaseCost, ReusedFreeMemoryCounts) {
+  constexpr size_t kBlock = 64 * 1024;  // below the size that gets a mapping of its own
+  constexpr int kBlocks = 768;          // 48 MB
+  auto holdBlocks = [] {
+    std::vector<std::unique_ptr<char[]>> blocks(kBlocks);
+    for (auto& b : blocks) {
+      b.reset(new char[kBlock]);
+      std::memset(b.get(), 1, kBlock);
+    }
+    return blocks;
+  };
   for (int i = 0; i < 3; ++i) {
-    const TCaseCost cost = CostOf([] {
-      for (int k = 0; k < 64; ++k) Touch(kMegabyte / 2);  // below the threshold for a mapping of its own
-      std::unique_ptr<char[]> blocks[96];
-      for (auto& b : blocks) {
-        b.reset(new char[kMegabyte / 2]);
-        std::memset(b.get(), 1, kMegabyte / 2);
-      }
-    });
+    auto earlier = holdBlocks();
+    for (int k = 0; k + 1 < kBlocks; ++k) earlier[k].reset();  // the last, topmost, stays
+    const TCaseCost cost = CostOf([&] { auto again = holdBlocks(); });
     EXPECT_GE(cost.Kilobytes, 40 * 1024) << "round " << i;
   }
 }
