@@ -1,7 +1,7 @@
-// Ctrl+V in every field that takes typed text, on a real X display whose
-// clipboard nobody owns (the state after login) or whose owner has quit:
-// nothing is pasted and the program lives; text another program offers
-// arrives. Run by xvfb_gtest.sh; skipped on other platforms.
+// Ctrl+V in every field that takes typed text, and a middle click in the
+// memos, on a real X display whose clipboard and selection nobody owns (the
+// state after login) or whose owner has quit: nothing is pasted and the
+// program lives; text another program offers arrives. Run by xvfb_gtest.sh; skipped on other platforms.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -25,8 +25,11 @@ namespace {
 
 enum class TBoard { Unowned, OwnerQuit, Text };
 
-QStringList Formats() {
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+// The clipboard, and the selection that a middle click pastes.
+const QClipboard::Mode kModes[] = {QClipboard::Clipboard, QClipboard::Selection};
+
+QStringList Formats(QClipboard::Mode mode) {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
   return data ? data->formats() : QStringList();
 }
 
@@ -38,32 +41,39 @@ protected:
     if (QStandardPaths::findExecutable("xclip").isEmpty()) GTEST_FAIL() << "xclip is not installed";
   }
   void TearDown() override {
-    if (Owner.state() != QProcess::NotRunning) {
-      Owner.kill();
-      Owner.waitForFinished();
-    }
+    EndOwners();
     TextPadForm = nullptr;
     MainFixture::TearDown();
   }
-
-  // The clipboard as the case has it, Qt told of it.
-  void Prepare(TBoard board) {
-    QGuiApplication::clipboard()->clear();
-    ASSERT_TRUE(PumpUntil([] { return Formats().isEmpty(); }));
-    if (board == TBoard::Unowned) return;
-    // In the foreground, so that it is the owner and ending it ends the ownership.
-    Owner.start("xclip", {"-selection", "clipboard", "-quiet"});
-    ASSERT_TRUE(Owner.waitForStarted());
-    Owner.write("42");
-    Owner.closeWriteChannel();
-    ASSERT_TRUE(PumpUntil([] { return Formats().contains("text/plain"); }));
-    if (board == TBoard::Text) return;
-    Owner.kill();
-    Owner.waitForFinished();
-    ASSERT_TRUE(PumpUntil([] { return Formats().isEmpty(); }));
+  void EndOwners() {
+    for (QProcess& owner : Owners)
+      if (owner.state() != QProcess::NotRunning) {
+        owner.kill();
+        owner.waitForFinished();
+      }
   }
 
-  QProcess Owner;
+  // Both as the case has them, Qt told of it.
+  void Prepare(TBoard board) {
+    for (QClipboard::Mode mode : kModes) {
+      QGuiApplication::clipboard()->clear(mode);
+      ASSERT_TRUE(PumpUntil([mode] { return Formats(mode).isEmpty(); }));
+    }
+    if (board == TBoard::Unowned) return;
+    for (int i = 0; i < 2; ++i) {
+      // In the foreground, so that it is the owner and ending it ends the ownership.
+      Owners[i].start("xclip", {"-selection", i == 0 ? "clipboard" : "primary", "-quiet"});
+      ASSERT_TRUE(Owners[i].waitForStarted());
+      Owners[i].write("42");
+      Owners[i].closeWriteChannel();
+      ASSERT_TRUE(PumpUntil([i] { return Formats(kModes[i]).contains("text/plain"); }));
+    }
+    if (board == TBoard::Text) return;
+    EndOwners();
+    for (QClipboard::Mode mode : kModes) ASSERT_TRUE(PumpUntil([mode] { return Formats(mode).isEmpty(); }));
+  }
+
+  QProcess Owners[2];
 };
 
 QString TextOf(QWidget* w) {
@@ -121,11 +131,14 @@ TEST_F(XPaste, EveryTypedFieldSurvivesAClipboardWithoutData) {
       CtrlV(w);
       if (board == TBoard::Text) EXPECT_EQ(TextOf(w).toStdString(), "42");
       else EXPECT_EQ(TextOf(w), before);
+      // A memo also pastes the selection at a middle click.
+      if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+        memo->clear();
+        QTest::mouseClick(memo->viewport(), Qt::MiddleButton, {}, QPoint(4, 4));
+        EXPECT_EQ(memo->toPlainText().toStdString(), board == TBoard::Text ? "42" : "") << "middle click";
+      }
     }
-    if (Owner.state() != QProcess::NotRunning) {
-      Owner.kill();
-      Owner.waitForFinished();
-    }
+    EndOwners();
   }
 }
 
