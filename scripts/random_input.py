@@ -208,7 +208,9 @@ def event(rng, program, main_window):
         run("xdotool", "windowactivate", main_window)
         time.sleep(0.2)
         return None
-    window = main_window if main_window in windows and rng.random() < 0.7 else rng.choice(windows)
+    # Other windows (the text pad, dialogs) get half of what there is while they are up.
+    others = [w for w in windows if w != main_window]
+    window = rng.choice(others) if others and rng.random() < 0.5 else main_window if main_window in windows else rng.choice(windows)
     g = program.geometry(window)
     if not g:
         return "window gone"
