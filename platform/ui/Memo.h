@@ -6,10 +6,10 @@ class QMimeData;
 
 namespace plat {
 
-// Qt's text edits read the first format of what they are given without
-// asking whether there is one; an X clipboard that nobody owns, the usual
-// state after login or after the copying program quit, offers none, and
-// Ctrl+V then crashed the program. Only text is taken.
+// Qt 6.4's text edits crash on data that offers no format at all, which is
+// what an X clipboard or selection that nobody owns gives (the usual state
+// after login, or once the copying program quit): Ctrl+V or a middle click
+// ended the program. Only data that offers text is taken.
 class TMemo : public QPlainTextEdit {
 public:
   explicit TMemo(QWidget* parent = nullptr) : QPlainTextEdit(parent) {}
