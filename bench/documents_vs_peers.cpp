@@ -12,7 +12,9 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 
 #include "BenchFiles.h"
@@ -83,26 +85,95 @@ void BM_OpenAnimation(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAnimation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Ours saves the loaded document, Pillow the picture it loaded before.
+// Ours saves the loaded document, Pillow the picture it loaded before. With
+// edit, each save follows a one-pixel edit of the document (microseconds,
+// inside the timer), so what is timed is what a user waits for after a change, not a
+// copy of the file's own bytes.
 template <class Document>
-void SaveVsPillow(benchmark::State& state, const std::string& in, const char* kind, const char* name) {
+void SaveVsPillow(benchmark::State& state, const std::string& in, const char* kind, const char* name,
+                  bool edit = false) {
   Document doc;
   doc.LoadFromFile(in);
   const std::string out = Out(name), peerOut = Out((std::string("pillow_") + name).c_str());
   bench::TPillow& pillow = bench::TPillow::Get();
   pillow.Ms("im = Image.open(" + Quoted(in) + ")\nim.load()\n", "");
+  // The edit swaps the colours of two pixels: the picture keeps its colours.
+  const auto editPixel = [&] {
+    const plat::TColor a = doc.Image->PixelColor(0, 0), b = doc.Image->PixelColor(1, 0);
+    doc.Image->SetPixelColor(0, 0, b);
+    doc.Image->SetPixelColor(1, 0, a);
+    doc.Modified = true;
+  };
   bench::Compare(
-      state, kRounds, [&] { doc.SaveToFile(out); },
+      state, kRounds,
+      [&] {
+        if (edit) editPixel();
+        doc.SaveToFile(out);
+      },
       [&] { return pillow.Ms("", "saved(im, " + Quoted(peerOut) + ", '" + kind + "')\n"); },
       "Pillow save + fsync + rename");
+  // After an odd count of edits the pixels are swapped: swapped back for the check.
+  if (edit && kRounds % 2) {
+    editPixel();
+    doc.SaveToFile(out);
+  }
   bench::CheckSaves(state, in, out, peerOut);
 }
 
-void BM_SaveBigGif(benchmark::State& state) { SaveVsPillow<TWorkGifImage>(state, BigGif(), "GIF", "saved.gif"); }
+void BM_SaveBigGif(benchmark::State& state) {
+  SaveVsPillow<TWorkGifImage>(state, BigGif(), "GIF", "saved.gif", true);
+}
 BENCHMARK(BM_SaveBigGif)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One-picture GIFs from 256 x 256 to 4096 x 4096, each saved after a
+// one-pixel edit. args: the side.
+void BM_SaveGifSizes(benchmark::State& state) {
+  const int side = int(state.range(0));
+  const std::string in = Out(("side" + std::to_string(side) + ".gif").c_str());
+  std::mt19937 rng{uint32_t(side)};
+  bench::WriteGif(in, side, side, 1, [&](int, int x, int y) {
+    return uint8_t(std::clamp(bench::Shade(x, y, 1) + int(rng() % 9) - 4, 0, 255));
+  });
+  SaveVsPillow<TWorkGifImage>(state, in, "GIF", ("side" + std::to_string(side) + "_saved.gif").c_str(), true);
+}
+BENCHMARK(BM_SaveGifSizes)->Arg(256)->Arg(1024)->Arg(4096)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A 4096 x 4096 JPEG of quality 90 saved after a one-pixel edit, against
+// Pillow saving the loaded picture at quality 90; the bytes of each, no
+// pixel check (both re-encode).
+void BM_SaveBigJpegEdited(benchmark::State& state) {
+  const std::string in = Out("big.jpg"), out = Out("saved.jpg"), peerOut = Out("pillow_saved.jpg");
+  bench::TPillow& pillow = bench::TPillow::Get();
+  pillow.Ms("", "Image.open(" + Quoted(BigBmp()) + ").convert('RGB').save(" + Quoted(in) + ", quality=90)\n");
+  TWorkJpeg doc;
+  doc.LoadFromFile(in);
+  pillow.Ms("jp = Image.open(" + Quoted(in) + ")\njp.load()\n", "");
+  bench::Compare(
+      state, kRounds,
+      [&] {
+        const plat::TColor a = doc.Image->PixelColor(0, 0), b = doc.Image->PixelColor(1, 0);
+        doc.Image->SetPixelColor(0, 0, b);
+        doc.Image->SetPixelColor(1, 0, a);
+        doc.Modified = true;
+        doc.SaveToFile(out);
+      },
+      [&] {
+        return pillow.Ms("", "a, b = jp.getpixel((0, 0)), jp.getpixel((1, 0))\njp.putpixel((0, 0), b)\n"
+                             "jp.putpixel((1, 0), a)\nsaved(jp, " + Quoted(peerOut) + ", 'JPEG', quality=90)\n");
+      },
+      "Pillow edit + save q90 + fsync + rename");
+  state.counters["ours_bytes"] = double(bench::FileBytes(out));
+  state.counters["peer_bytes"] = double(bench::FileBytes(peerOut));
+}
+BENCHMARK(BM_SaveBigJpegEdited)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SaveBigBmp(benchmark::State& state) { SaveVsPillow<TWorkBitmap>(state, BigBmp(), "BMP", "saved.bmp"); }
 BENCHMARK(BM_SaveBigBmp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SaveTouchedBigBmp(benchmark::State& state) {
+  SaveVsPillow<TWorkBitmap>(state, BigBmp(), "BMP", "touched.bmp", true);
+}
+BENCHMARK(BM_SaveTouchedBigBmp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same file written as Pillow writes it by default: straight to the file,
 // without the save's temporary file, flush to disk and rename.

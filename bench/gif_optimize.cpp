@@ -1,12 +1,14 @@
 // Frame optimisation against gifsicle -O2 on the same files: the time of ours
 // (OptimizeFrames on the loaded picture alone), and as counters the bytes of
-// each (ours_bytes, gifsicle_bytes, ratio), after checking that both files
+// each (ours_bytes, gifsicle_bytes, ratio) and gifsicle's time less its
+// process start (gifsicle_ms; it reads and writes the file too), after checking that both files
 // decode to the input's frames (Pillow decodes them, as shown). The
 // animations are made here (and one by ImageMagick) when the benchmark starts.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "BenchFiles.h"
+#include "SideBySide.h"
 #include "gif/GIFImage.h"
 #include "platform/system/Stream.h"
 
@@ -127,8 +130,14 @@ void BM_OptimizeVsGifsicle(benchmark::State& state) {
                     peerOut = TempDir() + "/" + f.Name + ".O2.gif";
   WriteFile(in, f.Plain);
   WriteFile(out, ours);
-  if (std::system(("gifsicle -O2 " + in + " -o " + peerOut).c_str()) != 0)
-    return state.SkipWithError("gifsicle is needed for this comparison");
+  // gifsicle's time: the best of three runs, less its process start.
+  double peerMs = 1e300, startMs = 1e300;
+  for (int i = 0; i < 3; ++i) {
+    peerMs = std::min(peerMs, bench::CommandMs("gifsicle -O2 " + in + " -o " + peerOut));
+    startMs = std::min(startMs, bench::CommandMs("gifsicle --version"));
+  }
+  if (!(peerMs < 1e300)) return state.SkipWithError("gifsicle is needed for this comparison");
+  state.counters["gifsicle_ms"] = std::max(0.0, peerMs - startMs);
   const std::string want = bench::PillowFrames(in);
   if (!bench::SameFrames(state, want, bench::PillowFrames(out), "ours") ||
       !bench::SameFrames(state, want, bench::PillowFrames(peerOut), "gifsicle"))

@@ -2,7 +2,8 @@
 // and 2 colours with every dither mode, the fixed palettes with nearest colour
 // and Floyd-Steinberg, the fast lookup's cache hits, ImageMagick's convert
 // (one thread) on the same picture for reference, and the octree to 256
-// colours in turn with Pillow's (see SideBySide.h).
+// colours in turn with Pillow's (see SideBySide.h); and the colour reduction
+// dialog's "Optimal" change of a 2000 x 2000 photo in turn with Pillow's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +17,8 @@
 
 #include "SideBySide.h"
 #include "gif/GIFDither.h"
+#include "documents/PaletteRemap.h"
+#include "documents/WorkBitmaps.h"
 #include "gif/GIFReduce.h"
 
 namespace {
@@ -210,5 +213,124 @@ void BM_OctreeVsPillow(benchmark::State& state) {
 }
 BENCHMARK(BM_OctreeVsPillow)->ArgName("dither")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
     benchmark::kMillisecond);
+
+// A 2000 x 2000 photo-like document picture (32 bits) and its pixels as a file for Pillow.
+constexpr int kBig = 2000;
+const TSelectBitmap& BigPhoto() {
+  static const std::unique_ptr<TSelectBitmap> photo = [] {
+    auto image = std::make_unique<TSelectBitmap>();
+    image->Image->AllocateUnfilled(kBig, kBig, plat::pf32bit);
+    image->SetWidth(kBig);
+    image->SetHeight(kBig);
+    uint32_t seed = 777;
+    auto noise = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return int(seed >> 28) - 8;
+    };
+    auto clamp = [](double v) { return uint32_t(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); };
+    for (int y = 0; y < kBig; ++y) {
+      uint32_t* row = image->Image->Row32(y);
+      for (int x = 0; x < kBig; ++x) {
+        const double fx = double(x) / kBig, fy = double(y) / kBig;
+        const uint32_t r = clamp(255 * fx * (1 - 0.4 * fy) + 30 * std::sin(17 * fy) + noise());
+        const uint32_t g = clamp(60 + 150 * fy + 40 * std::sin(9 * fx) + noise());
+        const uint32_t b = clamp(128 + 110 * std::sin(5 * (fx + fy)) * std::cos(3 * fy) + noise());
+        row[x] = r << 16 | g << 8 | b;
+      }
+    }
+    return image;
+  }();
+  return *photo;
+}
+
+// The peak signal-to-noise ratio of a picture against the photo, in dB.
+double Psnr(const plat::TBitmap& picture) {
+  double sum = 0;
+  for (int y = 0; y < kBig; ++y) {
+    const uint32_t *a = BigPhoto().Image->Row32(y), *b = picture.Row32(y);
+    for (int x = 0; x < kBig; ++x)
+      for (int shift = 0; shift < 24; shift += 8) {
+        const double d = double(int(a[x] >> shift & 0xFF) - int(b[x] >> shift & 0xFF));
+        sum += d * d;
+      }
+  }
+  return 10 * std::log10(255.0 * 255.0 / (sum / (3.0 * kBig * kBig)));
+}
+
+// The colour reduction dialog's "Optimal" change of a picture to 8 or 4
+// bits: its palette found from the picture, the picture remapped to it
+// (ChangePixelFormat without the dialog), against Pillow's fast octree to
+// as many colours, then for Floyd-Steinberg that palette applied with its
+// Floyd-Steinberg. Inside our timer: the palette and the remap of a fresh
+// copy of the picture; Pillow's: the quantising of the loaded picture.
+// Counters: the PSNR of each against the photo, and our distinct entries.
+// args: bits, dither
+void BM_OptimalVsPillow(benchmark::State& state) {
+  const int bits = int(state.range(0));
+  const bool dither = state.range(1) != 0;
+  const int colors = 1 << bits;
+  const std::string raw = bench::TempDir() + "/big_photo.rgb";
+  {
+    FILE* f = std::fopen(raw.c_str(), "wb");
+    if (!f) return state.SkipWithError("no temporary file");
+    std::vector<uint8_t> rgb(size_t(kBig) * 3);
+    for (int y = 0; y < kBig; ++y) {
+      const uint32_t* row = BigPhoto().Image->Row32(y);
+      for (int x = 0; x < kBig; ++x)
+        rgb[size_t(x) * 3] = uint8_t(row[x] >> 16), rgb[size_t(x) * 3 + 1] = uint8_t(row[x] >> 8),
+                        rgb[size_t(x) * 3 + 2] = uint8_t(row[x]);
+      std::fwrite(rgb.data(), 1, rgb.size(), f);
+    }
+    std::fclose(f);
+  }
+  bench::TPillow& pillow = bench::TPillow::Get();
+  pillow.Ms("big = Image.frombytes('RGB', (" + std::to_string(kBig) + ", " + std::to_string(kBig) + "), open('" +
+                raw + "', 'rb').read())\n",
+            "");
+  const std::string reduce = "q = big.quantize(" + std::to_string(colors) + ", method=Image.Quantize.FASTOCTREE)\n" +
+                             (dither ? "q = big.quantize(palette=q, dither=Image.Dither.FLOYDSTEINBERG)\n" : "");
+  TSelectBitmap image;
+  std::vector<double> mine, theirs;
+  TWorkPalette palette;
+  for (auto _ : state) {
+    for (int round = 0; round < 5; ++round) {
+      image.Assign(BigPhoto());
+      image.Image->Row32(0);  // its own pixels, outside the timer
+      mine.push_back(bench::TimeMs([&] {
+        const std::vector<plat::TPaletteEntry> entries = OptimalPaletteEntries({image.Image.get()}, colors);
+        palette.Count = uint16_t(colors);
+        for (int i = 0; i < colors; ++i) palette.Entries[i] = entries[size_t(i)];
+        image.SetBitsPerPixel(uint8_t(bits));
+        ApplyPalette(image, palette, dither ? dmFloydSteinberg : dmNearest);
+      }));
+      theirs.push_back(pillow.Ms("", reduce));
+    }
+    state.SetIterationTime(bench::Median(mine) / 1000);
+  }
+  if (std::isnan(theirs.back())) return state.SkipWithError("Pillow is needed for this comparison");
+  state.counters["ours_median_ms"] = bench::Median(mine);
+  state.counters["peer_median_ms"] = bench::Median(theirs);
+  state.counters["ratio_median"] = bench::Median(theirs) / bench::Median(mine);
+  state.counters["ours_psnr"] = Psnr(*image.Image);
+  const std::string peer = pillow.Eval(
+      "from PIL import ImageChops, ImageStat\nimport math\n"
+      "r = ImageStat.Stat(ImageChops.difference(big, q.convert('RGB'))).rms\n",
+      "'%f' % (10 * math.log10(255.0 ** 2 / (sum(x * x for x in r) / 3)))");
+  state.counters["peer_psnr"] = std::atof(peer.c_str());
+  std::vector<uint32_t> distinct;
+  for (int i = 0; i < colors; ++i) distinct.push_back(EntryColor(palette.Entries[i]));
+  std::sort(distinct.begin(), distinct.end());
+  state.counters["ours_distinct"] = double(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+  state.SetLabel(std::to_string(colors) + (dither ? " colours, Floyd-Steinberg" : " colours, nearest"));
+}
+BENCHMARK(BM_OptimalVsPillow)
+    ->ArgNames({"bits", "dither"})
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -53,7 +53,7 @@ void SetPixels(benchmark::State& state) {
   state.counters["view_h"] = ViewBitmap->Height();
 }
 
-// Arguments: image size, zoom index (3: 800 %, 4: 1600 %).
+// Arguments: image size, zoom index (0: 100 %, 3: 800 %, 4: 1600 %).
 void BM_RenderView(benchmark::State& state) {
   TViewRig rig(int(state.range(0)), int(state.range(1)));
   for (auto _ : state) {
@@ -62,7 +62,7 @@ void BM_RenderView(benchmark::State& state) {
   }
   SetPixels(state);
 }
-BENCHMARK(BM_RenderView)->Args({256, 3})->Args({64, 4});
+BENCHMARK(BM_RenderView)->Args({1200, 0})->Args({256, 3})->Args({64, 4});
 
 // The baseline: the same view bitmap filled with one colour.
 void BM_FillView(benchmark::State& state) {
@@ -74,7 +74,7 @@ void BM_FillView(benchmark::State& state) {
   }
   SetPixels(state);
 }
-BENCHMARK(BM_FillView)->Args({256, 3})->Args({64, 4});
+BENCHMARK(BM_FillView)->Args({1200, 0})->Args({256, 3})->Args({64, 4});
 
 // One tick of the marching ants: only the outline is redrawn.
 void BM_OutlineTick(benchmark::State& state) {

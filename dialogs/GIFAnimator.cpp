@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <exception>
 
 #include "gif/GIFImage.h"
 
@@ -31,11 +32,24 @@ TGIFAnimator::TGIFAnimator(QWidget* parent) : QWidget(parent), FImage(std::make_
 
 TGIFAnimator::~TGIFAnimator() = default;
 
-int TGIFAnimator::FrameCount() const { return FImage->Frames.ItemCount(); }
+int TGIFAnimator::FrameCount() const { return FMake ? FCount : FImage->Frames.ItemCount(); }
 
 void TGIFAnimator::AssignImage(const TGIFImage& source) {
   SetAnimate(false);
+  FMake = nullptr;
   FImage->Assign(source);
+  FIndex = 0;
+  Restart();
+  if (FrameCount() > 0) ComposeUpTo(0);
+  update();
+  if (OnFrameChanged) OnFrameChanged(*this);
+}
+
+void TGIFAnimator::AssignFrames(std::unique_ptr<TGIFImage> picture, int count, TFrameMaker make) {
+  SetAnimate(false);
+  FImage = std::move(picture);
+  FMake = std::move(make);
+  FCount = std::max(0, count);
   FIndex = 0;
   Restart();
   if (FrameCount() > 0) ComposeUpTo(0);
@@ -55,6 +69,8 @@ void TGIFAnimator::SetFrameIndex(int index) {
   if (index == FIndex && FComposed == index) return;
   FIndex = index;
   if (FrameCount() > 0) ComposeUpTo(index);
+  // Frames that could not be made end the animation where it is.
+  FIndex = std::min(FIndex, std::max(0, FrameCount() - 1));
   update();
   if (OnFrameChanged) OnFrameChanged(*this);
 }
@@ -88,7 +104,27 @@ void TGIFAnimator::TimerTick() {
   if (FAnimate) FTimer.start(FrameTime());
 }
 
+bool TGIFAnimator::MakeUpTo(int index) {
+  if (!FMake) return true;
+  while (FImage->Frames.ItemCount() <= index) {
+    const int made = FImage->Frames.ItemCount();
+    try {
+      FMake(*FImage, made);
+    } catch (const std::exception&) {  // a frame that cannot be made ends the animation before it
+      FCount = FImage->Frames.ItemCount();
+      return false;
+    }
+    if (FImage->Frames.ItemCount() == made) {  // nothing made: the same end
+      FCount = made;
+      return false;
+    }
+  }
+  return true;
+}
+
 void TGIFAnimator::ComposeUpTo(int index) {
+  if (!MakeUpTo(index)) index = std::min(index, FrameCount() - 1);
+  if (index < 0) return;
   if (index < FComposed) Restart();
   while (FComposed < index) {
     if (FComposed >= 0) DisposeFrame(FComposed);

@@ -25,6 +25,11 @@ public:
   TGIFImage& Image() { return *FImage; }
   // Copies the picture, stops and shows its first frame.
   void AssignImage(const TGIFImage& source);
+  // Plays count frames that make appends to the picture (its screen and
+  // table set, no frame yet) one at a time, when first shown: the first
+  // shows at once, however many follow. Stops and shows the first frame.
+  using TFrameMaker = std::function<void(TGIFImage& picture, int index)>;
+  void AssignFrames(std::unique_ptr<TGIFImage> picture, int count, TFrameMaker make);
   int FrameCount() const;
 
   int FrameIndex() const { return FIndex; }
@@ -55,8 +60,12 @@ private:
   void DrawFrame(int index);
   void DisposeFrame(int index);
   void Restart();
+  // Makes the frames up to index that are not made yet; false when one fails.
+  bool MakeUpTo(int index);
 
   std::unique_ptr<TGIFImage> FImage;
+  TFrameMaker FMake;  // empty: every frame is there
+  int FCount = 0;     // with FMake: the frames to come
   QImage FCanvas;
   QImage FBeforeFrame;  // the screen before the composed frame was drawn
   int FComposed = -1;   // the frame FCanvas shows, -1 for none

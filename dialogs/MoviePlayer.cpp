@@ -11,8 +11,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "dialogs/DialogHost.h"
+#include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
+#include "documents/GifParts.h"
 #include "gif/GIFImage.h"
 #include "platform/system/Files.h"
 #include "platform/ui/Application.h"
@@ -275,17 +279,78 @@ void TfrmPlayer::FrameBarChange() {
     GroupPreview->SetFrameIndex(FrameBar->value() - 1);
 }
 
-std::unique_ptr<TGIFImage> GroupToPlayerGif(const TImageGroup& group) {
-  std::unique_ptr<TMemoryStream> stream = GifGroupToStream(group);
-  stream->SetPosition(0);
-  auto picture = std::make_unique<TGIFImage>();
-  picture->LoadFromStream(*stream);
+namespace {
+
+// The group's frames as the player makes them, one at a time: each the
+// whole frame as the document holds it (quantised as a save quantises deep
+// frames), so a frame needs no other to be written first. A frame the next
+// covers whole goes back to the backdrop, so the next shows see-through
+// where the document's frame is; before a smaller frame it stays.
+std::unique_ptr<TGIFImage> PlayerScreen(const TImageGroup& group) {
+  std::unique_ptr<TGIFImage> picture = NewGroupPicture(group);
+  if (group.Palette->Count >= 1 && group.Palette->Count <= 256) LoadColorTable(picture->HeaderColorMap(), *group.Palette);
+  int w = 0, h = 0;
+  GroupScreen(group, w, h);
+  picture->SetWidth(w);
+  picture->SetHeight(h);
   return picture;
 }
 
+// The frame's pixels of its transparent colour see-through, on an index no
+// other pixel holds (a new one while the table has room).
+void SeeThrough(TGIFSubImage& g, const TSelectBitmap& image) {
+  TGIFGraphicControlExtension& control = *g.GraphicControl;
+  control.SetHasTransparency(false);
+  if (!image.GetTransparent()) return;
+  const uint32_t see = SwapRedBlue(ColorToRGB(image.GetTransparentColor()) & 0xFFFFFF);
+  const plat::TBitmap& b = *image.Image;
+  const int w = std::min(b.Width(), g.BoundValue(3)), h = std::min(b.Height(), g.BoundValue(4));
+  bool shown[256] = {}, any = false;
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = b.Row32(y);
+    const uint8_t* px = g.PixelRow(y);
+    for (int x = 0; x < w; ++x)
+      if ((row[x] & 0xFFFFFF) == see) any = true;
+      else shown[px[x]] = true;
+  }
+  if (!any) return;
+  TGIFColorMap& table = g.ActiveColorMap();
+  const int n = std::min(table.Count(), 256);
+  int t = int(std::find(shown, shown + n, false) - shown);
+  if (t == n) t = n < 256 ? table.AddColor(clBlack) : -1;
+  if (t < 0) return;  // every entry shows: the colour shows too
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = b.Row32(y);
+    uint8_t* px = g.PixelRow(y);
+    for (int x = 0; x < w; ++x)
+      if ((row[x] & 0xFFFFFF) == see) px[x] = uint8_t(t);
+  }
+  control.SetTransparentIndex(t);
+  control.SetHasTransparency(true);
+}
+
+void AddPlayerFrame(const TImageGroup& group, TGIFImage& picture, int index, TSelectBitmap& scratch) {
+  AddGifFrame(picture, *group.GetFrame(index), scratch);
+  TGIFSubImage& g = *picture.Frames.FrameAt(picture.Frames.ItemCount() - 1);
+  SeeThrough(g, scratch);
+  const int next = index + 1 < group.Count() ? index + 1 : 0;
+  const plat::TBitmap& following = *group.GetFrame(next)->Image;
+  const bool covered = following.Width() == picture.Width() && following.Height() == picture.Height();
+  g.GraphicControl->SetDisposalMethod(covered ? 2 : 1);
+}
+
+}  // namespace
+
 void ShowMoviePlayer(const TImageGroup& group) {
-  std::unique_ptr<TGIFImage> picture = GroupToPlayerGif(group);
-  ShowPlayerGif(*picture, ExtractFileName(group.FileName));
+  QWidget* owner = TApplication::Instance() ? TApplication::Instance()->MainForm() : nullptr;
+  TfrmPlayer player(owner);
+  auto scratch = std::make_shared<TSelectBitmap>();
+  player.GroupPreview->AssignFrames(PlayerScreen(group), group.Count(),
+                                    [&group, scratch](TGIFImage& picture, int index) {
+                                      AddPlayerFrame(group, picture, index, *scratch);
+                                    });
+  player.setWindowTitle(QString::fromStdString(ExtractFileName(group.FileName)));
+  player.exec();
 }
 
 void ShowPlayerGif(const TGIFImage& picture, const std::string& caption) {

@@ -73,7 +73,6 @@ private:
 // Shows the picture from its first frame in the modal player, captioned with
 // the given title.
 void ShowPlayerGif(const TGIFImage& picture, const std::string& caption);
-// The group as a GIF file, read back into a picture of our own.
-std::unique_ptr<TGIFImage> GroupToPlayerGif(const TImageGroup& group);
-// Plays the group, captioned with its file name.
+// Plays the group, captioned with its file name: its first frame shows at
+// once, the others are made as they are first shown.
 void ShowMoviePlayer(const TImageGroup& group);

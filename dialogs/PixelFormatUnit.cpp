@@ -23,34 +23,12 @@ using namespace plat;
 
 namespace {
 
-// The first 2^bits colours of the octree palette of the pictures' pixels.
-void OptimalPalette(const std::vector<const plat::TBitmap*>& pictures, int bits, int ditherMode,
-                    TWorkPalette& palette) {
-  // The reduction turns its source into 24 bits: it works on a copy, all
-  // pictures one below the other.
-  int width = 0, height = 0;
-  for (const TBitmap* p : pictures) {
-    width = std::max(width, p->Width());
-    height += p->Height();
-  }
-  TBitmap source(width, height, pf32bit);
-  int top = 0;
-  for (const TBitmap* p : pictures) {
-    for (int y = 0; y < p->Height(); ++y)
-      std::memcpy(source.ScanLine(top + y), p->ScanLine(y), size_t(p->Width()) * 4);
-    // Rows shorter than the widest repeat their last pixel, which adds no colour.
-    for (int y = 0; y < p->Height() && p->Width() > 0; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(source.ScanLine(top + y));
-      std::fill(row + p->Width(), row + width, row[p->Width() - 1]);
-    }
-    top += p->Height();
-  }
-  std::unique_ptr<TBitmap> reduced = ReduceBitmapColors(source, rmQuantize, TDitherMode(ditherMode), bits, nullptr);
+// The pictures' own 2^bits colours, found from their colours alone: the
+// reduction then maps them once, with the dither asked for.
+void OptimalPalette(const std::vector<const plat::TBitmap*>& pictures, int bits, TWorkPalette& palette) {
   const int entries = 1 << bits;
-  TPaletteEntry found[256] = {};
-  // Entries the quantiser could not fill stay black.
-  if (reduced) GetPaletteEntries(reduced->Palette(), 0, entries, found);
-  for (int i = 0; i < entries; ++i) palette.Entries[i] = {found[i].peRed, found[i].peGreen, found[i].peBlue, 0};
+  const std::vector<TPaletteEntry> found = OptimalPaletteEntries(pictures, entries);
+  for (int i = 0; i < entries; ++i) palette.Entries[i] = {found[size_t(i)].peRed, found[size_t(i)].peGreen, found[size_t(i)].peBlue, 0};
   palette.Count = uint16_t(entries);
 }
 
@@ -63,7 +41,7 @@ bool AskReduction(uint8_t bits, const std::vector<const TBitmap*>& pictures, TWo
   dialog.ListPalettes(1 << bits);
   if (dialog.exec() != QDialog::Accepted) return false;
   dither = std::max(0, dialog.rgDitherMode->ItemIndex());
-  if (dialog.rgColorReduction->ItemIndex() == 0) OptimalPalette(pictures, bits, dither, dialog.Palette());
+  if (dialog.rgColorReduction->ItemIndex() == 0) OptimalPalette(pictures, bits, dialog.Palette());
   palette = dialog.Palette();
   return true;
 }
@@ -200,6 +178,10 @@ void TfrmPixelFormat::BuildPalChoice(QBoxLayout* row) {
     PalChoice->lbPalettesChange();
     UpdateOK();
   };
+  // Hidden for "Optimal", it keeps its room: OK and Cancel stay where they were.
+  QSizePolicy keep = PalChoice->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  PalChoice->setSizePolicy(keep);
   row->addWidget(PalChoice, 1);
 }
 

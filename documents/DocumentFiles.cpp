@@ -2,10 +2,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 
 #include "platform/system/Exceptions.h"
+#include "platform/system/KilledSaves.h"
 #include "platform/system/Services.h"
 
 namespace {
@@ -23,22 +22,36 @@ std::string WhatHappened(const plat::TFileStamp& known, const plat::TFileStamp& 
   }
   if (now.Device != known.Device || now.Inode != known.Inode)
     return name + " was replaced by another file after it was opened. Overwrite it?";
-  if (now.Size != known.Size || now.Modified != known.Modified)
+  // Size and time may stay when another program rewrites the file: its bytes tell.
+  if (now.Size != known.Size || now.Modified != known.Modified ||
+      (known.Fingerprint && plat::FileStampOf(path, true).Fingerprint != known.Fingerprint))
     return name + " was changed by another program after it was opened. Overwrite the changes?";
   return "";
 }
 
 }  // namespace
 
-void ConfirmOverwrite(const plat::TFileStamp& known, const std::string& knownPath, const std::string& path) {
-  if (!known.Exists || path != knownPath) return;
+std::unique_ptr<plat::TLinkReplacement> ConfirmOverwrite(const plat::TFileStamp& known, const std::string& knownPath,
+                                                         const std::string& path) {
+  if (!known.Exists || path != knownPath) return nullptr;
   const plat::TFileStamp now = plat::FileStampOf(path);
   // What is no file now (a folder, a device) the writer refuses with its own message.
-  if (now.Exists && !plat::FileExists(path)) return;
+  if (now.Exists && !plat::FileExists(path)) return nullptr;
   const std::string question = WhatHappened(known, now, path);
-  if (question.empty()) return;
+  if (question.empty()) return nullptr;
   if (plat::MessageDlg(question, plat::mkWarning, plat::mbYesNo) != plat::mrYes) throw plat::EAbort("");
-  // The save must not reach the file the link leads to: the link itself goes.
-  if (now.Link && !known.Link && ::unlink(path.c_str()) != 0)
-    throw plat::EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+  // The save must not reach the file the link leads to: the link itself goes,
+  // once the new bytes are written.
+  if (now.Link && !known.Link) return std::make_unique<plat::TLinkReplacement>(path);
+  return nullptr;
+}
+
+void RecoverKilledSave(const std::string& path) {
+  const plat::TKilledSave found = plat::FindKilledSave(path);
+  if (found.Original.empty()) return;
+  const std::string question = "\"" + path +
+                               "\" was being saved when the program stopped, and may be damaged. The file as it was "
+                               "before is kept as \"" +
+                               found.Original + "\". Put it back?";
+  if (plat::MessageDlg(question, plat::mkWarning, plat::mbYesNo) == plat::mrYes) plat::PutOriginalBack(path, found);
 }

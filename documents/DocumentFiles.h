@@ -32,8 +32,16 @@ const TWorkImage& AsSaved(const TWorkImage& document, std::unique_ptr<Kind>& hol
 }
 
 // Before a document is written back to the file it was read from (or last
-// saved to): the path must still lead to that file, unchanged since. When it
-// was replaced, changed or deleted the user is asked, naming the file, and a
-// refusal raises EAbort. A link that took the file's place is removed, never
-// written through.
-void ConfirmOverwrite(const plat::TFileStamp& known, const std::string& knownPath, const std::string& path);
+// saved to): the path must still lead to that file, unchanged since (its
+// bytes too, when their fingerprint was taken). When it was replaced, changed
+// or deleted the user is asked, naming the file, and a refusal raises EAbort.
+// A link that took the file's place is never written through: while the save
+// keeps what this returns, the new file takes the link's place once written.
+[[nodiscard]] std::unique_ptr<plat::TLinkReplacement> ConfirmOverwrite(const plat::TFileStamp& known,
+                                                                      const std::string& knownPath,
+                                                                      const std::string& path);
+
+// Before path is opened: what a save of it that was killed part way left
+// beside it goes when the file is whole; when the file may be mixed the user
+// is told, and may have the original put back.
+void RecoverKilledSave(const std::string& path);

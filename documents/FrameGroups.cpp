@@ -137,7 +137,7 @@ void TImageGroup::LoadFromFile(const std::string& path) {
 
 void TImageGroup::SaveToFile(const std::string& path) {
   FileName = path;
-  FileStamp = plat::FileStampOf(path);
+  FileStamp = plat::FileStampOf(path, true);
   SetModified(false);
 }
 

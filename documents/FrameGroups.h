@@ -151,10 +151,14 @@ public:
   std::string GetColorModes() const override;
 };
 
+struct TIconEntryRead;
+
 // A sub-icon: its own size, depth, palette and work colours. Always
 // transparent; transparent and screen-inverting pixels carry the marker colours.
 class TIconFrame : public TWorkFrame {
 public:
+  TIconFrame();
+  ~TIconFrame() override;
   const char* ClassName() const override { return "TIconFrame"; }
   // The markers are kept as they are; other colours snap to the palette.
   void SetForeColor(plat::TColor color) override;
@@ -165,6 +169,10 @@ public:
   void SetTransparentColor(plat::TColor) override {}
   std::string GetColorModes() const override;
   plat::TColor GetInvColor() const { return clMarkInverting; }
+
+  // What the file held for the sub-icon, while the sub-icon is the file's;
+  // its own, not copied by Assign.
+  std::unique_ptr<const TIconEntryRead> Read;
 };
 
 // An ICO file. The group's size and depth only remember what a new document

@@ -46,6 +46,14 @@ public:
 protected:
   std::unique_ptr<TSelectBitmap> Snapshot() const override;
   void Restore(const TSelectBitmap& state) override;
+
+private:
+  // The picture as the file's only frame, written straight from the image;
+  // false (nothing added) for a floating selection, deep pixels or no pixels.
+  bool WriteOnlyFrame(TGIFImage& picture) const;
+  // As Assign from a picture whose first frame covers its screen, with no
+  // copy of the frame but the document's; false (nothing changed) for other pictures.
+  bool TakeWholeFrame(TGIFImage& picture);
 };
 
 class TWorkGifFrame : public TUniformFrame {

@@ -381,11 +381,12 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
   EndComments.Assign(pending);
   keeper.Finish(*this);
   TImageGroup::LoadFromFile(path);
+  if (reading.Bytes) FileStamp.Fingerprint = plat::FingerprintOf(reading.Bytes->data(), reading.Bytes->size());
   if (reading.CutShort) WarnCutShort(path);
 }
 
 void TGifImageGroup::SaveToFile(const std::string& path) {
-  ConfirmOverwrite(FileStamp, FileName, path);
+  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
   plat::TMemoryStream kept;
   if (WriteKeptGroup(*this, kept)) {
     kept.SaveToFile(path);

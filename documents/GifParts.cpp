@@ -2,6 +2,7 @@
 #include "documents/GifParts.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/system/Services.h"
 
@@ -136,11 +137,25 @@ void TTableIndex::ChooseMultiplier() {
   std::vector<uint32_t> colors, taken;
   for (uint64_t e : FSlots)
     if (uint32_t(e) != kEmpty) colors.push_back(uint32_t(e));
+  // The frames of an animation mostly share a table: the multiplier found
+  // for a set of colours is remembered, so a small frame does not pay the
+  // search again. The key sums a mix of each colour, so the order of the
+  // table's entries does not matter; a key that two sets share costs only
+  // cache misses.
+  uint64_t key = colors.size();
+  for (uint32_t pixel : colors) key += (uint64_t(pixel) + 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull >> 7;
+  struct TKnown {
+    uint64_t Key = 0;
+    uint32_t Multiplier = 0;
+  };
+  thread_local std::array<TKnown, 8> known{};
+  thread_local size_t nextKnown = 0;
+  const auto it = std::find_if(known.begin(), known.end(), [&](const TKnown& k) { return k.Multiplier && k.Key == key; });
   // A table of 256 colours meets no other under about one multiplier in
   // fifty; after kTries the best goes, and the map takes the few it leaves.
-  constexpr int kTries = 200;
+  const int kTries = it != known.end() ? 0 : 200;
   size_t bestPlaced = 0;
-  uint32_t multiplier = FMultiplier, best = multiplier;
+  uint32_t multiplier = FMultiplier, best = it != known.end() ? it->Multiplier : multiplier;
   for (int t = 0; t < kTries && bestPlaced < colors.size(); ++t) {
     FMultiplier = multiplier | 1u << 31 | 1;  // odd, and 1 lands away from black's slot 0
     taken.clear();
@@ -155,6 +170,7 @@ void TTableIndex::ChooseMultiplier() {
     multiplier = multiplier * 0x2C1B3C6Du + 0x9E3779B9u;
   }
   FMultiplier = best;
+  if (it == known.end()) known[nextKnown++ % known.size()] = {key, best};
   for (uint32_t pixel : colors) {
     const uint32_t s = CacheSlot(pixel);
     if (FCache[s] == Vacant(s)) FCache[s] = pixel << 8 | uint32_t(FindPixel(pixel));
@@ -184,7 +200,7 @@ uint8_t TTableIndex::IndexOfPixel(uint32_t pixel) {
   return i;
 }
 
-void TTableIndex::IndexRow(const uint32_t* pixels, int count, uint8_t* out) {
+void TTableIndex::IndexRow(const uint32_t* pixels, int count, uint8_t* out, uint32_t skip) {
   if (FCache.empty()) ChooseMultiplier();
   // Locals: the stores to out could alias the members.
   const uint32_t* const cache = FCache.data();
@@ -192,8 +208,28 @@ void TTableIndex::IndexRow(const uint32_t* pixels, int count, uint8_t* out) {
   for (int x = 0; x < count; ++x) {
     const uint32_t pixel = pixels[x] & 0xFFFFFF;
     const uint32_t e = cache[(pixel * multiplier) >> (32 - kCacheBits)];
-    out[x] = e >> 8 == pixel ? uint8_t(e) : IndexOfPixel(pixel);
+    out[x] = e >> 8 == pixel ? uint8_t(e) : pixel == skip ? 0 : IndexOfPixel(pixel);
   }
+}
+
+bool TTableIndex::IndexHeldRow(const uint32_t* pixels, int count, uint8_t* out, uint32_t skip) {
+  if (FCache.empty()) ChooseMultiplier();
+  const uint32_t* const cache = FCache.data();
+  const uint32_t multiplier = FMultiplier;
+  for (int x = 0; x < count; ++x) {
+    const uint32_t pixel = pixels[x] & 0xFFFFFF;
+    const uint32_t e = cache[(pixel * multiplier) >> (32 - kCacheBits)];
+    if (e >> 8 == pixel) {
+      out[x] = uint8_t(e);
+    } else if (pixel == skip) {
+      out[x] = 0;
+    } else {
+      const int found = FindPixel(pixel);
+      if (found < 0) return false;
+      out[x] = uint8_t(found);
+    }
+  }
+  return true;
 }
 
 std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBitmap& image,

@@ -56,7 +56,12 @@ public:
   // has room, else takes its nearest entry.
   uint8_t IndexOf(plat::TColor color) { return IndexOfPixel(SwapRedBlue(color)); }
   // The entries of count 32-bit pixels, whose top bytes are not looked at.
-  void IndexRow(const uint32_t* pixels, int count, uint8_t* out);
+  // A pixel of the colour skip (a 32-bit pixel's low bytes; none when above
+  // 0xFFFFFF) is not looked up and gets entry 0.
+  void IndexRow(const uint32_t* pixels, int count, uint8_t* out, uint32_t skip = 0xFFFFFFFF);
+  // IndexRow for a table that holds every colour of the row but skip's: false,
+  // with out unfinished and the table as it was, at the first it lacks.
+  bool IndexHeldRow(const uint32_t* pixels, int count, uint8_t* out, uint32_t skip);
 
 private:
   int FindPixel(uint32_t pixel) const;
@@ -122,7 +127,7 @@ std::vector<uint32_t> FrameShows(const TWorkFrame& frame, int w, int h);
 // also the index in the file of the first frame written.
 void WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, std::vector<uint32_t> shown);
 // The image as the picture's only frame (its screen and global table set),
-// written as a group's frames are, late clears and all.
+// written as a group's frames are.
 void WriteGifPicture(TGIFImage& picture, const TSelectBitmap& image, const TFrameWay& way);
 
 // One entry per comment extension of the frame, its sub-blocks joined.

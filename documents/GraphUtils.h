@@ -88,6 +88,20 @@ inline bool ShowSelection = false;
 constexpr uint32_t SwapRedBlue(uint32_t v) {
   return (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
 }
+// A 32-bit pixel over another: its top byte is the transparency (255 - alpha)
+// an ICO or BMP file gave it; drawn pixels (top byte 0) cover what is under.
+constexpr uint32_t OverPixel(uint32_t px, uint32_t under) {
+  const uint32_t t = px >> 24, a = 255 - t;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= (((px >> shift & 0xFF) * a + (under >> shift & 0xFF) * t + 127) / 255) << shift;
+  return out;
+}
+// Draws srcRect of a 32-bit src over destRect (the same size) of a 32-bit
+// dest, blending pixels by their transparency; with transparent, pixels of
+// the colour key leave dest as it was.
+void DrawOver(plat::TBitmap& dest, const plat::TRect& destRect, const plat::TBitmap& src, const plat::TRect& srcRect,
+              bool transparent, plat::TColor key);
 constexpr int Sign(int v) { return v < 0 ? -1 : 1; }
 // The smallest rectangle holding both points (right and bottom exclusive).
 plat::TRect PointsToRect(plat::TPoint a, plat::TPoint b);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr size_t kHeaderSize = 6, kEntrySize = 16, kInfoSize = 40;
+constexpr size_t kHeaderSize = 6, kEntrySize = 16, kInfoSize = 40, kLongestInfoSize = 124;
 const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -149,7 +149,7 @@ bool UsesAlpha(const TEntryLayout& l) {
   return false;
 }
 
-void DecodeEntry(const TEntryLayout& l, TWorkFrame& frame) {
+void DecodeEntry(const TEntryLayout& l, TWorkFrame& frame, bool alpha) {
   frame.SetWidth(l.Width);
   frame.SetHeight(l.Height);
   frame.SetBitsPerPixel(uint8_t(l.Depth));
@@ -176,7 +176,6 @@ void DecodeEntry(const TEntryLayout& l, TWorkFrame& frame) {
   // (255 - alpha) in the top byte, so that drawn pixels, whose top byte is
   // 0, are opaque.
   const plat::pixels::TDecoder decoder(RowFormat(l.Depth), rowPalette);
-  const bool alpha = UsesAlpha(l);
   std::vector<plat::TColor> colors(size_t(l.Width));
   for (int y = 0; y < l.Height; ++y) {
     const size_t fileRow = size_t(l.Height - 1 - y);
@@ -227,7 +226,28 @@ void ReadIconFile(TIconGroup& group, const uint8_t* data, size_t size) {
   if (total > size) throw plat::EInvalidGraphic("The icon images overlap each other in the file.");
 
   TIconGroup staging;
-  for (const TEntryLayout& l : layouts) DecodeEntry(l, *staging.AddFrame());
+  auto file = std::make_shared<const std::vector<uint8_t>>(data, data + size);
+  for (size_t i = 0; i < count; ++i) {
+    const TEntryLayout& l = layouts[i];
+    auto& frame = dynamic_cast<TIconFrame&>(*staging.AddFrame());
+    const bool alpha = UsesAlpha(l);
+    DecodeEntry(l, frame, alpha);
+    auto read = std::make_unique<TIconEntryRead>();
+    read->File = file;
+    read->Index = i;
+    read->Offset = Get32(data + kHeaderSize + i * kEntrySize + 12);
+    read->Bytes = size_t(l.Bytes);
+    read->ColorRows = size_t(l.ColorRows - (data + read->Offset));
+    read->MaskRows = l.MaskRows ? size_t(l.MaskRows - (data + read->Offset)) : 0;
+    read->ColorStride = l.ColorStride;
+    read->MaskStride = l.MaskStride;
+    read->Depth = l.Depth;
+    read->TableColors = l.TableColors;
+    read->Alpha = alpha;
+    read->Palette = *frame.GetPalette();
+    read->Picture.Assign(*frame.Image);
+    frame.Read = std::move(read);
+  }
   // Taken from the end, so no frame list moves up for each one.
   std::vector<std::unique_ptr<TWorkFrame>> frames;
   while (staging.Count() > 0) frames.emplace_back(staging.Frames.ExtractAt(staging.Count() - 1));
@@ -290,9 +310,8 @@ private:
   std::vector<TKnown> Known;
 };
 
-void EncodeEntry(const TWorkFrame& subIcon, TLookups& lookups, std::vector<uint8_t>& out) {
-  std::unique_ptr<TIconFrame> merged;
-  const TWorkImage* t = &AsSaved(subIcon, merged);
+void EncodeEntry(const TWorkImage& saved, TLookups& lookups, std::vector<uint8_t>& out) {
+  const TWorkImage* t = &saved;
   const int w = t->Width, h = t->Height;
   // A depth the format has no rows for is written at the depth that holds it.
   const plat::TPixelFormat format = RowFormat(t->GetBitsPerPixel());
@@ -352,33 +371,105 @@ void EncodeEntry(const TWorkFrame& subIcon, TLookups& lookups, std::vector<uint8
   }
 }
 
+// The entry of a sub-icon still of the size, depth and palette it was read
+// with, nullptr for any other.
+const TIconEntryRead* KeptEntry(const TWorkFrame& subIcon, const TWorkImage& t) {
+  const auto* icon = dynamic_cast<const TIconFrame*>(&subIcon);
+  const TIconEntryRead* read = icon ? icon->Read.get() : nullptr;
+  if (!read || t.Width != read->Picture.Width() || t.Height != read->Picture.Height() ||
+      t.GetBitsPerPixel() != read->Depth || (read->Depth <= 8 && !SamePalette(*t.GetPalette(), read->Palette)))
+    return nullptr;
+  return read;
+}
+
+// The entry's own bytes, with the pixels that changed since they were read
+// stored as the writer stores pixels; false, and nothing written, when a
+// changed pixel has no place there (no mask, or a short colour table).
+bool EncodeKept(const TIconEntryRead& read, const TWorkImage& t, TLookups& lookups, std::vector<uint8_t>& out) {
+  const bool same = SamePixels(t.Image.get(), &read.Picture);
+  const size_t colors = read.Depth <= 8 ? size_t(1) << read.Depth : 0;
+  if (!same && (!read.MaskRows || read.TableColors < colors)) return false;
+  const size_t start = out.size();
+  const uint8_t* from = read.File->data() + read.Offset;
+  out.insert(out.end(), from, from + read.Bytes);
+  if (same) return true;
+
+  const int w = t.Width, h = t.Height, depth = read.Depth;
+  TIndexLookup* lookup = colors ? &lookups.For(*t.GetPalette(), colors) : nullptr;
+  plat::pixels::TEncoder encoder(RowFormat(depth), nullptr);
+  const uint32_t transparent = plat::SwapRB(clMarkTransparent), inverting = plat::SwapRB(clMarkInverting);
+  for (int y = 0; y < h; ++y) {
+    const size_t fileRow = size_t(h - 1 - y);
+    uint8_t* dst = out.data() + start + read.ColorRows + fileRow * read.ColorStride;
+    uint8_t* mask = out.data() + start + read.MaskRows + fileRow * read.MaskStride;
+    const uint32_t* now = t.Image->Row32(y);
+    const uint32_t* was = read.Picture.Row32(y);
+    for (int x = 0; x < w; ++x) {
+      if (now[x] == was[x]) continue;
+      const uint32_t p = now[x] & 0xFFFFFF;
+      const bool masked = p == transparent || p == inverting;
+      const plat::TColor c = p == transparent ? plat::clBlack : p == inverting ? plat::clWhite : plat::SwapRB(p);
+      plat::pixels::PutRaw(mask, x, 1, masked);
+      plat::pixels::PutRaw(dst, x, depth, lookup ? lookup->Index(c) : encoder.Encode(c));
+      // An entry without alpha keeps none: its mask tells the transparent area.
+      if (depth == 32) dst[4 * size_t(x) + 3] = read.Alpha && !masked ? uint8_t(255 - (now[x] >> 24)) : 0;
+    }
+  }
+  return true;
+}
+
+// Every sub-icon is the file's, unchanged and in the place it was read at.
+const std::vector<uint8_t>* WholeFile(const TImageGroup& group) {
+  const std::vector<uint8_t>* file = nullptr;
+  for (int i = 0; i < group.Count(); ++i) {
+    const TWorkFrame& f = *group.GetFrame(i);
+    const TIconEntryRead* read = f.Floating ? nullptr : KeptEntry(f, f);
+    if (!read || read->Index != size_t(i) || (file && read->File.get() != file) ||
+        !SamePixels(f.Image.get(), &read->Picture))
+      return nullptr;
+    file = read->File.get();
+  }
+  return file && Get16(file->data() + 4) == group.Count() ? file : nullptr;
+}
+
 }  // namespace
 
 std::vector<uint8_t> WriteIconFile(const TImageGroup& group) {
   const size_t n = size_t(group.Count());
   // The reader refuses a file without images, so none is written.
   if (n == 0) throw plat::EInvalidGraphic("An icon without sub-icons cannot be saved.");
+  if (const std::vector<uint8_t>* file = WholeFile(group)) return *file;
   std::vector<uint8_t> out(kHeaderSize + kEntrySize * n);
   Put16(out.data() + 2, 1);
   Put16(out.data() + 4, uint32_t(n));
   size_t most = out.size();  // room for every entry at its largest depth, so the output never moves
   for (size_t i = 0; i < n; ++i) {
     const TWorkFrame& f = *group.GetFrame(int(i));
-    most += kInfoSize + 4 * 256 + (size_t(plat::BytesPerRow(f.Width, 32)) + size_t(plat::BytesPerRow(f.Width, 1))) * size_t(f.Height);
+    most += kLongestInfoSize + 4 * 256 + (size_t(plat::BytesPerRow(f.Width, 32)) + size_t(plat::BytesPerRow(f.Width, 1))) * size_t(f.Height);
   }
   out.reserve(most);
   TLookups lookups;
   for (size_t i = 0; i < n; ++i) {
     const TWorkFrame& subIcon = *group.GetFrame(int(i));
     const size_t offset = out.size();
-    EncodeEntry(subIcon, lookups, out);
-    const uint32_t depth = Get16(out.data() + offset + 14);
+    std::unique_ptr<TIconFrame> merged;
+    const TWorkImage& t = AsSaved(subIcon, merged);
+    const TIconEntryRead* read = KeptEntry(subIcon, t);
+    const bool kept = read && EncodeKept(*read, t, lookups, out);
+    if (!kept) EncodeEntry(t, lookups, out);
     uint8_t* e = out.data() + kHeaderSize + kEntrySize * i;
-    e[0] = uint8_t(subIcon.Width);
-    e[1] = uint8_t(subIcon.Height);
-    e[2] = depth == 1 ? 2 : depth == 4 ? 16 : 0;
-    Put16(e + 4, 1);
-    Put16(e + 6, depth);
+    if (kept) {
+      // The file's own entry: its colour count, planes and bit count as they were.
+      std::memcpy(e, read->File->data() + kHeaderSize + kEntrySize * read->Index, kEntrySize);
+    } else {
+      const uint32_t depth = Get16(out.data() + offset + 14);
+      e[0] = uint8_t(subIcon.Width);
+      e[1] = uint8_t(subIcon.Height);
+      e[2] = depth == 1 ? 2 : depth == 4 ? 16 : 0;
+      e[3] = 0;
+      Put16(e + 4, 1);
+      Put16(e + 6, depth);
+    }
     Put32(e + 8, uint32_t(out.size() - offset));
     Put32(e + 12, uint32_t(offset));
   }

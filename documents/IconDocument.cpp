@@ -3,6 +3,9 @@
 #include "documents/FrameGroups.h"
 #include "documents/IcoFormat.h"
 
+TIconFrame::TIconFrame() = default;
+TIconFrame::~TIconFrame() = default;
+
 void TIconFrame::SetForeColor(plat::TColor color) {
   ForeColor = color == clMarkTransparent || color == clMarkInverting ? color : NearestColor(color);
 }
@@ -27,10 +30,11 @@ void TIconGroup::LoadFromFile(const std::string& path) {
   file.LoadFromFile(path);
   ReadIconFile(*this, file.Memory(), file.Bytes().size());
   TImageGroup::LoadFromFile(path);
+  FileStamp.Fingerprint = plat::FingerprintOf(file.Memory(), file.Bytes().size());
 }
 
 void TIconGroup::SaveToFile(const std::string& path) {
-  ConfirmOverwrite(FileStamp, FileName, path);
+  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
   const std::vector<uint8_t> bytes = WriteIconFile(*this);
   plat::TSafeFileWriter writer(path);
   writer.Stream().WriteBuffer(bytes.data(), int64_t(bytes.size()));

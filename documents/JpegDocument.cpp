@@ -54,11 +54,17 @@ void TWorkJpeg::Remember(const plat::TJPEGImage& picture, const plat::TBitmap& i
 // Quality comes from the file's tables, as libjpeg read them.
 void TWorkJpeg::LoadFromFile(const std::string& path) {
   plat::TJPEGImage picture;
-  picture.LoadFromFile(path);
+  uint64_t print;
+  {
+    plat::TFileStream in(path, plat::fmOpenRead);
+    picture.LoadFromStream(in);
+    print = in.Fingerprint();
+  }
   Assign(picture);
   Quality = uint8_t(picture.Quality());
   Remember(picture, *Image);
   TWorkImage::LoadFromFile(path);
+  FileStamp.Fingerprint = print;
   if (picture.CutShort())
     plat::MessageDlg("The file \"" + path + "\" ends before the last row of its picture; the rows it lacks are filled in.",
                      plat::mkWarning, plat::mbOK);
@@ -68,7 +74,7 @@ void TWorkJpeg::LoadFromFile(const std::string& path) {
 // picture is coded as the file was, and a quality picked since with its
 // standard tables.
 void TWorkJpeg::SaveToFile(const std::string& path) {
-  ConfirmOverwrite(FileStamp, FileName, path);
+  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
   std::unique_ptr<TWorkJpeg> merged;
   const plat::TBitmap& image = *AsSaved(*this, merged).Image;
   const bool samePicture =

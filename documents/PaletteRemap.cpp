@@ -50,7 +50,7 @@ void RemapToPalette(plat::TBitmap& bitmap, const TWorkPalette& palette, int dith
   // An 8-bit picture cannot index more than 256 entries.
   const int count = std::min<int>(palette.Count, 256);
   const plat::TPaletteEntry* entries = palette.Entries;
-  if (w > 0 && h > 0) {
+  if (w > 0 && h > 0 && !RemapPixels32(bitmap, TDitherMode(ditherMode), plat::CreatePalette(entries, count))) {
     const std::unique_ptr<plat::TBitmap> reduced = ReduceBitmapColors(
         bitmap, rmPalette, TDitherMode(ditherMode), 0, plat::CreatePalette(entries, count));
     const plat::TRect area = plat::Rect(0, 0, w, h);

@@ -117,6 +117,10 @@ void TSelectBitmap::AssignGraphic(const plat::TGraphic& source) {
   AdoptPicture(picture, source, depth, picture.TransparentColor());
 }
 
+void TSelectBitmap::TakeBitmap(TBitmap& bitmap, uint8_t depth) {
+  AdoptPicture(bitmap, bitmap, depth, bitmap.TransparentColor());
+}
+
 void TSelectBitmap::TakeBitmap(TBitmap& bitmap, plat::TPixelFormat stored) {
   // A 1-bit picture's automatic transparent colour is white, widened or not.
   const bool mono = stored == plat::pf1bit && bitmap.TransparentMode() == plat::tmAuto;

@@ -73,6 +73,8 @@ public:
   // pixel format of the file, which the bitmap may already have widened: it
   // gives the depth, and at 8 bits or less the bitmap's palette is the document's.
   void TakeBitmap(plat::TBitmap& bitmap, plat::TPixelFormat stored);
+  // The same for a 32-bit bitmap of a picture of depth bits.
+  void TakeBitmap(plat::TBitmap& bitmap, uint8_t depth);
 
   std::unique_ptr<plat::TBitmap> Image;
   std::unique_ptr<plat::TBitmap> Mask;
@@ -178,21 +180,33 @@ protected:
   virtual void Restore(const TSelectBitmap& state) { Assign(state); }
 };
 
+// Stored bytes the same, the top byte of 32-bit pixels included; at once
+// while the two still share one buffer.
+bool SamePixels(const plat::TBitmap* a, const plat::TBitmap* b);
+// The same count of colours, and the same colours.
+bool SamePalette(const TWorkPalette& a, const TWorkPalette& b);
+
 // A plain selectable bitmap, such as the edit buffer or an undo state, is no
 // other kind of document: assigning it keeps the fields a kind adds.
 bool IsPlainBitmap(const plat::TPersistent& source);
 
 class TWorkBitmap : public TWorkImage {
 public:
+  TWorkBitmap();
+  ~TWorkBitmap() override;
   const char* ClassName() const override { return "TWorkBitmap"; }
   std::string GetColorModes() const override;
   // A 32-bit file's alpha loads into the top byte of the pixels (255 - alpha)
   // and is saved back where the file kept it.
   void LoadFromFile(const std::string& path) override;
+  // A picture still of the file's size, depth and palette is written into the
+  // file's own bytes: those of every pixel no edit changed stay.
   void SaveToFile(const std::string& path) override;
 
 private:
-  plat::TBmpAlpha Alpha = plat::TBmpAlpha::None;  // of the file, not copied by Assign
+  // What the document's file holds; its own, not copied by Assign.
+  struct TReadFile;
+  std::shared_ptr<const TReadFile> Read;
 };
 
 namespace plat {

@@ -58,7 +58,7 @@ void TWorkImage::LoadFromFile(const std::string& path) {
 
 void TWorkImage::SaveToFile(const std::string& path) {
   FileName = path;
-  FileStamp = plat::FileStampOf(path);
+  FileStamp = plat::FileStampOf(path, true);
   MarkSaved();
 }
 
@@ -92,8 +92,6 @@ bool IsPlainBitmap(const plat::TPersistent& source) {
   return dynamic_cast<const TSelectBitmap*>(&source) && !dynamic_cast<const TWorkImage*>(&source);
 }
 
-namespace {
-
 // Stored bytes, the top byte of 32-bit pixels included: a sub-icon keeps its
 // transparency there.
 bool SamePixels(const plat::TBitmap* a, const plat::TBitmap* b) {
@@ -110,8 +108,6 @@ bool SamePalette(const TWorkPalette& a, const TWorkPalette& b) {
   const size_t n = std::min<size_t>(a.Count, MaxPaletteEntries);
   return a.Count == b.Count && std::memcmp(a.Entries, b.Entries, n * sizeof a.Entries[0]) == 0;
 }
-
-}  // namespace
 
 bool TWorkImage::SameState(const TSelectBitmap& state) const {
   return Width == state.Width && Height == state.Height && GetBitsPerPixel() == state.GetBitsPerPixel() &&

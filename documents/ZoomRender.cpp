@@ -89,14 +89,28 @@ BRIXEL_VECTOR_CLONES void Blend(uint32_t* __restrict out, const uint32_t* __rest
   }
 }
 
-// out = the source's colours, with under where a colour is the key.
-BRIXEL_VECTOR_CLONES void KeyOver(uint32_t* out, const uint32_t* __restrict src,
-                                  const uint32_t* under, size_t n, uint32_t key) {
+// out = the source's colours, with under where a colour is the key; returns
+// the source pixels or'ed, whose top byte tells whether any is soft.
+BRIXEL_VECTOR_CLONES uint32_t KeyOver(uint32_t* out, const uint32_t* __restrict src,
+                                      const uint32_t* under, size_t n, uint32_t key) {
+  uint32_t any = 0;
   for (size_t i = 0; i < n; ++i) {
+    any |= src[i];
     const uint32_t px = src[i] & 0xFFFFFF;
     const uint32_t isKey = 0u - uint32_t(px == key);
     out[i] = (px & ~isKey) | (under[i] & isKey);
   }
+  return any;
+}
+
+// out = the source's colours; returns the source pixels or'ed, as KeyOver.
+BRIXEL_VECTOR_CLONES uint32_t CopyColours(uint32_t* __restrict out, const uint32_t* __restrict src, size_t n) {
+  uint32_t any = 0;
+  for (size_t i = 0; i < n; ++i) {
+    any |= src[i];
+    out[i] = src[i] & 0xFFFFFF;
+  }
+  return any;
 }
 
 }  // namespace
@@ -105,10 +119,15 @@ void DrawPatternHLine(TBitmap& bitmap, int x, int length, int y, uint32_t offCol
                       uint32_t onColor, uint32_t pattern) {
   MakePixels32(bitmap);
   if (y < 0 || y >= bitmap.Height()) return;
-  const TPatternBlock block(x, offColor, onColor, pattern);
   uint32_t* row = PixelRow(bitmap, y);
   // Only the part inside the bitmap is written.
   const int k0 = std::max(0, -x), k1 = std::min(length, bitmap.Width() - x);
+  if (k1 - k0 < 32) {
+    const int first = (int16_t(x) % 16) + 1 + 32;
+    for (int k = k0; k < k1; ++k) row[x + k] = (pattern >> ((first + (k & 31)) % 32)) & 1 ? onColor : offColor;
+    return;
+  }
+  const TPatternBlock block(x, offColor, onColor, pattern);
   int k = k0;
   for (; k < k1 && (k & 31); ++k) row[x + k] = block.Pixels[k & 31];
   for (; k + 32 <= k1; k += 32) std::memcpy(row + x + k, block.Pixels, sizeof block.Pixels);
@@ -119,9 +138,12 @@ void DrawPatternVLine(TBitmap& bitmap, int x, int y, int length, uint32_t offCol
                       uint32_t onColor, uint32_t pattern) {
   MakePixels32(bitmap);
   if (x < 0 || x >= bitmap.Width()) return;
-  const TPatternBlock block(y, offColor, onColor, pattern);
+  // Pixel k as TPatternBlock has it: the outline draws lines of one pixel
+  // by the thousand, which a whole block would cost 32 times over.
+  const int first = (int16_t(y) % 16) + 1 + 32;
   const int k0 = std::max(0, -y), k1 = std::min(length, bitmap.Height() - y);
-  for (int k = k0; k < k1; ++k) PixelRow(bitmap, y + k)[x] = block.Pixels[k & 31];
+  for (int k = k0; k < k1; ++k)
+    PixelRow(bitmap, y + k)[x] = (pattern >> ((first + (k & 31)) % 32)) & 1 ? onColor : offColor;
 }
 
 namespace {
@@ -164,6 +186,7 @@ public:
       } else {
         if (sr != LineRow) ExpandLine(sr);
         WriteLine(row + Left, y);
+        if (LineHasSoft) BlendSoft(row + Left, y);
       }
       if (CloseRight) row[Right] = GridPx;
     }
@@ -215,10 +238,34 @@ private:
   // One view pixel per source pixel: straight into the row.
   void CopyUnzoomed(uint32_t* out, int y, int sr) const {
     const uint32_t* src = PixelRow(std::as_const(Source), Origin.Y + sr) + Origin.X + (Left - Dest.Left);
-    if (!Transparent) {
-      for (size_t i = 0; i < N; ++i) out[i] = src[i] & 0xFFFFFF;
-    } else {
-      KeyOver(out, src, HatchRows.empty() ? out : HatchRow(y), N, Key);
+    const uint32_t any =
+        Transparent ? KeyOver(out, src, HatchRows.empty() ? out : HatchRow(y), N, Key) : CopyColours(out, src, N);
+    if (any >> 24) {
+      for (size_t i = 0; i < N; ++i)
+        if (IsSoft(src[i])) out[i] = OverPixel(src[i], Under(i, y));
+    }
+  }
+
+  // Pixels with a transparency of their own (a soft edge of an icon) are
+  // blended over the hatch; rows without any take the fast paths alone.
+  static bool AnySoft(const uint32_t* src, size_t n) {
+    uint32_t any = 0;
+    for (size_t i = 0; i < n; ++i) any |= src[i];
+    return any >> 24;
+  }
+  bool IsSoft(uint32_t px) const { return (px >> 24) && !(Transparent && (px & 0xFFFFFF) == Key); }
+  uint32_t Under(size_t i, int y) const {
+    return Hatch && int((Left + int(i)) % Phases) == y % Phases ? HatchPx ^ 0xFFFFFF : HatchPx;
+  }
+
+  // The soft pixels of the expanded line's source row into a written view row.
+  void BlendSoft(uint32_t* out, int y) const {
+    const uint32_t* src = PixelRow(std::as_const(Source), Origin.Y + LineRow) + Origin.X;
+    const int rx0 = Left - Dest.Left;
+    for (size_t i = 0; i < N; ++i) {
+      const int r = rx0 + int(i);
+      const uint32_t px = src[r / Zoom];
+      if (IsSoft(px) && !(GridOn && r % Zoom == 0)) out[i] = OverPixel(px, Under(i, y));
     }
   }
 
@@ -232,6 +279,7 @@ private:
     int sc = rx0 / Zoom;
     const int off = rx0 % Zoom;
     LineHasKey = false;
+    LineHasSoft = AnySoft(src + (Left - Dest.Left) / Zoom, size_t((LastCol - Dest.Left) / Zoom - (Left - Dest.Left) / Zoom + 1));
     size_t i = 0;
     auto part = [&](int from) {
       uint32_t px = src[sc] & 0xFFFFFF;
@@ -286,10 +334,23 @@ private:
   std::vector<uint32_t> Line, Marked, HatchRows;
   std::vector<const uint32_t*> PhaseRows;  // view rows of the current line blended with each phase
   int LineRow = -1;
-  bool LineHasKey = false;
+  bool LineHasKey = false, LineHasSoft = false;
 };
 
 }  // namespace
+
+void DrawOver(TBitmap& dest, const plat::TRect& destRect, const TBitmap& src, const plat::TRect& srcRect,
+              bool transparent, plat::TColor key) {
+  const uint32_t k = SwapRedBlue(plat::ColorToRGB(key)) & 0xFFFFFF;
+  const int w = std::min(destRect.Width(), srcRect.Width()), h = std::min(destRect.Height(), srcRect.Height());
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* s = PixelRow(src, srcRect.Top + y) + srcRect.Left;
+    uint32_t* d = PixelRow(dest, destRect.Top + y) + destRect.Left;
+    for (int x = 0; x < w; ++x)
+      if (!(transparent && (s[x] & 0xFFFFFF) == k)) d[x] = OverPixel(s[x], d[x]);
+  }
+  dest.Changed();
+}
 
 void DrawZoomed(TBitmap& source, TBitmap& view, plat::TPoint origin, const plat::TRect& dest,
                 int zoom, bool transparent, plat::TColor transparentColor, bool hatch,

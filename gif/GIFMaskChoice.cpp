@@ -254,3 +254,24 @@ TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom,
                        TableBytes(frame.LocalColorMap.Count());
   return asIs < bestBytes ? TMasking{} : best;
 }
+
+TMasking QuickMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom) {
+  TPlan plan;
+  if (!SameTablePlan(frame, freedom, plan)) return {};
+  const uint8_t t = uint8_t(plan.Result.Transparent);
+  TMasking m = std::move(plan.Result);
+  const bool lzw = !frame.Image || frame.Image->CompressionMethod != 1;
+  int64_t counted = -1;
+  const TArea whole{0, 0, frame.BoundValue(3), frame.BoundValue(4)};
+  if (lzw) {
+    m.Pixels = ChosenInArea(frame, plan, plan.Own, whole, [&](const uint8_t* own, const uint8_t* free, int64_t n, uint8_t* out) {
+      counted = ChooseForStrings(own, free, n, t, plan.Depth, true, INT64_MAX, out);
+    });
+  } else {
+    // The run-length coder gains nothing from the choice: every free pixel goes.
+    m.Pixels.assign(plan.Own.size(), t);
+    for (size_t i = 0; i < m.Pixels.size(); ++i) m.Pixels[i] = plan.Free[i] ? t : plan.Own[i];
+  }
+  if (counted >= 0) m.Coded = {counted, std::clamp(plan.Depth, 2, 8)};
+  return m;
+}

@@ -41,17 +41,24 @@ struct TMasking {
 // per pixel; pfClear pixels hold the frame's transparent index.
 TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables);
 
-// Turns free pixels of the frame transparent as ChooseMasking finds smallest
-// and applies its table and transparent index; false when nothing changed.
-// coded, when given, receives what the new pixels code to where the choice knows it.
+// The masking a save writes without trial codings: the frame's own table
+// with the transparent index it has or can take, free pixels chosen for the
+// encoder's strings (preferring the transparent index); empty when the frame
+// has no index to spare. Coded holds what the pixels code to when known.
+TMasking QuickMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom);
+
+// Turns free pixels of the frame transparent and applies the masking's table
+// and transparent index; false when nothing changed. With search the masking
+// is the smallest ChooseMasking finds (the optimiser asks for it), else
+// QuickMasking's. coded, when given, receives what the new pixels code to
+// where the choice knows it.
 bool MaskFreePixels(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables,
-                    TCodedSize* coded = nullptr);
+                    TCodedSize* coded = nullptr, bool search = false);
 
 class TGIFOwner;
-// Writes every frame with the code size its pixels need and keeps its string
-// table full where that codes shorter; the indices stay as they are. sizes,
-// when given, holds what each frame's pixels code to as far as known, which
-// spares coding them for the comparison.
+// Writes every frame with the code size its pixels need; the indices stay as
+// they are. No search for late clears: that is the optimiser's. The sizes
+// the masking found are not needed for it.
 void FinishFrameCodes(TGIFOwner& picture, const std::vector<TCodedSize>* sizes = nullptr);
 
 // Picks, for every pixel that may be either its own index or the transparent

@@ -190,23 +190,18 @@ void LowerFrames(std::vector<TGlobalFrame>& frames, int n, TColormapReverse& map
 // A frame keeps its full string table in use when that codes it shorter. A
 // frame of fewer pixels than a table holds strings never fills it, nor one
 // whose codes, at the narrowest width they start with, are too few. What is
-// chosen stays coded for the save. sizes: what each frame codes to without
-// late clears where that is known, at the code size it holds it for.
-void ChooseLateClears(TGIFOwner& picture, const std::vector<TCodedSize>* sizes = nullptr) {
+// chosen stays coded for the save.
+void ChooseLateClears(TGIFOwner& picture) {
   if (picture.CompressionMethod == 1) return;
   std::vector<uint8_t> whenFull, late;
   for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
     TGIFSubImage* f = picture.Frames.FrameAt(i);
     f->LateClears = false;
     if (f->IsEmpty() || f->PixelBufferSize < 4096 - 258) continue;
-    const TCodedSize known = sizes && size_t(i) < sizes->size() ? (*sizes)[size_t(i)] : TCodedSize{};
-    const bool counted = known.Bytes >= 0 && known.Depth == std::clamp(f->CodingDepth(), 2, 8);
-    int64_t fullBytes = known.Bytes;
+    int64_t fullBytes = -1;
     try {
-      if (!counted) {
-        f->CodePixels(whenFull);
-        fullBytes = int64_t(whenFull.size());
-      }
+      f->CodePixels(whenFull);
+      fullBytes = int64_t(whenFull.size());
       const int depth = std::max(2, BitsForColorCount(*std::max_element(f->PixelBuffer.get(),
                                                                         f->PixelBuffer.get() + f->PixelBufferSize) + 1));
       if (fullBytes * 8 / (depth + 1) < 4096 - (1 << depth) - 2) continue;
@@ -220,7 +215,7 @@ void ChooseLateClears(TGIFOwner& picture, const std::vector<TCodedSize>* sizes =
     if (int64_t(late.size()) >= fullBytes) {
       // The save codes the pixels when they were only counted.
       f->LateClears = false;
-      if (!counted) f->KeepCodedPixels(whenFull);
+      f->KeepCodedPixels(whenFull);
     }
   }
 }
@@ -384,13 +379,13 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped, boo
       any = true;
     }
   }
-  if (any) MaskFreePixels(*this, freedom, cropped, cutTables);
+  if (any) MaskFreePixels(*this, freedom, cropped, cutTables, nullptr, true);
 }
 
 bool MaskFreePixels(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables,
-                    TCodedSize* coded) {
+                    TCodedSize* coded, bool search) {
   if (std::find(freedom.begin(), freedom.end(), uint8_t(pfFree)) == freedom.end()) return false;
-  TMasking m = ChooseMasking(frame, freedom, cropped, cutTables);
+  TMasking m = search ? ChooseMasking(frame, freedom, cropped, cutTables) : QuickMasking(frame, freedom);
   if (m.Pixels.empty()) return false;
   if (coded) *coded = m.Coded;
   std::memcpy(frame.PixelBuffer.get(), m.Pixels.data(), m.Pixels.size());
@@ -412,10 +407,10 @@ bool MaskFreePixels(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bo
   return true;
 }
 
-void FinishFrameCodes(TGIFOwner& picture, const std::vector<TCodedSize>* sizes) {
-  // Renumbered pixels may code to other sizes.
-  if (NarrowCodes(picture, false)) sizes = nullptr;
-  ChooseLateClears(picture, sizes);
+void FinishFrameCodes(TGIFOwner& picture, const std::vector<TCodedSize>*) {
+  // The search for late clears costs three times the coding: it runs only
+  // where the smallest file is asked for (OptimizeFrames).
+  NarrowCodes(picture, false);
 }
 
 void TGIFSubImage::TrimTransparentBorders() {

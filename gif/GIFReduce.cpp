@@ -336,3 +336,41 @@ std::unique_ptr<plat::TBitmap> ReduceBitmapColors(plat::TBitmap& bitmap, TColorR
   writer.Close();
   return result;
 }
+
+bool RemapPixels32(plat::TBitmap& bitmap, TDitherMode ditherMode, const plat::HPALETTE& palette) {
+  const int width = bitmap.Width(), height = bitmap.Height();
+  if (bitmap.PixelFormat() != plat::pf32bit || width <= 0 || height <= 0) return false;
+  const std::unique_ptr<TColorLookup> lookup = MakeLookup(rmPalette, palette);
+  if (lookup->ColorCount() == 0) return false;
+  const std::unique_ptr<TDitherEngine> engine = MakeEngine(ditherMode, width, *lookup);
+  if (!engine) return false;
+  // Each index as its pixel: what the 8-bit result drawn back at 32 bits holds.
+  uint32_t pixels[256] = {};
+  plat::TPaletteEntry entries[256] = {};
+  const int n = plat::GetPaletteEntries(palette, 0, 256, entries);
+  for (int i = 0; i < n; ++i) pixels[i] = uint32_t(entries[i].peRed) << 16 | uint32_t(entries[i].peGreen) << 8 | entries[i].peBlue;
+  auto* fast = dynamic_cast<TFastColorLookup*>(lookup.get());
+  uint8_t r, g, b;
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = bitmap.Row32(y);
+    if (fast && ditherMode == dmNearest) {
+      // As MapNearest: the same order of lookups, which fill the cache alike.
+      auto map = [&](int x) {
+        const uint32_t v = row[x];
+        row[x] = pixels[fast->IndexOf(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v))];
+      };
+      if (y % 2 == 0)
+        for (int x = 0; x < width; ++x) map(x);
+      else
+        for (int x = width - 1; x >= 0; --x) map(x);
+      continue;
+    }
+    for (int x = engine->ScanColumn(); x >= 0 && x < width; x = engine->ScanColumn()) {
+      const uint32_t v = row[x];
+      row[x] = pixels[engine->MapPixel(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), r, g, b)];
+    }
+    engine->EndRow();
+  }
+  bitmap.Changed();
+  return true;
+}

@@ -48,6 +48,12 @@ std::unique_ptr<plat::TBitmap> ReduceBitmapColors(plat::TBitmap& bitmap, TColorR
                                                   TDitherMode ditherMode, int reductionBits,
                                                   const plat::HPALETTE& customPalette);
 
+// ReduceBitmapColors with the caller's palette (method 9) on a 32-bit bitmap,
+// drawn back into it: each pixel becomes its entry's colour (top byte 0),
+// without the 24-bit and 8-bit copies. False, the bitmap untouched, where
+// that reduction gives an empty bitmap or the bitmap is not 32-bit or empty.
+bool RemapPixels32(plat::TBitmap& bitmap, TDitherMode ditherMode, const plat::HPALETTE& palette);
+
 // The fixed palettes, each a new handle.
 plat::HPALETTE CubePalette216();         // entry 36r + 6g + b = (51r, 51g, 51b)
 plat::HPALETTE Gray256Palette();         // entry i = (i, i, i)
@@ -65,6 +71,15 @@ plat::HPALETTE QuantizedPalette(TDIBReader& reader, int colors, int colorBits,
 // The same through a 24-bit reader on the bitmap (converting it).
 plat::HPALETTE QuantizedPaletteOfBitmap(plat::TBitmap& bitmap, int colors, int colorBits,
                                         bool withSystemColors);
+
+// The "Optimal" palette of pictures of 32-bit pixels (top bytes not looked
+// at), colors entries (1 to 256): each colour they hold when they hold no
+// more, else the means of boxes cut from their colour histogram, each cut
+// where the two halves have the least squared error, the box of most error
+// first. Entries are distinct; when the pictures hold fewer colours, the
+// rest are colours none of them holds.
+std::vector<plat::TPaletteEntry> OptimalPaletteEntries(const std::vector<const plat::TBitmap*>& pictures,
+                                                       int colors);
 
 struct TRGBQuad {
   uint8_t rgbBlue = 0, rgbGreen = 0, rgbRed = 0, rgbReserved = 0;

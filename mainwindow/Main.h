@@ -261,6 +261,8 @@ public:
   void CancelActExecute();
   void ClearProperties();
   void ApplyActExecute();
+  // Where the keys go when the panel is done with them: the canvas or the frames.
+  void FocusPicture();
   void ChgTranspActExecute();
   void ChgTranspActUpdate(plat::TAction& action);
   void PropertyChange();
@@ -482,6 +484,8 @@ private:
   void ConfinePointer();
   // Shows the text pad with the keyboard focus, the first time beside the window.
   void ShowTextPad();
+  // Where the text pad opens the first time.
+  QRect TextPadPlace() const;
   void ReleasePointer();
   using TCanvasButton = void (TMainForm::*)(plat::TPaintBox& sender, plat::TMouseButton button,
                                             plat::TShiftState shift, int x, int y);
@@ -503,6 +507,9 @@ private:
   int PreviewIndex() const;
   // Moves the preview to a cell that has a frame; any other cell leaves it.
   void FocusPreviewCell(int col, int row);
+  // The same for the cell of a picture index.
+  void FocusPreviewIndex(int index);
+  const TImageGroup* FPreviewGroup = nullptr;  // the group the preview was last laid out for
   // The preview menu at a point of the screen, for the frame of the current
   // cell, or for no frame.
   void PopupPreviewMenu(const QPoint& global, bool onFrame);
@@ -513,7 +520,15 @@ private:
   void RefreshSelected();
   void ShowPage(const char* className);
   QString ShownPage() const;
+  // Sizes the strip above the canvas to the panel, in one row or two, and
+  // widens the window only as far as Apply and Reset need, taking that back
+  // once the panel no longer needs it.
   void SizePropertyStrip();
+  // The shown page beside the fields when the strip has room, else below them.
+  // True when it moved the page.
+  bool FitPropertyRows();
+  int FStripGrowth = 0;  // pixels SizePropertyStrip added to the window's width
+  bool FPropertyRowsTwo = false;
   // The pages of the GIF kinds.
   void ShowGroupKindProperties();
   void ShowImageKindProperties();

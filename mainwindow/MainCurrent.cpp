@@ -93,8 +93,12 @@ void TMainForm::NavigatorPicTreeChange(TPicTreeNode* node) {
 void TMainForm::GoParentActExecute() {
   TPicTreeNode* node = Navigator->Selected();
   if (!node || !node->parent()) return;
+  const int frame = node->parent()->indexOfChild(node);
   Navigator->Select(static_cast<TPicTreeNode*>(node->parent()));
-  if (pnlGroup->isVisible()) GroupPreview->setFocus();
+  if (!pnlGroup->isVisible()) return;
+  // The preview marks the frame the user came from.
+  FocusPreviewIndex(frame);
+  GroupPreview->setFocus();
 }
 
 void TMainForm::GoParentActUpdate(plat::TAction& action) {

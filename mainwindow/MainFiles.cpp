@@ -13,6 +13,7 @@
 #include "platform/system/Services.h"
 #include "platform/system/Text.h"
 #include "platform/ui/Cursors.h"
+#include "platform/ui/ModalWork.h"
 
 using plat::LowerCase;
 
@@ -105,8 +106,12 @@ void TMainForm::CleanupMRUActExecute() {
 void TMainForm::SaveCurrentTo(const std::string& file) {
   plat::TBusyCursor busy;
   plat::NamingFile(file, "Cannot save \"" + file + "\".", [&] {
-    if (CurrentImage) CurrentImage->SaveToFile(file);
-    else if (CurrentGroup) CurrentGroup->SaveToFile(file);
+    // Beside the window, which repaints; a long save shows a modal progress
+    // window, so no edit or close starts before it ends.
+    plat::RunModalWork(this, "Saving...", [&] {
+      if (CurrentImage) CurrentImage->SaveToFile(file);
+      else if (CurrentGroup) CurrentGroup->SaveToFile(file);
+    });
   });
 }
 
@@ -137,20 +142,11 @@ void TMainForm::SaveAsActExecute() {
   SaveDlg.FileName = plat::ExtractFileName(path);
   SaveDlg.InitialDir = plat::ExtractFilePath(path);
   if (SaveDlg.InitialDir.empty()) SaveDlg.InitialDir = OpenDlg.InitialDir;
-  // The document keeps its format, so the dialog offers only that kind; the
-  // whole list stays the dialog's for the next time.
-  const std::string filters = SaveDlg.Filter;
-  const auto pairs = plat::TOpenDialog::FilterPairs(filters);
-  const int own = OwnKind(pairs, SaveDlg.DefaultExt);
-  if (own >= 0) {
-    SaveDlg.Filter = pairs[size_t(own)].first + "|" + pairs[size_t(own)].second;
-    SaveDlg.FilterIndex = 1;
-  }
+  // The document's own kind is chosen; the typed extension still gives way
+  // to the document's below, whichever filter the user picks.
+  const int own = OwnKind(plat::TOpenDialog::FilterPairs(SaveDlg.Filter), SaveDlg.DefaultExt);
+  if (own >= 0) SaveDlg.FilterIndex = own + 1;
   const bool chosen = SaveDlg.Execute();
-  if (own >= 0) {
-    SaveDlg.Filter = filters;
-    SaveDlg.FilterIndex = own + 1;
-  }
   if (!chosen) return;
   // A name typed with another extension gets the document's.
   const std::string file = plat::ChangeFileExt(SaveDlg.FileName, SaveDlg.DefaultExt);

@@ -6,6 +6,7 @@
 
 #include "dialogs/OptionsUnit.h"
 #include "dialogs/PaletteChoiceUnit.h"
+#include "documents/DocumentFiles.h"
 #include "documents/PaletteFolder.h"
 #include "documents/WorkBitmaps.h"
 #include "mainwindow/Main.h"
@@ -43,6 +44,7 @@ TMainForm::TMainForm() : MRUFiles(16), fsMain(this) {
       "JPEG images (*.jpg, *.jpeg)|*.jpg; *.jpeg|"
       "Icons (*.ico)|*.ico";
   OpenDlg.FilterIndex = 2;
+  OpenDlg.HelpContext = 22;  // the topics of Open and Save As
   OpenDlg.Options = plat::ofAllowMultiSelect | plat::ofFileMustExist | plat::ofPathMustExist | plat::ofNoChangeDir;
   SaveDlg.Filter =
       "All graphics files (*.gif;*.jpg;*.jpeg;*.bmp;*.ico)|*.gif;*.jpg;*.jpeg;*.bmp;*.ico|"
@@ -51,6 +53,7 @@ TMainForm::TMainForm() : MRUFiles(16), fsMain(this) {
       "Bitmaps (*.bmp)|*.bmp|"
       "Icons (*.ico)|*.ico";
   // Save As asks before overwriting, about the name it will write (SaveDlgCanClose).
+  SaveDlg.HelpContext = 25;
   SaveDlg.Options = plat::ofPathMustExist | plat::ofNoReadOnlyReturn | plat::ofNoChangeDir;
   OpenDlg.OnCanClose = [this](plat::TOpenDialog& d, bool& c) { OpenDlgCanClose(d, c); };
   SaveDlg.OnCanClose = [this](plat::TOpenDialog& d, bool& c) { SaveDlgCanClose(d, c); };
@@ -158,11 +161,16 @@ void TMainForm::FormCreate() {
 
 void TMainForm::FormShow() {
   const auto& args = Arguments();
-  if (args.empty()) return;
   // A full path, as the open dialog gives it: the title and the recent files
   // show the same name for the same file.
-  const std::string file = std::filesystem::absolute(args.front()).lexically_normal().string();
-  if (Navigator->OpenImage(file)) MRUFiles.Add(file);
+  const std::string file =
+      args.empty() ? std::string() : std::filesystem::absolute(args.front()).lexically_normal().string();
+  // A recent file that a killed save may have left mixed is told of now, not
+  // when it is next opened and perhaps saved over; the file opened now is
+  // asked about as it opens.
+  for (int i = 0; i < MRUFiles.Count(); ++i)
+    if (MRUFiles.Item(i) != file) plat::RunGuarded([&] { RecoverKilledSave(MRUFiles.Item(i)); });
+  if (!file.empty() && Navigator->OpenImage(file)) MRUFiles.Add(file);
 }
 
 void TMainForm::showEvent(QShowEvent* e) {

@@ -53,6 +53,9 @@ void NameFrameNodes(TPicTreeNode* root, const TImageGroup& group, int from) {
 
 void TMainForm::LayoutGroupPreview() {
   if (!CurrentGroup) return;
+  // A new layout of the same group (a resize, a frame added) keeps the frame marked.
+  const int keep = CurrentGroup == FPreviewGroup ? std::max(0, PreviewIndex()) : 0;
+  FPreviewGroup = CurrentGroup;
   int w, h;
   GroupExtent(*CurrentGroup, w, h);
   const int count = CurrentGroup->Count();
@@ -84,8 +87,14 @@ void TMainForm::LayoutGroupPreview() {
     FPreviewPictures.push_back(std::move(picture));
   }
   // After the pictures: only cells with a picture can become current.
-  FocusPreviewCell(1, 1);
+  FocusPreviewIndex(std::min(keep, count - 1));
   GroupPreview->viewport()->update();
+}
+
+void TMainForm::FocusPreviewIndex(int index) {
+  const int perRow = GroupPreview->ColCount() - GroupPreview->FixedCols();
+  if (index < 0 || perRow <= 0) return;
+  FocusPreviewCell(GroupPreview->FixedCols() + index % perRow, GroupPreview->FixedRows() + index / perRow);
 }
 
 int TMainForm::PreviewIndex() const { return GroupPreview->GetCellIndex(GroupPreview->Col(), GroupPreview->Row()); }

@@ -61,9 +61,10 @@ void FitColorModes(QComboBox* box) {
 
 QWidget* TMainForm::BuildPropertyPanel(QWidget* parent) {
   pnlProperties = Named<QWidget>(parent, "pnlProperties");
-  auto* row = BareLayout<QHBoxLayout>(pnlProperties, 6);
-  row->addWidget(BuildStandardFields(pnlProperties));
-  row->addWidget(BuildTypePages(pnlProperties));
+  // One row, or the page below the fields when the strip is narrow (FitPropertyRows).
+  auto* row = BareLayout<QGridLayout>(pnlProperties, 6);
+  row->addWidget(BuildStandardFields(pnlProperties), 0, 0, Qt::AlignLeft | Qt::AlignTop);
+  row->addWidget(BuildTypePages(pnlProperties), 0, 1, Qt::AlignLeft | Qt::AlignTop);
 
   Panel6 = Named<QWidget>(pnlProperties, "Panel6");
   auto* buttons = BareLayout<QVBoxLayout>(Panel6, 2);
@@ -77,7 +78,7 @@ QWidget* TMainForm::BuildPropertyPanel(QWidget* parent) {
     buttons->addWidget(b);
   }
   buttons->addStretch(1);
-  row->addWidget(Panel6);
+  row->addWidget(Panel6, 0, 2, Qt::AlignRight | Qt::AlignTop);
   pnlProperties->hide();
   return pnlProperties;
 }

@@ -66,7 +66,7 @@ void TMainForm::BuildEditMenu(QMenuBar* bar) {
   MenuItem(edit, "PasteAct", "&Paste", QKeySequence("Ctrl+V"));
   edit->addSeparator();
   MenuItem(edit, "SelectAllAct", "Select &All", QKeySequence("Ctrl+A"));
-  MenuItem(edit, "UnselectAct", "&Unselect all", QKeySequence("Shift+Ctrl+A"));
+  MenuItem(edit, "UnselectAct", "U&nselect all", QKeySequence("Shift+Ctrl+A"));
   edit->addSeparator();
   MenuItem(edit, "FillSelectionAct", "Fill selection", QKeySequence(Qt::Key_Insert));
   MenuItem(edit, "DelSelctionAct", "Delete selection", QKeySequence(Qt::Key_Delete));

@@ -2,6 +2,7 @@
 // the transparency toggle and the swatch.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -82,20 +83,43 @@ void TMainForm::PropEditActUpdate(plat::TAction& action) { action.setEnabled(Cur
 
 void TMainForm::AdvPanel3Resize() {
   if (pnlProperties->isHidden()) return;
+  // A window made wider or narrower by hand may change the rows.
+  if (FitPropertyRows()) {
+    SizePropertyStrip();
+    return;
+  }
   const int left = (AdvPanel3->width() - pnlProperties->width()) / 2;
   pnlProperties->move(std::max(0, left), AdvPanel3Margin);
 }
 
+bool TMainForm::FitPropertyRows() {
+  auto* grid = static_cast<QGridLayout*>(pnlProperties->layout());
+  const int gap = grid->horizontalSpacing();
+  const int oneRow = pnlStandart->sizeHint().width() * !pnlStandart->isHidden() + TypePages->sizeHint().width() +
+                     Panel6->sizeHint().width() + 2 * gap;
+  // The room counts what this strip added to the window: it is taken back first.
+  const bool two = oneRow + 2 * AdvPanel3Margin > AdvPanel3->width() - FStripGrowth;
+  if (two == FPropertyRowsTwo) return false;
+  FPropertyRowsTwo = two;
+  grid->removeWidget(TypePages);
+  grid->removeWidget(Panel6);
+  grid->addWidget(TypePages, two ? 1 : 0, two ? 0 : 1, 1, two ? 2 : 1, Qt::AlignLeft | Qt::AlignTop);
+  grid->addWidget(Panel6, 0, two ? 1 : 2, Qt::AlignRight | Qt::AlignTop);
+  return true;
+}
+
 // The strip is as high as what it shows: a thin line without the panel.
-// A strip wider than the view grows the window, so that Apply and Reset stay
-// in reach.
 void TMainForm::SizePropertyStrip() {
+  if (!pnlProperties->isHidden()) FitPropertyRows();
   pnlProperties->adjustSize();
   AdvPanel3->setFixedHeight(pnlProperties->isHidden() ? 8 : pnlProperties->height() + 2 * AdvPanel3Margin);
   // The panel keeps its margin at the sides too, so Apply and Reset are never clipped.
   const int shortfall = pnlProperties->width() + 2 * AdvPanel3Margin - AdvPanel3->width();
-  if (!pnlProperties->isHidden() && shortfall > 0 && isVisible() && !isMaximized() && !isFullScreen())
-    resize(width() + shortfall, height());
+  const int growth = pnlProperties->isHidden() ? 0 : std::max(0, FStripGrowth + shortfall);
+  if (growth != FStripGrowth && isVisible() && !isMaximized() && !isFullScreen()) {
+    resize(width() + growth - FStripGrowth, height());
+    FStripGrowth = growth;
+  }
   AdvPanel3Resize();
 }
 
@@ -125,9 +149,11 @@ void TMainForm::ShowImageProperties() {
   pnlStandart->show();
   eXSize->SetValue(im.Width);
   eYSize->SetValue(im.Height);
-  const bool transparent = im.GetTransparent();
+  // A JPEG file keeps no transparency, so none is offered for it.
+  const bool keepsTransparency = !dynamic_cast<TWorkJpeg*>(&im);
+  const bool transparent = keepsTransparency && im.GetTransparent();
   ChgTranspAct->setChecked(transparent);
-  ChgTranspAct->setVisible(true);
+  ChgTranspAct->setVisible(keepsTransparency);
   chbTransparent->SetDown(transparent);
   TranspCol->SetColor(im.GetTransparentColor() & 0xFFFFFF);
   // Sub-icons are always transparent.
@@ -167,7 +193,8 @@ void TMainForm::ChgTranspActExecute() {
 }
 
 void TMainForm::ChgTranspActUpdate(plat::TAction& action) {
-  action.setEnabled(ShownPage() != "TIconGroup" && !dynamic_cast<TIconFrame*>(CurrentImage));
+  action.setEnabled(ShownPage() != "TIconGroup" && !dynamic_cast<TIconFrame*>(CurrentImage) &&
+                    !dynamic_cast<TWorkJpeg*>(CurrentImage));
 }
 
 void TMainForm::TranspColClick() {
@@ -210,8 +237,10 @@ void TMainForm::ApplyActExecute() {
     else before = im.UndoState();
     im.SetWidth(w);
     im.SetHeight(h);
-    im.SetTransparent(ChgTranspAct->isChecked());
-    im.SetTransparentColor(TranspCol->Color());
+    if (!dynamic_cast<TWorkJpeg*>(&im)) {
+      im.SetTransparent(ChgTranspAct->isChecked());
+      im.SetTransparentColor(TranspCol->Color());
+    }
     if (bits >= 0) {
       if (uniform && uniform->Group)
         done = ChangeGroupPixelFormat(*uniform->Group, uint8_t(bits));
@@ -234,6 +263,13 @@ void TMainForm::ApplyActExecute() {
   // refill put the document's: Apply, still available, asks again.
   if (!done) cbColorMode->setCurrentText(askedMode);
   ApplyAct->setEnabled(!done);
+  // The edit commands' keys act on the picture again, not on a field's text.
+  if (done) FocusPicture();
+}
+
+void TMainForm::FocusPicture() {
+  if (!ZoomBox->isHidden()) ZoomPanel->setFocus();
+  else if (!pnlGroup->isHidden()) GroupPreview->setFocus();
 }
 
 void TMainForm::BindProperties() {

@@ -138,20 +138,37 @@ void TMainForm::SelectBtnUp(TAdvSpeedButton&) {
 void TMainForm::ShowTextPad() {
   if (!TextPadForm) return;
   if (!TextPadPlaced) {
-    // Beside the window; else never over the canvas nor the tools, and if it
-    // can, not over the grey around the canvas. Later it opens where the user put it.
-    auto onScreen = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
-    const QRect frame = frameGeometry();
-    const QRect place =
-        plat::PlaceBeside(frame, TextPadForm->frameGeometry().size(), frame.top(), screen()->availableGeometry(),
-                          {onScreen(ZoomBox), onScreen(Panel1), onScreen(BackZoomPanel), frame});
-    TextPadForm->move(place.topLeft());
+    TextPadForm->move(TextPadPlace().topLeft());
     TextPadPlaced = true;
   }
   TextPadForm->show();
   TextPadForm->raise();
   TextPadForm->activateWindow();
   TextPadForm->TextPad->setFocus();
+}
+
+// Beside the window where the screen has room; else in a corner of the grey
+// around the canvas, near the work rather than at the far edge of the
+// screen; never over the canvas nor the tools. Later it opens where the user
+// put it.
+QRect TMainForm::TextPadPlace() const {
+  auto onScreen = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+  const QRect frame = frameGeometry(), room = screen()->availableGeometry();
+  // Not yet shown, the pad has no frame: the main window's tells its size.
+  QSize size = TextPadForm->frameGeometry().size();
+  if (size == TextPadForm->size()) size += frame.size() - this->size();
+  const QRect canvas = onScreen(ZoomBox), tools = onScreen(Panel1), grey = onScreen(ZoomPanel);
+  const QRect beside[] = {QRect(QPoint(frame.right() + 1, frame.top()), size),
+                          QRect(QPoint(frame.left() - size.width(), frame.top()), size)};
+  for (const QRect& r : beside)
+    if (room.contains(r)) return r;
+  const QRect corners[] = {QRect(QPoint(grey.right() + 1 - size.width(), grey.top()), size),
+                           QRect(QPoint(grey.right() + 1 - size.width(), grey.bottom() + 1 - size.height()), size),
+                           QRect(QPoint(grey.left(), grey.bottom() + 1 - size.height()), size),
+                           QRect(grey.topLeft(), size)};
+  for (const QRect& r : corners)
+    if (grey.contains(r) && room.contains(r) && !r.intersects(canvas) && !r.intersects(tools)) return r;
+  return plat::PlaceBeside(frame, size, frame.top(), room, {canvas, tools, onScreen(BackZoomPanel), frame});
 }
 
 void TMainForm::TextBtnDown(TAdvSpeedButton&) {

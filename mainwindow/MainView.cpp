@@ -9,6 +9,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "dialogs/OptionsUnit.h"
 #include "documents/GraphUtils.h"
@@ -158,21 +160,74 @@ bool DrawSelectionOutline(TSelectBitmap& buffer, TBitmap& view, const TRect& vis
 
   bool any = false;
   const uint8_t* above = s.Top >= 1 ? mask.ScanLine(s.Top - 1) : nullptr;
+  if (bits) {
+    // 64 pixels at a time: their selected bits, pixel 0 highest; the
+    // boundaries are where a pixel differs from its left or upper neighbour.
+    const int rowBytes = (mw + 7) / 8;
+    auto load = [rowBytes](const uint8_t* r, int word) {
+      if (!r) return uint64_t(0);  // above the image: nothing selected
+      uint64_t v = 0;
+      if (word * 8 + 8 <= rowBytes) {
+        std::memcpy(&v, r + word * 8, 8);
+        return ~__builtin_bswap64(v);
+      }
+      for (int k = 0; k < 8; ++k) {
+        const int at = word * 8 + k;
+        v = v << 8 | (at < rowBytes ? r[at] : 0xFF);
+      }
+      return ~v;
+    };
+    const int firstWord = s.Left / 64, lastWord = (s.Right - 1) / 64;
+    // The bytes a row's boundaries depend on, its left neighbour's included.
+    const int byteFrom = std::max(firstWord * 8 - 1, 0), byteTo = std::min((lastWord + 1) * 8, rowBytes);
+    std::vector<int> verticals;  // the previous row's vertical boundaries, view x
+    for (int y = s.Top; y < s.Bottom; ++y) {
+      const uint8_t* row = mask.ScanLine(y);
+      const int vy = (y + fy - visible.Top) << sh;
+      const bool lastRow = y == mh - 1;
+      // A row like the one above has its vertical boundaries and no other.
+      if (y > s.Top && !lastRow && std::memcmp(row + byteFrom, above + byteFrom, size_t(byteTo - byteFrom)) == 0) {
+        for (int vx : verticals) vline(vx, vy);
+        const bool edge = s.Right == mw && selected(row, mw - 1, y);
+        if (edge) vline((mw + fx - visible.Left) << sh, vy);
+        any |= edge || !verticals.empty();
+        above = row;
+        continue;
+      }
+      verticals.clear();
+      uint64_t carry = firstWord > 0 && selected(row, firstWord * 64 - 1, y) ? 1 : 0;
+      for (int w = firstWord; w <= lastWord; ++w) {
+        const uint64_t cur = load(row, w), up = load(above, w);
+        const uint64_t vertical = cur ^ (cur >> 1 | carry << 63), horizontal = cur ^ up;
+        carry = cur & 1;
+        const int from = std::max(s.Left - w * 64, 0), to = std::min(s.Right - w * 64, 64);
+        const uint64_t range = (~uint64_t(0) >> from) & ~(to == 64 ? 0 : ~uint64_t(0) >> to);
+        uint64_t marks = (vertical | horizontal | (lastRow ? cur : 0)) & range;
+        if (marks) any = true;
+        while (marks) {
+          const int i = __builtin_clzll(marks);
+          const uint64_t bit = uint64_t(1) << (63 - i);
+          marks &= ~bit;
+          const int vx = (w * 64 + i + fx - visible.Left) << sh;
+          if (vertical & bit) vline(vx, vy), verticals.push_back(vx);
+          if (horizontal & bit) hline(vx, vy);
+          if (lastRow && (cur & bit)) hline(vx, vy + z);
+        }
+      }
+      if (s.Right == mw && selected(row, mw - 1, y)) {
+        any = true;
+        vline((mw + fx - visible.Left) << sh, vy);
+      }
+      above = row;
+    }
+    return any;
+  }
   for (int y = s.Top; y < s.Bottom; ++y) {
     const uint8_t* row = mask.ScanLine(y);
     const int vy = (y + fy - visible.Top) << sh;
     const bool lastRow = y == mh - 1;
     bool left = s.Left > 0 && selected(row, s.Left - 1, y);
     for (int x = s.Left; x < s.Right; ++x) {
-      if (bits && (x & 7) == 0 && x + 8 <= s.Right) {
-        // Eight pixels in the state of their left neighbour and of the row
-        // above have no boundary (unless selected on the image's last row).
-        const uint8_t cur = row[x >> 3], up = above ? above[x >> 3] : 0xFF;
-        if (cur == up && ((cur == 0xFF && !left) || (cur == 0x00 && left && !lastRow))) {
-          x += 7;
-          continue;
-        }
-      }
       const bool cur = selected(row, x, y);
       const int vx = (x + fx - visible.Left) << sh;
       if (cur != left) {
@@ -302,7 +357,9 @@ void TMainForm::ViewImgPaint(QPainter& painter) {
   const TRect at = plat::Rect(0, 0, v.Width(), v.Height());
   TBitmap preview(v.Width(), v.Height(), plat::pf32bit);
   plat::FillRect(preview, at, background);
-  if (b.GetTransparent())
+  if (b.Image->PixelFormat() == plat::pf32bit)  // may carry soft edges
+    DrawOver(preview, at, *b.Image, v, b.GetTransparent(), b.GetTransparentColor());
+  else if (b.GetTransparent())
     plat::DrawKeyed(preview, at, *b.Image, v, b.GetTransparentColor());
   else
     plat::BitBlt(preview, at, *b.Image, v, plat::SRCCOPY);

@@ -4,13 +4,16 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "documents/DocumentFiles.h"
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
 #include "documents/GifParts.h"
+#include "documents/GraphUtils.h"
 #include "documents/WorkBitmaps.h"
 #include "gif/GIFImage.h"
 #include "platform/ui/BitmapBridge.h"
@@ -248,6 +251,24 @@ TImageBrowseFrm::TImageBrowseFrm(QWidget* owner) : QFrame(owner) {
   layout->addWidget(Panel1);
 
   PointerPos = [] { return QCursor::pos(); };
+  HintWatch = new QTimer(this);
+  HintWatch->setInterval(100);
+  connect(HintWatch, &QTimer::timeout, this, [this] {
+    const auto& hints = TImageHint::AllHints();
+    if (std::all_of(hints.begin(), hints.end(), [this](const TImageHint* h) { return PointerOver(h->Node); })) {
+      if (hints.empty()) HintWatch->stop();
+      return;
+    }
+    TImageHint::ReleaseAll();
+    HintWatch->stop();
+  });
+}
+
+bool TImageBrowseFrm::PointerOver(const QTreeWidgetItem* node) const {
+  QWidget* names = PicTree->viewport();
+  if (!node || !names->isVisible()) return false;
+  const QPoint at = names->mapFromGlobal(PointerPos());
+  return names->rect().contains(at) && PicTree->itemAt(at) == node;
 }
 
 TImageBrowseFrm::~TImageBrowseFrm() {
@@ -271,7 +292,10 @@ TPicTreeNode* TImageBrowseFrm::AddRoot(const std::string& text, plat::TPersisten
 
 bool TImageBrowseFrm::OpenImage(const std::string& fileName) {
   std::unique_ptr<plat::TPersistent> doc;
-  plat::NamingFile(fileName, "Cannot open \"" + fileName + "\".", [&] { doc = LoadDocument(fileName); });
+  plat::NamingFile(fileName, "Cannot open \"" + fileName + "\".", [&] {
+    RecoverKilledSave(fileName);
+    doc = LoadDocument(fileName);
+  });
   TPicTreeNode* root = AddRoot(plat::ExtractFileName(fileName), doc.release());
   Select(root);
   AddFrameNodes(root);
@@ -440,7 +464,8 @@ void TImageBrowseFrm::PicTreeAdvancedCustomDrawItem(QTreeWidgetItem* node, bool 
 
 void TImageBrowseFrm::HintTimeEventTimer(const plat::TTimerList::TEvent& event) {
   auto* node = reinterpret_cast<QTreeWidgetItem*>(event.Tag);
-  if (!node) return;
+  // The pointer may have left without a paint of the item (the window moved).
+  if (!node || !PointerOver(node)) return;
   auto* hint = new TImageHint(nullptr);
   hint->Node = node;
   ShowThumbnail(*hint, node);
@@ -453,6 +478,7 @@ void TImageBrowseFrm::HintTimeEventTimer(const plat::TTimerList::TEvent& event) 
   const QRect at = plat::PlaceBeside(tree, QSize(TImageHint::ClientWidth + 2, TImageHint::ClientHeight + 2), top,
                                      names->screen()->availableGeometry(), {tree});
   hint->ActivateHint(at.adjusted(1, 1, -1, -1));
+  HintWatch->start();
 }
 
 void TImageBrowseFrm::ShowThumbnail(TImageHint& hint, QTreeWidgetItem* item) {
@@ -471,8 +497,12 @@ void TImageBrowseFrm::ShowThumbnail(TImageHint& hint, QTreeWidgetItem* item) {
   plat::TBitmap white(w, h, plat::pf32bit);
   plat::FillRect(white, plat::Rect(0, 0, w, h), plat::clWhite);
   const plat::TRect all = plat::Rect(0, 0, w, h);
-  if (image->GetTransparent()) plat::DrawKeyed(white, all, *image->Image, all, image->GetTransparentColor());
-  else plat::BitBlt(white, all, *image->Image, all, plat::SRCCOPY);
+  if (image->Image->PixelFormat() == plat::pf32bit)  // may carry soft edges
+    DrawOver(white, all, *image->Image, all, image->GetTransparent(), image->GetTransparentColor());
+  else if (image->GetTransparent())
+    plat::DrawKeyed(white, all, *image->Image, all, image->GetTransparentColor());
+  else
+    plat::BitBlt(white, all, *image->Image, all, plat::SRCCOPY);
   QImage picture(w, h, QImage::Format_RGB32);
   for (int y = 0; y < h; ++y) {
     const uint32_t* src = white.Row32(y);

@@ -77,6 +77,8 @@ public:
   static void ReleaseAll();
 };
 
+class QTimer;
+
 class TImageBrowseFrm : public QFrame {
 public:
   explicit TImageBrowseFrm(QWidget* owner = nullptr);
@@ -119,6 +121,11 @@ public:
   void ShowThumbnail(TImageHint& hint, QTreeWidgetItem* node);
   // The mouse pointer's screen position; tests replace it.
   std::function<QPoint()> PointerPos;
+  // Whether the pointer rests on the node's row of the shown tree.
+  bool PointerOver(const QTreeWidgetItem* node) const;
+  // While a hint shows: it goes once the pointer has left its node, also when
+  // the tree moved away under a still pointer and no item was painted.
+  QTimer* HintWatch;
 
 private:
   TPicTreeNode* AddRoot(const std::string& text, plat::TPersistent* data);

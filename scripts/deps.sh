@@ -4,10 +4,14 @@
 set -euo pipefail
 build_pkgs=(cmake g++ ninja-build pkg-config qt6-base-dev libjpeg62-turbo-dev
             libgtest-dev libgmock-dev libbenchmark-dev libgif-dev zlib1g-dev)
-# Chromium is the browser among the GIF readers; openbox the window manager
-# of the placement tests.
+# Chromium is the browser among the GIF readers, GdkPixbuf (through
+# python3-gi) another; GIMP, GraphicsMagick, ffmpeg, libvips and netpbm
+# write GIFs for them; icoutils and GraphicsMagick make and read the icons
+# and bitmaps of the interop tests; openbox is the window manager of the
+# placement tests.
 test_pkgs=(imagemagick giflib-tools gifsicle python3 python3-pil chromium xvfb xauth x11-utils xdotool
-           xclip openbox desktop-file-utils)
+           xclip openbox desktop-file-utils python3-gi gir1.2-gdkpixbuf-2.0 gimp graphicsmagick ffmpeg
+           libvips-tools netpbm icoutils)
 pkgs=("${build_pkgs[@]}")
 [ "${1:-build}" = test ] && pkgs+=("${test_pkgs[@]}")
 

@@ -51,4 +51,13 @@ inline std::string StdoutOf(const std::string& command) {
   return out;
 }
 
+#ifdef BRIXEL_SOURCE_DIR
+// The command that runs one of the tests' Python scripts from the source tree
+// (a path from the top, e.g. "documents/tests/chromium_gif.py") with the
+// system's Python, which has Pillow; -B leaves no bytecode in the tree.
+inline std::string PythonScript(const std::string& path) {
+  return "/usr/bin/python3 -B '" BRIXEL_SOURCE_DIR "/" + path + "'";
+}
+#endif
+
 }  // namespace fixtures

@@ -1,11 +1,13 @@
 // The windows at the user's default font: captions whole, nothing covering
 // anything else, inside the screen.
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "dialogs/AboutUnit.h"
@@ -25,6 +27,29 @@ TEST_F(Layout, ColorReductionShowsEveryDitherChoiceWhole) {
   form.ListPalettes(16);
   form.show();
   ExpectLaidOut(form);
+}
+
+// Hiding the stored palettes for "Optimal" leaves OK and Cancel where the
+// user last saw them: a click at OK's place never cancels.
+TEST_F(Layout, ColorReductionKeepsItsButtonsWhereTheyWere) {
+  TfrmPixelFormat form;
+  form.ListPalettes(16);
+  form.show();
+  QApplication::processEvents();
+  auto where = [&] {
+    return std::make_pair(QRect(form.btnOK->mapTo(&form, QPoint()), form.btnOK->size()),
+                          QRect(form.btnCancel->mapTo(&form, QPoint()), form.btnCancel->size()));
+  };
+  form.rgColorReduction->SetItemIndex(1);
+  QApplication::processEvents();
+  ASSERT_TRUE(form.PalChoice->isVisible());
+  const auto custom = where();
+  const QSize size = form.size();
+  form.rgColorReduction->SetItemIndex(0);
+  QApplication::processEvents();
+  ASSERT_FALSE(form.PalChoice->isVisible());
+  EXPECT_EQ(where(), custom);
+  EXPECT_EQ(form.size(), size);
 }
 
 TEST_F(Layout, PaletteEditorKeepsTheStoredPalettesBesideTheMixer) {

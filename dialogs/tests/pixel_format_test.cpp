@@ -95,7 +95,7 @@ TEST(ChangePixelFormat, SameDepthOrAbove8BitsAsksNothing) {
   EXPECT_EQ(image.GetPalette()->Count, MaxPaletteEntries);
 }
 
-TEST(ChangePixelFormat, OptimalFloydSteinbergTo4BitsMatchesTheQuantiser) {
+TEST(ChangePixelFormat, OptimalFloydSteinbergTo4BitsIsThePicturesOwnPalette) {
   TestApp();
   TFakeHost host;
   TWorkBitmap image;
@@ -115,18 +115,19 @@ TEST(ChangePixelFormat, OptimalFloydSteinbergTo4BitsMatchesTheQuantiser) {
   EXPECT_LE(after.size(), 16u);
   std::set<TColor> palette;
   for (int i = 0; i < 16; ++i) palette.insert(EntryColor(image.GetPalette()->Entries[i]));
+  EXPECT_EQ(palette.size(), 16u);  // no entry twice
   for (TColor c : after) EXPECT_TRUE(palette.count(c)) << std::hex << c;
 
-  // The same reduction straight from the quantiser: the same palette.
+  // The palette of the picture's own colours, found once, and the picture
+  // dithered to it once: the same palette and pixels as those two steps.
   TWorkBitmap fresh;
   Ramps(fresh);
-  std::unique_ptr<TBitmap> reduced = ReduceBitmapColors(*fresh.Image, rmQuantize, dmFloydSteinberg, 4, nullptr);
-  ASSERT_TRUE(reduced);
-  TPaletteEntry entries[16];
-  GetPaletteEntries(reduced->Palette(), 0, 16, entries);
+  const std::vector<TPaletteEntry> entries = OptimalPaletteEntries({fresh.Image.get()}, 16);
   for (int i = 0; i < 16; ++i)
     EXPECT_EQ(EntryColor(image.GetPalette()->Entries[i]), RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue));
-  // And the same dithered pixels.
+  std::unique_ptr<TBitmap> reduced =
+      ReduceBitmapColors(*fresh.Image, rmPalette, dmFloydSteinberg, 0, CreatePalette(entries.data(), 16));
+  ASSERT_TRUE(reduced);
   int differ = 0;
   for (int y = 0; y < image.Height; ++y)
     for (int x = 0; x < image.Width; ++x) differ += image.Image->PixelColor(x, y) != reduced->PixelColor(x, y);

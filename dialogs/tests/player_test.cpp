@@ -15,6 +15,8 @@
 
 #include "dialogs/MoviePlayer.h"
 #include "dialogs/tests/FakeHost.h"
+#include "documents/FrameGroups.h"
+#include "documents/GifDocuments.h"
 #include "gif/GIFImage.h"
 #include "testsupport/ShellTestDir.h"
 
@@ -261,4 +263,43 @@ TEST(MoviePlayer, EscapeAndTheMenuEntryClose) {
     ShowPlayerGif(*picture, "anim.gif");
     EXPECT_EQ(caption, "anim.gif");
   }
+}
+
+// A document's frames are made as the player first shows them: the first
+// at once, alone; each shows what the group saved as a file shows.
+TEST(MoviePlayer, MakesTheGroupsFramesAsTheyShow) {
+  TestApp();
+  TFakeHost host;
+  TTestDir dir;
+  const std::string path = dir.Path("anim.gif");
+  FourFrames()->SaveToFile(path);
+  TGifImageGroup group;
+  group.LoadFromFile(path);
+  ASSERT_EQ(group.Count(), 4);
+  std::unique_ptr<plat::TMemoryStream> saved = GifGroupToStream(group);
+  saved->SetPosition(0);
+  TGIFImage file;
+  file.LoadFromStream(*saved);
+  TGIFAnimator oracle;
+  oracle.AssignImage(file);
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    auto* p = dynamic_cast<TfrmPlayer*>(QApplication::activeModalWidget());
+    ASSERT_NE(p, nullptr);
+    TGIFAnimator& anim = *p->GroupPreview;
+    EXPECT_EQ(anim.FrameCount(), 4);
+    EXPECT_EQ(anim.Image().Frames.ItemCount(), 1);
+    EXPECT_EQ(p->FrameLabel->text().toStdString(), " 1 of 4 ");
+    for (int i : {0, 1, 2, 3, 0, 2}) {
+      SCOPED_TRACE(i);
+      anim.SetFrameIndex(i);
+      oracle.SetFrameIndex(i);
+      EXPECT_EQ(Art(anim.Screen()), Art(oracle.Screen()));
+    }
+    EXPECT_EQ(anim.Image().Frames.ItemCount(), 4);
+    checked = true;
+    p->ExitPlayer->trigger();
+  });
+  ShowMoviePlayer(group);
+  EXPECT_TRUE(checked);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "documents/WorkBitmaps.h"
 #include "documents/tests/Fixtures.h"
@@ -163,6 +164,97 @@ TEST_F(FileDocuments, SavingWritesTheFloatingPixelsWhereTheyFloat) {
   EXPECT_EQ(doc->FloatX, 2);
   EXPECT_EQ(RowsOf(*doc->Image), (Rows{"bk.", "..."}));
   EXPECT_EQ(Selected(*doc), (Rows{"#..", "..."}));
+}
+
+// A save writes into the file's own bytes while the picture keeps the
+// file's size, depth and palette: every pixel no edit changed keeps its
+// stored bits. A picture that no longer fits is written anew, with the
+// file's alpha.
+TEST_F(FileDocuments, BitmapSavesKeepTheFileWhileThePictureFitsIt) {
+  using codecs_test::Bytes;
+  codecs_test::BmpSpec rle;
+  rle.Width = 4;
+  rle.Height = 2;
+  rle.Bits = 8;
+  rle.Compression = 1;
+  rle.Table = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000};
+  rle.Pixels = {4, 1, 0, 0, 2, 2, 2, 3, 0, 1};
+  codecs_test::BmpSpec lowAlpha;  // alpha in the low byte
+  lowAlpha.HeaderSize = 124;
+  lowAlpha.Width = 3;
+  lowAlpha.Height = 1;
+  lowAlpha.Bits = 32;
+  lowAlpha.Compression = 3;
+  lowAlpha.Masks = {0xFF000000, 0xFF0000, 0xFF00, 0xFF};
+  lowAlpha.Pixels = {0xFF, 0x30, 0x20, 0x10, 0x80, 0x60, 0x50, 0x40, 0x00, 0x90, 0x80, 0x70};
+  codecs_test::BmpSpec fourth = lowAlpha;  // fourth bytes all 128
+  fourth.HeaderSize = 40;
+  fourth.Compression = 0;
+  fourth.Masks = {};
+  for (size_t i = 3; i < fourth.Pixels.size(); i += 4) fourth.Pixels[i] = 128;
+  codecs_test::BmpSpec shortTable;  // 4 bits, 3 colours, indices past them
+  shortTable.Width = 4;
+  shortTable.Height = 1;
+  shortTable.Bits = 4;
+  shortTable.ColorsUsed = 3;
+  shortTable.Table = {0x0000FF, 0x00FF00, 0xFF0000};
+  shortTable.Pixels = {0x01, 0x9F, 0, 0};
+
+  const auto pixel = [](TWorkBitmap& d) { d.Image->SetPixelColor(0, 0, plat::clLime); };
+  const auto undone = [](TWorkBitmap& d) {
+    d.SaveUndo();
+    d.Image->SetPixelColor(0, 0, plat::clWhite);
+    d.Undo();
+  };
+  const auto narrower = [](TWorkBitmap& d) { d.SetWidth(d.Width - 1); };
+  struct TCase {
+    const char* Name;
+    Bytes File;
+    std::function<void(TWorkBitmap&)> Edit;
+    int ChangedBytes;  // of the file's; -1: written anew
+    uint32_t Header;
+  };
+  const TCase cases[] = {
+      {"RLE8, unedited", MakeBmp(rle), [](TWorkBitmap&) {}, 0, 40},
+      {"RLE8, a pixel changed and undone", MakeBmp(rle), undone, 0, 40},
+      {"RLE8, a pixel changed", MakeBmp(rle), pixel, -1, 40},
+      {"alpha in the low byte, a pixel changed", MakeBmp(lowAlpha), pixel, 3, 124},
+      {"alpha in the low byte, a column less", MakeBmp(lowAlpha), narrower, -1, 124},
+      {"fourth bytes all 128, a pixel changed", MakeBmp(fourth), pixel, 3, 40},
+      {"fourth bytes all 128, a column less", MakeBmp(fourth), narrower, -1, 40},
+      {"4 bits, 3 colours, a pixel changed", MakeBmp(shortTable), pixel, 1, 40},
+  };
+  const std::string in = Dir.File("in.bmp"), out = Dir.File("out.bmp");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteAll(in, c.File);
+    TWorkBitmap doc;
+    doc.LoadFromFile(in);
+    c.Edit(doc);
+    doc.SaveToFile(out);
+    const Bytes saved = ReadAll(out);
+    ASSERT_GT(saved.size(), 30u);
+    EXPECT_EQ(codecs_test::Get32(saved, 14), c.Header);
+    if (c.ChangedBytes >= 0) {
+      ASSERT_EQ(saved.size(), c.File.size());
+      int changed = 0;
+      for (size_t i = 0; i < saved.size(); ++i) changed += saved[i] != c.File[i];
+      EXPECT_EQ(changed, c.ChangedBytes);
+    }
+    // Read back: the picture saved, alpha and fourth bytes (the top byte) included.
+    TWorkBitmap back;
+    back.LoadFromFile(out);
+    ASSERT_EQ(back.Width, doc.Width);
+    ASSERT_EQ(back.Height, doc.Height);
+    for (int y = 0; y < doc.Height; ++y)
+      for (int x = 0; x < doc.Width; ++x) {
+        if (x || y) {
+          EXPECT_EQ(back.Image->Row32(y)[x], doc.Image->Row32(y)[x]) << x << "," << y;
+        } else {
+          EXPECT_EQ(back.Image->PixelColor(0, 0), back.NearestColor(doc.Image->PixelColor(0, 0)));
+        }
+      }
+  }
 }
 
 TEST_F(FileDocuments, BadFilesRaiseAndLeaveTheDocumentAlone) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "documents/GraphUtils.h"
 #include "documents/tests/Fixtures.h"
@@ -54,6 +55,25 @@ TEST(DrawZoomed, TransparentPixelsWithoutHatchKeepTheView) {
   EXPECT_EQ(Render({"gr"}, 2, false, false, true), (Rows{"ggrrk", "ggrrk", "kkkkk"}));
 }
 
+// A pixel of alpha 127 (transparency 128 kept in the top byte) shows half its
+// colour over the hatch; an opaque pixel and a key pixel show as ever. On the
+// hatch's diagonal the hatch is its inverted colour, black for white.
+TEST(DrawZoomed, SoftPixelsBlendWithTheHatch) {
+  for (int zoom : {1, 2, 8}) {
+    SCOPED_TRACE(zoom);
+    plat::TBitmap src(3, 1, plat::pf32bit), view(3 * zoom + 1, zoom + 1, plat::pf32bit);
+    src.Row32(0)[0] = 0x80FF0000;                               // red, alpha 127
+    src.Row32(0)[1] = 0x00FF0000;                               // red, opaque
+    src.Row32(0)[2] = 0x80000000 | plat::SwapRB(plat::clLime);  // the key, soft or not
+    DrawZoomed(src, view, {0, 0}, plat::Rect(0, 0, 3 * zoom, zoom), zoom, true, plat::clLime, true, plat::clWhite,
+               zoom >= 4, plat::clBlack);
+    const int in = zoom >= 4 ? 1 : 0;  // inside the grid, on the diagonal
+    EXPECT_EQ(view.Row32(in)[in] & 0xFFFFFF, 0x7F0000u);
+    EXPECT_EQ(view.Row32(in)[zoom + in] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(view.Row32(in)[2 * zoom + in] & 0xFFFFFF, 0x000000u);
+  }
+}
+
 TEST(DrawZoomed, StartsAtTheOriginAndStaysInsideTheView) {
   EXPECT_EQ(Render({"kkk", "kbr", "kgy"}, 2, false, false, false, {1, 1}),
             (Rows{"bbrrk", "bbrrk", "ggyyk", "ggyyk", "kkkkk"}));
@@ -81,10 +101,19 @@ uint32_t ExpectedPixel(const plat::TBitmap& src, plat::TPoint origin, const plat
   if (x == d.Right) return gridPx;
   if (sc >= src.Width() - origin.X) return before;
   if (gridOn && rx % c.Zoom == 0) return gridPx;
-  const uint32_t px = src.Row32(origin.Y + sr)[origin.X + sc] & 0xFFFFFF;
-  if (!c.Transparent || px != key) return px;
+  const uint32_t full = src.Row32(origin.Y + sr)[origin.X + sc], px = full & 0xFFFFFF;
+  const uint32_t hatch = c.Hatch && x % g == y % g ? hatchPx ^ 0xFFFFFF : hatchPx;
+  // A soft pixel is blended over the hatch, channel by channel, rounded.
+  auto over = [&] {
+    const uint32_t t = full >> 24;
+    uint32_t out = 0;
+    for (int b = 0; b < 24; b += 8)
+      out |= uint32_t(std::lround(((px >> b & 0xFF) * (255.0 - t) + (hatch >> b & 0xFF) * t) / 255.0)) << b;
+    return out;
+  };
+  if (!c.Transparent || px != key) return full >> 24 ? over() : px;
   if (!c.Hatch) return before;
-  return x % g == y % g ? hatchPx ^ 0xFFFFFF : hatchPx;
+  return hatch;
 }
 
 TEST(DrawZoomed, EveryPixelAsWorkedOutAlone) {
@@ -107,8 +136,8 @@ TEST(DrawZoomed, EveryPixelAsWorkedOutAlone) {
   for (int y = 0; y < src.Height(); ++y)
     for (int x = 0; x < src.Width(); ++x) {
       seed = seed * 1103515245u + 12345u;
-      // Key columns and scattered key pixels, and top bytes the renderer must ignore.
-      src.Row32(y)[x] = (seed >> 28) << 24 | (x % 5 == 4 ? key : colours[(seed >> 16) % 6]);
+      // Key columns and scattered key pixels; every third pixel soft (transparency in the top byte).
+      src.Row32(y)[x] = (seed % 3 == 0 ? (seed >> 24) << 24 : 0) | (x % 5 == 4 ? key : colours[(seed >> 16) % 6]);
     }
   for (const TZoomCase& c : cases) {
     const plat::TPoint origin{2, 1};

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "documents/FrameGroups.h"
+#include "documents/DocumentFiles.h"
+#include "documents/GifParts.h"
 #include "documents/tests/GifFixtures.h"
 
 using namespace fixtures;
@@ -309,6 +311,95 @@ TEST(GifImageFile, RoundTripKeepsTransparencyCommentsAndInterlacing) {
   EXPECT_EQ(back.GetTransparentColor(), plat::clBlack);
   EXPECT_TRUE(back.Interlaced);
   EXPECT_EQ(back.Comments.Text(), "note\r\n");
+}
+
+// A picture of one whole frame becomes the document without the screen
+// rendering the other pictures go through: the same document either way.
+TEST(GifImageFile, WholeFrameOpensAsTheScreenRenderingShowsIt) {
+  struct TCase {
+    const char* Name;
+    std::string Global;
+    TGifFrameSpec Frame;
+  };
+  const TCase cases[] = {
+      {"global table", "rgb", {0, 0, 3, 2, "rgbbgr"}},
+      {"local table", "rb", {0, 0, 2, 2, "kyyg", -1, 0, 0, "kgy"}},
+      {"transparent index", "krg", {0, 0, 3, 1, "krg", 0, 0, 'k'}},
+      {"index past the table", "rg", {0, 0, 2, 1, "rz"}},
+      {"frame smaller than the screen", "rg", {1, 0, 1, 1, "g"}},
+  };
+  TempDir dir;
+  const std::string path = WriteGif(dir, "any.gif", *GifPicture(1, 1, "k", {{0, 0, 1, 1, "k"}}));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto picture = GifPicture(3, 2, c.Global, {c.Frame});
+    picture->PaintOptions &= uint16_t(~dfDither);  // as ReadGifPicture reads
+    TWorkGifImage opened;
+    opened.LoadFromPicture(*picture, path);
+    auto again = GifPicture(3, 2, c.Global, {c.Frame});
+    again->PaintOptions &= uint16_t(~dfDither);
+    TSelectBitmap rendered;
+    rendered.Assign(*again);
+    ASSERT_EQ(opened.Image->Width(), rendered.Image->Width());
+    ASSERT_EQ(opened.Image->Height(), rendered.Image->Height());
+    for (int y = 0; y < rendered.Image->Height(); ++y)
+      for (int x = 0; x < rendered.Image->Width(); ++x)
+        EXPECT_EQ(opened.Image->Row32(y)[x], rendered.Image->Row32(y)[x]) << x << "," << y;
+    EXPECT_EQ(opened.Image->PixelFormat(), rendered.Image->PixelFormat());
+    EXPECT_EQ(opened.GetBitsPerPixel(), rendered.GetBitsPerPixel());
+    const TWorkPalette &a = *opened.GetPalette(), &b = *rendered.GetPalette();
+    ASSERT_EQ(a.Count, b.Count);
+    for (int i = 0; i < a.Count; ++i) EXPECT_EQ(EntryColor(a.Entries[i]), EntryColor(b.Entries[i])) << i;
+  }
+}
+
+// The picture's own writer against the group's frame writer, which the save
+// used before: the same file, byte for byte.
+TEST(GifImageFile, SaveWritesWhatTheGroupsFrameWriterWrites) {
+  struct TCase {
+    const char* Name;
+    Rows Pixels;
+    std::string Palette;
+    char Transparent;  // 0: opaque
+    bool Interlaced;
+  };
+  const TCase cases[] = {
+      {"opaque", {"rgb", "bgr"}, "rgb", 0, false},
+      {"see-through border cropped", {".....", ".rg..", ".g...", "....."}, ".rg", '.', false},
+      {"nothing shows", {"..", ".."}, ".r", '.', false},
+      {"transparent colour snaps to its nearest entry", {"yr", "ry"}, "rg", 'y', false},
+      {"a colour the table lacks joins it", {"rgy", "kkb"}, "rgb", 0, false},
+      {"every entry shows: one is added", {"rgbk", "...."}, "rgbk", '.', false},
+      {"interlaced with a comment", {"rg", "gr", "bb", "rb", "gg"}, "rgb", 0, true},
+  };
+  TempDir dir;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto image = Picture<TWorkGifImage>(c.Pixels, 8);
+    TWorkPalette& palette = *image->GetPalette();
+    palette.Count = uint16_t(c.Palette.size());
+    for (size_t i = 0; i < c.Palette.size(); ++i) palette.Entries[i] = ColorEntry(ColorOf(c.Palette[i]));
+    image->SetTransparent(c.Transparent != 0);
+    if (c.Transparent) image->SetTransparentColor(ColorOf(c.Transparent));
+    image->Interlaced = c.Interlaced;
+    if (c.Interlaced) image->Comments.Add("note");
+    image->SaveToFile(dir.File("own.gif"));
+
+    const std::unique_ptr<TGIFImage> picture = NewGifPicture(image->Compression);
+    LoadColorTable(picture->HeaderColorMap(), palette);
+    picture->SetWidth(image->Image->Width());
+    picture->SetHeight(image->Image->Height());
+    TFrameWay way;
+    way.Comments = &image->Comments;
+    way.Interlaced = image->Interlaced;
+    way.Delay = 0;
+    way.Disposal = 0;
+    way.GlobalTable = true;
+    way.SnapTransparent = true;
+    WriteGifPicture(*picture, *image, way);
+    WriteGraphic(*picture, dir.File("group.gif"));
+    EXPECT_EQ(ReadAll(dir.File("own.gif")), ReadAll(dir.File("group.gif")));
+  }
 }
 
 TEST(GifImageFile, ACommentAfterThePictureStaysAfterIt) {

@@ -21,43 +21,7 @@ const std::string kConvert = "/usr/bin/convert", kGifsicle = "/usr/bin/gifsicle"
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-// Writes the corpus into a folder: every kind of file the peers make.
-const char* kMakeCorpus = R"(
-set -e
-cd "$1"
-C=/usr/bin/convert
-$C -comment "made by ImageMagick" -loop 3 -delay 7 -dispose None -size 8x6 xc:red -fill blue -draw "point 1,1" \
-   -dispose Background -delay 12 -page +2+1 -size 3x3 xc:blue \
-   -dispose Previous -delay 0 -page +4+2 -size 3x3 xc:lime \
-   -dispose None -delay 30 -page +1+1 -size 2x2 xc:yellow im_dispose.gif
-$C -delay 10 -dispose Background -size 8x6 xc:none -fill red -draw "rectangle 1,1 4,3" \
-   -dispose Previous -size 8x6 xc:none -fill lime -draw "rectangle 3,2 7,5" \
-   -dispose None -size 8x6 xc:none -fill blue -draw "rectangle 0,0 2,5" im_transparent.gif
-$C -size 16x12 gradient:red-blue -interlace GIF \( +clone -fill white -draw "rectangle 2,2 6,6" \) \
-   -set delay 20 -loop 0 im_interlaced.gif
-$C -size 9x7 gradient:yellow-navy -comment "one frame" -transparent "#FFFF00" im_single.gif
-for k in 0 1 2 3 4; do $C -size 24x16 gradient:white-green -fill red -draw "rectangle $((k*4)),4 $((k*4+5)),9" f$k.gif; done
-$C -delay 8 -loop 0 f0.gif f1.gif f2.gif f3.gif f4.gif moving.gif
-/usr/bin/gifsicle -O2 moving.gif -o gs_O2.gif
-/usr/bin/gifsicle -O3 --comment "gifsicle was here" moving.gif -o gs_O3.gif
-/usr/bin/gifsicle -O2 im_transparent.gif -o gs_transparent.gif
-rm f?.gif moving.gif
-/usr/bin/python3 - <<'PY'
-from PIL import Image
-ims = [Image.new('RGB', (8, 6), (255, 0, 0)), Image.new('RGB', (8, 6), (0, 0, 255)), Image.new('RGB', (8, 6), (0, 255, 0))]
-ims[1].paste((0, 255, 0), (2, 2, 5, 5))
-ims[2].paste((255, 255, 0), (0, 0, 3, 3))
-ims[0].save('pil_anim.gif', save_all=True, append_images=ims[1:], duration=[70, 120, 200], loop=2,
-            disposal=[1, 2, 1], comment=b'from Pillow')
-p = Image.new('P', (6, 4))
-p.putpalette([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255])
-for x in range(6):
-    for y in range(4):
-        p.putpixel((x, y), (x + y) % 4)
-p.save('pil_single.gif', transparency=2)
-PY
-)";
-
+// The corpus gif_interop_corpus.py writes: every kind of file the peers make.
 std::vector<std::string> Corpus() {
   return {"im_dispose.gif", "im_transparent.gif", "im_interlaced.gif", "im_single.gif", "gs_O2.gif",
           "gs_O3.gif",      "gs_transparent.gif", "pil_anim.gif",      "pil_single.gif"};
@@ -204,10 +168,9 @@ protected:
   static void SetUpTestSuite() {
     if (!HaveTool(kConvert) || !HaveTool(kGifsicle) || !HaveTool(kGiftext) || !HavePillow()) return;
     Dir = new TempDir;
-    const std::string script = Dir->File("make.sh");
-    std::ofstream(script) << kMakeCorpus;
     int status = 0;
-    const std::string out = Shell("/bin/sh " + Quote(script) + " " + Quote(Dir->Path.string()), &status);
+    const std::string out =
+        Shell(PythonScript("documents/tests/gif_interop_corpus.py") + " " + Quote(Dir->Path.string()), &status);
     if (status != 0) {
       ADD_FAILURE() << "corpus: " << out;
       TearDownTestSuite();

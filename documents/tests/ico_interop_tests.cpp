@@ -1,62 +1,32 @@
 // Icons against ImageMagick and Pillow: ours open there with the same pixels
-// and transparent area, theirs open here with the pixels Pillow decodes.
+// and transparent area, theirs open here with the pixels Pillow decodes, and
+// saved again show every reader what they showed where no edit reached.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <sstream>
 
 #include "documents/FrameGroups.h"
 #include "documents/tests/IcoFixtures.h"
+#include "documents/tests/PeerReaders.h"
 #include "testsupport/PeerTools.h"
 
 using namespace fixtures;
 
 namespace {
 
-const char* kPythonPath = "/usr/bin/python3";
-
-
-// Pillow's side: "make <folder>" writes icons of a 32 x 32 picture with
-// transparent pixels; "decode <ico> <out>" writes each entry as width, height
-// (32 bits each) and RGBA bytes.
-const char* kScript = R"(
-import struct, sys
-from PIL import Image
-if sys.argv[1] == 'make':
-    d = sys.argv[2]
-    im = Image.new('RGBA', (32, 32))
-    for y in range(32):
-        for x in range(32):
-            clear = (x + y) % 7 == 0
-            im.putpixel((x, y), (0, 0, 0, 0) if clear else (x * 8, y * 8, (x ^ y) * 8, 255))
-    im.save(d + '/ref.png')
-    im.save(d + '/pil_rgba.ico', sizes=[(32, 32)], bitmap_format='bmp')
-    im.convert('RGB').save(d + '/pil_rgb.ico', sizes=[(32, 32)], bitmap_format='bmp')
-    im.convert('RGB').convert('P').save(d + '/pil_p.ico', sizes=[(32, 32)], bitmap_format='bmp')
-    im.convert('1').save(d + '/pil_1.ico', sizes=[(32, 32)], bitmap_format='bmp')
-    im.save(d + '/pil_png.ico', sizes=[(32, 32)])
-    # 8-bit icons at sizes whose mask rows Pillow pads only to bytes, with
-    # the pixels it was given (its 8-bit icons have no transparent pixels).
-    for s in (16, 24, 32, 48):
-        p = im.resize((s, s)).convert('RGB').convert('P')
-        p.save(d + '/pil8_%d.ico' % s, sizes=[(s, s)], bitmap_format='bmp')
-        with open(d + '/pil8_%d.bin' % s, 'wb') as out:
-            out.write(struct.pack('<II', s, s) + p.convert('RGBA').tobytes())
-else:
-    ico = Image.open(sys.argv[2]).ico
-    with open(sys.argv[3], 'wb') as out:
-        for i in range(len(ico.entry)):
-            f = ico.frame(i).convert('RGBA')
-            out.write(struct.pack('<II', f.width, f.height) + f.tobytes())
-)";
+// Pillow's side (ico_pillow.py): "make <folder>" writes icons of a 32 x 32
+// picture with transparent pixels; "decode <ico> <out>" writes each entry as
+// width, height (32 bits each) and RGBA bytes.
+const std::string kPillowSide = PythonScript("documents/tests/ico_pillow.py");
 
 class IcoInterop : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!HavePillow()) GTEST_FAIL() << "Pillow is not installed";
-    WriteAll(Dir.File("ico.py"), std::vector<uint8_t>(kScript, kScript + std::strlen(kScript)));
   }
 
   struct TDecoded {
@@ -66,7 +36,7 @@ protected:
   std::vector<TDecoded> PillowDecode(const std::string& ico) {
     const std::string out = Dir.File("decoded.bin");
     int rc = -1;
-    const std::string log = Shell(std::string(kPythonPath) + " " + Dir.File("ico.py") + " decode " + ico + " " + out, &rc);
+    const std::string log = Shell(kPillowSide + " decode " + ico + " " + out, &rc);
     EXPECT_EQ(rc, 0) << log;
     std::vector<TDecoded> frames;
     if (rc != 0) return frames;
@@ -166,7 +136,7 @@ TEST_F(IcoInterop, PillowSeesOurPixelsAndTransparentArea) {
 TEST_F(IcoInterop, IconsWrittenByPillowAndImageMagickLoad) {
   if (!HaveTool("convert")) GTEST_FAIL() << "ImageMagick is not installed";
   int rc = -1;
-  const std::string log = Shell(std::string(kPythonPath) + " " + Dir.File("ico.py") + " make " + Dir.Path.string(), &rc);
+  const std::string log = Shell(kPillowSide + " make " + Dir.Path.string(), &rc);
   ASSERT_EQ(rc, 0) << log;
   std::vector<std::pair<std::string, int>> files = {
       {"pil_rgba.ico", 32}, {"pil_rgb.ico", 24}, {"pil_p.ico", 8}, {"pil_1.ico", 1}, {"im.ico", 32}};
@@ -205,4 +175,89 @@ TEST_F(IcoInterop, IconsWrittenByPillowAndImageMagickLoad) {
     EXPECT_NE(std::string(e.what()).find("PNG"), std::string::npos) << e.what();
   }
   EXPECT_EQ(g.Count(), 0);
+}
+
+namespace {
+
+// An RGBA picture with clear pixels of many colours, partial alpha below
+// the middle and opaque pixels above it, as a PNG.
+void WriteRgbaPng(const TempDir& dir, const std::string& name, int size) {
+  std::string pam = "P7\nWIDTH " + std::to_string(size) + "\nHEIGHT " + std::to_string(size) +
+                    "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      pam += char(x * 255 / size);
+      pam += char(y * 255 / size);
+      pam += char(200);
+      pam += char((x + y) % 5 == 0 ? 0 : y > size / 2 ? (x * 37 + y * 11) % 256 : 255);
+    }
+  WriteAll(dir.File(name + ".pam"), std::vector<uint8_t>(pam.begin(), pam.end()));
+  int rc = -1;
+  const std::string log = Shell("convert '" + dir.File(name + ".pam") + "' '" + dir.File(name + ".png") + "'", &rc);
+  ASSERT_EQ(rc, 0) << log;
+}
+
+}  // namespace
+
+// Icons of a 32 x 32 and a 16 x 16 entry, saved unedited and with the first
+// pixel of the small one changed: every reader shows the large entry as it
+// showed the file's, and the small one but for that pixel; an unedited save
+// is the file's own bytes. GraphicsMagick is the reader that goes by the
+// AND mask of a 32-bit entry.
+TEST(IcoKept, SavesKeepTheMasksAndColoursNoEditChanged) {
+  RequireReaders();
+  struct TCase {
+    const char* Name;
+    std::string Make;  // from big.png and small.png to out.ico
+  };
+  const TCase cases[] = {
+      {"icotool -c -b 24", "icotool -c -b 24 -o out.ico big.png small.png"},
+      {"icotool -c -b 32", "icotool -c -b 32 -o out.ico big.png small.png"},
+      {"ImageMagick", "convert big.png small.png out.ico"},
+  };
+  TempDir dir;
+  WriteRgbaPng(dir, "big", 32);
+  WriteRgbaPng(dir, "small", 16);
+  const std::string scratch = dir.File("shown.rgba");
+  std::ostringstream table;
+  table << "| file | reader | unedited save: large entry | small entry edited: large / small entry |\n";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = dir.File("out.ico"), same = dir.File("same.ico"), edited = dir.File("edited.ico");
+    int rc = -1;
+    const std::string log = Shell("cd '" + dir.Path.string() + "' && " + c.Make, &rc);
+    ASSERT_EQ(rc, 0) << log;
+    TIconGroup g;
+    g.LoadFromFile(file);
+    ASSERT_EQ(g.Count(), 2);
+    g.SaveToFile(same);
+    const bool own = ReadAll(same) == ReadAll(file);
+    EXPECT_TRUE(own);
+    g.GetFrame(1)->Image->SetPixelColor(0, 0, plat::clGray);
+    g.SaveToFile(edited);
+    for (TReader r : kReaders) {
+      SCOPED_TRACE(ReaderName(r));
+      const TShown large = Shown(r, file, 0, 32, 32, scratch);
+      if (r == TReader::ImageMagick) {
+        EXPECT_FALSE(large.Rgba.empty()) << "ImageMagick refuses the file";
+      }
+      const int unedited = DifferingPixels(large, Shown(r, same, 0, 32, 32, scratch));
+      const int kept = DifferingPixels(large, Shown(r, edited, 0, 32, 32, scratch));
+      EXPECT_EQ(unedited, 0);
+      EXPECT_EQ(kept, 0);
+      table << "| " << c.Name << " | " << ReaderName(r) << (large.Rgba.empty() ? " (refuses it)" : "") << " | "
+            << (own ? "its own bytes, " : "rewritten, ") << unedited << " px differ | " << kept << " / ";
+      // GdkPixbuf shows only the largest entry.
+      if (r == TReader::GdkPixbuf) {
+        table << "- |\n";
+        continue;
+      }
+      const TShown small = Shown(r, file, 1, 16, 16, scratch), after = Shown(r, edited, 1, 16, 16, scratch);
+      const int others = DifferingPixels(small, after, 0);
+      EXPECT_EQ(others, 0);
+      EXPECT_TRUE(small.Rgba.empty() || DifferingPixels(small, after) == others + 1) << "the edit is lost";
+      table << others << " others differ |\n";
+    }
+  }
+  std::cout << table.str();
 }

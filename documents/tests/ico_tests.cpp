@@ -1,6 +1,9 @@
 // Icon documents: sub-icon rules, the ICO bytes, round trips and bad files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "documents/FrameGroups.h"
 #include "documents/tests/IcoFixtures.h"
 
@@ -202,6 +205,83 @@ TEST(IcoFile, ThirtyTwoBitsKeepPartialAlphaByteForByte) {
   ReadIconFile(back, file.data(), file.size());
   for (int x = 0; x < 5; ++x) EXPECT_EQ(back.GetFrame(0)->Image->Row32(0)[x], pixels[x]) << x;
   EXPECT_EQ(WriteIconFile(back), file);
+}
+
+// An entry that keeps its size, depth and palette keeps its bytes but those
+// of the pixels an edit changed: masks over colours that are not black, the
+// file's own directory fields, an alpha channel it does not use.
+TEST(IcoWriter, EntriesKeepTheirBytesWhileTheyFit) {
+  const plat::TColor c = plat::RGB(1, 2, 3), d = plat::RGB(0x65, 0x43, 0x21);
+  const std::vector<uint8_t> file24 = Ico24(4, {{plat::clRed, c, plat::clWhite, plat::clBlack},
+                                                {plat::clLime, plat::clBlue, d, plat::clGray}},
+                                            {"0111", "0010"});
+  // The same at 32 bits, every alpha byte 0: the mask gives the transparency.
+  std::vector<uint8_t> file32(file24.begin(), file24.begin() + 62);
+  Set16(file32, 36, 32);
+  for (size_t row = 0; row < 2; ++row)
+    for (size_t x = 0; x < 4; ++x) {
+      const uint8_t* p = &file24[62 + row * 12 + 3 * x];
+      file32.insert(file32.end(), {p[0], p[1], p[2], 0});
+    }
+  file32.insert(file32.end(), file24.end() - 8, file24.end());
+  Set32(file32, 14, uint32_t(file32.size() - 22));
+
+  const auto pixel = [](TIconGroup& g) { g.GetFrame(0)->Image->SetPixelColor(0, 0, plat::clBlue); };
+  struct TCase {
+    const char* Name;
+    const std::vector<uint8_t>& File;
+    std::function<void(TIconGroup&)> Edit;
+    int ChangedBytes;  // -1: the entry moves behind a new one
+  };
+  const TCase cases[] = {
+      {"unedited", file24, [](TIconGroup&) {}, 0},
+      {"a pixel changed", file24, pixel, 2},
+      {"32 bits without alpha, a pixel changed", file32, pixel, 2},
+      {"a sub-icon added", file24, [](TIconGroup& g) { AddSubIcon(g, {"rg"}, 4); }, -1},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TIconGroup g;
+    ReadIconFile(g, k.File.data(), k.File.size());
+    k.Edit(g);
+    const std::vector<uint8_t> out = WriteIconFile(g);
+    if (k.ChangedBytes >= 0) {
+      ASSERT_EQ(out.size(), k.File.size());
+      int changed = 0;
+      for (size_t i = 0; i < out.size(); ++i) changed += out[i] != k.File[i];
+      EXPECT_EQ(changed, k.ChangedBytes);
+    } else {
+      // Its directory fields but size and offset, and its data, as they were.
+      ASSERT_GE(out.size(), 38 + k.File.size() - 22);
+      EXPECT_TRUE(std::equal(k.File.begin() + 6, k.File.begin() + 14, out.begin() + 6));
+      EXPECT_EQ(Le32(out, 18), 38u);
+      EXPECT_TRUE(std::equal(k.File.begin() + 22, k.File.end(), out.begin() + 38));
+    }
+    TIconGroup back;
+    ReadIconFile(back, out.data(), out.size());
+    ASSERT_EQ(back.Count(), g.Count());
+    EXPECT_EQ(IconRows(*back.GetFrame(0)->Image), IconRows(*g.GetFrame(0)->Image));
+    EXPECT_EQ(back.GetFrame(0)->Image->PixelColor(1, 0), clMarkTransparent ^ c);
+  }
+
+  // Another palette, or another depth, is an entry written anew.
+  TIconGroup made;
+  AddSubIcon(made, {"rgby"}, 8);
+  const std::vector<uint8_t> eight = WriteIconFile(made);
+  for (bool depth : {false, true}) {
+    SCOPED_TRACE(depth ? "depth" : "palette");
+    TIconGroup g;
+    ReadIconFile(g, eight.data(), eight.size());
+    TWorkFrame& f = *g.GetFrame(0);
+    if (depth) f.SetBitsPerPixel(24);
+    else f.GetPalette()->Entries[200] = {1, 2, 3, 0};
+    const std::vector<uint8_t> out = WriteIconFile(g);
+    ASSERT_GT(out.size(), depth ? 62u : 62u + 4 * 201);
+    EXPECT_EQ(Le16(out, 22 + 14), depth ? 24 : 8);
+    if (!depth) {
+      EXPECT_EQ(Le32(out, 62 + 4 * 200), 0x010203u);
+    }
+  }
 }
 
 namespace {

@@ -2,17 +2,22 @@
 // opened as documents and saved. JPEGs unedited are written byte for byte;
 // with one pixel changed they keep their sampling, tables, progression and
 // markers as Pillow reads them, and lose no more than ImageMagick's own
-// re-coding. BMPs keep every pixel and alpha value as each reader sees them.
+// re-coding. BMPs keep every pixel and alpha value as each reader sees them,
+// and the file's own bytes where no edit reached.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "documents/WorkBitmaps.h"
 #include "documents/tests/Fixtures.h"
+#include "documents/tests/PeerReaders.h"
+#include "platform/graphics/PixelRules.h"
+#include "testsupport/CodecsTestUtil.h"
 #include "testsupport/PeerTools.h"
 
 namespace {
@@ -263,6 +268,123 @@ TEST(BmpInterop, SavesKeepEveryAlphaValue) {
               << (unedited ? "every pixel and alpha the same" : "DIFFERS") << " | "
               << (edit ? "the others the same" : "DIFFERS") << " |\n";
   }
+}
+
+// A channel of 8 bits into a bit field of a hand-made file.
+uint32_t Field(uint32_t value, uint32_t mask) {
+  const int shift = __builtin_ctz(mask);
+  return uint32_t((uint64_t(value) * (mask >> shift) + 127) / 255) << shift;
+}
+
+constexpr int kW = 24, kH = 16;
+
+// 32-bit rows under bit fields (red, green, blue, alpha): gradients, with
+// clear, partial and opaque alpha.
+codecs_test::Bytes FieldPixels(const std::vector<uint32_t>& masks) {
+  codecs_test::Bytes b;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t a = x < 4 ? 255 : y < 3 ? 0 : uint32_t(x * 37 + y * 11) % 256;
+      uint32_t v = Field(uint32_t(x * 10), masks[0]) | Field(uint32_t(y * 15), masks[1]) |
+                   Field(uint32_t(200 - x * 5), masks[2]);
+      if (masks[3]) v |= Field(a, masks[3]);
+      codecs_test::Put32(b, v);
+    }
+  return b;
+}
+
+codecs_test::Bytes V5(const std::vector<uint32_t>& masks) {
+  codecs_test::BmpSpec s;
+  s.HeaderSize = 124;
+  s.Width = kW;
+  s.Height = kH;
+  s.Bits = 32;
+  s.Compression = 3;
+  s.Masks = masks;
+  s.Pixels = FieldPixels(masks);
+  return codecs_test::MakeBmp(s);
+}
+
+// Indices (x + y) mod 16 in 4-bit rows, under a table of `table` entries.
+codecs_test::Bytes Indexed(uint32_t headerSize, int bits, size_t table, uint32_t colorsUsed) {
+  codecs_test::BmpSpec s;
+  s.HeaderSize = headerSize;
+  s.Width = kW;
+  s.Height = kH;
+  s.Bits = uint16_t(bits);
+  s.ColorsUsed = colorsUsed;
+  for (size_t i = 0; i < table; ++i) s.Table.push_back(uint32_t(0x102030 + 0x0B0907 * i));
+  const size_t stride = size_t((kW * bits + 31) / 32 * 4);
+  s.Pixels.assign(stride * kH, 0);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) plat::pixels::PutRaw(&s.Pixels[size_t(y) * stride], x, bits, uint32_t(x + y) % (1u << bits));
+  return codecs_test::MakeBmp(s);
+}
+
+// Plain 32-bit rows whose fourth bytes all hold one value.
+codecs_test::Bytes FourthBytes(uint8_t value) {
+  codecs_test::BmpSpec s;
+  s.Width = kW;
+  s.Height = kH;
+  s.Bits = 32;
+  s.Pixels = FieldPixels({0xFF0000, 0xFF00, 0xFF, 0});
+  for (size_t i = 3; i < s.Pixels.size(); i += 4) s.Pixels[i] = value;
+  return codecs_test::MakeBmp(s);
+}
+
+// Files whose bytes other writers read in their own ways, saved unedited and
+// with one pixel changed: every reader shows every other pixel as it showed
+// the file's, and an unedited save is the file's own bytes.
+TEST(BmpInterop, SavesKeepWhatNoEditChanged) {
+  fixtures::RequireReaders();
+  struct TCase {
+    const char* Name;
+    codecs_test::Bytes File;
+  };
+  const TCase cases[] = {
+      {"v5, alpha in the low byte", V5({0xFF000000, 0xFF0000, 0xFF00, 0xFF})},
+      {"v5, 4-bit alpha", V5({0x0FF00000, 0x000FF000, 0x00000FF0, 0xF0000000})},
+      {"v5, alpha over red", V5({0xFF0000, 0xFF00, 0xFF, 0xFFFF0000})},
+      {"v5, one-bit masks", V5({0x4, 0x2, 0x1, 0x8})},
+      {"v3, fourth bytes all 128", FourthBytes(128)},
+      {"OS/2, 8 bits", Indexed(12, 8, 256, 0)},
+      {"v3, 4 bits, a colour count of 0", Indexed(40, 4, 16, 0)},
+      {"v3, 4 bits, 3 colours, indices past them", Indexed(40, 4, 3, 3)},
+  };
+  fixtures::TempDir dir;
+  const std::string scratch = dir.File("shown.rgba");
+  std::ostringstream table;
+  table << "| file | reader | unedited save | one pixel edited |\n";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = dir.File("in.bmp"), same = dir.File("same.bmp"), edited = dir.File("edited.bmp");
+    WriteAll(file, c.File);
+    TWorkBitmap doc;
+    doc.LoadFromFile(file);
+    doc.SaveToFile(same);
+    const bool own = ReadAll(same) == c.File;
+    EXPECT_TRUE(own);
+    doc.Image->SetPixelColor(0, 0, plat::clGray);
+    doc.SaveToFile(edited);
+    for (fixtures::TReader r : fixtures::kReaders) {
+      SCOPED_TRACE(fixtures::ReaderName(r));
+      const fixtures::TShown before = fixtures::Shown(r, file, 0, kW, kH, scratch);
+      const fixtures::TShown after = fixtures::Shown(r, edited, 0, kW, kH, scratch);
+      if (r == fixtures::TReader::ImageMagick) {
+        EXPECT_FALSE(before.Rgba.empty()) << "ImageMagick refuses the file";
+      }
+      const int unedited = fixtures::DifferingPixels(before, fixtures::Shown(r, same, 0, kW, kH, scratch));
+      // The changed pixel is the first of the top row.
+      const int others = fixtures::DifferingPixels(before, after, 0);
+      EXPECT_EQ(unedited, 0);
+      EXPECT_EQ(others, 0);
+      EXPECT_TRUE(before.Rgba.empty() || fixtures::DifferingPixels(before, after) == others + 1) << "the edit is lost";
+      table << "| " << c.Name << " | " << fixtures::ReaderName(r) << (before.Rgba.empty() ? " (refuses it)" : "")
+            << " | " << (own ? "its own bytes, " : "rewritten, ") << unedited << " px differ | " << others
+            << " others differ |\n";
+    }
+  }
+  std::cout << table.str();
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <memory>
+#include <set>
 
 #include "gif/GIFException.h"
 #include "gif/GIFReduce.h"
@@ -187,4 +190,92 @@ TEST(ColorReduce, NearestColourFollowsTheScanInSerpentineOrder) {
   auto source = Picture(w, h, colours);
   auto result = ReduceBitmapColors(*source, rmPalette, dmNearest, 0, plat::CreatePalette(entries));
   EXPECT_EQ(Indices(*result), expected);
+}
+
+namespace {
+
+// A 32-bit picture of w x h whose pixel at x, y is colour(x, y).
+template <class Colour>
+std::unique_ptr<plat::TBitmap> Picture32(int w, int h, Colour colour) {
+  auto b = std::make_unique<plat::TBitmap>(w, h, plat::pf32bit);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b->Row32(y)[x] = plat::SwapRB(colour(x, y));
+  return b;
+}
+
+plat::TColor Noisy(int x, int y) {
+  const uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+  return plat::RGB(uint8_t(x * 4 + (h >> 7) % 13), uint8_t(y * 3 + (h >> 11) % 7), uint8_t((x + y) * 2));
+}
+
+}  // namespace
+
+// The "Optimal" palette: as many entries as asked, all distinct; a picture
+// of no more colours than entries gets exactly its colours; a photo's
+// entries lie within its colours and bring it close.
+TEST(ColorReduce, OptimalPaletteEntriesAreDistinctAndFitThePicture) {
+  const auto few = Picture32(8, 2, [](int x, int y) { return x < 4 ? plat::clRed : y ? plat::clBlue : plat::clLime; });
+  // 65 colours: at 16 entries the octree used to repeat one entry four times.
+  const auto sixtyFive = Picture32(65, 3, [](int x, int) { return plat::RGB(uint8_t(x * 3), uint8_t(255 - x), 40); });
+  const auto photo = Picture32(64, 48, Noisy);
+  struct Case {
+    const char* Name;
+    std::vector<const plat::TBitmap*> Pictures;
+    int Colors;
+  };
+  const Case cases[] = {
+      {"three colours, sixteen entries", {few.get()}, 16},
+      {"sixty-five colours, sixteen entries", {sixtyFive.get()}, 16},
+      {"a photo, 256 entries", {photo.get()}, 256},
+      {"a photo and more, two entries", {photo.get(), few.get()}, 2},
+      {"one entry", {few.get()}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<plat::TPaletteEntry> entries = OptimalPaletteEntries(c.Pictures, c.Colors);
+    ASSERT_EQ(int(entries.size()), c.Colors);
+    std::set<plat::TColor> distinct;
+    for (const plat::TPaletteEntry& e : entries) distinct.insert(plat::RGB(e.peRed, e.peGreen, e.peBlue));
+    EXPECT_EQ(int(distinct.size()), c.Colors);
+    std::set<plat::TColor> held;
+    for (const plat::TBitmap* p : c.Pictures)
+      for (int y = 0; y < p->Height(); ++y)
+        for (int x = 0; x < p->Width(); ++x) held.insert(plat::SwapRB(p->Row32(y)[x] & 0xFFFFFF));
+    if (int(held.size()) <= c.Colors)
+      for (plat::TColor h : held) EXPECT_EQ(distinct.count(h), 1u) << std::hex << h;
+  }
+  // Each pixel of the photo has an entry within a few levels a channel.
+  const std::vector<plat::TPaletteEntry> entries = OptimalPaletteEntries({photo.get()}, 256);
+  int worst = 0;
+  for (int y = 0; y < photo->Height(); ++y)
+    for (int x = 0; x < photo->Width(); ++x) {
+      const plat::TColor c = Noisy(x, y);
+      int nearest = INT_MAX;
+      for (const plat::TPaletteEntry& e : entries)
+        nearest = std::min(nearest, std::max({std::abs(e.peRed - int(plat::GetRValue(c))),
+                                              std::abs(e.peGreen - int(plat::GetGValue(c))),
+                                              std::abs(e.peBlue - int(plat::GetBValue(c)))}));
+      worst = std::max(worst, nearest);
+    }
+  EXPECT_LE(worst, 16);
+}
+
+// The in-place remap writes what the reduction with the palette, drawn back
+// at 32 bits, shows: for every dither mode.
+TEST(ColorReduce, RemapPixels32ShowsWhatTheReductionShows) {
+  const plat::HPALETTE palette = Palette({plat::clRed, plat::clBlack, plat::clWhite, plat::RGB(20, 120, 200),
+                                          plat::RGB(200, 180, 40)});
+  for (int mode = dmNearest; mode <= dmBurkes; ++mode) {
+    SCOPED_TRACE(mode);
+    const auto picture = Picture32(37, 9, Noisy);
+    plat::TBitmap source;
+    source.Assign(*picture);
+    const std::unique_ptr<plat::TBitmap> reduced = ReduceBitmapColors(source, rmPalette, TDitherMode(mode), 0, palette);
+    ASSERT_TRUE(RemapPixels32(*picture, TDitherMode(mode), palette));
+    for (int y = 0; y < picture->Height(); ++y)
+      for (int x = 0; x < picture->Width(); ++x)
+        ASSERT_EQ(picture->Row32(y)[x], plat::SwapRB(reduced->PixelColor(x, y))) << x << "," << y;
+  }
+  plat::TBitmap deep(3, 3, plat::pf24bit);
+  EXPECT_FALSE(RemapPixels32(deep, dmNearest, palette));
 }

@@ -50,7 +50,12 @@ TEST_F(GifNavigatorTest, HoverOverAGroupShowsTheAnimation) {
   WriteAnimation(Dir + "anim.gif", 3);
   OpenThroughDialog({Dir + "anim.gif"});
   ASSERT_EQ(Nodes(), 4);
-  nav.PointerPos = [] { return QPoint(100, 100); };
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  QCoreApplication::processEvents();  // the first paint, before the pointer rests
+  // The pointer rests on the group's row.
+  const QPoint pointer = nav.PicTree->viewport()->mapToGlobal(nav.PicTree->visualItemRect(nav.Node(0)).center());
+  nav.PointerPos = [pointer] { return pointer; };
   plat::TTimerList::TEvent event{0, 750, false, intptr_t(nav.Node(0)), nullptr, 0};
   nav.HintTimeEventTimer(event);
   ASSERT_EQ(TImageHint::AllHints().size(), 1u);

@@ -62,7 +62,7 @@ TEST_F(GroupDocumentTest, SaveAsAndCloseWhileAFrameIsCurrentActOnTheGroup) {
   Navigator(f)->Select(Navigator(f)->Node(1));
   Dialogs.Answers.push_back({Dir + "icon.bmp"});
   Trigger(SaveAsAct(f));
-  EXPECT_EQ(Dialogs.Shown.back().Filter, "Icons (*.ico)|*.ico");
+  EXPECT_EQ(Dialogs.Shown.back().FilterIndex, 5);  // "Icons (*.ico)"
   ASSERT_TRUE(plat::FileExists(Dir + "icon.ico"));
   EXPECT_EQ(Navigator(f)->Node(0)->text(0), "icon.ico");
   EXPECT_EQ(Navigator(f)->Node(1)->text(0), "SubIcon0");

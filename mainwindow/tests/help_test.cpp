@@ -15,6 +15,7 @@
 #include <string>
 
 #include <QMenuBar>
+#include <QDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -169,6 +170,42 @@ TEST_F(MainHelpTest, F1OpensTheTopicOfTheRegionTheMenuCommandOrTheWindow) {
   });
   Trigger(Child<plat::TAction>(f, "Options1"));
   EXPECT_EQ(inModal, "BrixelHelp/options.html#context-15");
+  EXPECT_TRUE(Messages.Calls.empty());
+}
+
+// The platform's own dialogs: the file dialogs carry the topics of their
+// commands, Qt's colour dialog that of the window it was opened from.
+TEST_F(MainHelpTest, F1InTheFileAndColourDialogsOpensTheirTopics) {
+  TMainForm& f = MakeForm();
+  f.show();
+  plat::InstallFileDialogService(nullptr);
+  Navigator(f)->NewImage("Noname1.bmp", 8, 8, 24, false, nullptr);
+  auto f1InModal = [this](std::string& seen) {
+    QTimer::singleShot(0, [this, &seen] {
+      QWidget* modal = QApplication::activeModalWidget();
+      ASSERT_NE(modal, nullptr);
+      // Under a window manager the dialog takes the keys a moment after it shows.
+      EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+      QWidget* focus = QApplication::focusWidget();
+      QTest::keyClick(focus && focus->window() == modal ? focus : modal, Qt::Key_F1);
+      seen = Shown();
+      plat::CloseHelpWindow();
+      static_cast<QDialog*>(modal)->reject();
+    });
+  };
+  std::string open, saveAs, color;
+  f1InModal(open);
+  Trigger(Child<plat::TAction>(f, "OpenAct"));
+  EXPECT_EQ(open, "BrixelHelp/file.html#context-22");
+  f1InModal(saveAs);
+  Trigger(Child<plat::TAction>(f, "SaveAsAct"));
+  EXPECT_EQ(saveAs, "BrixelHelp/file.html#context-25");
+
+  TfrmColorChoice picker;
+  picker.show();
+  f1InModal(color);
+  picker.btnMore->click();
+  EXPECT_EQ(color, "BrixelHelp/colors.html#context-110");
   EXPECT_TRUE(Messages.Calls.empty());
 }
 

@@ -136,7 +136,7 @@ TEST_F(DesktopTest, StyleAndSelectionBarsShowTheirCaptionsWhole) {
   }
 }
 
-TEST_F(DesktopTest, TextPadOpensBesideTheWindowWithTheFocusAndNeverOverTheCanvas) {
+TEST_F(DesktopTest, TextPadOpensBesideTheWindowOrBesideTheCanvasWithTheFocus) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   auto onScreen = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
   for (const char* where : {"left", "right", "whole screen"}) {
@@ -150,6 +150,8 @@ TEST_F(DesktopTest, TextPadOpensBesideTheWindowWithTheFocusAndNeverOverTheCanvas
     if (whole) f.setGeometry(screen);
     f.show();
     if (!whole) f.move(where[0] == 'l' ? screen.left() : screen.right() + 1 - f.frameGeometry().width(), screen.top());
+    ZoomCombo(f)->setCurrentIndex(1);
+    f.ApplyZoom();
     QCoreApplication::sendPostedEvents();
     TextBtn(f)->SetDown(true);
     ASSERT_TRUE(pad.isVisible());
@@ -158,6 +160,8 @@ TEST_F(DesktopTest, TextPadOpensBesideTheWindowWithTheFocusAndNeverOverTheCanvas
     EXPECT_EQ(placed.intersects(f.frameGeometry()), whole);
     for (QWidget* w : {static_cast<QWidget*>(ZoomBox(f)), Panel1(f)})
       EXPECT_FALSE(placed.intersects(onScreen(w))) << w->objectName().toStdString();
+    // Without room beside the window, near the canvas, not at the screen's edge.
+    if (whole) EXPECT_TRUE(onScreen(Child<QWidget>(f, "ZoomPanel")).contains(placed));
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), pad.TextPad);
     // Moved by the user, it opens there again.

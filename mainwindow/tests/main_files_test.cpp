@@ -89,7 +89,7 @@ TEST_F(FileCommandsTest, SaveAsKeepsTheFormatAndRenamesTheNode) {
   EXPECT_EQ(Dialogs.Shown[0].InitialDir, sub);
   EXPECT_EQ(Dialogs.Shown[0].FileName, "Noname1.bmp");
   EXPECT_EQ(Dialogs.Shown[0].DefaultExt, ".bmp");
-  EXPECT_EQ(Dialogs.Shown[0].Filter, "Bitmaps (*.bmp)|*.bmp");
+  EXPECT_EQ(Dialogs.Shown[0].FilterIndex, 4);  // "Bitmaps (*.bmp)"
   EXPECT_TRUE(plat::FileExists(sub + "out.bmp"));
   EXPECT_FALSE(plat::FileExists(sub + "out.jpg"));
   EXPECT_EQ(f.SaveDlg.FileName, sub + "out.bmp");
@@ -144,7 +144,7 @@ TEST_F(FileCommandsTest, SaveAsOfAJpegKeepsJpeg) {
   OpenThroughDialog({JpegFile("in.jpg")});
   Dialogs.Answers.push_back({Dir + "out.bmp"});
   Trigger(SaveAsAct(f));
-  EXPECT_EQ(Dialogs.Shown.back().Filter, "JPEG Image File (*.jpg; *.jpeg)|*.jpg;*.jpeg");
+  EXPECT_EQ(Dialogs.Shown.back().FilterIndex, 3);  // "JPEG Image File (*.jpg; *.jpeg)"
   EXPECT_FALSE(plat::FileExists(Dir + "out.bmp"));
   ASSERT_TRUE(plat::FileExists(Dir + "out.jpg"));
   EXPECT_TRUE(Messages.Calls.empty());  // nothing there to replace
@@ -178,19 +178,18 @@ TEST_F(FileCommandsTest, SaveAsAsksAboutTheFileItWillReplace) {
   EXPECT_EQ(Navigator(f)->Node(0)->text(0), "victim.jpg");
 }
 
-TEST_F(FileCommandsTest, SaveAsOffersOnlyTheDocumentsKind) {
+TEST_F(FileCommandsTest, SaveAsOffersEveryKindWithTheDocumentsChosen) {
   struct TCase {
     const char* Name;
-    const char* Filter;
-    int Index;  // of that kind in the whole list, kept for the next time
-  } cases[] = {{"a.bmp", "Bitmaps (*.bmp)|*.bmp", 4},
-               {"a.gif", "CompuServe GIF Image (*.gif)|*.gif", 2},
-               {"a.jpg", "JPEG Image File (*.jpg; *.jpeg)|*.jpg;*.jpeg", 3},
-               {"a.jpeg", "JPEG Image File (*.jpg; *.jpeg)|*.jpg;*.jpeg", 3},
-               {"a.ico", "Icons (*.ico)|*.ico", 5},
-               {"a.BMP", "Bitmaps (*.bmp)|*.bmp", 4}};
+    int Index;  // the document's kind in the list
+  } cases[] = {{"a.bmp", 4}, {"a.gif", 2}, {"a.jpg", 3}, {"a.jpeg", 3}, {"a.ico", 5}, {"a.BMP", 4}};
+  const std::vector<std::pair<std::string, std::string>> five = {
+      {"All graphics files (*.gif;*.jpg;*.jpeg;*.bmp;*.ico)", "*.gif;*.jpg;*.jpeg;*.bmp;*.ico"},
+      {"CompuServe GIF Image (*.gif)", "*.gif"},
+      {"JPEG Image File (*.jpg; *.jpeg)", "*.jpg;*.jpeg"},
+      {"Bitmaps (*.bmp)", "*.bmp"},
+      {"Icons (*.ico)", "*.ico"}};
   TMainForm& f = MakeForm();
-  const std::string all = f.SaveDlg.Filter;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     auto doc = std::make_unique<TWorkBitmap>();
@@ -199,10 +198,8 @@ TEST_F(FileCommandsTest, SaveAsOffersOnlyTheDocumentsKind) {
     Dialogs.Answers.push_back({});
     f.SaveAsActExecute();
     f.CurrentImage = nullptr;
-    EXPECT_EQ(Dialogs.Shown.back().Filter, c.Filter);
-    EXPECT_EQ(Dialogs.Shown.back().FilterIndex, 1);
-    EXPECT_EQ(f.SaveDlg.Filter, all);
-    EXPECT_EQ(f.SaveDlg.FilterIndex, c.Index);
+    EXPECT_EQ(plat::TOpenDialog::FilterPairs(Dialogs.Shown.back().Filter), five);
+    EXPECT_EQ(Dialogs.Shown.back().FilterIndex, c.Index);
   }
 }
 

@@ -140,9 +140,13 @@ TEST_F(GifFramesTest, AClickOnTheCommentEditsItAndApplyKeepsIt) {
   EXPECT_EQ(frame->Comments[1], "Brixel");
 }
 
+// A narrow strip takes the frame's page below the fields; the window grows
+// only as far as Apply and Reset need, and gives that back with the panel.
 TEST_F(GifFramesTest, TheWindowGrowsSoThatApplyAndResetStayInReach) {
   TMainForm& f = OpenGif();
   f.resize(632, 434);
+  QTRY_VERIFY(f.width() < 700);
+  const int before = f.width();  // the narrowest the window goes
   Navigator(f)->Select(Navigator(f)->Node(2));
   Trigger(Act(f, "PropEditAct"));
   QApplication::processEvents();
@@ -152,6 +156,47 @@ TEST_F(GifFramesTest, TheWindowGrowsSoThatApplyAndResetStayInReach) {
     EXPECT_TRUE(f.rect().contains(inForm)) << name << " at " << inForm.x() << "+" << inForm.width() << " of "
                                            << f.width();
   }
+  auto* fields = Child<QWidget>(f, "pnlStandart");
+  auto* page = Child<QWidget>(f, "TypePages");
+  EXPECT_GE(page->mapTo(&f, QPoint()).y(), fields->mapTo(&f, QPoint()).y() + fields->height());
+  // Fields and page side by side would not fit even the grown window.
+  EXPECT_LT(f.width(), before + page->width());
+  Trigger(Act(f, "PropEditAct"));
+  QTRY_COMPARE(f.width(), before);
+}
+
+// Back from a frame, the preview marks that frame, not the first.
+TEST_F(GifFramesTest, ViewAllFramesMarksTheFrameComeFrom) {
+  TMainForm& f = OpenGif();
+  for (int frame : {2, 0, 1}) {
+    SCOPED_TRACE(frame);
+    Navigator(f)->Select(Navigator(f)->Node(1 + frame));
+    f.CurrentImage->Modified = true;
+    Trigger(Act(f, "GoParentAct"));
+    ASSERT_EQ(f.CurrentGroup, Navigator(f)->Selected()->Group());
+    auto* preview = Child<TPicDrawGrid>(f, "GroupPreview");
+    EXPECT_EQ(preview->GetCellIndex(preview->Col(), preview->Row()), frame);
+    // A new layout, as the window's resize after the switch brings, keeps it.
+    f.resize(f.width() + 8, f.height());
+    QApplication::processEvents();
+    EXPECT_EQ(preview->GetCellIndex(preview->Col(), preview->Row()), frame);
+  }
+}
+
+// After Apply the keys go to the picture again, so that Ctrl+A selects
+// pixels, not the delay field's text.
+TEST_F(GifFramesTest, ApplyGivesTheFocusBackToThePicture) {
+  TMainForm& f = OpenGif();
+  QApplication::setActiveWindow(&f);
+  Navigator(f)->Select(Navigator(f)->Node(1));
+  Trigger(Act(f, "PropEditAct"));
+  auto* delay = Child<TIntegerEdit>(f, "IntervalEdit");
+  delay->setFocus();
+  delay->setText("70");
+  QTest::keyClick(delay, Qt::Key_Return);
+  Trigger(Act(f, "ApplyAct"));
+  EXPECT_EQ(static_cast<TWorkGifFrame*>(f.CurrentImage)->Delay, 70);
+  EXPECT_EQ(QApplication::focusWidget(), Child<QWidget>(f, "ZoomPanel"));
 }
 
 TEST_F(GifFramesTest, PlayShowsTheGroupInThePlayer) {

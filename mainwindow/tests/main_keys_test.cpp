@@ -1,12 +1,14 @@
 // The main window's keyboard: every Alt accelerator reaches one control or
-// menu, and a paste or a reset needs a document.
+// menu, each letter of an open menu one command, and a paste or a reset needs a document.
 #include <QAbstractButton>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
 
 #include <map>
+#include <vector>
 
 #include "MainFixture.h"
 
@@ -50,6 +52,27 @@ TEST_F(KeysTest, TheMainWindowsAcceleratorsAreUnique) {
       if (k.Page >= 0 && k.Page != page) continue;
       auto [at, fresh] = seen.emplace(k.Key, k.Text);
       EXPECT_TRUE(fresh) << k.Key.toStdString() << ": \"" << k.Text.toStdString() << "\" and \""
+                         << at->second.toStdString() << "\"";
+    }
+  }
+}
+
+// Within one open menu a letter picks one command.
+TEST_F(KeysTest, EachMenusAccessKeysAreUnique) {
+  TMainForm& f = MakeForm();
+  std::vector<QMenu*> menus;
+  for (QAction* a : f.menuBar()->actions())
+    if (a->menu()) menus.push_back(a->menu());
+  ASSERT_EQ(menus.size(), 8u);
+  for (size_t i = 0; i < menus.size(); ++i) {
+    SCOPED_TRACE(menus[i]->title().toStdString());
+    std::map<QString, QString> seen;
+    for (QAction* a : menus[i]->actions()) {
+      if (a->menu()) menus.push_back(a->menu());
+      const QString key = QKeySequence::mnemonic(a->text()).toString();
+      if (key.isEmpty()) continue;
+      auto [at, fresh] = seen.emplace(key, a->text());
+      EXPECT_TRUE(fresh) << key.toStdString() << ": \"" << a->text().toStdString() << "\" and \""
                          << at->second.toStdString() << "\"";
     }
   }

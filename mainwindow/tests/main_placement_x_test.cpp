@@ -3,6 +3,7 @@
 // window takes the keys from the start and gets them back from the help. Run by xvfb_gtest.sh; skipped on
 // other platforms.
 #include <QApplication>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTextBrowser>
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "Animations.h"
@@ -33,18 +35,39 @@ bool Managed() {
   return wm && *wm;
 }
 
-// Once the window shows, a window manager, if any, has framed it (its frame
-// extents come in an event of their own after the window is exposed) and it
-// has the keys: each is an event from the X server, waited for within a bound.
+// The frame as the window manager drew it, from the extents it gives the
+// window (left, right, top, bottom); none while it gives none. Qt's own
+// frame geometry can miss the extents of a window shown the first time.
+std::optional<QMargins> FrameExtents(const QWidget& w) {
+  QProcess xprop;
+  xprop.start("xprop", {"-id", QString::number(w.winId()), "-notype", "_NET_FRAME_EXTENTS"});
+  if (!xprop.waitForFinished(5000)) return std::nullopt;
+  const QString out = QString::fromUtf8(xprop.readAllStandardOutput());
+  const int at = out.indexOf('=');
+  if (at < 0) return std::nullopt;
+  const QStringList parts = out.mid(at + 1).split(',');
+  if (parts.size() != 4) return std::nullopt;
+  return QMargins(parts[0].trimmed().toInt(), parts[2].trimmed().toInt(), parts[1].trimmed().toInt(),
+                  parts[3].trimmed().toInt());
+}
+
+// Once the window shows, a window manager, if any, has framed it, title bar
+// included, and it has the keys: each comes from the X server, waited for
+// within a bound.
 TPlaced Settled(QWidget& w) {
+  std::optional<QMargins> frame;
   auto settled = [&] {
     const QWindow* h = w.windowHandle();
-    return h && h->isExposed() && (!Managed() || w.frameGeometry() != w.geometry()) && w.isActiveWindow();
+    if (!h || !h->isExposed() || !w.isActiveWindow()) return false;
+    if (!Managed()) return true;
+    frame = FrameExtents(w);
+    return frame && frame->top() > frame->left();
   };
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < 5000 && !settled()) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  return {w.geometry(), w.frameGeometry()};
+  const QRect client = w.geometry();
+  return {client, frame ? client.marginsAdded(*frame) : client};
 }
 
 bool WithinAPixel(const QRect& a, const QRect& b) {
@@ -52,15 +75,18 @@ bool WithinAPixel(const QRect& a, const QRect& b) {
          std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
 }
 
+std::string Text(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
 void ExpectAllAsTheFirst(const std::vector<TPlaced>& seen) {
   ASSERT_FALSE(seen.empty());
   for (size_t i = 1; i < seen.size(); ++i) {
     SCOPED_TRACE("opening " + std::to_string(i + 1));
     EXPECT_TRUE(WithinAPixel(seen[i].Client, seen[0].Client))
-        << seen[i].Client.x() << "," << seen[i].Client.y() << " " << seen[i].Client.width() << "x"
-        << seen[i].Client.height() << " first " << seen[0].Client.x() << "," << seen[0].Client.y() << " "
-        << seen[0].Client.width() << "x" << seen[0].Client.height();
-    EXPECT_TRUE(WithinAPixel(seen[i].Frame, seen[0].Frame));
+        << Text(seen[i].Client) << " first " << Text(seen[0].Client);
+    EXPECT_TRUE(WithinAPixel(seen[i].Frame, seen[0].Frame)) << Text(seen[i].Frame) << " first " << Text(seen[0].Frame);
   }
 }
 

@@ -181,6 +181,23 @@ TEST_F(PropertyPanelTest, JpegQualityIsAppliedSavedAndClamped) {
   EXPECT_EQ(Shell("identify -format %Q '" + Dir + "q.jpg'"), "50");
 }
 
+// A JPEG file keeps no transparency: neither the toggle nor the swatch shows,
+// and the command does nothing, so Apply never claims one.
+TEST_F(PropertyPanelTest, AJpegOffersNoTransparency) {
+  TMainForm& f = OpenWithPanel(JpegFile("t.jpg"));
+  ASSERT_EQ(Page(f), "TWorkJpeg");
+  EXPECT_FALSE(Child<QWidget>(f, "chbTransparent")->isVisible());
+  EXPECT_FALSE(Child<QWidget>(f, "TranspCol")->isVisible());
+  Act(f, "ChgTranspAct")->Update();
+  EXPECT_FALSE(Act(f, "ChgTranspAct")->isEnabled());
+  Trigger(Act(f, "ChgTranspAct"));
+  Apply();
+  EXPECT_FALSE(f.CurrentImage->GetTransparent());
+  // Back on a bitmap the toggle is there again.
+  OpenThroughDialog({WriteBmp("b.bmp")});
+  EXPECT_TRUE(Child<QWidget>(f, "chbTransparent")->isVisible());
+}
+
 TEST_F(PropertyPanelTest, IconGroupShowsOnlyItsLabelAndSubIconsStayTransparent) {
   TMainForm& f = MakeForm();
   f.show();

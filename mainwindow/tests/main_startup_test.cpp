@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "MainFixture.h"
+#include "testsupport/KilledSave.h"
 
 using StartupTest = MainFixture;
 
@@ -215,4 +216,38 @@ TEST_F(StartupTest, APipeFromTheOpenDialogOrTheRecentFilesIsRefusedAtOnce) {
   ASSERT_EQ(Messages.Calls.size(), 2u);
   for (const auto& call : Messages.Calls)
     EXPECT_EQ(call.Text, "Cannot open file \"" + pipe + "\". Is a pipe, not a file.");
+}
+
+// A file that a save killed part way may have left mixed is told of at start
+// when it is a recent file, and as it opens otherwise; yes puts the original
+// back before it is read.
+TEST_F(StartupTest, AFileAKilledSaveMayHaveMixedIsToldOfAtStartOrAsItOpens) {
+  const auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const bool atStart : {true, false}) {
+    SCOPED_TRACE(atStart ? "a recent file at start" : "opened");
+    // Over 1 MB, so that the kill comes part way through the copy over it.
+    const std::string path = WriteBmp("a.bmp", 600, 600, 0x0000FF), second = Dir + "b.bmp";
+    const std::string old = bytes(path), fresh = bytes(WriteBmp("c.bmp", 600, 600, 0x00FF00));
+    std::filesystem::create_hard_link(path, second);
+    killedsave::KilledSave(path, fresh, plat::TSafeFileWriter::stInPlaceBlock, plat::TFileStream::BlockSize);
+    ASSERT_NE(bytes(path), old);
+    WriteIni(atStart ? "[MRU files]\nItem_0=" + path + "\n" : "");
+    Messages.Calls.clear();
+    Messages.Answers = {plat::mrYes};
+    MakeForm().show();
+    if (!atStart) {
+      EXPECT_TRUE(Messages.Calls.empty());
+      OpenThroughDialog({path});
+      ASSERT_EQ(Nodes(), 1);
+      EXPECT_EQ(Doc(0)->Image->PixelColor(0, 599), plat::TColor(0x0000FF));  // the first row the kill changed
+    }
+    ASSERT_EQ(Messages.Calls.size(), 1u);
+    EXPECT_EQ(Messages.Calls[0].Text.find("\"" + path + "\" was being saved"), 0u) << Messages.Calls[0].Text;
+    EXPECT_TRUE(bytes(second) == old);
+    Form.reset();
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) std::filesystem::remove(Dir + name);
+  }
 }

@@ -262,6 +262,16 @@ TEST_F(ViewTest, PreviewShowsTransparentPixelsInSilver) {
   EXPECT_EQ(preview.pixel(2, 2) & 0xFFFFFF, 0x00FF00u);
 }
 
+// A soft pixel of an icon or BMP (alpha 127) shows half over the silver.
+TEST_F(ViewTest, PreviewBlendsSoftPixels) {
+  TMainForm& f = WithImage(4, 4, 3, 300, 200, 0x0000FF);
+  EditBuffer->Image->SetPixelFormat(plat::pf32bit);
+  EditBuffer->Image->Row32(1)[1] = 0x800000FF;  // blue, transparency 128
+  const QImage preview = ViewImg(f)->grab().toImage();
+  EXPECT_EQ(preview.pixel(1, 1) & 0xFFFFFF, 0x6060DFu);
+  EXPECT_EQ(preview.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+}
+
 TEST_F(ViewTest, TimerTicksRedrawOnlyTheOutline) {
   TMainForm& f = WithImage(8, 8, 2, 300, 200, 0x0000FF);
   EXPECT_FALSE(f.Timer1.Enabled());
@@ -388,4 +398,69 @@ TEST_F(ViewTest, ShownWindowKeepsCanvasAndViewInStep) {
     EXPECT_EQ(ZoomBox(f)->geometry(), QRect(0, 0, (ZoomPanel(f)->width() & ~7) + 1, (ZoomPanel(f)->height() & ~7) + 1));
     EXPECT_EQ(ZoomBox(f)->size(), QSize(ViewBitmap->Width(), ViewBitmap->Height()));
   }
+}
+
+// The outline of a one-bit mask, found 64 pixels at a time, is the one the
+// same mask read pixel by pixel (another format) gives: masks of every
+// shape, at zoom 1 and 4, seen from several places, lifted or not.
+TEST(ViewOutline, WordsAtATimeDrawWhatPixelByPixelDraws) {
+  constexpr int kW = 150, kH = 70;
+  struct TCase {
+    const char* Name;
+    int Zoom, Shift;
+    plat::TRect Visible;
+    int FloatX, FloatY;
+  };
+  const TCase cases[] = {
+      {"whole, 1:1", 1, 0, plat::Rect(0, 0, kW, kH), 0, 0},
+      {"from an odd column", 1, 0, plat::Rect(37, 5, kW, kH), 0, 0},
+      {"from a word's first column", 1, 0, plat::Rect(64, 0, 140, 60), 0, 0},
+      {"zoomed", 4, 2, plat::Rect(3, 2, 90, 50), 0, 0},
+      {"lifted", 1, 0, plat::Rect(0, 0, kW, kH), 13, -7},
+  };
+  const uint8_t oldShift = ZoomShift;
+  const int oldFactor = ZoomFactor;
+  const bool oldShow = ShowSelection;
+  ShowSelection = true;
+  TSelectBitmap bits, colours;
+  InitImage(bits, kW, kH, nullptr, 24);
+  // Blocks, lone pixels, runs across word edges and the image's edges.
+  bits.ClearSelection();
+  uint32_t seed = 5;
+  for (int k = 0; k < 40; ++k) {
+    seed = seed * 1664525u + 1013904223u;
+    const int x = int(seed >> 8) % kW, y = int(seed >> 20) % kH, w = 1 + int(seed >> 4) % 70, h = 1 + int(seed >> 12) % 9;
+    plat::FillRect(*bits.Mask, plat::Rect(x, y, std::min(kW, x + w), std::min(kH, y + h)), plat::clBlack);
+  }
+  plat::FillRect(*bits.Mask, plat::Rect(60, kH - 3, 130, kH), plat::clBlack);
+  ASSERT_EQ(bits.Mask->PixelFormat(), plat::pf1bit);
+  colours.Assign(bits);
+  colours.Mask->SetPixelFormat(plat::pf32bit);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ZoomFactor = c.Zoom;
+    ZoomShift = uint8_t(c.Shift);
+    for (TSelectBitmap* b : {&bits, &colours}) {
+      b->Floating.reset();
+      if (c.FloatX || c.FloatY) {
+        b->Floating = std::make_unique<plat::TBitmap>(kW, kH, plat::pf32bit);
+        b->FloatX = c.FloatX, b->FloatY = c.FloatY;
+      }
+    }
+    plat::TBitmap a((c.Visible.Width() + 1) * c.Zoom, (c.Visible.Height() + 1) * c.Zoom, plat::pf32bit),
+        b(a.Width(), a.Height(), plat::pf32bit);
+    plat::FillRect(a, plat::Rect(0, 0, a.Width(), a.Height()), plat::clSilver);
+    plat::FillRect(b, plat::Rect(0, 0, b.Width(), b.Height()), plat::clSilver);
+    const bool drewA = DrawSelectionOutline(bits, a, c.Visible, plat::clWhite, plat::clBlack);
+    const bool drewB = DrawSelectionOutline(colours, b, c.Visible, plat::clWhite, plat::clBlack);
+    EXPECT_TRUE(drewA);
+    EXPECT_EQ(drewA, drewB);
+    int differ = 0;
+    for (int y = 0; y < a.Height(); ++y)
+      for (int x = 0; x < a.Width(); ++x) differ += a.Row32(y)[x] != b.Row32(y)[x];
+    EXPECT_EQ(differ, 0);
+  }
+  ZoomFactor = oldFactor;
+  ZoomShift = oldShift;
+  ShowSelection = oldShow;
 }

@@ -106,16 +106,21 @@ TEST_F(NavigatorTest, HintEventsFollowTheHotItem) {
   nav.PicTreeAdvancedCustomDrawItem(a, false);
   EXPECT_EQ(nav.RxTimer.Count(), pending + 1);
 
-  // Firing shows the picture beside the tree.
+  // Firing shows the picture beside the tree, when the pointer still rests there.
   f.show();
+  QWidget* names = nav.PicTree->viewport();
+  QPoint pointer = names->mapToGlobal(nav.PicTree->visualItemRect(b).center());
+  nav.PointerPos = [&pointer] { return pointer; };
   plat::TTimerList::TEvent event{0, 750, false, intptr_t(a), nullptr, 0};
+  nav.HintTimeEventTimer(event);
+  EXPECT_TRUE(TImageHint::AllHints().empty());
+  pointer = names->mapToGlobal(nav.PicTree->visualItemRect(a).center());
   nav.HintTimeEventTimer(event);
   ASSERT_EQ(TImageHint::AllHints().size(), 1u);
   TImageHint* hint = TImageHint::AllHints()[0];
   EXPECT_EQ(hint->Node, a);
   EXPECT_TRUE(hint->isVisible());
   EXPECT_EQ(hint->size(), QSize(98, 74));  // 96 x 72 inside a one-pixel border
-  QWidget* names = nav.PicTree->viewport();
   EXPECT_FALSE(hint->geometry().intersects(QRect(names->mapToGlobal(QPoint(0, 0)), names->size())));
   EXPECT_EQ(hint->y(), names->mapToGlobal(nav.PicTree->visualItemRect(a).topLeft()).y());
   EXPECT_EQ(hint->Image->geometry().translated(-1, -1), QRect(0, 12, 96, 48));
@@ -126,6 +131,13 @@ TEST_F(NavigatorTest, HintEventsFollowTheHotItem) {
   nav.PicTreeAdvancedCustomDrawItem(b, false);
   EXPECT_TRUE(TImageHint::AllHints().empty());
   EXPECT_EQ(nav.RxTimer.Count(), pending);
+
+  // So does a pointer that left with no paint at all, as when the window
+  // moves under it.
+  nav.HintTimeEventTimer(event);
+  ASSERT_EQ(TImageHint::AllHints().size(), 1u);
+  pointer = names->mapToGlobal(QPoint(-40, -40));
+  QTRY_VERIFY_WITH_TIMEOUT(TImageHint::AllHints().empty(), 5000);
 
   // With hints off a hot item arms nothing.
   nav.cbHints->setChecked(false);
@@ -147,6 +159,18 @@ TEST_F(NavigatorTest, TransparentPixelsShowWhiteInTheThumbnail) {
   EXPECT_EQ(hint.Image->Picture.pixel(0, 0), qRgb(255, 255, 255));
   EXPECT_EQ(hint.Image->Picture.pixel(1, 0), qRgb(0, 255, 0));
   EXPECT_EQ(hint.Image->size(), QSize(2, 1));
+}
+
+// A soft pixel (alpha 127, kept as transparency 128) shows half over white.
+TEST_F(NavigatorTest, SoftPixelsBlendWithTheThumbnailsWhite) {
+  TMainForm& f = MakeForm();
+  OpenThroughDialog({WriteBmp("s.bmp", 2, 1, 0x0000FF)});
+  Doc(0)->Image->SetPixelFormat(plat::pf32bit);
+  Doc(0)->Image->Row32(0)[1] = 0x80FF0000;  // red
+  TImageHint hint;
+  Navigator(f)->ShowThumbnail(hint, Navigator(f)->Node(0));
+  EXPECT_EQ(hint.Image->Picture.pixel(0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(hint.Image->Picture.pixel(1, 0), qRgb(255, 128, 128));
 }
 
 TEST_F(NavigatorTest, UnreadableOrUnsupportedFilesAddNothing) {

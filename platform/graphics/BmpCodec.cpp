@@ -1,3 +1,4 @@
+// The BMP reader.
 #include "platform/graphics/BmpCodec.h"
 
 #include <algorithm>
@@ -10,30 +11,20 @@
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/Palette.h"
 #include "platform/graphics/PixelRules.h"
 #include "platform/system/Exceptions.h"
 
 namespace plat {
 
-namespace {
+using namespace bmp;
 
-enum : uint32_t {
-  BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5, BI_ALPHABITFIELDS = 6
-};
+namespace {
 
 [[noreturn]] void Invalid(const std::string& why) {
   throw EInvalidGraphic("Bitmap image is not valid: " + why);
 }
-
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void Put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void Put32(uint8_t* p, uint32_t v) { Put16(p, v); Put16(p + 2, v >> 16); }
-
-int64_t RowBytes(int64_t width, int bits) { return ((width * bits + 31) & ~int64_t(31)) / 8; }
 
 void ReadExactly(TStream& s, void* buf, int64_t n, const char* what) {
   if (s.Read(buf, n) != n) Invalid(std::string("the file is truncated in the ") + what);
@@ -324,7 +315,7 @@ bool TakeFourthByteAlpha(TBitmap& bmp) {
 
 }  // namespace
 
-TPixelFormat ReadBmp(TStream& stream, TBitmap& dest, TBmpPixels pixels, TBmpAlpha* alpha) {
+TPixelFormat ReadBmp(TStream& stream, TBitmap& dest, TBmpPixels pixels, TBmpAlpha* alpha, TBmpLayout* layout) {
   const int64_t start = stream.Position();
   const int64_t total = stream.Size();
   if (total - start <= 0) Invalid("the file is empty");
@@ -373,157 +364,25 @@ TPixelFormat ReadBmp(TStream& stream, TBitmap& dest, TBmpPixels pixels, TBmpAlph
   TBmpAlpha found = h.Masks[3] && !tmp.Empty() ? TBmpAlpha::Mask : TBmpAlpha::None;
   if (h.Bits == 32 && h.Compression == BI_RGB && !tmp.Empty() && TakeFourthByteAlpha(tmp))
     found = TBmpAlpha::FourthByte;
+  if (layout) {
+    TBmpLayout l;
+    l.PixelOffset = pixelPos - start;
+    l.Width = h.Width;
+    l.Height = h.Height;
+    l.Bits = h.Bits;
+    l.TopDown = h.TopDown;
+    l.BitFields = h.Compression == BI_BITFIELDS || h.Compression == BI_ALPHABITFIELDS;
+    std::copy(h.Masks, h.Masks + 4, l.Masks);
+    l.Alpha = found;
+    if (h.Bits == 32 && found == TBmpAlpha::None && !tmp.Empty()) l.FourthByte = tmp.ScanLine(0)[3];
+    l.Palette = palette;
+    l.InPlace = !IsRle(h) && (h.Bits > 8 || palette);
+    *layout = std::move(l);
+  }
   if (widen) tmp.SetPixelFormat(pf32bit);  // RLE pictures: the others have it already
   dest.SwapContents(tmp);
   if (alpha) *alpha = found;
   return format;
-}
-
-namespace {
-
-int FileBits(TPixelFormat format) {
-  switch (format) {
-    case pf1bit: return 1;
-    case pf4bit: return 4;
-    case pf8bit: return 8;
-    case pf15bit: case pf16bit: return 16;
-    case pf24bit: return 24;
-    default: return 32;  // pf32bit, pfDevice, pfCustom
-  }
-}
-
-// Fills a block with rows of source as a bitmap of `format` and `palette`
-// holds them after BitBlt SRCCOPY. Row i of the block is source row
-// first - i: the file runs bottom-up.
-class TRowFiller {
-public:
-  TRowFiller(const TBitmap& source, TPixelFormat format, const HPALETTE& palette)
-      : Source(source), Format(format), Palette(palette) {
-    const TPixelFormat from = source.PixelFormat();
-    if (from == format && source.Palette() == palette) Kind = kRaw;
-    else if (from == pf32bit && (format == pf24bit || format == pf32bit)) Kind = kDirect;
-    else Kind = kConvert;
-  }
-
-  void Fill(uint8_t* block, int64_t stride, int first, int rows) {
-    const int w = Source.Width();
-    if (Kind == kConvert) {
-      // A band in the target format, converted by the blit's own rules.
-      if (!Band || Band->Height() < rows) {
-        Band = std::make_unique<TBitmap>(w, rows, Format);
-        Band->SetPalette(Palette);
-      }
-      pixels::Transfer(*Band, Rect(0, 0, w, rows), Source, Rect(0, first - rows + 1, w, first + 1),
-                       pixels::TTransferOptions());
-    }
-    for (int i = 0; i < rows; ++i) {
-      uint8_t* dst = block + i * stride;
-      if (Kind == kRaw) {
-        std::memcpy(dst, Source.ScanLine(first - i), size_t(stride));
-      } else if (Kind == kConvert) {
-        std::memcpy(dst, Band->ScanLine(rows - 1 - i), size_t(stride));
-      } else if (Format == pf32bit) {
-        std::memcpy(dst, Source.ScanLine(first - i), size_t(stride));
-      } else {
-        // 32-bit B, G, R, x to 24-bit B, G, R: the colour the blit keeps.
-        const uint8_t* src = Source.ScanLine(first - i);
-        for (int x = 0; x < w; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 3);
-        std::memset(dst + 3 * int64_t(w), 0, size_t(stride - 3 * int64_t(w)));
-      }
-    }
-  }
-
-private:
-  const TBitmap& Source;
-  TPixelFormat Format;
-  HPALETTE Palette;
-  enum { kRaw, kDirect, kConvert } Kind;
-  std::unique_ptr<TBitmap> Band;
-};
-
-}  // namespace
-
-void WriteBmp(TStream& stream, const TBitmap& source) {
-  WriteBmp(stream, source, source.PixelFormat(), source.Palette());
-}
-
-void WriteBmp(TStream& stream, const TBitmap& source, TPixelFormat format, const HPALETTE& palette,
-              TBmpAlpha alpha) {
-  const int bits = FileBits(format);
-  if (bits != 32) alpha = TBmpAlpha::None;
-  const bool v5 = alpha == TBmpAlpha::Mask;
-  const int64_t headerSize = v5 ? 124 : 40;
-  const int64_t w = source.Width(), h = source.Height();
-  const int64_t stride = RowBytes(w, bits);
-
-  std::vector<TPaletteEntry> table;
-  if (bits <= 8) {
-    HPALETTE pal = palette;
-    if (PaletteEntryCount(pal) == 0) pal = DefaultPaletteForBits(bits);
-    table.resize(size_t(std::min(PaletteEntryCount(pal), 1 << bits)));
-    GetPaletteEntries(pal, 0, int(table.size()), table.data());
-  }
-  const int64_t maskBytes = format == pf16bit ? 12 : 0;
-  const int64_t offBits = 14 + headerSize + maskBytes + int64_t(table.size()) * 4;
-  const int64_t imageSize = stride * h;
-
-  std::vector<uint8_t> head(size_t(offBits), 0);
-  uint8_t* p = head.data();
-  p[0] = 'B';
-  p[1] = 'M';
-  Put32(p + 2, uint32_t(offBits + imageSize));
-  Put32(p + 10, uint32_t(offBits));
-  p += 14;
-  Put32(p, uint32_t(headerSize));
-  Put32(p + 4, uint32_t(w));
-  Put32(p + 8, uint32_t(h));
-  Put16(p + 12, 1);
-  Put16(p + 14, uint32_t(bits));
-  Put32(p + 16, format == pf16bit || v5 ? BI_BITFIELDS : BI_RGB);
-  Put32(p + 20, uint32_t(imageSize));
-  Put32(p + 32, uint32_t(table.size()));
-  if (v5) {
-    Put32(p + 40, 0x00FF0000);
-    Put32(p + 44, 0x0000FF00);
-    Put32(p + 48, 0x000000FF);
-    Put32(p + 52, 0xFF000000);
-    Put32(p + 56, 0x73524742);  // 'sRGB'
-    Put32(p + 108, 4);          // rendering intent: pictures
-  }
-  p += headerSize;
-  if (format == pf16bit) {
-    Put32(p, 0xF800);
-    Put32(p + 4, 0x07E0);
-    Put32(p + 8, 0x001F);
-    p += 12;
-  }
-  for (const TPaletteEntry& e : table) {
-    p[0] = e.peBlue;
-    p[1] = e.peGreen;
-    p[2] = e.peRed;
-    p += 4;
-  }
-  stream.WriteBuffer(head.data(), int64_t(head.size()));
-
-  if (stride == 0 || h == 0) return;
-  // Bottom-up rows, written in blocks.
-  TRowFiller filler(source, format, palette);
-  const int64_t rowsPerBlock = std::max<int64_t>(1, (int64_t(1) << 20) / stride);
-  std::vector<uint8_t> block(size_t(std::min(rowsPerBlock, h) * stride));
-  for (int64_t r0 = 0; r0 < h; r0 += rowsPerBlock) {
-    const int64_t rows = std::min(rowsPerBlock, h - r0);
-    filler.Fill(block.data(), stride, int(h - 1 - r0), int(rows));
-    for (int64_t i = 0; i < rows; ++i) {
-      uint8_t* dst = block.data() + i * stride;
-      if (bits == 32) {
-        for (int64_t x = 0; x < w; ++x)
-          dst[4 * x + 3] = alpha == TBmpAlpha::None ? 0 : uint8_t(255 - dst[4 * x + 3]);
-      } else if (format == pf15bit) {
-        for (int64_t x = 0; x < w; ++x) dst[2 * x + 1] &= 0x7F;
-      }
-    }
-    stream.WriteBuffer(block.data(), rows * stride);
-  }
 }
 
 }  // namespace plat

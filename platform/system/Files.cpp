@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/system/Exceptions.h"
+#include "platform/system/Stream.h"
+
 namespace plat {
 
 bool FileExists(const std::string& path) {
@@ -54,7 +57,7 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext) {
   return path.substr(0, ExtStart(path)) + ext;
 }
 
-TFileStamp FileStampOf(const std::string& path) {
+TFileStamp FileStampOf(const std::string& path, bool fingerprint) {
   TFileStamp stamp;
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return stamp;
@@ -64,6 +67,10 @@ TFileStamp FileStampOf(const std::string& path) {
   stamp.Size = st.st_size;
   stamp.Modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   stamp.Link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  if (fingerprint) try {
+      stamp.Fingerprint = TFileStream(path, fmOpenRead).Fingerprint();
+    } catch (const Exception&) {  // no bytes to print: the size and time alone tell
+    }
   return stamp;
 }
 

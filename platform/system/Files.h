@@ -25,8 +25,11 @@ struct TFileStamp {
   bool Link = false;  // the path itself is a symbolic link
   uint64_t Device = 0, Inode = 0;
   int64_t Size = 0, Modified = 0;  // bytes; nanoseconds since 1970
+  // Of the bytes (TFingerprint), for a rewrite that kept size and time; 0 when not taken.
+  uint64_t Fingerprint = 0;
   bool operator==(const TFileStamp&) const = default;
 };
-TFileStamp FileStampOf(const std::string& path);
+// With fingerprint the file is read whole (a file that cannot be read has none).
+TFileStamp FileStampOf(const std::string& path, bool fingerprint = false);
 
 }  // namespace plat

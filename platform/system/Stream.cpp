@@ -1,35 +1,28 @@
 #include "platform/system/Stream.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string_view>
 #include <vector>
 
 #include "platform/system/Exceptions.h"
-#include "platform/system/Files.h"
+#include "platform/system/FileCalls.h"
 
 namespace plat {
 
+using calls::FileError;
+using calls::FileRefused;
+using calls::NotAFile;
+using calls::ReadAt;
+using calls::WriteAt;
+
 namespace {
-
-std::string Reason(int err) { return std::strerror(err); }
-
-template <class E>
-[[noreturn]] void FileError(const char* verb, const std::string& path, int err) {
-  throw E(std::string("Cannot ") + verb + " file \"" + path + "\". " + Reason(err));
-}
 
 // Base + offset for the three origins; a negative or overflowing result raises.
 int64_t SeekTarget(int64_t base, int64_t offset) {
@@ -188,10 +181,26 @@ void TCountingStream::SetSize(int64_t size) {
 
 // ---- TFileStream ----
 
-namespace {
+namespace calls {
 
-// Why an open file is no document: strerror's words for a folder, the kind
-// for the rest (a pipe would block, a device never ends).
+template <class E>
+void FileError(const char* verb, const std::string& path, int err) {
+  throw E(std::string("Cannot ") + verb + " file \"" + path + "\". " + std::strerror(err));
+}
+template void FileError<EReadError>(const char*, const std::string&, int);
+template void FileError<EWriteError>(const char*, const std::string&, int);
+template void FileError<EFCreateError>(const char*, const std::string&, int);
+template void FileError<EFOpenError>(const char*, const std::string&, int);
+
+template <class E>
+void FileRefused(const char* verb, const std::string& path, const char* why) {
+  throw E(std::string("Cannot ") + verb + " file \"" + path + "\". " + why);
+}
+template void FileRefused<EFCreateError>(const char*, const std::string&, const char*);
+template void FileRefused<EFOpenError>(const char*, const std::string&, const char*);
+
+// strerror's words for a folder, the kind for the rest (a pipe would block,
+// a device never ends).
 const char* NotAFile(mode_t mode) {
   if (S_ISREG(mode)) return nullptr;
   if (S_ISDIR(mode)) return "Is a directory";
@@ -200,12 +209,6 @@ const char* NotAFile(mode_t mode) {
   return "Is a device, not a file";
 }
 
-template <class E>
-[[noreturn]] void FileRefused(const char* verb, const std::string& path, const char* why) {
-  throw E(std::string("Cannot ") + verb + " file \"" + path + "\". " + why);
-}
-
-// Whole transfers at an offset; a short count only at the end of the file.
 int64_t ReadAt(int fd, uint8_t* p, int64_t count, int64_t at, const std::string& path) {
   int64_t done = 0;
   while (done < count) {
@@ -229,7 +232,7 @@ void WriteAt(int fd, const uint8_t* p, int64_t count, int64_t at, const std::str
   }
 }
 
-}  // namespace
+}  // namespace calls
 
 TFileStream::TFileStream(const std::string& path, TFileMode mode) : Path(path), ReadOnly(mode == fmOpenRead) {
   // Not blocking: a pipe with no writer would hold the open forever.
@@ -275,6 +278,28 @@ void TFileStream::Fill() {
   BufStart = Pos;
   BufLen = 0;
   BufLen = ReadAt(Fd, Buf.get(), BufCap, Pos, Path);
+  Printed(Buf.get(), Pos, BufLen);
+}
+
+void TFileStream::Printed(const uint8_t* p, int64_t at, int64_t count) {
+  if (at > PrintedTo || at + count <= PrintedTo) return;
+  Print.Add(p + (PrintedTo - at), size_t(at + count - PrintedTo));
+  PrintedTo = at + count;
+}
+
+uint64_t TFileStream::Fingerprint() {
+  Flush();
+  struct stat st;
+  if (::fstat(Fd, &st) != 0) FileError<EReadError>("read", Path, errno);
+  if (PrintedTo < st.st_size) {
+    std::vector<uint8_t> block(size_t(std::min<int64_t>(st.st_size - PrintedTo, BlockSize)));
+    while (PrintedTo < st.st_size) {
+      const int64_t n = ReadAt(Fd, block.data(), std::min<int64_t>(st.st_size - PrintedTo, BlockSize), PrintedTo, Path);
+      if (n == 0) break;
+      Printed(block.data(), PrintedTo, n);
+    }
+  }
+  return Print.Value();
 }
 
 void TFileStream::Flush() {
@@ -299,6 +324,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
       done += n;
     } else if (count - done >= BlockSize) {  // large reads go straight to the caller
       int64_t n = ReadAt(Fd, p + done, count - done, Pos, Path);
+      Printed(p + done, Pos, n);
       Pos += n;
       done += n;
       break;
@@ -313,6 +339,10 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
   if (ReadOnly) FileError<EWriteError>("write", Path, EBADF);
+  if (PrintedTo > Pos) {  // the bytes printed change
+    Print = TFingerprint();
+    PrintedTo = 0;
+  }
   int64_t end;
   if (__builtin_add_overflow(Pos, count, &end)) throw EWriteError("Stream write error");
   if (!Dirty) BufLen = 0;  // what was read there is about to change
@@ -354,210 +384,12 @@ void TFileStream::SetSize(int64_t size) {
     r = ::ftruncate(Fd, off_t(size));
   } while (r < 0 && errno == EINTR);
   if (r < 0) FileError<EWriteError>("write", Path, errno);
+  if (PrintedTo > size) {
+    Print = TFingerprint();
+    PrintedTo = 0;
+  }
   FileSize = size;
   Pos = std::min(Pos, size);
-}
-
-// ---- TSafeFileWriter ----
-
-namespace {
-
-// The folder of a file, so that a rename in it can be made durable.
-void SyncFolderOf(const std::string& file) {
-  std::string dir = ExtractFilePath(file);
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // best effort: the rename is done either way
-  ::close(fd);
-}
-
-void SyncOrRaise(int fd, const std::string& name) {
-  if (::fsync(fd) != 0) FileError<EWriteError>("write", name, errno);
-}
-
-struct TClosing {
-  int Fd;
-  ~TClosing() { ::close(Fd); }
-};
-
-// What a save keeps beside its target while it runs, hidden:
-// ".<name>.tmp<pid>-<n>" the new bytes, ".<name>.old<pid>-<n>" the old ones
-// while they are overwritten in place.
-constexpr const char* kNewBytes = ".tmp";
-constexpr const char* kOldBytes = ".old";
-
-// A new such file, never more open than mode; errors name shown.
-int CreateBeside(const std::string& target, const char* kind, mode_t mode, std::string& name,
-                 const std::string& shown) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0;; ++attempt) {
-    name = ExtractFilePath(target) + "." + ExtractFileName(target) + kind + std::to_string(::getpid()) + "-" +
-           std::to_string(counter.fetch_add(1));
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST || attempt > 100) FileError<EFCreateError>("create", shown, errno);
-  }
-}
-
-// Such files of saves of target whose process is gone: a save killed part way.
-std::vector<std::string> LeftBeside(const std::string& target) {
-  std::vector<std::string> found;
-  const std::string dir = ExtractFilePath(target), prefix = "." + ExtractFileName(target);
-  DIR* folder = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!folder) return found;
-  while (const dirent* e = ::readdir(folder)) {
-    std::string_view rest = e->d_name;
-    if (!rest.starts_with(prefix)) continue;
-    rest.remove_prefix(prefix.size());
-    if (!rest.starts_with(kNewBytes) && !rest.starts_with(kOldBytes)) continue;
-    rest.remove_prefix(4);
-    const size_t dash = rest.find('-');
-    const auto digits = [](std::string_view s) {
-      return !s.empty() && s.size() < 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (dash == std::string_view::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) continue;
-    const pid_t pid = pid_t(std::stol(std::string(rest.substr(0, dash))));
-    // A save that still runs, here or in another process, keeps its files.
-    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM) continue;
-    found.push_back(dir + e->d_name);
-  }
-  ::closedir(folder);
-  return found;
-}
-
-// The extended attributes of the user's namespace, as the file has them;
-// false when one of them cannot be given to the new file.
-bool CopyUserAttributes(const std::string& from, int to) {
-  ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
-  if (size <= 0) return size == 0 || errno == ENOTSUP;
-  std::vector<char> names(static_cast<size_t>(size));
-  size = ::listxattr(from.c_str(), names.data(), names.size());
-  if (size < 0) return false;
-  std::vector<char> value;
-  for (const char* n = names.data(); n < names.data() + size; n += std::strlen(n) + 1) {
-    if (std::strncmp(n, "user.", 5) != 0) continue;
-    const ssize_t length = ::getxattr(from.c_str(), n, nullptr, 0);
-    if (length < 0) return false;
-    value.resize(size_t(length));
-    if (::getxattr(from.c_str(), n, value.data(), value.size()) != length ||
-        ::fsetxattr(to, n, value.data(), value.size(), 0) != 0)
-      return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-TSafeFileWriter::TSafeFileWriter(const std::string& path) : Target(path) {
-  struct stat st;
-  bool exists = ::stat(path.c_str(), &st) == 0;
-  // A rename over a device or pipe would replace it with a file.
-  if (const char* why = exists ? NotAFile(st.st_mode) : nullptr) FileRefused<EFCreateError>("create", path, why);
-  // A protected file stays protected, as if it were opened for writing.
-  if (exists && ::access(path.c_str(), W_OK) != 0) FileError<EFCreateError>("create", path, errno);
-  if (char* real = exists ? ::realpath(path.c_str(), nullptr) : nullptr) {  // write through a link
-    Target = real;
-    std::free(real);
-  }
-  // Never more open than the file it replaces, not even for a moment.
-  const int fd = CreateBeside(Target, kNewBytes, exists ? 0600 : 0666, Temp, path);
-  if (exists) {
-    // The owner first: giving a file away clears its set-id bits. A file
-    // whose owner or attributes the new one cannot get, or with other
-    // names, is written in place so that it keeps them.
-    InPlace = ::fchown(fd, st.st_uid, st.st_gid) != 0 || st.st_nlink > 1 || !CopyUserAttributes(Target, fd);
-    ::fchmod(fd, st.st_mode & 07777);
-  }
-  File.reset(new TFileStream(path, fd));  // errors name the file the user chose
-}
-
-TSafeFileWriter::~TSafeFileWriter() {
-  if (!Done) {
-    File.reset();
-    ::unlink(Temp.c_str());
-  }
-}
-
-TStream& TSafeFileWriter::Stream() {
-  if (Done) throw EWriteError("Stream write error");
-  return *File;
-}
-
-void TSafeFileWriter::Commit() {
-  if (Done) return;
-  const std::string name = File->FileName();
-  File->Flush();
-  SyncOrRaise(File->Fd, name);
-  if (InPlace) {
-    CopyInPlace(name);
-    Done = true;
-    File.reset();
-    ::unlink(Temp.c_str());
-  } else {
-    int fd = File->Fd;
-    File->Fd = -1;
-    if (::close(fd) != 0) FileError<EWriteError>("write", name, errno);  // NFS reports late errors here
-    if (::rename(Temp.c_str(), Target.c_str()) != 0) FileError<EFCreateError>("create", name, errno);
-    Done = true;
-    File.reset();
-  }
-  SyncFolderOf(Target);
-  // The file now holds the whole new picture: what killed saves left is of no use.
-  for (const std::string& left : LeftBeside(Target)) ::unlink(left.c_str());
-}
-
-void TSafeFileWriter::CopyBlocks(int from, int to, int64_t size, const std::string& fromName,
-                                 const std::string& toName, bool overTarget) {
-  std::vector<uint8_t> block(size_t(std::min(size, TFileStream::BlockSize)));
-  for (int64_t at = 0; at < size;) {
-    const int64_t n = ReadAt(from, block.data(), std::min(size - at, TFileStream::BlockSize), at, fromName);
-    if (n <= 0) FileError<EReadError>("read", fromName, EIO);
-    if (overTarget && OnInPlaceBlock) OnInPlaceBlock(at);
-    WriteAt(to, block.data(), n, at, toName);
-    at += n;
-  }
-  if (::ftruncate(to, off_t(size)) != 0) FileError<EWriteError>("write", toName, errno);
-  SyncOrRaise(to, toName);
-}
-
-// The temporary holds the whole new file, on disk; the target gets its bytes
-// over the old ones. The old bytes go first to a synced copy beside it, so
-// that neither a failed write nor a crash part way loses them; the copy goes
-// once the new bytes are on disk.
-void TSafeFileWriter::CopyInPlace(const std::string& name) {
-  const int fd = ::open(Target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) FileError<EFCreateError>("create", name, errno);
-  const TClosing closing{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0) FileError<EFCreateError>("create", name, errno);
-  std::string kept;
-  const int old = CreateBeside(Target, kOldBytes, 0600, kept, name);
-  const TClosing closingOld{old};
-  try {
-    CopyBlocks(fd, old, st.st_size, name, kept, false);
-  } catch (const Exception&) {
-    ::unlink(kept.c_str());
-    throw;
-  }
-  SyncFolderOf(Target);
-  const int64_t size = File->FileSize;
-  try {
-    // The room first: a full disk then refuses before a byte has changed.
-    if (size > st.st_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, size - st.st_size) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS)
-      FileError<EWriteError>("write", name, errno);
-    CopyBlocks(File->Fd, fd, size, name, name, true);
-  } catch (const Exception& e) {
-    try {
-      CopyBlocks(old, fd, st.st_size, kept, name, true);
-    } catch (const Exception&) {  // the old bytes are only in their copy now, the new ones in the temporary
-      Done = true;
-      throw EWriteError(e.Message + ". The new file is kept as \"" + Temp + "\", the old one as \"" + kept + "\"");
-    }
-    ::unlink(kept.c_str());
-    throw;
-  }
-  ::unlink(kept.c_str());
 }
 
 }  // namespace plat

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/Fingerprint.h"
+
 namespace plat {
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -99,6 +101,9 @@ public:
   // know its bytes arrived calls this before the stream goes.
   void Flush();
   const std::string& FileName() const { return Path; }
+  // Of the file's whole bytes as they are now. What was read from the start
+  // on counts at once, without a second reading.
+  uint64_t Fingerprint();
 
   static constexpr int64_t BlockSize = 1 << 20;
 
@@ -107,6 +112,7 @@ private:
   TFileStream(const std::string& name, int fd) : Path(name), Fd(fd) {}  // adopts an open, empty file
   void Fill();
   void MakeBuffer();
+  void Printed(const uint8_t* p, int64_t at, int64_t count);  // bytes just read from the file
   std::string Path;
   int Fd = -1;
   bool ReadOnly = false;
@@ -117,6 +123,9 @@ private:
   std::unique_ptr<uint8_t[]> Buf;
   int64_t BufCap = 0, BufStart = 0, BufLen = 0;
   bool Dirty = false;
+  // The fingerprint of the file's bytes before PrintedTo.
+  TFingerprint Print;
+  int64_t PrintedTo = 0;
 };
 
 // Writes a file through a temporary beside it, renamed over the target only
@@ -125,10 +134,12 @@ private:
 // attributes of the user's namespace; a symbolic link is followed. A target
 // with other hard links, or whose owner or attributes a new file cannot be
 // given, keeps them: the completed, synced temporary is copied over it in
-// place, after its old bytes went to a synced copy beside it, which goes once
-// the new bytes are on disk (a copy that fails puts the old bytes back). The
-// hidden files beside it, ".<name>.tmp<pid>-<n>" and ".<name>.old<pid>-<n>",
-// that a save killed part way left are removed by the next save of the file.
+// place, after its old bytes went whole to a synced copy beside it, which
+// goes once the new bytes are on disk (a copy that fails puts the old bytes
+// and the file's time back). The hidden files beside it,
+// ".<name>.tmp<pid>-<n>" and ".<name>.old<pid>-<n>", that a save killed part
+// way left are removed by the next save of the file; FindKilledSave
+// (KilledSaves.h) tells whether the file is whole.
 class TSafeFileWriter {
 public:
   explicit TSafeFileWriter(const std::string& path);  // EFCreateError
@@ -136,20 +147,42 @@ public:
   TSafeFileWriter(const TSafeFileWriter&) = delete;
   TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
   TStream& Stream();                                  // EWriteError after Commit
-  void Commit();                                      // EWriteError / EFCreateError
-  // For tests: called with the offset of each block about to be written over
-  // the target in place; what it raises fails that write.
-  std::function<void(int64_t)> OnInPlaceBlock;
+  // EWriteError / EFCreateError, naming the file the writer was given. A
+  // failed sync of the folder after the rename fails the save too.
+  void Commit();
+
+  // For tests, the points a fault or a kill is planted at: a block of the old
+  // bytes copied beside the file, a block written over the file in place (the
+  // new bytes, or the old ones put back), the sync of the folder.
+  enum TStep { stOldBlock, stInPlaceBlock, stFolderSync };
+  // Called before each step, with the block's offset; a nonzero errno it
+  // returns fails the step as the system would.
+  std::function<int(TStep, int64_t)> OnStep;
 
 private:
   void CopyInPlace(const std::string& name);
-  // from's first size bytes become the whole of to, synced.
-  void CopyBlocks(int from, int to, int64_t size, const std::string& fromName, const std::string& toName,
-                  bool overTarget);
-  std::string Target, Temp;
+  // from's first size bytes become the whole of to, synced; errors name shown.
+  void CopyBlocks(int from, int to, int64_t size, TStep step, const std::string& shown);
+  void SyncFolder(const std::string& shown);
+  std::string Target, Temp, Kept;  // Kept: the old bytes' name while the file is written in place
   std::unique_ptr<TFileStream> File;
   bool Done = false;
   bool InPlace = false;
+};
+
+// While one lives, a TSafeFileWriter of path on this thread puts the new
+// file in the place of a symbolic link there, instead of writing the file the
+// link leads to. The link goes only when the new file is written.
+class TLinkReplacement {
+public:
+  explicit TLinkReplacement(std::string path);
+  ~TLinkReplacement();
+  TLinkReplacement(const TLinkReplacement&) = delete;
+  TLinkReplacement& operator=(const TLinkReplacement&) = delete;
+  static bool Replacing(const std::string& path);
+
+private:
+  std::string Path;
 };
 
 }  // namespace plat

@@ -393,13 +393,14 @@ TEST_F(FileStreams, SafeWriterInPlaceKeepsTheOldBytesBesideUntilTheNewAreSynced)
   {
     TSafeFileWriter w(files.A.string());
     w.Stream().WriteBuffer(fresh.data(), int64_t(fresh.size()));
-    w.OnInPlaceBlock = [&](int64_t at) {
-      if (at != 4 * kBlock) return;
+    w.OnStep = [&](TSafeFileWriter::TStep step, int64_t at) {
+      if (step != TSafeFileWriter::stInPlaceBlock || at != 4 * kBlock) return 0;
       seen = Hidden(Dir);
       for (const std::string& name : seen) {
         if (name.find(".old") == std::string::npos) continue;
         EXPECT_TRUE(ReadAll(Dir / name) == old);
       }
+      return 0;
     };
     w.Commit();
   }
@@ -421,8 +422,9 @@ TEST_F(FileStreams, SafeWriterSurvivesAKillAndRepeatedWriteErrors) {
     if (child == 0) {
       TSafeFileWriter w(files.A.string());
       w.Stream().WriteBuffer(fresh.data(), int64_t(fresh.size()));
-      w.OnInPlaceBlock = [](int64_t at) {
-        if (at == 2 * kBlock) ::raise(SIGKILL);
+      w.OnStep = [](TSafeFileWriter::TStep step, int64_t at) {
+        if (step == TSafeFileWriter::stInPlaceBlock && at == 2 * kBlock) ::raise(SIGKILL);
+        return 0;
       };
       w.Commit();
       ::_exit(0);
@@ -472,11 +474,10 @@ TEST_F(FileStreams, SafeWriterSurvivesAKillAndRepeatedWriteErrors) {
     try {
       TSafeFileWriter w(files.A.string());
       w.Stream().WriteBuffer(fresh.data(), int64_t(fresh.size()));
-      w.OnInPlaceBlock = [&](int64_t at) {
-        if ((at == 2 * kBlock || failed > 0) && failed < errors) {
-          ++failed;
-          throw EWriteError("Cannot write file \"" + files.A.string() + "\". Input/output error");
-        }
+      w.OnStep = [&](TSafeFileWriter::TStep step, int64_t at) {
+        if (step != TSafeFileWriter::stInPlaceBlock || !((at == 2 * kBlock || failed > 0) && failed < errors)) return 0;
+        ++failed;
+        return EIO;
       };
       w.Commit();
     } catch (const EWriteError& e) {

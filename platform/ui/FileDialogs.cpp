@@ -16,6 +16,7 @@
 #include "platform/system/Files.h"
 #include "platform/system/Services.h"
 #include "platform/ui/BitmapBridge.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/Modal.h"
 
 namespace plat {
@@ -129,6 +130,7 @@ bool RunQtDialog(TOpenDialog& d) {
   if (auto* files = dlg.findChild<QFileSystemModel*>())
     QObject::connect(files, &QFileSystemModel::directoryLoaded, &dlg, [&dlg] { FitColumnsAndFilters(dlg); });
   dlg.setWindowTitle(QString::fromStdString(d.Title));
+  SetHelpContext(&dlg, d.HelpContext);
   QStringList filters, shown;  // shown: what the dialog reports, the description alone
   for (const auto& [desc, pats] : TOpenDialog::FilterPairs(d.Filter)) {
     filters << QtFilter(desc, pats);

@@ -32,6 +32,7 @@ public:
   std::string FileName;    // the first chosen file after Execute
   std::vector<std::string> Files;
   int Options = 0;
+  int HelpContext = 0;  // the topic F1 opens while the dialog shows
   // Runs when the user confirms; clearing canClose keeps the dialog open.
   std::function<void(TOpenDialog& sender, bool& canClose)> OnCanClose;
 

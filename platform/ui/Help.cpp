@@ -161,8 +161,9 @@ void CloseHelpWindow() { delete TheWindow().data(); }
 void SetHelpContext(QObject* o, int context) { o->setProperty(HelpContextProperty, context); }
 
 int HelpContextOf(const QObject* o) {
-  // Controls inherit their window's context; commands carry their own only.
-  for (; o; o = o->isWidgetType() && !static_cast<const QWidget*>(o)->isWindow() ? o->parent() : nullptr) {
+  // Controls inherit their window's context, and a window without one its
+  // owner's (Qt's colour dialog, a message box); commands carry their own only.
+  for (; o; o = o->isWidgetType() ? o->parent() : nullptr) {
     int context = o->property(HelpContextProperty).toInt();
     if (context != 0) return context;
   }

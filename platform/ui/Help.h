@@ -46,8 +46,8 @@ bool ShowHelp(const std::string& helpFile, unsigned command, uintptr_t data);
 THelpWindow* HelpWindow();
 void CloseHelpWindow();
 
-// The help context of a control: its own, else its nearest parent's in its
-// window; 0 for none. Commands (actions) carry one of their own, or none.
+// The help context of a control: its own, else its nearest parent's, past
+// its window to the window's owner; 0 for none. Commands (actions) carry one of their own, or none.
 void SetHelpContext(QObject* o, int context);
 int HelpContextOf(const QObject* o);
 

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 #include "platform/ui/QtServices.h"
 #include "platform/ui/Modal.h"
@@ -9,6 +10,13 @@ namespace plat {
 
 TMsgResult TQtMessageService::Show(TMsgKind kind, const std::string& caption, const std::string& text,
                                    TMsgButtons buttons) {
+  // Asked for by work on another thread (a save): the box shows on the UI thread.
+  if (QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread()) {
+    TMsgResult result{};
+    QMetaObject::invokeMethod(
+        app, [&] { result = Show(kind, caption, text, buttons); }, Qt::BlockingQueuedConnection);
+    return result;
+  }
   static const QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information,
                                             QMessageBox::Question, QMessageBox::NoIcon};
   struct TSet {

@@ -1,13 +1,3 @@
-#pragma once
-// gifmake, a Python module for the tests that writes GIF files block by block:
-// the files no program makes, with every field (disposal, background index,
-// aspect, user input, tables, extensions) as given.
-#include <fstream>
-#include <string>
-
-namespace fixtures {
-
-inline const char* kGifMake = R"PY(
 # Writes GIF files block by block, for files no program makes: every field
 # (disposal, background index, aspect, user input, tables, extensions) as given.
 import struct
@@ -78,9 +68,3 @@ def box(w, h, fill, x0=0, y0=0, x1=-1, y1=-1, inside=None):
         for y in range(y0, y1 + 1):
             for x in range(x0, x1 + 1): px[y * w + x] = inside
     return px
-)PY";
-
-// Writes the module into dir, for scripts run from there to import.
-inline void WriteGifMake(const std::string& dir) { std::ofstream(dir + "/gifmake.py") << kGifMake; }
-
-}  // namespace fixtures

@@ -1,17 +1,8 @@
-#pragma once
-// Headless Chromium as a GIF reader for the tests: the Python module
-// chromium_gif, whose decode(paths) gives each file's frames composited as the
-// browser shows them (ImageDecoder on a file: page, driven over the DevTools
-// pipe, so no port is opened), their durations in cs and the loop count.
-#include <fstream>
-#include <string>
-
-namespace fixtures {
-
-inline const char* kChromiumReader = R"PY(
 # Reads GIF files through headless Chromium's ImageDecoder: every frame
-# composited as the browser shows it, its duration and the loop count.
-import base64, json, os, shutil, subprocess, sys, tempfile, threading, time
+# composited as the browser shows it, its duration and the loop count. Driven
+# over the DevTools pipe, so no port is opened.
+# Usage: chromium_gif.py <file.gif>... prints what it reads of each.
+import base64, json, os, select, shutil, subprocess, sys, tempfile, time
 
 DECODE = r"""
 (async (files) => {
@@ -49,6 +40,27 @@ DECODE = r"""
 })
 """
 
+class Messages:
+    """The browser's answers on fd, each JSON ended by a NUL byte. Every wait is
+    bounded (a browser that stops answering fails the caller) and the reading
+    is done here, by the caller's thread: a read that timed out leaves nothing
+    behind that would take the bytes of the next answer."""
+    def __init__(self, fd, timeout):
+        self.fd, self.timeout, self.buf = fd, timeout, b''
+
+    def read(self):
+        deadline = time.monotonic() + self.timeout
+        while b'\0' not in self.buf:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.fd], [], [], left)[0]:
+                raise RuntimeError('Chromium did not answer within %g s' % self.timeout)
+            chunk = os.read(self.fd, 1 << 16)
+            if not chunk: raise RuntimeError('Chromium closed its pipe')
+            self.buf += chunk
+        i = self.buf.index(b'\0')
+        message, self.buf = self.buf[:i], self.buf[i + 1:]
+        return json.loads(message)
+
 class Pipe:
     def __init__(self, timeout):
         self.dir = tempfile.mkdtemp(prefix='chromium_gif_')
@@ -67,23 +79,11 @@ class Pipe:
         self.proc = subprocess.Popen(args, pass_fds=(3, 4), preexec_fn=child, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(cmd_r); os.close(res_w)
-        self.out, self.inp = os.fdopen(cmd_w, 'wb'), os.fdopen(res_r, 'rb')
-        self.timeout, self.next, self.buf = timeout, 0, b''
+        self.out = os.fdopen(cmd_w, 'wb')
+        self.messages, self.next = Messages(res_r, timeout), 0
 
     def read_message(self):
-        # Every wait is bounded: a browser that stops answering fails the caller.
-        result = []
-        def reader():
-            while b'\0' not in self.buf:
-                chunk = os.read(self.inp.fileno(), 1 << 16)
-                if not chunk: return
-                self.buf += chunk
-            i = self.buf.index(b'\0')
-            result.append(self.buf[:i]); self.buf = self.buf[i + 1:]
-        t = threading.Thread(target=reader, daemon=True)
-        t.start(); t.join(self.timeout)
-        if not result: raise RuntimeError('Chromium did not answer within %d s' % self.timeout)
-        return json.loads(result[0])
+        return self.messages.read()
 
     def call(self, method, params=None, session=None):
         self.next += 1
@@ -104,6 +104,7 @@ class Pipe:
             self.proc.wait(10)
         except subprocess.TimeoutExpired:
             self.proc.kill(); self.proc.wait(10)
+        self.out.close(); os.close(self.messages.fd)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 def decode(paths, timeout=60):
@@ -141,9 +142,3 @@ def decode(paths, timeout=60):
 if __name__ == '__main__':
     for p, d in decode(sys.argv[1:]).items():
         print(p, 'unreadable' if d is None else '%d frames, delays %s, repetition %s' % (len(d[0]), d[1], d[2]))
-)PY";
-
-// Writes the module into dir, for scripts run from there to import.
-inline void WriteChromiumReader(const std::string& dir) { std::ofstream(dir + "/chromium_gif.py") << kChromiumReader; }
-
-}  // namespace fixtures
