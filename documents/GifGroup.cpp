@@ -395,13 +395,12 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
 }
 
 void TGifImageGroup::SaveToFile(const std::string& path) {
-  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
-  plat::TMemoryStream kept;
-  if (WriteKeptGroup(*this, kept)) {
-    kept.SaveToFile(path);
-  } else {
-    const std::unique_ptr<TGIFImage> picture = BuildGifImage(*this);
-    picture->SaveToFile(path);
-  }
+  WriteDocumentFile(FileStamp, FileName, path, [&](plat::TStream& out) {
+    plat::TMemoryStream kept;
+    if (WriteKeptGroup(*this, kept))
+      kept.SaveToStream(out);
+    else
+      BuildGifImage(*this)->SaveToStream(out);
+  });
   TImageGroup::SaveToFile(path);
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-int Centiseconds(uint32_t ms) { return int(std::min<uint32_t>(ms / 10, 0xFFFF)); }
-
 const TWorkGifFrame* GifFrame(const TGifImageGroup& group, int i) {
   return dynamic_cast<const TWorkGifFrame*>(group.GetFrame(i));
 }
@@ -493,7 +491,7 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     const TWorkGifFrame& f = *GifFrame(group, i);
     TGIFKeptChange& c = changes[size_t(i)];
     c.Disposal = disposals[size_t(i)];
-    if (f.Delay != f.Read->Delay) c.Delay = Centiseconds(f.Delay);
+    if (f.Delay != f.Read->Delay) c.Delay = DelayCentiseconds(f.Delay);
     if (CommentsFingerprint(f.Comments) != f.Read->Comments) c.Comments = &f.Comments;
     c.Loop = ownLoops[size_t(i)];
     if (i == 0 && (lost || (loopChanged && (group.LoopExtension || group.LoopCount != 0))))
