@@ -18,7 +18,9 @@ namespace {
 constexpr uint32_t kClear = kScreenClear;
 constexpr uint32_t kWiped = kScreenWiped;
 
-bool Cleared(uint32_t c) { return c == kClear || c == kWiped; }
+constexpr uint32_t kUncovered = kScreenUncovered;
+
+bool Cleared(uint32_t c) { return c == kClear || c == kWiped || c == kUncovered; }
 
 // The picture's depth held while frames are coded, worked out by the holder.
 struct THeldDepth {
@@ -54,6 +56,7 @@ struct TPrepared {
   TSelectBitmap Image;
   std::vector<uint32_t> Shows;
   uint32_t WipeColor = kClear;  // what kWiped pixels show in the document, kClear when none
+  uint32_t UncoveredColor = kClear;  // the same for kUncovered
 
   void Prepare(const TSelectBitmap& frame, const TFrameWay& way, int screenWidth, int screenHeight,
                const std::vector<uint32_t>& outside) {
@@ -63,7 +66,7 @@ struct TPrepared {
     // After quantising, the palette colour that took the transparent colour's place.
     if (way.SnapTransparent) Image.SetTransparentColor(Image.NearestColor(Image.GetTransparentColor()));
     Shows = outside;
-    WipeColor = kClear;
+    WipeColor = UncoveredColor = kClear;
     const bool transparent = Image.GetTransparent();
     const uint32_t see = plat::ColorToRGB(Image.GetTransparentColor()) & 0xFFFFFF;
     const plat::TBitmap& b = *Image.Image;
@@ -81,11 +84,12 @@ struct TPrepared {
     if (!gif || !gif->Cleared) return;
     for (const TWorkGifFrame::TCleared& r : *gif->Cleared) {
       const uint32_t color = plat::ColorToRGB(r.Color) & 0xFFFFFF;
-      WipeColor = color;
+      (r.Uncovered ? UncoveredColor : WipeColor) = color;
+      const uint32_t state = r.Uncovered ? kUncovered : kWiped;
       for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, h); ++y) {
         uint32_t* out = &Shows[size_t(y) * size_t(screenWidth)];
         for (int x = std::max(r.Left, 0); x < std::min(r.Right, w); ++x)
-          if (out[x] == color) out[x] = kScreenWiped;
+          if (out[x] == color) out[x] = state;
       }
     }
   }
@@ -164,6 +168,11 @@ public:
     // What an opaque frame's disposal 2 shows in the file written, where the document reads it.
     TGIFColorMap& global = picture.HeaderColorMap();
     FWipe = global.Count() > 0 ? plat::ColorToRGB(picture.BackgroundRGB()) & 0xFFFFFF : 0;
+    // What the screen no frame covers shows behind an opaque first frame.
+    const int background = picture.ScreenHeader.ScreenDescriptor[5];
+    FUncovered = global.Count() == 0 ? kClear
+                 : background < global.Count() ? FWipe
+                                               : plat::ColorToRGB(global.ColorAt(0)) & 0xFFFFFF;
   }
   const std::vector<uint32_t>& Shown() const { return FShown; }
   std::vector<TCodedSize> Sizes;  // by frame
@@ -176,9 +185,12 @@ public:
   void Write(const TFrameWay& way, TPrepared& now, const TPrepared* next) {
     // A wipe the frames before did not give, or that shows another colour
     // in the file written, shows the document's colour.
-    if (now.WipeColor != kClear)
-      for (size_t p = 0; p < now.Shows.size(); ++p)
-        if (now.Shows[p] == kWiped && (FShown[p] != kWiped || now.WipeColor != FWipe)) now.Shows[p] = now.WipeColor;
+    if (now.WipeColor != kClear || now.UncoveredColor != kClear)
+      for (size_t p = 0; p < now.Shows.size(); ++p) {
+        uint32_t& c = now.Shows[p];
+        if (c == kWiped && (FShown[p] != kWiped || now.WipeColor != FWipe)) c = now.WipeColor;
+        if (c == kUncovered && (FShown[p] != kUncovered || now.UncoveredColor != FUncovered)) c = now.UncoveredColor;
+      }
     auto* built = new TGIFSubImage(&FPicture);
     const int index = FPicture.AddFrame(built);
     TGIFSubImage& g = *built;
@@ -210,6 +222,7 @@ public:
     // On the global table without a colour twice, a pixel that stays shows
     // the entry it showed.
     const bool byShownIndex = &table == &FPicture.HeaderColorMap() && !HasTwice(table);
+    const bool uncovered = FFirst + index == 0 && (ShowsThrough || std::find(now.Shows.begin(), now.Shows.end(), kClear) != now.Shows.end());
     std::vector<uint8_t> pixels(size_t(w) * size_t(h)), freedom(pixels.size(), pfKeep);
     const uint32_t see = now.Image.GetTransparent() ? plat::ColorToRGB(now.Image.GetTransparentColor()) & 0xFFFFFF : kClear;
     for (int y = 0; y < h; ++y)
@@ -230,7 +243,6 @@ public:
     // Restoring to background is see-through in every reader only from a frame with a transparent index.
     // A reader that sees no transparent index in the first frame may show
     // nothing see-through in any frame after it.
-    const bool uncovered = FFirst + index == 0 && (ShowsThrough || std::find(now.Shows.begin(), now.Shows.end(), kClear) != now.Shows.end());
     if (uncovered || (disposal == 2 && !WipesOnly(r, next)) ||
         std::find(freedom.begin(), freedom.end(), pfClear) != freedom.end()) {
       const int t = SeeThroughIndex(table, pixels, freedom, see == kClear ? -1 : colors.Find(see));
@@ -319,8 +331,8 @@ private:
   // the previous screen leaves it as it was.
   void Show(TGIFSubImage& g, const TRect& r, int disposal) {
     const int w = r.Right - r.Left + 1, h = r.Bottom - r.Top + 1;
-    if (disposal == 3) return;
     const int t = g.Transparent && g.GraphicControl ? g.GraphicControl->TransparentIndex() : -1;
+    if (disposal == 3) return;
     TGIFColorMap& table = g.ActiveColorMap();
     uint32_t colors[256];
     int16_t indices[256];
@@ -347,7 +359,7 @@ private:
   std::vector<int16_t> FShownIndex;  // the global table's entry that shows it, -1 for another table's
   const int FFirst;
   int FDepth = 0;  // the deepest table of the frames written
-  uint32_t FWipe = 0;
+  uint32_t FWipe = 0, FUncovered = kClear;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // GIF documents: a single-frame file is a TWorkGifImage, an animated one a
 // TGifImageGroup of TWorkGifFrame frames. Reading and writing go through the
 // GIF picture (gif/GIFImage.h); a failed read leaves the document unchanged.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,20 +78,49 @@ public:
 
   uint32_t Delay = 0;  // milliseconds; the file holds hundredths of a second up to 65535
   bool Interlaced = false;
-  plat::TStringList Comments;
   // 0 none, 1 don't remove, 2 fill with background, 3 restore previous;
   // 4 to 7 from a file are kept as they are.
   uint8_t Disposal = 0;
+  plat::TStringList Comments;
   // What the file held for the frame, while the frame is the file's.
   std::unique_ptr<const TGifFrameRead> Read;
-  // Screen rectangles the frame shows in the background colour only because
-  // an opaque frame's disposal 2 wiped them: the save wipes them the same
-  // way where the pixel still shows that colour.
+  // Screen rectangles the frame shows in a colour only because an opaque
+  // frame's disposal 2 wiped them, or no frame has covered them behind an
+  // opaque first frame: the save leaves them so where the pixel still shows
+  // that colour.
   struct TCleared {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;  // right and bottom exclusive
     plat::TColor Color = 0;
+    bool Uncovered = false;  // else wiped
   };
-  std::shared_ptr<const std::vector<TCleared>> Cleared;
+  // One list for the frames that leave the same, counted by its holders: a
+  // pointer a frame, since long animations hold many frames.
+  class TClearedRects {
+  public:
+    TClearedRects() = default;
+    explicit TClearedRects(std::vector<TCleared> rects) : P(new TList{std::move(rects), {1}}) {}
+    TClearedRects(const TClearedRects& o) : P(o.P) {
+      if (P) ++P->Users;
+    }
+    TClearedRects& operator=(const TClearedRects& o) {
+      TClearedRects copy(o);
+      std::swap(P, copy.P);
+      return *this;
+    }
+    ~TClearedRects() {
+      if (P && --P->Users == 0) delete P;
+    }
+    explicit operator bool() const { return P != nullptr; }
+    const std::vector<TCleared>& operator*() const { return P->Rects; }
+
+  private:
+    struct TList {
+      std::vector<TCleared> Rects;
+      std::atomic<int> Users;
+    };
+    TList* P = nullptr;
+  };
+  TClearedRects Cleared;
 
 protected:
   // The state is not a frame: restoring it must not move this frame to

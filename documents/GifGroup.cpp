@@ -153,12 +153,14 @@ struct TScreen {
   plat::TRect All;
 };
 
-// Which screen pixels show the background colour only because an opaque
-// frame's disposal 2 wiped them, which most readers show see-through.
+// Which screen pixels show a colour only because an opaque frame's
+// disposal 2 wiped them or no frame covered them behind an opaque first
+// frame: readers show each their own way.
 class TClearedScreen {
 public:
-  using TRects = std::vector<TWorkGifFrame::TCleared>;
-  TClearedScreen(int w, int h) : W(w), H(h), State(size_t(w) * size_t(h), kNone) {}
+  using TRects = TWorkGifFrame::TClearedRects;
+  TClearedScreen(int w, int h, bool uncovered, plat::TColor color)
+      : W(w), H(h), State(size_t(w) * size_t(h), uncovered ? kUncovered : kNone), Uncovered(color), Any(uncovered) {}
 
   // The frame draws: opaque pixels cover what was cleared.
   void Draw(TGIFSubImage& g, int transparent) {
@@ -172,11 +174,11 @@ public:
     }
   }
   // Where the frame drawn shows a cleared colour; the last frame's list when nothing changed.
-  std::shared_ptr<const TRects> Shown(plat::TColor wipe) {
-    if (!Any) return nullptr;
+  TRects Shown(plat::TColor wipe) {
+    if (!Any) return {};
     if (!Changed) return Last;
     Changed = false;
-    auto rects = std::make_shared<TRects>();
+    std::vector<TWorkGifFrame::TCleared> rects;
     std::vector<size_t> open;  // rects that end on the row above
     for (int y = 0; y < H; ++y) {
       const uint8_t* row = &State[size_t(y) * size_t(W)];
@@ -186,23 +188,27 @@ public:
           ++x;
           continue;
         }
+        const uint8_t kind = row[x];
         int end = x;
-        while (end < W && row[end]) ++end;
+        while (end < W && row[end] == kind) ++end;
         // A run as wide as one of the row above makes that rectangle taller.
+        const bool uncovered = kind == kUncovered;
         size_t k = 0;
-        while (k < open.size() && !((*rects)[open[k]].Left == x && (*rects)[open[k]].Right == end)) ++k;
+        while (k < open.size() && !(rects[open[k]].Left == x && rects[open[k]].Right == end &&
+                                    rects[open[k]].Uncovered == uncovered))
+          ++k;
         if (k < open.size()) {
-          (*rects)[open[k]].Bottom = y + 1, now.push_back(open[k]);
+          rects[open[k]].Bottom = y + 1, now.push_back(open[k]);
         } else {
-          rects->push_back({x, y, end, y + 1, wipe});
-          now.push_back(rects->size() - 1);
+          rects.push_back({x, y, end, y + 1, uncovered ? Uncovered : wipe, uncovered});
+          now.push_back(rects.size() - 1);
         }
         x = end;
       }
       open.swap(now);
     }
-    Any = !rects->empty();
-    Last = Any ? std::shared_ptr<const TRects>(std::move(rects)) : nullptr;
+    Any = !rects.empty();
+    Last = Any ? TRects(std::move(rects)) : TRects();
     return Last;
   }
   // What the frame's disposal leaves.
@@ -230,11 +236,12 @@ public:
   }
 
 private:
-  enum : uint8_t { kNone, kWiped };
+  enum : uint8_t { kNone, kWiped, kUncovered };
   const int W, H;
   std::vector<uint8_t> State, Previous;
+  const plat::TColor Uncovered;
   bool Any = false, PreviousAny = false, Changed = true;
-  std::shared_ptr<const TRects> Last;
+  TRects Last;
 };
 
 bool HasPixels(const TGIFSubImage& g) { return g.BoundValue(3) > 0 && g.BoundValue(4) > 0; }
@@ -411,8 +418,9 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
   SetBitsPerPixel(uint8_t(depth));
   PaletteFromTable(*Palette, 1 << depth, picture->HeaderColorMap());
   const int w = picture->Width(), h = picture->Height();
-  TScreen screen(w, h, key, UncoveredColor(*picture, key), BackgroundOf(*picture));
-  TClearedScreen cleared(w, h);
+  const plat::TColor uncovered = UncoveredColor(*picture, key);
+  TScreen screen(w, h, key, uncovered, BackgroundOf(*picture));
+  TClearedScreen cleared(w, h, uncovered != key, uncovered);
   SetWidth(w);
   SetHeight(h);
 

@@ -190,10 +190,9 @@ TGifKeeper::TGifKeeper(TGIFImage& picture, std::shared_ptr<const std::vector<uin
   FHeaderEnd = picture.ScreenHeader.ReadEnd;
   FTableCount = picture.HeaderColorMap().Count();
   W = picture.Width(), H = picture.Height();
-  // Readers fill what an opaque first frame leaves uncovered each their own way.
-  TGIFSubImage* first = picture.FirstShownFrame();
-  FUnsure = TScreenBits(size_t(W) * size_t(H),
-                        first && !(first->GraphicControl && first->GraphicControl->HasTransparency()));
+  // Readers fill what an opaque first frame leaves uncovered each their own
+  // way: a state of its own that the writer keeps where frame 0 is kept.
+  FUnsure = TScreenBits(size_t(W) * size_t(H), false);
 }
 
 void TGifKeeper::Reach(const TGIFSubImage& g) {

@@ -113,6 +113,9 @@ constexpr uint32_t kScreenUnknown = 0x2000000;  // what a reader shows there is 
 // Wiped by an opaque frame's disposal 2: see-through in most readers, the
 // background colour in others; only that disposal gives it.
 constexpr uint32_t kScreenWiped = 0x3000000;
+// Never covered behind an opaque first frame: each reader fills it its own
+// way; only such a first frame gives it.
+constexpr uint32_t kScreenUncovered = 0x4000000;
 class TImageGroup;
 class TWorkFrame;
 class TSelectBitmap;

@@ -36,7 +36,7 @@ const std::vector<std::string> kProducerAnimations = {"gimp_combine.gif", "gimp_
 // file, edit kind
 const std::set<std::pair<std::string, std::string>> kKnownFaults = {
     {"local256.gif", "pixel"}, {"local256.gif", "delete"}, {"local256.gif", "insert"},
-    {"local256.gif", "interlace"}, {"local256.gif", "disposal"},
+    {"local256.gif", "disposal"},
     // inputs the fuzz target found
     {"found_reload_empty.gif", "delay"},
 };
