@@ -96,6 +96,28 @@ TEST(GifOracle, EveryEditOfOtherProgramsAnimationsKeepsTheUntouchedFrames) {
   EditRows(dir.Path.string(), kProducerAnimations);
 }
 
+// The frames of local256.gif have 256 colours each and lie over parts of one
+// another, so a frame written anew may need more colours than one table
+// holds: it loses the pixels of the colours past what its table holds, not
+// a screen's worth matched to the group's table.
+TEST(GifOracle, AFrameOfMoreColoursThanATableLosesOnlyThosePastIt) {
+  struct TRow {
+    TEditKind Kind;
+    int64_t AtMost;  // pixels of colours no table of the frame can hold
+  };
+  const TRow rows[] = {{TEditKind::Pixel, 2}, {TEditKind::Delete, 64}, {TEditKind::Insert, 64},
+                       {TEditKind::Interlace, 1}, {TEditKind::Disposal, 1}};
+  TempDir dir;
+  for (const TRow& row : rows) {
+    const giforacle::TOutcome out = giforacle::RunEdit(kSeeds + "/local256.gif", dir.File("saved.gif"), row.Kind, 0);
+    const size_t at = out.Fault.find(" px differ");
+    int64_t lost = 0;
+    if (at != std::string::npos) lost = std::stoll(out.Fault.substr(out.Fault.rfind(' ', at - 1) + 1));
+    else EXPECT_EQ(out.Fault, "") << giforacle::Name(row.Kind);
+    EXPECT_LE(lost, row.AtMost) << out.Edit.Describe() << ": " << out.Fault;
+  }
+}
+
 // Seeds of which the document reads fewer frames than Pillow with no word to the user.
 const std::set<std::string> kKnownSilentLosses = {};
 
