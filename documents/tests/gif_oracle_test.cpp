@@ -37,8 +37,6 @@ const std::vector<std::string> kProducerAnimations = {"gimp_combine.gif", "gimp_
 const std::set<std::pair<std::string, std::string>> kKnownFaults = {
     {"local256.gif", "pixel"}, {"local256.gif", "delete"}, {"local256.gif", "insert"},
     {"local256.gif", "interlace"}, {"local256.gif", "disposal"},
-    // inputs the fuzz target found
-    {"found_reload_empty.gif", "delay"},
 };
 
 // Every edit of every file in the folder, each row (file, edit) checked and
