@@ -144,7 +144,7 @@ void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, co
   ReadFrameComments(first, Comments);
   ReadEndComments(*picture, EndComments);
   TWorkImage::LoadFromFile(path);
-  KeepPicture(*this, reading.Bytes, !reading.CutShort && !reading.Unread);
+  KeepPicture(*this, *picture, reading.Bytes, !reading.CutShort && !reading.Unread);
   if (reading.Bytes) FileStamp.Fingerprint = plat::FingerprintOf(reading.Bytes->data(), reading.Bytes->size());
   // A single picture keeps what of its pixels the file holds.
   if (reading.CutShort) WarnCutShort(path);
@@ -287,7 +287,11 @@ void TWorkGifImage::SaveToFile(const std::string& path) {
   way.GlobalTable = true;
   way.SnapTransparent = true;
   if (!WriteOnlyFrame(*picture)) WriteGifPicture(*picture, *this, way);
-  AddEndComments(*picture, EndComments);
-  WriteGraphic(*picture, path);
+  if (plat::TMemoryStream carried; WriteCarriedPicture(*this, *picture, carried)) {
+    carried.SaveToFile(path);
+  } else {
+    AddEndComments(*picture, EndComments);
+    WriteGraphic(*picture, path);
+  }
   TWorkImage::SaveToFile(path);
 }

@@ -440,11 +440,20 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   return true;
 }
 
-void KeepPicture(TWorkGifImage& image, std::shared_ptr<const std::vector<uint8_t>> file, bool whole) {
+void KeepPicture(TWorkGifImage& image, const TGIFImage& picture, std::shared_ptr<const std::vector<uint8_t>> file,
+                 bool whole) {
   image.Read = nullptr;
   if (!file || !whole) return;
   auto read = std::make_shared<TGifPictureRead>();
   read->File = std::move(file);
+  bool spans = picture.Frames.ItemCount() > 0;
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    const TGIFSubImage& g = *picture.Frames.FrameAt(i);
+    spans &= g.ReadStart >= 0;
+    if (i == 0) read->Blocks = g.Record;
+    else if (!g.Record.HasImage()) read->Tail.Blocks.insert(read->Tail.Blocks.end(), g.Record.Blocks.begin(), g.Record.Blocks.end());
+  }
+  if (!spans) read->Blocks = read->Tail = TGIFFrameRecord{};
   read->Picture = PictureFingerprint(image);
   read->Comments = CommentsFingerprint(image.Comments);
   read->EndComments = CommentsFingerprint(image.EndComments);
@@ -460,5 +469,25 @@ bool WriteKeptPicture(const TWorkGifImage& image, plat::TStream& out) {
       CommentsFingerprint(image.EndComments) != read->EndComments || PictureFingerprint(image) != read->Picture)
     return false;
   out.WriteBuffer(read->File->data(), int64_t(read->File->size()));
+  return true;
+}
+
+bool WriteCarriedPicture(const TWorkGifImage& image, TGIFImage& picture, plat::TStream& out) {
+  const TGifPictureRead* read = image.Read.get();
+  if (!read || picture.Frames.ItemCount() == 0) return false;
+  bool carries = false;
+  for (const TGIFBlockSpan& k : read->Blocks.Blocks) carries |= k.Kind != bkImage && k.Kind != bkComment && k.Kind != bkControl;
+  for (const TGIFBlockSpan& k : read->Tail.Blocks) carries |= k.Kind != bkComment;
+  if (!carries) return false;
+  const TGIFBytes bytes(*read->File);
+  TGIFHeader unused(nullptr);
+  WriteKeptHeader(out, bytes, unused, 2, &picture.ScreenHeader);
+  WriteCarriedBlocks(out, bytes, read->Blocks, TGIFKeptChange::lpFirst);
+  TGIFSubImage& g = *picture.Frames.FrameAt(0);
+  picture.HeldDepth = -1, picture.HeldDepth = picture.MaxColorDepth();
+  g.SaveToStream(out);
+  picture.HeldDepth = -1;
+  WriteKeptTail(out, bytes, read->Tail, &image.EndComments);
+  WriteGIFTrailer(out);
   return true;
 }

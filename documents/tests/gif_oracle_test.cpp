@@ -148,9 +148,7 @@ TEST(GifOracle, AFileOpensWithAllItsFramesOrSaysSo) {
 // they are their own bytes; with a pixel edited they show the edit, keep
 // their looping block and gain no control block (a GIF87a picture shown for
 // a viewer's default time would get a delay of 0).
-const std::set<std::pair<std::string, std::string>> kKnownPictureFaults = {
-    {"vips_single.gif", "pixel"},
-};
+const std::set<std::pair<std::string, std::string>> kKnownPictureFaults = {};
 
 // What the file's frames hold: their count, control blocks and looping blocks.
 struct TBlocksRead {
