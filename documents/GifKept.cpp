@@ -203,6 +203,7 @@ void TGifKeeper::Finish(TGifImageGroup& group) {
   file->EndComments = CommentsFingerprint(group.EndComments);
   file->LoopCount = group.LoopCount;
   file->LoopExtension = group.LoopExtension;
+  file->Frames = group.Count();
   file->Compression = group.Compression;
   file->Palette = PaletteFingerprint(*group.Palette);
   group.Read = file;
@@ -376,9 +377,10 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   // Looping blocks as read: all while nothing is written anew or changed,
   // else the first alone (readers take different ones of two).
   const auto edited = [&] {
-    if (!runs.empty() || CommentsFingerprint(group.EndComments) != file->EndComments) return true;
+    if (!runs.empty() || n != file->Frames || CommentsFingerprint(group.EndComments) != file->EndComments) return true;
     for (int i = 0; i < n; ++i) {
       const TWorkGifFrame& f = *GifFrame(group, i);
+      if (f.Read->Index != i) return true;  // a frame before it deleted
       if (changes[size_t(i)].Any() || disposals[size_t(i)] >= 0 || f.Delay != f.Read->Delay ||
           CommentsFingerprint(f.Comments) != f.Read->Comments)
         return true;

@@ -53,6 +53,7 @@ struct TGifFileRead {
   uint64_t EndComments = 0;  // CommentsFingerprint
   int32_t LoopCount = 0;
   bool LoopExtension = false;
+  int Frames = 0;  // the group's frames as read
   uint8_t Compression = 0;
   uint64_t Palette = 0;  // PaletteFingerprint of the group's palette as loaded
 };

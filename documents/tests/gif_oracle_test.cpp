@@ -25,7 +25,7 @@ namespace {
 const std::string kSeeds = BRIXEL_SOURCE_DIR "/fuzz/corpus/gifedit";
 
 // Each row runs with these choices of frame, pixel and value.
-constexpr uint32_t kChoices[] = {0, 1, 7};
+constexpr uint32_t kChoices[] = {0, 1, 2, 7};
 
 // Animations gif_producers.py writes.
 const std::vector<std::string> kProducerAnimations = {"gimp_combine.gif", "gimp_replace.gif", "gm_d1.gif", "gm_d2.gif",
