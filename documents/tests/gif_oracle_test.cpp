@@ -35,6 +35,8 @@ const std::vector<std::string> kProducerAnimations = {"gimp_combine.gif", "gimp_
 // starts to hold is taken off the list (the test says which).
 // file, edit kind
 const std::set<std::pair<std::string, std::string>> kKnownFaults = {
+    // A frame written anew needs 257-320 colours: those past its table take
+    // their nearest (AFrameOfMoreColoursThanATableLosesOnlyThosePastIt).
     {"local256.gif", "pixel"}, {"local256.gif", "delete"}, {"local256.gif", "insert"},
     {"local256.gif", "interlace"}, {"local256.gif", "disposal"},
 };
