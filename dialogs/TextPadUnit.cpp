@@ -59,7 +59,7 @@ QIcon AlignGlyph(int alignment) {
 
 }  // namespace
 
-TTextPadMemo::TTextPadMemo(QWidget* parent) : QPlainTextEdit(parent) {
+TTextPadMemo::TTextPadMemo(QWidget* parent) : plat::TMemo(parent) {
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setWordWrapMode(QTextOption::NoWrap);
 }

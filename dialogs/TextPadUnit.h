@@ -2,11 +2,11 @@
 // The text tool's pad: the typed lines, drawn in the chosen font as the edit
 // buffer's floating layer, its pixels selected in the mask.
 #include <QFont>
-#include <QPlainTextEdit>
 #include <QStringList>
 #include <QWidget>
 
 #include "platform/graphics/Color.h"
+#include "platform/ui/Memo.h"
 
 class QAbstractButton;
 class QCloseEvent;
@@ -15,7 +15,7 @@ class QToolBar;
 class QToolButton;
 
 // A memo without word wrap: every line of it is a hard line.
-class TTextPadMemo : public QPlainTextEdit {
+class TTextPadMemo : public plat::TMemo {
 public:
   explicit TTextPadMemo(QWidget* parent = nullptr);
   // 0 left, 1 right, 2 centre.

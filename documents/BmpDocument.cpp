@@ -53,25 +53,25 @@ void TWorkBitmap::LoadFromFile(const std::string& path) {
 }
 
 void TWorkBitmap::SaveToFile(const std::string& path) {
-  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
-  std::unique_ptr<TWorkBitmap> merged;
-  const TWorkImage& from = AsSaved(*this, merged);
-  const plat::TBitmap& image = *from.Image;
-  const bool layoutKept = Read && image.Width() == Read->Picture.Width() && image.Height() == Read->Picture.Height() &&
-                          GetBitsPerPixel() == Read->Depth && SamePalette(*from.GetPalette(), Read->Palette);
-  plat::TSafeFileWriter writer(path);
-  if (layoutKept && Read->Layout.InPlace) {
-    plat::WriteBmpInPlace(writer.Stream(), image, Read->Picture, Read->Data, Read->Layout);
-  } else if (layoutKept && SamePixels(&image, &Read->Picture)) {
-    // Compressed rows.
-    writer.Stream().WriteBuffer(Read->Data.data(), int64_t(Read->Data.size()));
-  } else {
-    // The rows are converted as they are written.
-    const plat::TBmpAlpha alpha = Read ? Read->Layout.Alpha : plat::TBmpAlpha::None;
-    plat::WriteBmp(writer.Stream(), image, BitsToPixelFormat(GetBitsPerPixel()),
-                   plat::CreatePaletteFromRecord(from.GetPalette(), MaxPaletteEntries), alpha,
-                   Read ? Read->Layout.FourthByte : 0);
-  }
-  writer.Commit();
+  WriteDocumentFile(FileStamp, FileName, path, [&](plat::TStream& out) {
+    std::unique_ptr<TWorkBitmap> merged;
+    const TWorkImage& from = AsSaved(*this, merged);
+    const plat::TBitmap& image = *from.Image;
+    const bool layoutKept = Read && image.Width() == Read->Picture.Width() &&
+                            image.Height() == Read->Picture.Height() && GetBitsPerPixel() == Read->Depth &&
+                            SamePalette(*from.GetPalette(), Read->Palette);
+    if (layoutKept && Read->Layout.InPlace) {
+      plat::WriteBmpInPlace(out, image, Read->Picture, Read->Data, Read->Layout);
+    } else if (layoutKept && SamePixels(&image, &Read->Picture)) {
+      // Compressed rows.
+      out.WriteBuffer(Read->Data.data(), int64_t(Read->Data.size()));
+    } else {
+      // The rows are converted as they are written.
+      const plat::TBmpAlpha alpha = Read ? Read->Layout.Alpha : plat::TBmpAlpha::None;
+      plat::WriteBmp(out, image, BitsToPixelFormat(GetBitsPerPixel()),
+                     plat::CreatePaletteFromRecord(from.GetPalette(), MaxPaletteEntries), alpha,
+                     Read ? Read->Layout.FourthByte : 0);
+    }
+  });
   TWorkImage::SaveToFile(path);
 }

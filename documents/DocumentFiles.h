@@ -7,13 +7,6 @@
 #include "platform/system/Files.h"
 #include "platform/system/Stream.h"
 
-// The old file survives a write that fails part way.
-inline void WriteGraphic(plat::TGraphic& graphic, const std::string& path) {
-  plat::TSafeFileWriter writer(path);
-  graphic.SaveToStream(writer.Stream());
-  writer.Commit();
-}
-
 // The document as it would look with its floating selection dropped.
 template <class Kind>
 std::unique_ptr<Kind> MergedCopy(const TWorkImage& document) {
@@ -45,3 +38,17 @@ const TWorkImage& AsSaved(const TWorkImage& document, std::unique_ptr<Kind>& hol
 // beside it goes when the file is whole; when the file may be mixed the user
 // is told, and may have the original put back.
 void RecoverKilledSave(const std::string& path);
+
+// Every document's save: the overwrite question above first, then write
+// puts the file's bytes into the stream of a safe writer, whose file takes
+// the old one's place only once all of them are written, so a failed or
+// killed save leaves the old file. The document's base SaveToFile then
+// records the file it wrote.
+template <class Write>
+void WriteDocumentFile(const plat::TFileStamp& known, const std::string& knownPath, const std::string& path,
+                       Write&& write) {
+  const auto overwrite = ConfirmOverwrite(known, knownPath, path);
+  plat::TSafeFileWriter writer(path);
+  write(writer.Stream());
+  writer.Commit();
+}

@@ -190,7 +190,10 @@ bool TImageGroup::IsModified() const {
 }
 
 void TImageGroup::SetModified(bool flag) {
-  for (TWorkFrame* frame : Frames) frame->Modified = flag;
+  for (TWorkFrame* frame : Frames) {
+    if (flag) frame->MarkChangedForGood();
+    else frame->MarkSaved();
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -111,6 +111,8 @@ public:
   // becomes modified. EListError without frames.
   void DeleteFrame(int index);
   bool IsModified() const;
+  // False: the group is its file (TWorkImage::MarkSaved of every frame).
+  // True: it changed in a way no frame's undo takes back.
   void SetModified(bool flag);
   // Before a change of the whole group (its size, depth or shared palette):
   // one undo step of every frame, undone and redone for all of them together,

@@ -121,7 +121,7 @@ void AddExtensions(TGIFSubImage& g, const TFrameWay& way, int index) {
   if (way.Comments) AddCommentExtension(g, *way.Comments);
   g.SetInterlacedFlag(way.Interlaced);
   auto* control = new TGIFGraphicControlExtension(&g);
-  control->SetFrameDelay(int(std::min<uint32_t>(way.Delay / 10, 0xFFFF)));
+  control->SetFrameDelay(DelayCentiseconds(way.Delay));
   control->SetDisposalMethod(way.Disposal);
   g.ExtensionList.Append(control);
 }

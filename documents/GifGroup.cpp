@@ -189,7 +189,8 @@ void Dispose(TScreen& screen, int disposal, const plat::TRect& r, bool transpare
 class TFrameComposite {
 public:
   // All that may fail is done here, before the frame it writes exists: Run
-  // writes every pixel of the frame.
+  // writes every pixel of the frame, and marks in held the indices drawn on
+  // the screen.
   TFrameComposite(TGIFSubImage& g, bool masked, plat::TColor key, plat::TColor wanted)
       : Bounds(g.BoundsRect()), Indices(g.PixelRow(0)), Stride(g.BoundValue(3)), KeyPixel(SwapRedBlue(key)),
         WantedPixel(SwapRedBlue(wanted & 0xFFFFFF)), Key(key), Wanted(wanted) {
@@ -201,7 +202,7 @@ public:
     Transparent = masked && g.GraphicControl ? g.GraphicControl->TransparentIndex() : -1;
   }
 
-  void Run(plat::TBitmap& screen, TWorkGifFrame& frame) const {
+  void Run(plat::TBitmap& screen, TWorkGifFrame& frame, bool* held) const {
     const plat::TRect& r = Bounds;
     const int w = screen.Width();
     const int right = std::min(r.Right, w), bottom = std::min(r.Bottom, screen.Height());
@@ -218,10 +219,10 @@ public:
         // Opaque pixels are painted and show no colour the file marks: the
         // frame's row takes them as they are drawn.
         CopyRow(row, out, r.Left, fill, unpainted, clash);
-        DrawOpaque(Row(y - r.Top), row + r.Left, out + r.Left, right - r.Left);
+        DrawOpaque(Row(y - r.Top), row + r.Left, out + r.Left, right - r.Left, held);
         CopyRow(row + right, out + right, w - right, fill, unpainted, clash);
       } else {
-        DrawMasked(Row(y - r.Top), row + r.Left, right - r.Left);
+        DrawMasked(Row(y - r.Top), row + r.Left, right - r.Left, held);
         CopyRow(row, out, w, fill, unpainted, clash);
       }
     }
@@ -235,13 +236,20 @@ public:
 private:
   const uint8_t* Row(int y) const { return Indices + size_t(y) * size_t(Stride); }
 
-  void DrawOpaque(const uint8_t* in, uint32_t* screen, uint32_t* out, int n) const {
-    for (int x = 0; x < n; ++x) screen[x] = out[x] = Pixels[in[x]];
+  void DrawOpaque(const uint8_t* in, uint32_t* screen, uint32_t* out, int n, bool* held) const {
+    // Most pixels repeat an index seen before: a load, not a store, for each.
+    for (int x = 0; x < n; ++x) {
+      if (!held[in[x]]) held[in[x]] = true;
+      screen[x] = out[x] = Pixels[in[x]];
+    }
   }
 
-  void DrawMasked(const uint8_t* in, uint32_t* screen, int n) const {
+  void DrawMasked(const uint8_t* in, uint32_t* screen, int n, bool* held) const {
     const int t = Transparent;
-    for (int x = 0; x < n; ++x) screen[x] = in[x] == t ? screen[x] : Pixels[in[x]];
+    for (int x = 0; x < n; ++x) {
+      if (!held[in[x]]) held[in[x]] = true;
+      screen[x] = in[x] == t ? screen[x] : Pixels[in[x]];
+    }
   }
 
   void CopyRow(const uint32_t* in, uint32_t* out, int n, uint32_t fill, uint32_t& unpainted, uint32_t& clash) const {
@@ -357,7 +365,8 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
     const bool masked = control && g.Transparent;
     const TFrameComposite composite(g, masked, key, masked ? control->TransparentRGB() : key);
     auto& frame = static_cast<TWorkGifFrame&>(*AddFrameToWrite());
-    composite.Run(screen.Canvas, frame);
+    bool held[256] = {};
+    composite.Run(screen.Canvas, frame, held);
     TGIFColorMap& own = g.ActiveColorMap();
     if (&own != &picture->HeaderColorMap() && own.Count() > 0) {
       frame.UseLocalPalette();
@@ -375,7 +384,7 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
       pending.Clear();
     }
     Dispose(screen, disposal, r, control && control->HasTransparency());
-    keeper.KeepFrame(g, frame, Count() - 1);
+    keeper.KeepFrame(g, frame, Count() - 1, held);
   }
   EndComments.Assign(pending);
   keeper.Finish(*this);
@@ -386,13 +395,12 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
 }
 
 void TGifImageGroup::SaveToFile(const std::string& path) {
-  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
-  plat::TMemoryStream kept;
-  if (WriteKeptGroup(*this, kept)) {
-    kept.SaveToFile(path);
-  } else {
-    const std::unique_ptr<TGIFImage> picture = BuildGifImage(*this);
-    picture->SaveToFile(path);
-  }
+  WriteDocumentFile(FileStamp, FileName, path, [&](plat::TStream& out) {
+    plat::TMemoryStream kept;
+    if (WriteKeptGroup(*this, kept))
+      kept.SaveToStream(out);
+    else
+      BuildGifImage(*this)->SaveToStream(out);
+  });
   TImageGroup::SaveToFile(path);
 }

@@ -267,31 +267,29 @@ bool TWorkGifImage::WriteOnlyFrame(TGIFImage& picture) const {
 }
 
 void TWorkGifImage::SaveToFile(const std::string& path) {
-  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
-  plat::TMemoryStream kept;
-  if (WriteKeptPicture(*this, kept)) {
-    kept.SaveToFile(path);
-    TWorkImage::SaveToFile(path);
-    return;
-  }
-  // Written as an animation's frame is: one picture of the whole screen, no delay, no disposal.
-  const std::unique_ptr<TGIFImage> picture = NewGifPicture(Compression);
-  LoadColorTable(picture->HeaderColorMap(), *GetPalette());
-  picture->SetWidth(Image->Width());
-  picture->SetHeight(Image->Height());
-  TFrameWay way;
-  way.Comments = &Comments;
-  way.Interlaced = Interlaced;
-  way.Delay = 0;
-  way.Disposal = 0;
-  way.GlobalTable = true;
-  way.SnapTransparent = true;
-  if (!WriteOnlyFrame(*picture)) WriteGifPicture(*picture, *this, way);
-  if (plat::TMemoryStream carried; WriteCarriedPicture(*this, *picture, carried)) {
-    carried.SaveToFile(path);
-  } else {
-    AddEndComments(*picture, EndComments);
-    WriteGraphic(*picture, path);
-  }
+  WriteDocumentFile(FileStamp, FileName, path, [&](plat::TStream& out) {
+    plat::TMemoryStream kept;
+    if (WriteKeptPicture(*this, kept)) {
+      kept.SaveToStream(out);
+      return;
+    }
+    // Written as an animation's frame is: one picture of the whole screen, no delay, no disposal.
+    const std::unique_ptr<TGIFImage> picture = NewGifPicture(Compression);
+    LoadColorTable(picture->HeaderColorMap(), *GetPalette());
+    picture->SetWidth(Image->Width());
+    picture->SetHeight(Image->Height());
+    TFrameWay way;
+    way.Comments = &Comments;
+    way.Interlaced = Interlaced;
+    way.Delay = 0;
+    way.Disposal = 0;
+    way.GlobalTable = true;
+    way.SnapTransparent = true;
+    if (!WriteOnlyFrame(*picture)) WriteGifPicture(*picture, *this, way);
+    if (!WriteCarriedPicture(*this, *picture, out)) {
+      AddEndComments(*picture, EndComments);
+      picture->SaveToStream(out);
+    }
+  });
   TWorkImage::SaveToFile(path);
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-int Centiseconds(uint32_t ms) { return int(std::min<uint32_t>(ms / 10, 0xFFFF)); }
-
 const TWorkGifFrame* GifFrame(const TGifImageGroup& group, int i) {
   return dynamic_cast<const TWorkGifFrame*>(group.GetFrame(i));
 }
@@ -24,7 +22,7 @@ bool Unchanged(const TGifImageGroup& group, int i, int w, int h) {
   if (!f || !f->Read || f->Floating || f->Read->File != group.Read->File) return false;
   const TGifFrameRead& read = *f->Read;
   return f->Image->Width() == w && f->Image->Height() == h && f->Disposal == read.Disposal &&
-         f->Interlaced == read.Interlaced && PictureFingerprint(*f) == read.Picture;
+         f->Interlaced == read.Interlaced && ShowsLook(*f, read.Picture);
 }
 
 // The screen after a kept frame with the disposal given, for the first frame
@@ -70,22 +68,102 @@ void MixPalette(TMix& mix, const TWorkPalette& palette) {
 
 }  // namespace
 
-uint64_t PictureFingerprint(const TSelectBitmap& frame) {
+namespace {
+
+// What a picture shows beside its pixels.
+uint64_t LookRest(const TSelectBitmap& picture) {
   TMix mix;
-  const plat::TBitmap& b = *frame.Image;
+  const plat::TBitmap& b = *picture.Image;
   mix(uint64_t(b.Width()) << 32 | uint32_t(b.Height()));
-  mix(frame.GetBitsPerPixel());
-  mix(frame.GetTransparent() ? uint64_t(frame.GetTransparentColor()) | 1ull << 40 : 0);
+  mix(b.PixelFormat());
+  mix(picture.GetBitsPerPixel());
+  mix(picture.GetTransparent() ? uint64_t(picture.GetTransparentColor()) | 1ull << 40 : 0);
   // The group's palette is the group's own fingerprint.
-  auto* uniform = dynamic_cast<const TUniformFrame*>(&frame);
+  auto* uniform = dynamic_cast<const TUniformFrame*>(&picture);
   mix(uniform && uniform->LocalPalette);
-  if (frame.GetPalette() && (!uniform || uniform->LocalPalette)) MixPalette(mix, *frame.GetPalette());
-  for (int y = 0; y < b.Height(); ++y) {
-    const uint32_t* row = b.Row32(y);
-    for (int x = 0; x + 1 < b.Width(); x += 2) mix(uint64_t(row[x] & 0xFFFFFF) << 32 | (row[x + 1] & 0xFFFFFF));
-    if (b.Width() & 1) mix(row[b.Width() - 1] & 0xFFFFFF);
-  }
+  if (picture.GetPalette() && (!uniform || uniform->LocalPalette)) MixPalette(mix, *picture.GetPalette());
   return mix.H;
+}
+
+// The colours alike (the top byte of a pixel shows nothing), at once while
+// the bitmap still shows the buffer kept.
+bool SameColours(const plat::TBitmap& b, const plat::TPixelBuffer& kept) {
+  if (b.Bits() == kept.data()) return true;
+  const size_t stride = size_t(b.Stride()), w = size_t(b.Width());
+  if (!b.Bits() || kept.size() < stride * size_t(b.Height())) return false;
+  for (int y = 0; y < b.Height(); ++y) {
+    const uint8_t* was = kept.data() + stride * size_t(y);
+    if (b.PixelFormat() != plat::pf32bit) {
+      if (std::memcmp(b.ScanLine(y), was, stride) != 0) return false;
+      continue;
+    }
+    const uint32_t* p = b.Row32(y);
+    uint32_t differ = 0;
+    for (size_t x = 0; x < w; ++x) {
+      uint32_t q;
+      std::memcpy(&q, was + 4 * x, 4);
+      differ |= (p[x] ^ q) & 0xFFFFFF;
+    }
+    if (differ) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void KeepLook(TLookRead& look, const TSelectBitmap& picture) {
+  look.Pixels = picture.Image->SharedPixels();
+  look.Rest = LookRest(picture);
+}
+
+bool ShowsLook(const TSelectBitmap& picture, const TLookRead& look) {
+  if (LookRest(picture) != look.Rest) return false;
+  return look.Pixels ? SameColours(*picture.Image, *look.Pixels) : !picture.Image->Bits();
+}
+
+TScreenBits::TScreenBits(size_t n, bool value) : Words((n + 63) / 64, value ? ~0ull : 0), N(n) {
+  if (value && n % 64) Words.back() = ~0ull >> (64 - n % 64);
+}
+
+void TScreenBits::Set(size_t p, bool value) {
+  const uint64_t bit = 1ull << (p & 63);
+  Words[p >> 6] = value ? Words[p >> 6] | bit : Words[p >> 6] & ~bit;
+}
+
+bool TScreenBits::Any() const {
+  uint64_t any = 0;
+  for (uint64_t w : Words) any |= w;
+  return any != 0;
+}
+
+namespace {
+
+// Calls f(word, mask) for each word of the bits [from, to), mask its bits among them.
+template <class F>
+void EachWord(size_t from, size_t to, F f) {
+  if (from >= to) return;
+  const size_t a = from >> 6, b = (to - 1) >> 6;
+  const uint64_t first = ~0ull << (from & 63), last = ~0ull >> (63 - ((to - 1) & 63));
+  if (a == b) return f(a, first & last);
+  f(a, first);
+  for (size_t i = a + 1; i < b; ++i) f(i, ~0ull);
+  f(b, last);
+}
+
+}  // namespace
+
+bool TScreenBits::AnyIn(size_t from, size_t to) const {
+  uint64_t any = 0;
+  EachWord(from, to, [&](size_t i, uint64_t m) { any |= Words[i] & m; });
+  return any != 0;
+}
+
+void TScreenBits::Fill(size_t from, size_t to, bool value) {
+  EachWord(from, to, [&](size_t i, uint64_t m) { Words[i] = value ? Words[i] | m : Words[i] & ~m; });
+}
+
+void TScreenBits::CopyIn(const TScreenBits& source, size_t from, size_t to) {
+  EachWord(from, to, [&](size_t i, uint64_t m) { Words[i] = (Words[i] & ~m) | (source.Words[i] & m); });
 }
 
 uint64_t CommentsFingerprint(const plat::TStringList& comments) {
@@ -111,11 +189,10 @@ TGifKeeper::TGifKeeper(TGIFImage& picture, std::shared_ptr<const std::vector<uin
   FHeaderEnd = picture.ScreenHeader.ReadEnd;
   FTableCount = picture.HeaderColorMap().Count();
   W = picture.Width(), H = picture.Height();
-  FUnsure.assign(size_t(W) * size_t(H), false);
   // Readers fill what an opaque first frame leaves uncovered each their own way.
   TGIFSubImage* first = picture.FirstShownFrame();
-  if (first && !(first->GraphicControl && first->GraphicControl->HasTransparency()))
-    std::fill(FUnsure.begin(), FUnsure.end(), true);
+  FUnsure = TScreenBits(size_t(W) * size_t(H),
+                        first && !(first->GraphicControl && first->GraphicControl->HasTransparency()));
 }
 
 void TGifKeeper::Reach(const TGIFSubImage& g) {
@@ -125,32 +202,43 @@ void TGifKeeper::Reach(const TGIFSubImage& g) {
   for (const TGIFBlockSpan& k : g.Record.Blocks) FPending.Blocks.push_back(k);
 }
 
-void TGifKeeper::Draw(TGIFSubImage& g, TGifFrameRead& read) {
+// A frame's pixels on the screen's map: an index past the table shows what
+// each reader makes of it, any other drawn index what the document shows.
+void TGifKeeper::DrawUnsure(TGIFSubImage& g, int t, int count, const bool* held) {
+  const int left = g.BoundValue(1), top = g.BoundValue(2);
+  const int right = std::min(left + g.BoundValue(3), W), bottom = std::min(top + g.BoundValue(4), H);
+  bool past = false;
+  for (int i = std::max(count, 0); i < 256; ++i) past |= held[i] && i != t;
+  const bool keeps = t >= 0 && t < 256 && held[t];  // pixels that leave the screen as it was
+  for (int y = top; y < bottom && left < right; ++y) {
+    const size_t from = size_t(y) * size_t(W) + size_t(left), to = from + size_t(right - left);
+    if (!past && !keeps) {
+      FUnsure.Fill(from, to, false);
+    } else if (past || FUnsure.AnyIn(from, to)) {
+      const uint8_t* row = g.PixelRow(y - top);
+      for (int x = 0; x < right - left; ++x)
+        if (row[x] != t) FUnsure.Set(from + size_t(x), row[x] >= count);
+    }
+  }
+}
+
+void TGifKeeper::Draw(TGIFSubImage& g, TGifFrameRead& read, const bool* held) {
   const int left = g.BoundValue(1), top = g.BoundValue(2), w = g.BoundValue(3), h = g.BoundValue(4);
+  const int right = std::min(left + w, W), bottom = std::min(top + h, H);
   const int t = g.GraphicControl && g.GraphicControl->HasTransparency() ? g.GraphicControl->TransparentIndex() : -1;
   const int count = g.ActiveColorMap().Count();
   const int disposal = read.Disposal;
-  bool held[256] = {};
-  std::vector<bool> before;
-  if (disposal == 3) before = FUnsure;
-  for (int y = 0; y < h; ++y) {
-    if (top + y >= H) break;
-    const uint8_t* row = g.PixelRow(y);
-    for (int x = 0; x < w && left + x < W; ++x) {
-      const size_t p = size_t(top + y) * size_t(W) + size_t(left + x);
-      held[row[x]] = true;
-      // An index past the table shows what each reader makes of it.
-      if (row[x] != t) FUnsure[p] = row[x] >= count;
-    }
-  }
   for (int i = 0; i < std::min(count, 256) && read.Spare < 0; ++i)
     if (!held[i]) read.Spare = int16_t(i);
   for (int i = 255; i > 0 && !read.MaxIndex; --i)
     if (held[i]) read.MaxIndex = uint8_t(i);
-  if (std::find(FUnsure.begin(), FUnsure.end(), true) == FUnsure.end()) {
+  TScreenBits before;
+  if (disposal == 3) before = FUnsure;
+  DrawUnsure(g, t, count, held);
+  if (!FUnsure.Any()) {
     FLastUnsure = nullptr;
   } else {
-    if (!FLastUnsure || *FLastUnsure != FUnsure) FLastUnsure = std::make_shared<const std::vector<bool>>(FUnsure);
+    if (!FLastUnsure || !(*FLastUnsure == FUnsure)) FLastUnsure = std::make_shared<const TScreenBits>(FUnsure);
     read.Unsure = FLastUnsure;
   }
   // What the disposal leaves for the next frame: wiping to background is
@@ -158,16 +246,16 @@ void TGifKeeper::Draw(TGIFSubImage& g, TGifFrameRead& read) {
   // restoring before the first frame, and disposals past 3, are read two ways.
   const bool first = read.Index == 0;
   const bool same = disposal < 2 || (disposal == 2 && read.Transparent) || (disposal == 3 && !first);
-  for (int y = std::max(top, 0); y < std::min(top + h, H); ++y)
-    for (int x = std::max(left, 0); x < std::min(left + w, W); ++x) {
-      const size_t p = size_t(y) * size_t(W) + size_t(x);
-      if (!same) FUnsure[p] = true;
-      else if (disposal == 2) FUnsure[p] = false;
-      else if (disposal == 3) FUnsure[p] = before[p];
-    }
+  if (same && disposal < 2) return;
+  for (int y = top; y < bottom && left < right; ++y) {
+    const size_t from = size_t(y) * size_t(W) + size_t(left), to = from + size_t(right - left);
+    if (!same) FUnsure.Fill(from, to, true);
+    else if (disposal == 2) FUnsure.Fill(from, to, false);
+    else FUnsure.CopyIn(before, from, to);
+  }
 }
 
-void TGifKeeper::KeepFrame(const TGIFSubImage& g, TWorkGifFrame& frame, int index) {
+void TGifKeeper::KeepFrame(const TGIFSubImage& g, TWorkGifFrame& frame, int index, const bool* held) {
   if (!FFile || FHeaderEnd == 0) return;
   auto read = std::make_unique<TGifFrameRead>();
   read->File = FFile;
@@ -186,9 +274,9 @@ void TGifKeeper::KeepFrame(const TGIFSubImage& g, TWorkGifFrame& frame, int inde
   read->OwnTable = g.LocalColorMap.Count() > 0;
   read->Left = uint16_t(g.BoundValue(1)), read->Top = uint16_t(g.BoundValue(2));
   read->Width = uint16_t(g.BoundValue(3)), read->Height = uint16_t(g.BoundValue(4));
-  Draw(const_cast<TGIFSubImage&>(g), *read);
+  Draw(const_cast<TGIFSubImage&>(g), *read, held);
   // The frame is whole now: what it shows is taken here.
-  read->Picture = PictureFingerprint(frame);
+  KeepLook(read->Picture, frame);
   if (g.ReadStart >= 0 && KeptWhole(*FFile, read->Record)) frame.Read = std::move(read);
 }
 
@@ -405,7 +493,7 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     const TWorkGifFrame& f = *GifFrame(group, i);
     TGIFKeptChange& c = changes[size_t(i)];
     c.Disposal = disposals[size_t(i)];
-    if (f.Delay != f.Read->Delay) c.Delay = Centiseconds(f.Delay);
+    if (f.Delay != f.Read->Delay) c.Delay = DelayCentiseconds(f.Delay);
     if (CommentsFingerprint(f.Comments) != f.Read->Comments) c.Comments = &f.Comments;
     c.Loop = ownLoops[size_t(i)];
     if (i == 0 && (lost || (loopChanged && (group.LoopExtension || group.LoopCount != 0))))
@@ -456,7 +544,7 @@ void KeepPicture(TWorkGifImage& image, const TGIFImage& picture, std::shared_ptr
     else if (!g.Record.HasImage()) read->Tail.Blocks.insert(read->Tail.Blocks.end(), g.Record.Blocks.begin(), g.Record.Blocks.end());
   }
   if (!spans) read->Blocks = read->Tail = TGIFFrameRecord{};
-  read->Picture = PictureFingerprint(image);
+  KeepLook(read->Picture, image);
   read->Comments = CommentsFingerprint(image.Comments);
   read->EndComments = CommentsFingerprint(image.EndComments);
   read->Interlaced = image.Interlaced;
@@ -468,7 +556,7 @@ bool WriteKeptPicture(const TWorkGifImage& image, plat::TStream& out) {
   const TGifPictureRead* read = image.Read.get();
   if (!read || image.Floating || image.Interlaced != read->Interlaced || image.Compression != read->Compression ||
       CommentsFingerprint(image.Comments) != read->Comments ||
-      CommentsFingerprint(image.EndComments) != read->EndComments || PictureFingerprint(image) != read->Picture)
+      CommentsFingerprint(image.EndComments) != read->EndComments || !ShowsLook(image, read->Picture))
     return false;
   out.WriteBuffer(read->File->data(), int64_t(read->File->size()));
   return true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gif/GIFItems.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/system/Containers.h"
 #include "platform/system/Stream.h"
 
@@ -18,6 +19,38 @@ class TWorkGifImage;
 class TWorkFrame;
 class TGifImageGroup;
 class TWorkGifFrame;
+class TSelectBitmap;
+
+// A bit a screen pixel, row after row; whole rows and runs are set a word at a time.
+class TScreenBits {
+public:
+  TScreenBits() = default;
+  TScreenBits(size_t n, bool value);
+  size_t size() const { return N; }
+  bool operator[](size_t p) const { return Words[p >> 6] >> (p & 63) & 1; }
+  void Set(size_t p, bool value);
+  bool Any() const;
+  // Over the pixels [from, to).
+  bool AnyIn(size_t from, size_t to) const;
+  void Fill(size_t from, size_t to, bool value);
+  void CopyIn(const TScreenBits& source, size_t from, size_t to);
+  bool operator==(const TScreenBits& other) const { return N == other.N && Words == other.Words; }
+
+private:
+  std::vector<uint64_t> Words;  // bits past N stay clear
+  size_t N = 0;
+};
+
+// What a document picture shows as loaded: its pixels, shared with it until
+// either is written (an edit gives the document pixels of its own), and a
+// fingerprint of the rest: size, depth, transparency, a palette of its own.
+struct TLookRead {
+  std::shared_ptr<const plat::TPixelBuffer> Pixels;
+  uint64_t Rest = 0;
+};
+void KeepLook(TLookRead& look, const TSelectBitmap& picture);
+// The picture still shows it: at once while it shares the pixels.
+bool ShowsLook(const TSelectBitmap& picture, const TLookRead& look);
 
 // One frame as read: the blocks from the end of the previous frame's image
 // up to the end of its own (blocks that make no frame come with the frame
@@ -26,7 +59,7 @@ struct TGifFrameRead {
   // A frame holds only a view of the file's bytes, kept once for all of them.
   std::shared_ptr<const std::vector<uint8_t>> File;
   TGIFFrameRecord Record;
-  uint64_t Picture = 0;      // PictureFingerprint of the document frame as loaded
+  TLookRead Picture;         // the document frame as loaded
   uint64_t Comments = 0;     // CommentsFingerprint of the document frame's comments as loaded
   int Index = 0;             // among the frames read
   uint32_t Delay = 0;        // ms, as loaded
@@ -41,7 +74,7 @@ struct TGifFrameRead {
   // the frame is drawn: left uncovered, wiped or restored in ways readers
   // differ on, or drawn with an index past the table. None when none;
   // frames that leave the same share one.
-  std::shared_ptr<const std::vector<bool>> Unsure;
+  std::shared_ptr<const TScreenBits> Unsure;
 };
 
 // The file around its frames.
@@ -64,7 +97,8 @@ struct TGifPictureRead {
   // The picture's own blocks, and those of what follows it that makes no
   // frame: the blocks that are not the picture are written back from them.
   TGIFFrameRecord Blocks, Tail;
-  uint64_t Picture = 0, Comments = 0, EndComments = 0;
+  TLookRead Picture;
+  uint64_t Comments = 0, EndComments = 0;
   bool Interlaced = false;
   uint8_t Compression = 0;
 };
@@ -76,25 +110,24 @@ public:
   TGifKeeper(TGIFImage& picture, std::shared_ptr<const std::vector<uint8_t>> file);
   // Reading has reached the item (a frame or blocks that make none).
   void Reach(const TGIFSubImage& g);
-  // The item made the group's frame index.
-  void KeepFrame(const TGIFSubImage& g, TWorkGifFrame& frame, int index);
+  // The item made the group's frame index; held: the indices of its pixels
+  // on the screen.
+  void KeepFrame(const TGIFSubImage& g, TWorkGifFrame& frame, int index, const bool* held);
   // The group's frames are final: what each shows is taken now.
   void Finish(TGifImageGroup& group);
 
 private:
-  void Draw(TGIFSubImage& g, TGifFrameRead& read);
+  void Draw(TGIFSubImage& g, TGifFrameRead& read, const bool* held);
+  void DrawUnsure(TGIFSubImage& g, int t, int count, const bool* held);
   std::shared_ptr<const std::vector<uint8_t>> FFile;
   int64_t FHeaderEnd = 0;
   int FTableCount = 0;
   TGIFFrameRecord FPending;      // blocks read since the last frame's image
   int W = 0, H = 0;
-  std::vector<bool> FUnsure;     // as the frames read so far leave the screen
-  std::shared_ptr<const std::vector<bool>> FLastUnsure;  // the copy the last frame took
+  TScreenBits FUnsure;           // as the frames read so far leave the screen
+  std::shared_ptr<const TScreenBits> FLastUnsure;  // the copy the last frame took
 };
 
-// What the document frame shows: pixels, size, a palette of its own and transparency.
-class TSelectBitmap;
-uint64_t PictureFingerprint(const TSelectBitmap& frame);
 struct TWorkPalette;
 uint64_t PaletteFingerprint(const TWorkPalette& palette);
 uint64_t CommentsFingerprint(const plat::TStringList& comments);

@@ -1,6 +1,8 @@
 #pragma once
 // Steps the GIF documents share: reading a file into a picture, colour
 // tables from palette records, pixels to table indices and comments.
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +46,9 @@ constexpr int64_t kScreenPictureBytes = 1 << 10;
 void CheckScreenForFrames(TGIFImage& picture, int64_t pictures, int64_t readingBytes = 0);
 // A new picture that writes with the compression given.
 std::unique_ptr<TGIFImage> NewGifPicture(int compression);
+
+// A frame's delay as a control block holds it: centiseconds, cut to 16 bits.
+inline int DelayCentiseconds(uint32_t ms) { return int(std::min<uint32_t>(ms / 10, 0xFFFF)); }
 
 // The record's first entries (at most 256) become the table.
 void LoadColorTable(TGIFColorMap& table, const TWorkPalette& palette);

@@ -17,6 +17,7 @@ struct TGroupFields {
 };
 
 // A frame's entry of a group-wide step: the frame's own state and the group's.
+// Its own Modified is the frame's, which a save marks.
 struct TGroupStepState : TSelectBitmap {
   std::unique_ptr<TSelectBitmap> Frame;
   std::shared_ptr<const TGroupFields> Group;
@@ -66,6 +67,7 @@ void TUniformFrame::ReplayGroupStep(TUndoStack TWorkImage::*from, TUndoStack TWo
   for (TUniformFrame* f : frames) {
     auto state = std::make_unique<TGroupStepState>();
     state->Frame = f->Snapshot();
+    state->Modified = f->Modified;
     state->Group = now;
     replaced.push_back(std::move(state));
   }
@@ -82,7 +84,10 @@ void TUniformFrame::ReplayGroupStep(TUndoStack TWorkImage::*from, TUndoStack TWo
   group.SetHeight(old.Height);
   group.SetBitsPerPixel(old.BitsPerPixel);
   *group.Palette = old.Palette;
-  for (size_t i = 0; i < frames.size(); ++i) frames[i]->Restore(*static_cast<TGroupStepState&>(*steps[i]).Frame);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    frames[i]->Restore(*static_cast<TGroupStepState&>(*steps[i]).Frame);
+    frames[i]->Modified = steps[i]->Modified;
+  }
 }
 
 void TImageGroup::SaveGroupUndo(bool sharingPaletteOnly) {
@@ -99,6 +104,7 @@ void TImageGroup::SaveGroupUndo(bool sharingPaletteOnly) {
       continue;
     }
     auto step = std::make_unique<TGroupStepState>();
+    step->Modified = state->Modified;
     step->Frame = std::move(state);
     step->Group = fields;
     f->PushUndoState(std::move(step));

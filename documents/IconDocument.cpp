@@ -34,10 +34,9 @@ void TIconGroup::LoadFromFile(const std::string& path) {
 }
 
 void TIconGroup::SaveToFile(const std::string& path) {
-  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
-  const std::vector<uint8_t> bytes = WriteIconFile(*this);
-  plat::TSafeFileWriter writer(path);
-  writer.Stream().WriteBuffer(bytes.data(), int64_t(bytes.size()));
-  writer.Commit();
+  WriteDocumentFile(FileStamp, FileName, path, [&](plat::TStream& out) {
+    const std::vector<uint8_t> bytes = WriteIconFile(*this);
+    out.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  });
   TImageGroup::SaveToFile(path);
 }

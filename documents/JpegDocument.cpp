@@ -89,23 +89,23 @@ plat::TPictureEdits TWorkJpeg::EditsSinceFile() const {
 // picture keeps the file's blocks the edits did not reach and is coded as the
 // file was, and a quality picked since codes it all with its standard tables.
 void TWorkJpeg::SaveToFile(const std::string& path) {
-  const auto overwrite = ConfirmOverwrite(FileStamp, FileName, path);
-  std::unique_ptr<TWorkJpeg> merged;
-  const plat::TBitmap& image = *AsSaved(*this, merged).Image;
-  const plat::TPictureEdits edits = Saved ? EditsSinceFile() : plat::TPictureEdits{};
-  const bool sameQuality = Saved && Quality == Saved->Coding->Quality;
-  if (Saved && edits.None() && sameQuality) {
-    plat::TSafeFileWriter writer(path);
-    writer.Stream().WriteBuffer(Saved->Data->data(), int64_t(Saved->Data->size()));
-    writer.Commit();
-  } else {
-    plat::TJPEGImage picture;
-    picture.Assign(image);
-    if (Saved) picture.SetCoding(Saved->Coding, edits.None());
-    picture.SetQuality(Quality);
-    if (sameQuality) picture.KeepBlocks(Saved->Data, std::move(Kept), edits);
-    WriteGraphic(picture, path);
-    Remember(picture, *Image);
-  }
+  std::unique_ptr<plat::TJPEGImage> coded;
+  WriteDocumentFile(FileStamp, FileName, path, [&](plat::TStream& out) {
+    std::unique_ptr<TWorkJpeg> merged;
+    const plat::TBitmap& image = *AsSaved(*this, merged).Image;
+    const plat::TPictureEdits edits = Saved ? EditsSinceFile() : plat::TPictureEdits{};
+    const bool sameQuality = Saved && Quality == Saved->Coding->Quality;
+    if (Saved && edits.None() && sameQuality) {
+      out.WriteBuffer(Saved->Data->data(), int64_t(Saved->Data->size()));
+      return;
+    }
+    coded = std::make_unique<plat::TJPEGImage>();
+    coded->Assign(image);
+    if (Saved) coded->SetCoding(Saved->Coding, edits.None());
+    coded->SetQuality(Quality);
+    if (sameQuality) coded->KeepBlocks(Saved->Data, std::move(Kept), edits);
+    coded->SaveToStream(out);
+  });
+  if (coded) Remember(*coded, *Image);
   TWorkImage::SaveToFile(path);
 }

@@ -121,6 +121,8 @@ public:
   const TSelectBitmap* Top() const { return Count() ? Items->back().get() : nullptr; }
   void DropBottom() { Items->erase(Items->begin()); }
   void Clear() { Items.reset(); }
+  // Every state it holds differs from the document's file.
+  void MarkModified();
 
 private:
   // A few items at most, made at the first step: every frame of a long
@@ -160,6 +162,16 @@ public:
   virtual bool CanUndo() const { return UndoStack.Count() > 0; }
   virtual bool CanRedo() const { return RedoStack.Count() > 0; }
   void ClearUndo();
+  // A snapshot's Modified tells whether its state differs from the file, and
+  // undo and redo bring it back with the state: after a save or load the
+  // state now is the file's, every other one on the stacks is not, so undo
+  // past the save point marks the document modified and a return to it
+  // unmodified. A save point that fell off the bounded stack is gone.
+  void MarkSaved();
+  // The document changed in a way its own undo does not take back (a frame
+  // of its group deleted, the group's loop count): neither it nor any state
+  // of its history is the file's.
+  void MarkChangedForGood();
 
   std::string FileName;
   // What FileName led to when the document was read from it or saved there.

@@ -10,6 +10,11 @@ void TUndoStack::Push(std::unique_ptr<TSelectBitmap> snapshot) {
   Items->push_back(std::move(snapshot));
 }
 
+void TUndoStack::MarkModified() {
+  if (Items)
+    for (const std::unique_ptr<TSelectBitmap>& state : *Items) state->Modified = true;
+}
+
 std::unique_ptr<TSelectBitmap> TUndoStack::Pop() {
   if (!Count()) return nullptr;
   std::unique_ptr<TSelectBitmap> top = std::move(Items->back());
@@ -31,12 +36,24 @@ void TWorkImage::ClearUndo() {
   RedoStack.Clear();
 }
 
+void TWorkImage::MarkSaved() {
+  Modified = false;
+  UndoStack.MarkModified();
+  RedoStack.MarkModified();
+}
+
+void TWorkImage::MarkChangedForGood() {
+  Modified = true;
+  UndoStack.MarkModified();
+  RedoStack.MarkModified();
+}
+
 void TWorkImage::LoadFromFile(const std::string& path) {
   FileName = path;
   FileStamp = plat::FileStampOf(path);
   SetForeColor(NearestColor(plat::clBlack));
   SetBackColor(NearestColor(plat::clWhite));
-  Modified = false;
+  MarkSaved();
   Edits = {};
   LoadedRound = ++Round;
 }
@@ -44,7 +61,7 @@ void TWorkImage::LoadFromFile(const std::string& path) {
 void TWorkImage::SaveToFile(const std::string& path) {
   FileName = path;
   FileStamp = plat::FileStampOf(path, true);
-  Modified = false;
+  MarkSaved();
   Edits = {};
   ++Round;
 }

@@ -15,6 +15,7 @@
 #include "controls/IntegerEdit.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/MainBuild.h"
+#include "platform/ui/Memo.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ QComboBox* Compression(QWidget* parent, const char* name) {
 
 // Read-only: a click opens the comment editor.
 QPlainTextEdit* CommentMemo(QWidget* parent, const char* name) {
-  auto* m = Named<QPlainTextEdit>(parent, name);
+  auto* m = Named<plat::TMemo>(parent, name);
   m->setReadOnly(true);
   m->setToolTip("Click to edit comment.");
   m->setFixedSize(150, 40);

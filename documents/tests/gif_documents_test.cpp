@@ -397,7 +397,7 @@ TEST(GifImageFile, SaveWritesWhatTheGroupsFrameWriterWrites) {
     way.GlobalTable = true;
     way.SnapTransparent = true;
     WriteGifPicture(*picture, *image, way);
-    WriteGraphic(*picture, dir.File("group.gif"));
+    picture->SaveToFile(dir.File("group.gif"));
     EXPECT_EQ(ReadAll(dir.File("own.gif")), ReadAll(dir.File("group.gif")));
   }
 }

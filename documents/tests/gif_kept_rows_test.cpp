@@ -9,10 +9,12 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
+#include "documents/GifKept.h"
 #include "documents/GifParts.h"
 #include "documents/tests/Fixtures.h"
 #include "platform/system/Services.h"
@@ -466,6 +468,85 @@ TEST(GifKeptRows, APictureSavedAsReadIsItsOwnBytes) {
       EXPECT_EQ(Occurrences(edited, "\x21\xF9"), 0u);
     }
   }
+}
+
+// Pixels written with the colours they had still show what the file showed:
+// once the document holds pixels of its own they are compared with those
+// read, and the save is the file's own bytes; other colours are not.
+TEST(GifKeptRows, PixelsWrittenWithTheirOwnColoursAreKept) {
+  TempDir dir;
+  const TBytes two = Header(4, 2, kRgbw, 2) + Control(1, 20) + Image({0, 0, 4, 2, Box(4, 2, 0)}) + Control(1, 20) +
+                     Image({0, 0, 4, 2, Box(4, 2, 1, 1, 0, 2, 1, 2)}) + kTrailer;
+  const TBytes one = Header(4, 2, kRgbw, 2) + Image({0, 0, 4, 2, Box(4, 2, 1, 1, 0, 2, 1, 2)}) + kTrailer;
+  TGifImageGroup group;
+  TWorkGifImage picture;
+  struct TCase {
+    const char* Name;
+    const TBytes& File;
+    std::function<plat::TBitmap&(const std::string&)> Open;  // the pixels written
+    std::function<void(const std::string&)> Save;
+  } cases[] = {
+      {"the second frame of two", two,
+       [&](const std::string& path) -> plat::TBitmap& {
+         group.LoadFromFile(path);
+         return *group.GetFrame(1)->Image;
+       },
+       [&](const std::string& path) { group.SaveToFile(path); }},
+      {"a single picture", one,
+       [&](const std::string& path) -> plat::TBitmap& {
+         picture.LoadFromFile(path);
+         return *picture.Image;
+       },
+       [&](const std::string& path) { picture.SaveToFile(path); }},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir.File("in" + std::to_string(n) + ".gif"),
+                      saved = dir.File("out" + std::to_string(n++) + ".gif");
+    WriteBytes(path, c.File);
+    plat::TBitmap& image = c.Open(path);
+    const uint32_t green = image.Row32(0)[0], blue = image.Row32(0)[1];
+    image.Row32(0)[1] = blue;
+    c.Save(saved);
+    EXPECT_EQ(FileBytes(saved), c.File);
+    image.Row32(0)[1] = green;
+    c.Save(saved);
+    EXPECT_NE(FileBytes(saved), c.File);
+  }
+}
+
+// The screen map's runs against the same steps taken pixel by pixel, at
+// every offset in a word and across words, on a map that ends inside one.
+TEST(GifKeptRows, ScreenMapRunsAgreeWithPixels) {
+  constexpr size_t kPixels = 200;
+  std::mt19937 rng(7);
+  TScreenBits bits(kPixels, true), other(kPixels, false);
+  std::vector<bool> want(kPixels, true), otherWant(kPixels, false);
+  for (int step = 0; step < 3000; ++step) {
+    size_t from = rng() % (kPixels + 1), to = rng() % (kPixels + 1);
+    if (from > to) std::swap(from, to);
+    const unsigned op = rng() % 4;
+    if (op < 2) bits.Fill(from, to, op == 0);
+    else if (op == 2) bits.CopyIn(other, from, to);
+    else {
+      const bool v = rng() % 2;
+      other.Set(from % kPixels, v);
+      otherWant[from % kPixels] = v;
+    }
+    bool any = false;
+    for (size_t p = from; p < to; ++p) {
+      if (op < 2) want[p] = op == 0;
+      else if (op == 2) want[p] = otherWant[p];
+      any = any || want[p];
+    }
+    ASSERT_EQ(bits.AnyIn(from, to), any) << step;
+    for (size_t p = 0; p < kPixels; ++p) ASSERT_EQ(bits[p], want[p]) << step << " at " << p;
+    ASSERT_EQ(bits.Any(), std::find(want.begin(), want.end(), true) != want.end());
+  }
+  TScreenBits filled(kPixels, false);
+  filled.Fill(0, kPixels, true);
+  EXPECT_TRUE(filled == TScreenBits(kPixels, true));
 }
 
 }  // namespace

@@ -111,6 +111,44 @@ TEST_F(EditTest, PencilStrokeUndoneAndRedoneByTheKeys) {
   EXPECT_TRUE(Enabled("UndoAct"));
 }
 
+// Undo after a save once left Save greyed and Close silent: the file kept the
+// pixel the user took back.
+TEST_F(EditTest, AStrokeUndoneAfterASaveIsSavedAndAskedAboutOnClose) {
+  const std::string file = WriteBmp("a.bmp", 6, 4, White);
+  const std::vector<char> original = FileBytes(file);
+  TMainForm& f = Editor(file);
+  PencilBtn(f)->SetDown(true);
+  DragOnCanvas(plat::Point(2, 1), plat::Point(2, 1));
+  ASSERT_EQ(f.CurrentImage->Image->PixelColor(2, 1), Ink);
+  Key("SaveAct", QKeySequence("Ctrl+S"));
+  ASSERT_NE(FileBytes(file), original);
+  EXPECT_FALSE(Enabled("SaveAct"));
+
+  Key("UndoAct", QKeySequence("Ctrl+Z"));
+  EXPECT_TRUE(Enabled("SaveAct"));
+  Messages.Answers.push_back(plat::mrCancel);
+  Key("CloseAct", QKeySequence("Ctrl+F4"));
+  ASSERT_EQ(Messages.Calls.size(), 1u);
+  EXPECT_EQ(Messages.Calls[0].Text, "Image \"" + file + "\" is not saved. Do you want to save it before close?");
+  ASSERT_EQ(Nodes(), 1);
+  Key("SaveAct", QKeySequence("Ctrl+S"));
+  EXPECT_EQ(FileBytes(file), original);
+
+  // Forward past the save and back to it.
+  Key("RedoAct", QKeySequence("Shift+Ctrl+Z"));
+  EXPECT_TRUE(Enabled("SaveAct"));
+  Key("UndoAct", QKeySequence("Ctrl+Z"));
+  EXPECT_FALSE(Enabled("SaveAct"));
+  // The buffer a stroke commits was refilled at the save point.
+  DragOnCanvas(plat::Point(3, 2), plat::Point(3, 2));
+  EXPECT_TRUE(Enabled("SaveAct"));
+  Key("UndoAct", QKeySequence("Ctrl+Z"));
+  EXPECT_FALSE(Enabled("SaveAct"));
+  Key("CloseAct", QKeySequence("Ctrl+F4"));
+  EXPECT_EQ(Messages.Calls.size(), 1u);
+  EXPECT_EQ(Nodes(), 0);
+}
+
 TEST_F(EditTest, NineStrokesLeaveAsManyUndosAsTheStackHolds) {
   TMainForm& f = Editor(WriteBmp("a.bmp", 9, 2, White));
   PencilBtn(f)->SetDown(true);

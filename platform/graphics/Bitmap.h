@@ -126,6 +126,9 @@ public:
   TCanvas& Canvas();                                    // one per bitmap; its state persists
   void SwapContents(TBitmap& other);                    // pixels, size, format, palette; no event
 
+  // The pixel buffer, for a holder that later asks whether the bitmap still
+  // shows it: while it is held, a write gives the bitmap a buffer of its own.
+  std::shared_ptr<const TPixelBuffer> SharedPixels() const { return FBits; }
   // Bytes of the pixel buffer (rows top first).
   uint8_t* Bits();
   const uint8_t* Bits() const { return FBits ? FBits->data() : nullptr; }

@@ -31,6 +31,7 @@ struct TIdleState {
   int NextHandle = 1;
   bool Connected = false;
   bool Running = false;
+  int Held = 0;
   QPointer<QWidget> MouseControl;
   TCaptureWatch* Watch = nullptr;
 };
@@ -87,9 +88,12 @@ void TIdle::TrackMouse() {
   if (now && s.MouseControl == now && (!capture || now == capture)) Notify(now, true);
 }
 
+TIdle::THold::THold() { ++State().Held; }
+TIdle::THold::~THold() { --State().Held; }
+
 void TIdle::Run() {
   auto& s = State();
-  if (s.Running) return;
+  if (s.Running || s.Held) return;
   s.Running = true;
   TrackMouse();
   // A handler may add or remove handlers.

@@ -29,6 +29,15 @@ public:
   static void Run();
   // The mouse part of Run alone.
   static void TrackMouse();
+  // While one lives, Run does nothing: work on another thread holds the
+  // documents that the handlers read.
+  class THold {
+  public:
+    THold();
+    ~THold();
+    THold(const THold&) = delete;
+    THold& operator=(const THold&) = delete;
+  };
 };
 
 }  // namespace plat

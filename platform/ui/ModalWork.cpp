@@ -11,10 +11,13 @@
 #include <thread>
 
 #include "platform/system/Threading.h"
+#include "platform/ui/Idle.h"
 
 namespace plat {
 
 void RunModalWork(QWidget* owner, const QString& text, const std::function<void()>& work) {
+  // The actions' update handlers read the document the work is writing.
+  const TIdle::THold hold;
   std::atomic<bool> done{false};
   std::exception_ptr failure;
   std::promise<void> finished;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/ui/Idle.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/ModalWork.h"
 #include "platform/ui/QtServices.h"
@@ -92,15 +93,23 @@ TEST(ModalWork, TheWindowStaysLiveAndTheProgressTakesTheClicks) {
     }
   });
   poll.start(5);
+  // The actions' update handlers do not run beside the work.
+  std::atomic<bool> working{false};
+  int idleBesideWork = 0;
+  const int idle = plat::TIdle::Add([&] { idleBesideWork += working; });
   plat::TQtMessageService messages;
   EXPECT_THROW(plat::RunModalWork(&main, "Saving...",
                                   [&] {
+                                    working = true;
                                     while (!release) std::this_thread::yield();
                                     asked = messages.Show(plat::mkConfirmation, "Brixel", "Overwrite?", plat::mbYesNo);
+                                    working = false;
                                     throw std::runtime_error("disk full");
                                   }),
                std::runtime_error);
   poll.stop();
+  plat::TIdle::Remove(idle);
+  EXPECT_EQ(idleBesideWork, 0);
   EXPECT_TRUE(sawProgress);
   EXPECT_TRUE(answered);
   EXPECT_EQ(asked, plat::mrYes);
