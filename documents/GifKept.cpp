@@ -498,6 +498,8 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     c.Loop = ownLoops[size_t(i)];
     if (i == 0 && (lost || (loopChanged && (group.LoopExtension || group.LoopCount != 0))))
       c.Loop = TGIFKeptChange::lpSet, c.LoopCount = uint16_t(group.LoopCount);
+    // A control block the frame gains says the delay it showed without one.
+    if (f.Read->Record.Control < 0 && c.Any() && c.Delay < 0) c.Delay = DelayCentiseconds(f.Delay);
     const bool adds = c.Any() || (c.Comments && !c.Comments->Empty()) || c.Loop == TGIFKeptChange::lpSet;
     version = std::max(version, adds ? 2 : RecordVersion(f.Read->Record));
   }
