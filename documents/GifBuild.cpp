@@ -216,13 +216,21 @@ public:
     if (r.Empty()) r.Add(0, 0);  // nothing changes: one see-through pixel keeps the frame and its time
     const int w = r.Right - r.Left + 1, h = r.Bottom - r.Top + 1;
     g.SetBounds(r.Left, r.Top, w, h);
-    TGIFColorMap& table = RoomFor(g, *chosen, now, r);
-    TTableIndex colors(table);
+    // Peers show the screen no frame covers see-through only behind a
+    // transparent first frame, wherever that frame's own rectangle lies.
+    // Restoring to background is see-through in every reader only from a frame with a transparent index.
+    // A reader that sees no transparent index in the first frame may show
+    // nothing see-through in any frame after it.
+    const bool uncovered = FFirst + index == 0 && (ShowsThrough || std::find(now.Shows.begin(), now.Shows.end(), kClear) != now.Shows.end());
+    // An opaque frame's wipe that the next frame shows as the file's wipes needs no transparent index.
+    const bool wipesThrough = disposal == 2 && !WipesOnly(r, next);
+    int room = 256;
+    TGIFColorMap& table = RoomFor(g, *chosen, now, r, uncovered || wipesThrough, room);
+    TTableIndex colors(table, room);
 
     // On the global table without a colour twice, a pixel that stays shows
     // the entry it showed.
     const bool byShownIndex = &table == &FPicture.HeaderColorMap() && !HasTwice(table);
-    const bool uncovered = FFirst + index == 0 && (ShowsThrough || std::find(now.Shows.begin(), now.Shows.end(), kClear) != now.Shows.end());
     std::vector<uint8_t> pixels(size_t(w) * size_t(h)), freedom(pixels.size(), pfKeep);
     const uint32_t see = now.Image.GetTransparent() ? plat::ColorToRGB(now.Image.GetTransparentColor()) & 0xFFFFFF : kClear;
     for (int y = 0; y < h; ++y)
@@ -238,13 +246,7 @@ public:
           pixels[k] = colors.IndexOf(Cleared(c) ? see & 0xFFFFFF : c);
         }
       }
-    // Peers show the screen no frame covers see-through only behind a
-    // transparent first frame, wherever that frame's own rectangle lies.
-    // Restoring to background is see-through in every reader only from a frame with a transparent index.
-    // A reader that sees no transparent index in the first frame may show
-    // nothing see-through in any frame after it.
-    if (uncovered || (disposal == 2 && !WipesOnly(r, next)) ||
-        std::find(freedom.begin(), freedom.end(), pfClear) != freedom.end()) {
+    if (uncovered || wipesThrough || std::find(freedom.begin(), freedom.end(), pfClear) != freedom.end()) {
       const int t = SeeThroughIndex(table, pixels, freedom, see == kClear ? -1 : colors.Find(see));
       if (t >= 0) {
         for (size_t k = 0; k < pixels.size(); ++k)
@@ -274,30 +276,64 @@ public:
   }
 
 private:
-  // The table, or, when it has no room for the colours the frame writes that
-  // it lacks, a table of the frame's own that holds them: a colour is matched
-  // to its nearest only where no table of 256 can hold it.
-  TGIFColorMap& RoomFor(TGIFSubImage& g, TGIFColorMap& table, const TPrepared& now, const TRect& r) const {
+  // The table, or, when it lacks colours the frame writes or the transparent
+  // index the frame needs, a table of the frame's own: one that holds its
+  // colours, or, where no table of 256 can, the colours that cover the most
+  // pixels, when that shows more pixels as they are than the table does. A
+  // colour is matched to its nearest only where neither holds it. clears:
+  // the frame is to have a transparent index whatever it writes; room: the
+  // entries colours may fill in the table returned, 255 where that index
+  // needs the last.
+  TGIFColorMap& RoomFor(TGIFSubImage& g, TGIFColorMap& table, const TPrepared& now, const TRect& r, bool clears,
+                        int& room) const {
     TTableIndex index(table);
     std::vector<uint32_t> wanted;
-    bool missing = false;
+    bool missing = false, used[256] = {};
+    size_t needing = 0;  // pixels that show only through the transparent index on this table
     for (int y = r.Top; y <= r.Bottom; ++y)
       for (int x = r.Left; x <= r.Right; ++x) {
         const size_t p = size_t(y) * size_t(W) + size_t(x);
         const uint32_t c = now.Shows[p];
-        if (c >= kClear || c == FShown[p]) continue;
+        if (c >= kClear || c == FShown[p]) {
+          needing += c >= kClear || index.Find(plat::TColor(c)) < 0;
+          continue;
+        }
         wanted.push_back(c);
-        missing |= index.Find(plat::TColor(c)) < 0;
+        const int found = index.Find(plat::TColor(c));
+        missing |= found < 0;
+        if (found >= 0) used[found] = true;
       }
-    if (!missing) return table;
+    const bool spare = table.Count() < 256 || std::find(std::begin(used), std::end(used), false) != std::end(used);
+    const bool shows = spare || (!clears && needing == 0);  // the table shows every pixel it holds
+    if (!missing && shows) return table;
     std::sort(wanted.begin(), wanted.end());
-    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    // Each colour once, with the pixels that show it.
+    std::vector<std::pair<uint32_t, uint32_t>> counts;
+    for (uint32_t c : wanted)
+      if (counts.empty() || counts.back().first != c) counts.push_back({c, 1});
+      else ++counts.back().second;
     int lacking = 0;
-    for (uint32_t c : wanted) lacking += index.Find(plat::TColor(c)) < 0;
+    size_t held = 0;  // pixels the table shows as they are
+    for (const auto& [c, n] : counts)
+      if (index.Find(plat::TColor(c)) < 0) ++lacking;
+      else held += n;
     // One entry stays free for the transparent index.
-    if (table.Count() + lacking < 256 || wanted.size() > 255) return table;
+    if (table.Count() + lacking < 256) return table;
+    // Without the index, a frame that must wipe cannot: nothing it holds counts.
+    if (!shows) held = clears ? 0 : held - std::min(held, needing);
+    const size_t fits = clears || needing > 0 ? 255 : 256;
+    if (counts.size() > fits) {
+      std::nth_element(counts.begin(), counts.begin() + ptrdiff_t(fits), counts.end(),
+                       [](const auto& a, const auto& b) { return a.second > b.second; });
+      counts.resize(fits);
+      size_t covered = 0;
+      for (const auto& entry : counts) covered += entry.second;
+      if (covered <= held) return table;
+      std::sort(counts.begin(), counts.end());
+    }
     g.LocalColorMap.Reset();
-    for (uint32_t c : wanted) g.LocalColorMap.AddColor(plat::TColor(c));
+    for (const auto& entry : counts) g.LocalColorMap.AddColor(plat::TColor(entry.first));
+    room = int(fits);
     return g.LocalColorMap;
   }
 

@@ -144,7 +144,7 @@ void TWorkGifImage::LoadFromPicture(TGIFImage& file, const std::string& path, co
   ReadFrameComments(first, Comments);
   ReadEndComments(*picture, EndComments);
   TWorkImage::LoadFromFile(path);
-  KeepPicture(*this, reading.Bytes, !reading.CutShort && !reading.Unread);
+  KeepPicture(*this, *picture, reading.Bytes, !reading.CutShort && !reading.Unread);
   if (reading.Bytes) FileStamp.Fingerprint = plat::FingerprintOf(reading.Bytes->data(), reading.Bytes->size());
   // A single picture keeps what of its pixels the file holds.
   if (reading.CutShort) WarnCutShort(path);
@@ -286,8 +286,10 @@ void TWorkGifImage::SaveToFile(const std::string& path) {
     way.GlobalTable = true;
     way.SnapTransparent = true;
     if (!WriteOnlyFrame(*picture)) WriteGifPicture(*picture, *this, way);
-    AddEndComments(*picture, EndComments);
-    picture->SaveToStream(out);
+    if (!WriteCarriedPicture(*this, *picture, out)) {
+      AddEndComments(*picture, EndComments);
+      picture->SaveToStream(out);
+    }
   });
   TWorkImage::SaveToFile(path);
 }

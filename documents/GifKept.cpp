@@ -292,6 +292,7 @@ void TGifKeeper::Finish(TGifImageGroup& group) {
   file->EndComments = CommentsFingerprint(group.EndComments);
   file->LoopCount = group.LoopCount;
   file->LoopExtension = group.LoopExtension;
+  file->Frames = group.Count();
   file->Compression = group.Compression;
   file->Palette = PaletteFingerprint(*group.Palette);
   group.Read = file;
@@ -468,9 +469,10 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   // Looping blocks as read: all while nothing is written anew or changed,
   // else the first alone (readers take different ones of two).
   const auto edited = [&] {
-    if (!runs.empty() || CommentsFingerprint(group.EndComments) != file->EndComments) return true;
+    if (!runs.empty() || n != file->Frames || CommentsFingerprint(group.EndComments) != file->EndComments) return true;
     for (int i = 0; i < n; ++i) {
       const TWorkGifFrame& f = *GifFrame(group, i);
+      if (f.Read->Index != i) return true;  // a frame before it deleted
       if (changes[size_t(i)].Any() || disposals[size_t(i)] >= 0 || f.Delay != f.Read->Delay ||
           CommentsFingerprint(f.Comments) != f.Read->Comments)
         return true;
@@ -500,6 +502,8 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     c.Loop = ownLoops[size_t(i)];
     if (i == 0 && (lost || (loopChanged && (group.LoopExtension || group.LoopCount != 0))))
       c.Loop = TGIFKeptChange::lpSet, c.LoopCount = uint16_t(group.LoopCount);
+    // A control block the frame gains says the delay it showed without one.
+    if (f.Read->Record.Control < 0 && c.Any() && c.Delay < 0) c.Delay = DelayCentiseconds(f.Delay);
     const bool adds = c.Any() || (c.Comments && !c.Comments->Empty()) || c.Loop == TGIFKeptChange::lpSet;
     version = std::max(version, adds ? 2 : RecordVersion(f.Read->Record));
   }
@@ -532,11 +536,20 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   return true;
 }
 
-void KeepPicture(TWorkGifImage& image, std::shared_ptr<const std::vector<uint8_t>> file, bool whole) {
+void KeepPicture(TWorkGifImage& image, const TGIFImage& picture, std::shared_ptr<const std::vector<uint8_t>> file,
+                 bool whole) {
   image.Read = nullptr;
   if (!file || !whole) return;
   auto read = std::make_shared<TGifPictureRead>();
   read->File = std::move(file);
+  bool spans = picture.Frames.ItemCount() > 0;
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    const TGIFSubImage& g = *picture.Frames.FrameAt(i);
+    spans &= g.ReadStart >= 0;
+    if (i == 0) read->Blocks = g.Record;
+    else if (!g.Record.HasImage()) read->Tail.Blocks.insert(read->Tail.Blocks.end(), g.Record.Blocks.begin(), g.Record.Blocks.end());
+  }
+  if (!spans) read->Blocks = read->Tail = TGIFFrameRecord{};
   KeepLook(read->Picture, image);
   read->Comments = CommentsFingerprint(image.Comments);
   read->EndComments = CommentsFingerprint(image.EndComments);
@@ -552,5 +565,25 @@ bool WriteKeptPicture(const TWorkGifImage& image, plat::TStream& out) {
       CommentsFingerprint(image.EndComments) != read->EndComments || !ShowsLook(image, read->Picture))
     return false;
   out.WriteBuffer(read->File->data(), int64_t(read->File->size()));
+  return true;
+}
+
+bool WriteCarriedPicture(const TWorkGifImage& image, TGIFImage& picture, plat::TStream& out) {
+  const TGifPictureRead* read = image.Read.get();
+  if (!read || picture.Frames.ItemCount() == 0) return false;
+  bool carries = false;
+  for (const TGIFBlockSpan& k : read->Blocks.Blocks) carries |= k.Kind != bkImage && k.Kind != bkComment && k.Kind != bkControl;
+  for (const TGIFBlockSpan& k : read->Tail.Blocks) carries |= k.Kind != bkComment;
+  if (!carries) return false;
+  const TGIFBytes bytes(*read->File);
+  TGIFHeader unused(nullptr);
+  WriteKeptHeader(out, bytes, unused, 2, &picture.ScreenHeader);
+  WriteCarriedBlocks(out, bytes, read->Blocks, TGIFKeptChange::lpFirst);
+  TGIFSubImage& g = *picture.Frames.FrameAt(0);
+  picture.HeldDepth = -1, picture.HeldDepth = picture.MaxColorDepth();
+  g.SaveToStream(out);
+  picture.HeldDepth = -1;
+  WriteKeptTail(out, bytes, read->Tail, &image.EndComments);
+  WriteGIFTrailer(out);
   return true;
 }

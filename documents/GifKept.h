@@ -86,6 +86,7 @@ struct TGifFileRead {
   uint64_t EndComments = 0;  // CommentsFingerprint
   int32_t LoopCount = 0;
   bool LoopExtension = false;
+  int Frames = 0;  // the group's frames as read
   uint8_t Compression = 0;
   uint64_t Palette = 0;  // PaletteFingerprint of the group's palette as loaded
 };
@@ -93,6 +94,9 @@ struct TGifFileRead {
 // A single picture as read, and what the document made of it.
 struct TGifPictureRead {
   std::shared_ptr<const std::vector<uint8_t>> File;
+  // The picture's own blocks, and those of what follows it that makes no
+  // frame: the blocks that are not the picture are written back from them.
+  TGIFFrameRecord Blocks, Tail;
   TLookRead Picture;
   uint64_t Comments = 0, EndComments = 0;
   bool Interlaced = false;
@@ -134,8 +138,15 @@ uint64_t CommentsFingerprint(const plat::TStringList& comments);
 // screen or the group's palette changed (the caller writes the group whole).
 bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out);
 
-// What the picture document holds of its file, taken when it has read it;
-// reading: what reading the file found wrong.
-void KeepPicture(TWorkGifImage& image, std::shared_ptr<const std::vector<uint8_t>> file, bool whole);
+// What the picture document holds of its file, taken when it has read it
+// into picture; whole: reading found nothing wrong.
+void KeepPicture(TWorkGifImage& image, const TGIFImage& picture, std::shared_ptr<const std::vector<uint8_t>> file,
+                 bool whole);
 // The file's own bytes, when the document still shows what it read.
 bool WriteKeptPicture(const TWorkGifImage& image, plat::TStream& out);
+// The picture written anew (its first frame, built for the document) with
+// the blocks of the document's file that are not the picture: looping and
+// other application blocks (the first looping one alone) and what follows,
+// the document's end comments in place of the file's. False when the file
+// held none (the caller writes the picture as it is).
+bool WriteCarriedPicture(const TWorkGifImage& image, TGIFImage& picture, plat::TStream& out);

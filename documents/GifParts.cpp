@@ -100,7 +100,7 @@ int NearestIndex(const TGIFColorMap& table, uint32_t color) {
 
 }  // namespace
 
-TTableIndex::TTableIndex(TGIFColorMap& table) : FTable(table) {
+TTableIndex::TTableIndex(TGIFColorMap& table, int room) : FTable(table), FRoom(room) {
   const int count = std::min(table.Count(), 256);
   // A full table fills a quarter of the slots.
   constexpr int kBits = 10;
@@ -203,7 +203,7 @@ uint8_t TTableIndex::IndexOfPixel(uint32_t pixel) {
   if (FCache[s] >> 8 == pixel) return uint8_t(FCache[s]);
   if (const int found = FindPixel(pixel); found >= 0) return uint8_t(found);
   const plat::TColor color = SwapRedBlue(pixel);
-  const uint8_t i = uint8_t(FTable.Count() < 256 ? FTable.AddColor(color) : NearestIndex(FTable, color));
+  const uint8_t i = uint8_t(FTable.Count() < FRoom ? FTable.AddColor(color) : NearestIndex(FTable, color));
   Insert(pixel, i);
   if (FCache[s] == Vacant(s)) FCache[s] = pixel << 8 | i;
   return i;

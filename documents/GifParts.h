@@ -59,7 +59,8 @@ void PaletteFromTable(TWorkPalette& palette, int count, const TGIFColorMap& tabl
 // them (the first match of a sorted table, the last of an unsorted one).
 class TTableIndex {
 public:
-  explicit TTableIndex(TGIFColorMap& table);
+  // A colour the table lacks joins it while it has fewer than room entries.
+  explicit TTableIndex(TGIFColorMap& table, int room = 256);
   // The entry of the colour, -1 when the table lacks it.
   int Find(plat::TColor color) const;
   // The entry of a 24-bit colour; a colour not there joins the table while it
@@ -91,6 +92,7 @@ private:
   void ChooseMultiplier();
 
   TGIFColorMap& FTable;
+  int FRoom = 256;
   std::vector<uint64_t> FSlots;
   size_t FMask = 0, FUsed = 0;
   int FShift = 32;

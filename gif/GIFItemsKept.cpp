@@ -35,6 +35,9 @@ void PutLoop(plat::TStream& out, uint16_t count) {
 void PutControl(plat::TStream& out, TGIFBytes file, const TGIFBlockSpan& k, const TGIFKeptChange& c) {
   if (!Holds(file, k)) return;
   std::vector<uint8_t> block(file.begin() + k.Start, file.begin() + k.Start + k.Size);
+  // A block that says it holds fewer than its four bytes was read as four
+  // and a terminator: changed, it says so, or the change reaches no reader.
+  if (block.size() >= 8 && block[2] < 4 && c.Any()) block[2] = 4, block[7] = 0;
   if (block.size() >= 8 && block[2] >= 4) {
     if (c.Disposal >= 0) block[3] = uint8_t((block[3] & ~0x1C) | ((c.Disposal & 7) << 2));
     if (c.Delay >= 0) block[4] = uint8_t(c.Delay), block[5] = uint8_t(c.Delay >> 8);

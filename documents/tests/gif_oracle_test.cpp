@@ -25,7 +25,7 @@ namespace {
 const std::string kSeeds = BRIXEL_SOURCE_DIR "/fuzz/corpus/gifedit";
 
 // Each row runs with these choices of frame, pixel and value.
-constexpr uint32_t kChoices[] = {0, 1, 7};
+constexpr uint32_t kChoices[] = {0, 1, 2, 7};
 
 // Animations gif_producers.py writes.
 const std::vector<std::string> kProducerAnimations = {"gimp_combine.gif", "gimp_replace.gif", "gm_d1.gif", "gm_d2.gif",
@@ -35,10 +35,14 @@ const std::vector<std::string> kProducerAnimations = {"gimp_combine.gif", "gimp_
 // starts to hold is taken off the list (the test says which).
 // file, edit kind
 const std::set<std::pair<std::string, std::string>> kKnownFaults = {
+    // A frame written anew needs 257-320 colours: those past its table take
+    // their nearest (AFrameOfMoreColoursThanATableLosesOnlyThosePastIt).
     {"local256.gif", "pixel"}, {"local256.gif", "delete"}, {"local256.gif", "insert"},
     {"local256.gif", "disposal"},
-    // inputs the fuzz target found
-    {"found_reload_empty.gif", "delay"},
+    // inputs the fuzz target found: a first frame taller than the screen
+    // given the spare index as transparent shows 38 px see-through
+    {"found_tall_frame.gif", "pixel"}, {"found_tall_frame.gif", "erase"}, {"found_tall_frame.gif", "delete"},
+    {"found_tall_frame.gif", "insert"}, {"found_tall_frame.gif", "interlace"}, {"found_tall_frame.gif", "disposal"},
 };
 
 // Every edit of every file in the folder, each row (file, edit) checked and
@@ -96,6 +100,28 @@ TEST(GifOracle, EveryEditOfOtherProgramsAnimationsKeepsTheUntouchedFrames) {
   EditRows(dir.Path.string(), kProducerAnimations);
 }
 
+// The frames of local256.gif have 256 colours each and lie over parts of one
+// another, so a frame written anew may need more colours than one table
+// holds: it loses the pixels of the colours past what its table holds, not
+// a screen's worth matched to the group's table.
+TEST(GifOracle, AFrameOfMoreColoursThanATableLosesOnlyThosePastIt) {
+  struct TRow {
+    TEditKind Kind;
+    int64_t AtMost;  // pixels of colours no table of the frame can hold
+  };
+  const TRow rows[] = {{TEditKind::Pixel, 2}, {TEditKind::Delete, 64}, {TEditKind::Insert, 64},
+                       {TEditKind::Interlace, 1}, {TEditKind::Disposal, 1}};
+  TempDir dir;
+  for (const TRow& row : rows) {
+    const giforacle::TOutcome out = giforacle::RunEdit(kSeeds + "/local256.gif", dir.File("saved.gif"), row.Kind, 0);
+    const size_t at = out.Fault.find(" px differ");
+    int64_t lost = 0;
+    if (at != std::string::npos) lost = std::stoll(out.Fault.substr(out.Fault.rfind(' ', at - 1) + 1));
+    else EXPECT_EQ(out.Fault, "") << giforacle::Name(row.Kind);
+    EXPECT_LE(lost, row.AtMost) << out.Edit.Describe() << ": " << out.Fault;
+  }
+}
+
 // Seeds of which the document reads fewer frames than Pillow with no word to the user.
 const std::set<std::string> kKnownSilentLosses = {};
 
@@ -128,9 +154,7 @@ TEST(GifOracle, AFileOpensWithAllItsFramesOrSaysSo) {
 // they are their own bytes; with a pixel edited they show the edit, keep
 // their looping block and gain no control block (a GIF87a picture shown for
 // a viewer's default time would get a delay of 0).
-const std::set<std::pair<std::string, std::string>> kKnownPictureFaults = {
-    {"vips_single.gif", "pixel"},
-};
+const std::set<std::pair<std::string, std::string>> kKnownPictureFaults = {};
 
 // What the file's frames hold: their count, control blocks and looping blocks.
 struct TBlocksRead {
