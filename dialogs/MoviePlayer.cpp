@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 #include "dialogs/DialogHost.h"
 #include "documents/FrameGroups.h"
@@ -296,21 +297,34 @@ std::unique_ptr<TGIFImage> PlayerScreen(const TImageGroup& group) {
   return picture;
 }
 
-// The frame's pixels of its transparent colour see-through, on an index no
-// other pixel holds (a new one while the table has room).
-void SeeThrough(TGIFSubImage& g, const TSelectBitmap& image) {
+// The frame's pixels that show nothing see-through, on an index no other
+// pixel holds (a new one while the table has room): those of its
+// transparent colour, and those it shows in a colour only because they were
+// cleared (an opaque frame's wipe, or never covered), as its file did.
+void SeeThrough(TGIFSubImage& g, const TSelectBitmap& image, const TWorkGifFrame* frame) {
   TGIFGraphicControlExtension& control = *g.GraphicControl;
   control.SetHasTransparency(false);
-  if (!image.GetTransparent()) return;
-  const uint32_t see = SwapRedBlue(ColorToRGB(image.GetTransparentColor()) & 0xFFFFFF);
+  const bool transparent = image.GetTransparent();
+  const bool cleared = frame && frame->Cleared;
+  if (!transparent && !cleared) return;
+  const auto pixelOf = [](plat::TColor c) { return SwapRedBlue(ColorToRGB(c) & 0xFFFFFF); };
+  const uint32_t see = pixelOf(image.GetTransparentColor());
+  const auto clear = [&](int x, int y, uint32_t pixel) {
+    if (transparent && pixel == see) return true;
+    if (cleared)
+      for (const TWorkGifFrame::TCleared& r : *frame->Cleared)
+        if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom && pixel == pixelOf(r.Color)) return true;
+    return false;
+  };
   const plat::TBitmap& b = *image.Image;
   const int w = std::min(b.Width(), g.BoundValue(3)), h = std::min(b.Height(), g.BoundValue(4));
+  std::vector<bool> none(size_t(w) * size_t(h));
   bool shown[256] = {}, any = false;
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = b.Row32(y);
     const uint8_t* px = g.PixelRow(y);
     for (int x = 0; x < w; ++x)
-      if ((row[x] & 0xFFFFFF) == see) any = true;
+      if (clear(x, y, row[x] & 0xFFFFFF)) any = none[size_t(y) * size_t(w) + size_t(x)] = true;
       else shown[px[x]] = true;
   }
   if (!any) return;
@@ -320,10 +334,9 @@ void SeeThrough(TGIFSubImage& g, const TSelectBitmap& image) {
   if (t == n) t = n < 256 ? table.AddColor(clBlack) : -1;
   if (t < 0) return;  // every entry shows: the colour shows too
   for (int y = 0; y < h; ++y) {
-    const uint32_t* row = b.Row32(y);
     uint8_t* px = g.PixelRow(y);
     for (int x = 0; x < w; ++x)
-      if ((row[x] & 0xFFFFFF) == see) px[x] = uint8_t(t);
+      if (none[size_t(y) * size_t(w) + size_t(x)]) px[x] = uint8_t(t);
   }
   control.SetTransparentIndex(t);
   control.SetHasTransparency(true);
@@ -332,7 +345,7 @@ void SeeThrough(TGIFSubImage& g, const TSelectBitmap& image) {
 void AddPlayerFrame(const TImageGroup& group, TGIFImage& picture, int index, TSelectBitmap& scratch) {
   AddGifFrame(picture, *group.GetFrame(index), scratch);
   TGIFSubImage& g = *picture.Frames.FrameAt(picture.Frames.ItemCount() - 1);
-  SeeThrough(g, scratch);
+  SeeThrough(g, scratch, dynamic_cast<const TWorkGifFrame*>(group.GetFrame(index)));
   const int next = index + 1 < group.Count() ? index + 1 : 0;
   const plat::TBitmap& following = *group.GetFrame(next)->Image;
   const bool covered = following.Width() == picture.Width() && following.Height() == picture.Height();
