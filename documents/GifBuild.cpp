@@ -183,36 +183,19 @@ public:
   // background must not leave shown. What its pixels code to, where the
   // masking knows it, goes to Sizes.
   void Write(const TFrameWay& way, TPrepared& now, const TPrepared* next) {
-    // A wipe the frames before did not give, or that shows another colour
-    // in the file written, shows the document's colour.
-    if (now.WipeColor != kClear || now.UncoveredColor != kClear)
-      for (size_t p = 0; p < now.Shows.size(); ++p) {
-        uint32_t& c = now.Shows[p];
-        if (c == kWiped && (FShown[p] != kWiped || now.WipeColor != FWipe)) c = now.WipeColor;
-        if (c == kUncovered && (FShown[p] != kUncovered || now.UncoveredColor != FUncovered)) c = now.UncoveredColor;
-      }
+    const int at = FFirst + FPicture.Frames.ItemCount();
+    // Behind an opaque first frame, what no frame covers is each reader's
+    // own: a first frame that stays opaque where it draws leaves it so.
+    const bool keepsUncovered = at == 0 && KeepsUncovered(way, now, next);
+    int disposal = 0;
+    TRect r = Plan(way, now, next, at, disposal);
     auto* built = new TGIFSubImage(&FPicture);
     const int index = FPicture.AddFrame(built);
     TGIFSubImage& g = *built;
     AddExtensions(g, way, FFirst + index);
     TGIFGraphicControlExtension& control = *g.GraphicControl;
-    const int disposal = ChooseDisposal(control.DisposalMethod(), FFirst + index, now, next);
     control.SetDisposalMethod(disposal);
     TGIFColorMap* chosen = &TableFor(FPicture, g, way, now.Image);
-
-    // What changes, and what a frame restoring to background must cover.
-    TRect r;
-    for (int y = 0; y < H; ++y) {
-      const size_t row = size_t(y) * size_t(W);
-      const uint32_t *shows = &now.Shows[row], *shown = &FShown[row];
-      const uint32_t* after = disposal == 2 && next ? &next->Shows[row] : nullptr;
-      auto changes = [&](int x) { return shows[x] != shown[x] || (after && shows[x] != kClear && after[x] == kClear); };
-      int left = 0, right = W - 1;
-      while (left < W && !changes(left)) ++left;
-      if (left == W) continue;
-      while (!changes(right)) --right;
-      r.Add(left, y), r.Add(right, y);
-    }
     if (r.Empty()) r.Add(0, 0);  // nothing changes: one see-through pixel keeps the frame and its time
     const int w = r.Right - r.Left + 1, h = r.Bottom - r.Top + 1;
     g.SetBounds(r.Left, r.Top, w, h);
@@ -221,12 +204,15 @@ public:
     // Restoring to background is see-through in every reader only from a frame with a transparent index.
     // A reader that sees no transparent index in the first frame may show
     // nothing see-through in any frame after it.
-    const bool uncovered = FFirst + index == 0 && (ShowsThrough || std::find(now.Shows.begin(), now.Shows.end(), kClear) != now.Shows.end());
+    const bool uncovered = FFirst + index == 0 && !keepsUncovered &&
+                           (ShowsThrough || std::find(now.Shows.begin(), now.Shows.end(), kClear) != now.Shows.end());
     // An opaque frame's wipe that the next frame shows as the file's wipes needs no transparent index.
-    const bool wipesThrough = disposal == 2 && !WipesOnly(r, next);
+    bool wipesThrough = disposal == 2 && !WipesOnly(r, next);
     int room = 256;
     TGIFColorMap& table = RoomFor(g, *chosen, now, r, uncovered || wipesThrough, room);
     TTableIndex colors(table, room);
+    // Some readers wipe an opaque frame to its own table's background entry.
+    wipesThrough |= disposal == 2 && !ShowsWipe(table);
 
     // On the global table without a colour twice, a pixel that stays shows
     // the entry it showed.
@@ -263,6 +249,10 @@ public:
         if (disposal == 2) control.SetDisposalMethod(1);
       }
     }
+    // A frame that leaves the uncovered screen or an opaque wipe as the
+    // file's did takes no transparent index for its free pixels.
+    if (!control.HasTransparency() && (keepsUncovered || (control.DisposalMethod() == 2 && !wipesThrough)))
+      std::replace(freedom.begin(), freedom.end(), uint8_t(pfFree), uint8_t(pfKeep));
     std::copy(pixels.begin(), pixels.end(), g.PixelBuffer.get());
     Sizes.resize(size_t(index) + 1);
     // The picture's depth from the frames written so far, whose tables are
@@ -276,6 +266,53 @@ public:
   }
 
 private:
+  // The frame's disposal, and the screen rectangle it changes or must cover
+  // to wipe what the next frame shows wiped. A wipe the frames before did
+  // not give, or that shows another colour in the file written, shows the
+  // document's colour.
+  TRect Plan(const TFrameWay& way, TPrepared& now, const TPrepared* next, int at, int& disposal) const {
+    if (now.WipeColor != kClear || now.UncoveredColor != kClear)
+      for (size_t p = 0; p < now.Shows.size(); ++p) {
+        uint32_t& c = now.Shows[p];
+        if (c == kWiped && (FShown[p] != kWiped || now.WipeColor != FWipe)) c = now.WipeColor;
+        if (c == kUncovered && (FShown[p] != kUncovered || now.UncoveredColor != FUncovered)) c = now.UncoveredColor;
+      }
+    disposal = ChooseDisposal(way.Disposal, at, now, next);
+    TRect r;
+    for (int y = 0; y < H; ++y) {
+      const size_t row = size_t(y) * size_t(W);
+      const uint32_t *shows = &now.Shows[row], *shown = &FShown[row];
+      const uint32_t* after = disposal == 2 && next ? &next->Shows[row] : nullptr;
+      auto changes = [&](int x) {
+        return shows[x] != shown[x] ||
+               (after && ((shows[x] != kClear && after[x] == kClear) || (shows[x] != kWiped && after[x] == kWiped)));
+      };
+      int left = 0, right = W - 1;
+      while (left < W && !changes(left)) ++left;
+      if (left == W) continue;
+      while (!changes(right)) --right;
+      r.Add(left, y), r.Add(right, y);
+    }
+    return r;
+  }
+
+  // The first frame can leave the screen no frame covers to each reader, as
+  // an opaque first frame of the file did: the document's colour there is
+  // the one the file written gives it, and the frame needs no transparent
+  // index: it draws a colour on every pixel of what it changes, and wipes
+  // only what the next frame shows wiped. Else the screen starts see-through.
+  bool KeepsUncovered(const TFrameWay& way, TPrepared& now, const TPrepared* next) {
+    if (now.UncoveredColor == kClear || now.UncoveredColor != FUncovered) return false;
+    std::fill(FShown.begin(), FShown.end(), kUncovered);
+    int disposal = 0;
+    const TRect r = Plan(way, now, next, 0, disposal);
+    bool opaque = !r.Empty() && (disposal != 2 || WipesOnly(r, next));
+    for (int y = r.Top; y <= r.Bottom && opaque; ++y)
+      for (int x = r.Left; x <= r.Right && opaque; ++x) opaque = !Cleared(now.Shows[size_t(y) * size_t(W) + size_t(x)]);
+    if (!opaque) std::fill(FShown.begin(), FShown.end(), kClear);
+    return opaque;
+  }
+
   // The table, or, when it lacks colours the frame writes or the transparent
   // index the frame needs, a table of the frame's own: one that holds its
   // colours, or, where no table of 256 can, the colours that cover the most
@@ -337,6 +374,12 @@ private:
     return g.LocalColorMap;
   }
 
+  // The table's entry at the background index shows what the file's opaque wipes show.
+  bool ShowsWipe(TGIFColorMap& table) const {
+    const int background = FPicture.ScreenHeader.ScreenDescriptor[5];
+    return background < table.Count() && (plat::ColorToRGB(table.ColorAt(background)) & 0xFFFFFF) == FWipe;
+  }
+
   // An opaque frame restoring to background leaves what the file's opaque
   // wipes left: the next frame shows only that where this one stood.
   bool WipesOnly(const TRect& r, const TPrepared* next) const {
@@ -352,14 +395,14 @@ private:
   }
 
   // The frame's disposal: restoring to background where the next frame shows
-  // through what this one, or the screen it restores, leaves shown, since only
-  // a frame's disposal can wipe the screen for the next one.
+  // through, or shows wiped, what this one, or the screen it restores, leaves
+  // shown, since only a frame's disposal can wipe the screen for the next one.
   int ChooseDisposal(int wanted, int index, const TPrepared& now, const TPrepared* next) const {
     int d = WrittenDisposal(wanted, index);
     if (!next || d == 2) return d;
     const std::vector<uint32_t>& left = d == 3 ? FShown : now.Shows;
     for (size_t p = 0; p < left.size(); ++p)
-      if (next->Shows[p] == kClear && left[p] != kClear) return 2;
+      if ((next->Shows[p] == kClear && left[p] != kClear) || (next->Shows[p] == kWiped && left[p] != kWiped)) return 2;
     return d;
   }
 
