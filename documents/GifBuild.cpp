@@ -4,11 +4,13 @@
 // is matched to the frame's table, so pixels carried over from earlier frames
 // are never rewritten, and never altered.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
+#include "documents/GifKept.h"
 #include "documents/GifParts.h"
 #include "documents/PaletteRemap.h"
 #include "gif/GIFMaskChoice.h"
@@ -20,7 +22,7 @@ constexpr uint32_t kWiped = kScreenWiped;
 
 constexpr uint32_t kUncovered = kScreenUncovered;
 
-bool Cleared(uint32_t c) { return c == kClear || c == kWiped || c == kUncovered; }
+bool Cleared(uint32_t c) { return c == kClear || c == kWiped || c == kUncovered || c == kScreenUnknown; }
 
 // The picture's depth held while frames are coded, worked out by the holder.
 struct THeldDepth {
@@ -57,9 +59,11 @@ struct TPrepared {
   std::vector<uint32_t> Shows;
   uint32_t WipeColor = kClear;  // what kWiped pixels show in the document, kClear when none
   uint32_t UncoveredColor = kClear;  // the same for kUncovered
+  const TSelectBitmap* Source = nullptr;  // the document frame
 
   void Prepare(const TSelectBitmap& frame, const TFrameWay& way, int screenWidth, int screenHeight,
                const std::vector<uint32_t>& outside) {
+    Source = &frame;
     Image.Assign(frame);
     if (Image.Floating) Image.DropSelection();
     if (Image.GetBitsPerPixel() > 8) ReduceTo8Bits(Image);
@@ -94,6 +98,12 @@ struct TPrepared {
     }
   }
 };
+
+// The prepared frame is the file's and shows the colours it was read with where where(x, y) holds.
+bool ShowsAsRead(const TPrepared& prepared, const std::function<bool(int, int)>& where) {
+  auto* gif = dynamic_cast<const TWorkGifFrame*>(prepared.Source);
+  return gif && gif->Read && ShowsLookWhere(*gif, gif->Read->Picture, where);
+}
 
 struct TRect {
   int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;  // inclusive; empty when Right < Left
@@ -271,10 +281,14 @@ private:
   // not give, or that shows another colour in the file written, shows the
   // document's colour.
   TRect Plan(const TFrameWay& way, TPrepared& now, const TPrepared* next, int at, int& disposal) const {
+    // Where the file's own frames left the screen to each reader, as when a
+    // first frame restores what was before it, what the document shows
+    // uncovered stays each reader's.
     if (now.WipeColor != kClear || now.UncoveredColor != kClear)
       for (size_t p = 0; p < now.Shows.size(); ++p) {
         uint32_t& c = now.Shows[p];
         if (c == kWiped && (FShown[p] != kWiped || now.WipeColor != FWipe)) c = now.WipeColor;
+        if (c == kUncovered && FShown[p] == kScreenUnknown) c = kScreenUnknown;
         if (c == kUncovered && (FShown[p] != kUncovered || now.UncoveredColor != FUncovered)) c = now.UncoveredColor;
       }
     disposal = ChooseDisposal(way.Disposal, at, now, next);
@@ -302,15 +316,25 @@ private:
   // index: it draws a colour on every pixel of what it changes, and wipes
   // only what the next frame shows wiped. Else the screen starts see-through.
   bool KeepsUncovered(const TFrameWay& way, TPrepared& now, const TPrepared* next) {
-    if (now.UncoveredColor == kClear || now.UncoveredColor != FUncovered) return false;
+    // A first frame that covers the screen shows it uncovered only to the
+    // frame after it, restoring what was before it.
+    const uint32_t color = now.UncoveredColor != kClear ? now.UncoveredColor : next ? next->UncoveredColor : kClear;
+    if (color == kClear || color != FUncovered) return false;
+    // Some readers keep a first frame that restores what was before it under
+    // the frames after it: it restores only where it shows what the file's did.
+    if (way.Disposal == 3 && next && !ShowsAsRead(now, [&](int x, int y) {
+          return x < W && y < H && next->Shows[size_t(y) * size_t(W) + size_t(x)] == kUncovered;
+        }))
+      return false;
     std::fill(FShown.begin(), FShown.end(), kUncovered);
+    FUncoveredKept = true;
     int disposal = 0;
     const TRect r = Plan(way, now, next, 0, disposal);
     bool opaque = !r.Empty() && (disposal != 2 || WipesOnly(r, next));
     for (int y = r.Top; y <= r.Bottom && opaque; ++y)
       for (int x = r.Left; x <= r.Right && opaque; ++x) opaque = !Cleared(now.Shows[size_t(y) * size_t(W) + size_t(x)]);
     if (!opaque) std::fill(FShown.begin(), FShown.end(), kClear);
-    return opaque;
+    return FUncoveredKept = opaque;
   }
 
   // The table, or, when it lacks colours the frame writes or the transparent
@@ -396,14 +420,30 @@ private:
 
   // The frame's disposal: restoring to background where the next frame shows
   // through, or shows wiped, what this one, or the screen it restores, leaves
-  // shown, since only a frame's disposal can wipe the screen for the next one.
+  // shown, since only a frame's disposal can wipe the screen for the next
+  // one; restoring to the previous screen where the next frame shows
+  // uncovered what this one covers.
   int ChooseDisposal(int wanted, int index, const TPrepared& now, const TPrepared* next) const {
     int d = WrittenDisposal(wanted, index);
-    if (!next || d == 2) return d;
+    if (!next) return d;
+    // A first frame that keeps the uncovered screen restores it as the
+    // file's did, where the next frame shows it uncovered.
+    if (wanted == 3 && index == 0 && FUncoveredKept)
+      for (size_t p = 0; p < FShown.size() && d != 3; ++p)
+        if (next->Shows[p] == kUncovered && now.Shows[p] != kUncovered) d = 3;
+    if (d == 2) return d;
     const std::vector<uint32_t>& left = d == 3 ? FShown : now.Shows;
-    for (size_t p = 0; p < left.size(); ++p)
-      if ((next->Shows[p] == kClear && left[p] != kClear) || (next->Shows[p] == kWiped && left[p] != kWiped)) return 2;
-    return d;
+    bool wipes = false, uncovers = false, restores = index > 0 || FUncoveredKept;
+    for (size_t p = 0; p < left.size(); ++p) {
+      const uint32_t shows = next->Shows[p];
+      if (shows != kClear && shows != kWiped && shows != kUncovered) continue;
+      if (shows == left[p]) continue;
+      wipes |= shows != kUncovered;
+      // Only restoring brings back what no frame covered, or each reader's own.
+      uncovers |= shows == kUncovered;
+      restores &= shows == FShown[p] || (shows == kUncovered && FShown[p] == kScreenUnknown);
+    }
+    return uncovers && restores ? 3 : wipes ? 2 : d;
   }
 
   // The screen while the frame shows, then after its disposal: restoring to
@@ -439,6 +479,7 @@ private:
   const int FFirst;
   int FDepth = 0;  // the deepest table of the frames written
   uint32_t FWipe = 0, FUncovered = kClear;
+  bool FUncoveredKept = false;  // the first frame written leaves the uncovered screen to each reader
 };
 
 }  // namespace

@@ -37,10 +37,13 @@ std::vector<uint32_t> ScreenAfter(const TWorkGifFrame& kept, int disposal, const
   if (r.Unsure)
     for (size_t p = 0; p < r.Unsure->size(); ++p)
       if ((*r.Unsure)[p]) shown[p] = kScreenUnknown;
-  if (disposal == 2)
+  // A first frame restoring what was before it leaves its rectangle to each reader.
+  if (disposal == 2 || disposal == 3)
     for (int y = int(r.Top); y < std::min(r.Top + r.Height, h); ++y)
       for (int x = int(r.Left); x < std::min(r.Left + r.Width, w); ++x)
-        shown[size_t(y) * size_t(w) + size_t(x)] = r.Transparent ? kScreenClear : kScreenWiped;
+        shown[size_t(y) * size_t(w) + size_t(x)] = disposal == 3 ? kScreenUnknown
+                                                   : r.Transparent ? kScreenClear
+                                                                   : kScreenWiped;
   for (size_t p = 0; p < shown.size(); ++p)
     if ((next[p] == kScreenClear || (exact && next[p] == kScreenWiped)) && shown[p] != next[p]) return {};
   return shown;
@@ -120,6 +123,25 @@ void KeepLook(TLookRead& look, const TSelectBitmap& picture) {
 bool ShowsLook(const TSelectBitmap& picture, const TLookRead& look) {
   if (LookRest(picture) != look.Rest) return false;
   return look.Pixels ? SameColours(*picture.Image, *look.Pixels) : !picture.Image->Bits();
+}
+
+bool ShowsLookWhere(const TSelectBitmap& picture, const TLookRead& look, const std::function<bool(int, int)>& where) {
+  const plat::TBitmap& b = *picture.Image;
+  if (!look.Pixels || !b.Bits()) return false;
+  if (b.Bits() == look.Pixels->data()) return true;
+  if (b.PixelFormat() != plat::pf32bit) return SameColours(b, *look.Pixels);
+  const size_t stride = size_t(b.Stride());
+  if (look.Pixels->size() < stride * size_t(b.Height())) return false;
+  for (int y = 0; y < b.Height(); ++y) {
+    const uint32_t* p = b.Row32(y);
+    const uint8_t* was = look.Pixels->data() + stride * size_t(y);
+    for (int x = 0; x < b.Width(); ++x) {
+      uint32_t q;
+      std::memcpy(&q, was + 4 * size_t(x), 4);
+      if (((p[x] ^ q) & 0xFFFFFF) && where(x, y)) return false;
+    }
+  }
+  return true;
 }
 
 TScreenBits::TScreenBits(size_t n, bool value) : Words((n + 63) / 64, value ? ~0ull : 0), N(n) {
@@ -333,11 +355,12 @@ std::vector<uint32_t> Boundary(const TGifImageGroup& group, int kept, int& dispo
   const std::vector<uint32_t> next = FrameShows(*group.GetFrame(kept + 1), w, h);
   const int d = last.Read->Disposal;
   std::vector<int> tries;
-  if (d < 2 || (d == 2 && last.Read->Transparent)) tries.push_back(d);
-  tries.push_back(1);
-  // An opaque frame's own wipe after not wiping: Pillow shows later
-  // see-through pixels otherwise after it.
-  if (d == 2 || last.Read->Transparent) tries.push_back(2);
+  // Its own disposal first: the screen it leaves is the file's, its wipes
+  // and what a first frame restoring what was before it leaves to each
+  // reader; else not disposing, else wiping from a transparent frame.
+  if (d <= 2 || (d == 3 && kept == 0 && last.Read->Index == 0)) tries.push_back(d);
+  if (d != 1) tries.push_back(1);
+  if (d != 2 && last.Read->Transparent) tries.push_back(2);
   for (bool exact : {true, false})
     for (int t : tries)
       if (std::vector<uint32_t> shown = ScreenAfter(last, t, next, w, h, exact); !shown.empty()) {

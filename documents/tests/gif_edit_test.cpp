@@ -41,22 +41,14 @@ std::vector<std::string> Corpus() {
 // unedited save that is not the file's own bytes): each must still fail,
 // so that a cell that starts to hold is taken off the list (the test says which).
 const std::set<std::string> kKnownFaults = {
-    "bg6_d2.gif|pixel first|Chromium", "bg6_d2.gif|pixel first|GdkPixbuf", "bg6_d2.gif|insert at 1|Chromium",
-    "bg6_d2.gif|insert at 1|GdkPixbuf", "first_d3.gif|pixel first|Chromium", "first_d3.gif|pixel first|GdkPixbuf",
-    "first_d3.gif|pixel middle|Chromium", "first_d3.gif|pixel middle|GdkPixbuf", "first_d3.gif|pixel last|Chromium",
-    "first_d3.gif|pixel last|GdkPixbuf", "first_d3.gif|delete middle|Chromium",
-    "first_d3.gif|delete middle|GdkPixbuf", "first_d3.gif|insert at 1|Chromium", "first_d3.gif|insert at 1|GdkPixbuf",
-    "disp47.gif|pixel first|Chromium", "disp47.gif|pixel first|GdkPixbuf", "disp47.gif|pixel middle|Chromium",
-    "disp47.gif|pixel last|Chromium", "disp47.gif|delete middle|Chromium", "disp47.gif|insert at 1|Chromium",
-    "disp47.gif|insert at 1|GdkPixbuf", "narrow_first.gif|pixel first|Chromium",
+    "bg6_d2.gif|pixel first|Chromium", "bg6_d2.gif|pixel first|GdkPixbuf", "first_d3.gif|pixel first|Chromium",
+    "first_d3.gif|pixel first|GdkPixbuf", "disp47.gif|pixel first|Chromium", "disp47.gif|pixel first|GdkPixbuf",
+    "disp47.gif|pixel middle|Chromium", "disp47.gif|pixel last|Chromium", "disp47.gif|delete middle|Chromium",
+    "disp47.gif|insert at 1|Chromium", "narrow_first.gif|pixel first|Chromium",
     "narrow_first.gif|pixel first|GdkPixbuf", "narrow_first.gif|pixel middle|Chromium",
     "narrow_first.gif|pixel last|Chromium", "narrow_first.gif|delete middle|Chromium",
-    "narrow_first.gif|insert at 1|Chromium", "narrow_first.gif|insert at 1|GdkPixbuf",
-    "grow_d2.gif|pixel first|Chromium", "grow_d2.gif|pixel first|GdkPixbuf", "grow_d2.gif|insert at 1|Chromium",
-    "grow_d2.gif|insert at 1|GdkPixbuf", "gm_d3.gif|pixel first|Pillow", "gm_d3.gif|pixel first|Chromium",
-    "gm_d3.gif|pixel first|GdkPixbuf", "gm_d3.gif|pixel middle|Chromium", "gm_d3.gif|pixel middle|GdkPixbuf",
-    "gm_d3.gif|pixel last|Chromium", "gm_d3.gif|pixel last|GdkPixbuf", "gm_d3.gif|delete middle|Chromium",
-    "gm_d3.gif|delete middle|GdkPixbuf", "gm_d3.gif|insert at 1|Chromium", "gm_d3.gif|insert at 1|GdkPixbuf",
+    "narrow_first.gif|insert at 1|Chromium", "grow_d2.gif|pixel first|Chromium", "grow_d2.gif|pixel first|GdkPixbuf",
+    "gm_d3.gif|pixel first|Pillow", "gm_d3.gif|pixel first|Chromium", "gm_d3.gif|pixel first|GdkPixbuf",
 };
 
 // Checks a cell: it holds, or it is known to fail and still does.
