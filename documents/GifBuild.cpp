@@ -22,7 +22,10 @@ constexpr uint32_t kWiped = kScreenWiped;
 
 constexpr uint32_t kUncovered = kScreenUncovered;
 
-bool Cleared(uint32_t c) { return c == kClear || c == kWiped || c == kUncovered || c == kScreenUnknown; }
+bool Cleared(uint32_t c) { return c == kClear || c == kWiped || c == kUncovered || ScreenUnknown(c); }
+
+// What an unknown screen pixel shows in the document.
+uint32_t UnknownOf(uint32_t c) { return c & ~kScreenUnknownOf; }
 
 // The picture's depth held while frames are coded, worked out by the holder.
 struct THeldDepth {
@@ -187,6 +190,7 @@ public:
   const std::vector<uint32_t>& Shown() const { return FShown; }
   std::vector<TCodedSize> Sizes;  // by frame
   bool ShowsThrough = false;      // a frame after the first may show see-through
+  const std::vector<uint8_t>* File = nullptr;  // the bytes the group was read from, when it was
 
   // Writes the frame as what it changes of the screen; next is what the
   // frame after it shows (nullptr for the last), which a frame restoring to
@@ -281,14 +285,16 @@ private:
   // not give, or that shows another colour in the file written, shows the
   // document's colour.
   TRect Plan(const TFrameWay& way, TPrepared& now, const TPrepared* next, int at, int& disposal) const {
-    // Where the file's own frames left the screen to each reader, as when a
-    // first frame restores what was before it, what the document shows
-    // uncovered stays each reader's.
-    if (now.WipeColor != kClear || now.UncoveredColor != kClear)
+    // Where the file's own frames left the screen to each reader (a first
+    // frame restoring what was before it, disposals past 3, indices past a
+    // table) and the file's frame drew nothing since, a pixel that shows
+    // what the document read there stays each reader's.
+    const TScreenBits* unsure = UnsureOf(now);
+    if (now.WipeColor != kClear || now.UncoveredColor != kClear || unsure)
       for (size_t p = 0; p < now.Shows.size(); ++p) {
         uint32_t& c = now.Shows[p];
+        if (unsure && (*unsure)[p] && ScreenUnknown(FShown[p]) && UnknownOf(FShown[p]) == c) c = FShown[p];
         if (c == kWiped && (FShown[p] != kWiped || now.WipeColor != FWipe)) c = now.WipeColor;
-        if (c == kUncovered && FShown[p] == kScreenUnknown) c = kScreenUnknown;
         if (c == kUncovered && (FShown[p] != kUncovered || now.UncoveredColor != FUncovered)) c = now.UncoveredColor;
       }
     disposal = ChooseDisposal(way.Disposal, at, now, next);
@@ -398,6 +404,15 @@ private:
     return g.LocalColorMap;
   }
 
+  // What readers may show otherwise than the document once the prepared
+  // frame is drawn, while it is a frame of the file written over.
+  const TScreenBits* UnsureOf(const TPrepared& prepared) const {
+    auto* gif = dynamic_cast<const TWorkGifFrame*>(prepared.Source);
+    const TGifFrameRead* read = gif ? gif->Read.get() : nullptr;
+    return read && read->Unsure && read->File.get() == File && read->Unsure->size() == FShown.size() ? read->Unsure.get()
+                                                                                              : nullptr;
+  }
+
   // The table's entry at the background index shows what the file's opaque wipes show.
   bool ShowsWipe(TGIFColorMap& table) const {
     const int background = FPicture.ScreenHeader.ScreenDescriptor[5];
@@ -435,13 +450,15 @@ private:
     const std::vector<uint32_t>& left = d == 3 ? FShown : now.Shows;
     bool wipes = false, uncovers = false, restores = index > 0 || FUncoveredKept;
     for (size_t p = 0; p < left.size(); ++p) {
-      const uint32_t shows = next->Shows[p];
-      if (shows != kClear && shows != kWiped && shows != kUncovered) continue;
-      if (shows == left[p]) continue;
-      wipes |= shows != kUncovered;
+      const uint32_t shows = next->Shows[p], before = FShown[p];
       // Only restoring brings back what no frame covered, or each reader's own.
-      uncovers |= shows == kUncovered;
-      restores &= shows == FShown[p] || (shows == kUncovered && FShown[p] == kScreenUnknown);
+      const bool own = ScreenUnknown(before) && UnknownOf(before) == shows;
+      if ((shows != kClear && shows != kWiped && shows != kUncovered && !own) || shows == left[p] ||
+          (ScreenUnknown(left[p]) && UnknownOf(left[p]) == shows))
+        continue;
+      wipes |= shows == kClear || shows == kWiped;
+      uncovers |= shows == kUncovered || own;
+      restores &= shows == before || own;
     }
     return uncovers && restores ? 3 : wipes ? 2 : d;
   }
@@ -545,6 +562,7 @@ int WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, st
     return v;
   };
   TScreenWriter screen(picture, w, h, std::move(shown), first);
+  if (auto* gif = dynamic_cast<const TGifImageGroup*>(&group); gif && gif->Read) screen.File = gif->Read->File.get();
   for (int i = std::max(first, 1); i < n && !screen.ShowsThrough; ++i) screen.ShowsThrough = group.GetFrame(i)->GetTransparent();
   auto now = std::make_unique<TPrepared>(), next = std::make_unique<TPrepared>();
   now->Prepare(*group.GetFrame(first), way(first), w, h, screen.Shown());

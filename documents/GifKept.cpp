@@ -36,14 +36,18 @@ std::vector<uint32_t> ScreenAfter(const TWorkGifFrame& kept, int disposal, const
   const TGifFrameRead& r = *kept.Read;
   if (r.Unsure)
     for (size_t p = 0; p < r.Unsure->size(); ++p)
-      if ((*r.Unsure)[p]) shown[p] = kScreenUnknown;
-  // A first frame restoring what was before it leaves its rectangle to each reader.
-  if (disposal == 2 || disposal == 3)
+      if ((*r.Unsure)[p]) shown[p] |= kScreenUnknownOf;
+  // A first frame restoring what was before it leaves its rectangle to each
+  // reader, as disposals past 3 do, which the document reads as none.
+  if (disposal >= 2)
     for (int y = int(r.Top); y < std::min(r.Top + r.Height, h); ++y)
-      for (int x = int(r.Left); x < std::min(r.Left + r.Width, w); ++x)
-        shown[size_t(y) * size_t(w) + size_t(x)] = disposal == 3 ? kScreenUnknown
-                                                   : r.Transparent ? kScreenClear
-                                                                   : kScreenWiped;
+      for (int x = int(r.Left); x < std::min(r.Left + r.Width, w); ++x) {
+        uint32_t& c = shown[size_t(y) * size_t(w) + size_t(x)];
+        c = disposal == 3 ? kScreenUnknownOf | kScreenUncovered
+            : disposal > 3 ? c | kScreenUnknownOf
+            : r.Transparent ? kScreenClear
+                            : kScreenWiped;
+      }
   for (size_t p = 0; p < shown.size(); ++p)
     if ((next[p] == kScreenClear || (exact && next[p] == kScreenWiped)) && shown[p] != next[p]) return {};
   return shown;
@@ -358,7 +362,7 @@ std::vector<uint32_t> Boundary(const TGifImageGroup& group, int kept, int& dispo
   // Its own disposal first: the screen it leaves is the file's, its wipes
   // and what a first frame restoring what was before it leaves to each
   // reader; else not disposing, else wiping from a transparent frame.
-  if (d <= 2 || (d == 3 && kept == 0 && last.Read->Index == 0)) tries.push_back(d);
+  if (d != 3 || (kept == 0 && last.Read->Index == 0)) tries.push_back(d);
   if (d != 1) tries.push_back(1);
   if (d != 2 && last.Read->Transparent) tries.push_back(2);
   for (bool exact : {true, false})
@@ -385,7 +389,7 @@ bool Resumes(const TGifFrameRead& r, const std::vector<uint32_t>& shown, const s
     for (int x = 0; x < w; ++x) {
       if (drawn && x >= r.Left && x < right) continue;
       const uint32_t was = shown[row + size_t(x)];
-      if (was == kScreenUnknown || was != shows[row + size_t(x)]) return false;
+      if (ScreenUnknown(was) || was != shows[row + size_t(x)]) return false;
     }
   }
   return true;

@@ -43,12 +43,9 @@ std::vector<std::string> Corpus() {
 const std::set<std::string> kKnownFaults = {
     "bg6_d2.gif|pixel first|Chromium", "bg6_d2.gif|pixel first|GdkPixbuf", "first_d3.gif|pixel first|Chromium",
     "first_d3.gif|pixel first|GdkPixbuf", "disp47.gif|pixel first|Chromium", "disp47.gif|pixel first|GdkPixbuf",
-    "disp47.gif|pixel middle|Chromium", "disp47.gif|pixel last|Chromium", "disp47.gif|delete middle|Chromium",
-    "disp47.gif|insert at 1|Chromium", "narrow_first.gif|pixel first|Chromium",
-    "narrow_first.gif|pixel first|GdkPixbuf", "narrow_first.gif|pixel middle|Chromium",
-    "narrow_first.gif|pixel last|Chromium", "narrow_first.gif|delete middle|Chromium",
-    "narrow_first.gif|insert at 1|Chromium", "grow_d2.gif|pixel first|Chromium", "grow_d2.gif|pixel first|GdkPixbuf",
-    "gm_d3.gif|pixel first|Pillow", "gm_d3.gif|pixel first|Chromium", "gm_d3.gif|pixel first|GdkPixbuf",
+    "narrow_first.gif|pixel first|Chromium", "narrow_first.gif|pixel first|GdkPixbuf",
+    "grow_d2.gif|pixel first|Chromium", "grow_d2.gif|pixel first|GdkPixbuf", "gm_d3.gif|pixel first|Pillow",
+    "gm_d3.gif|pixel first|Chromium", "gm_d3.gif|pixel first|GdkPixbuf",
 };
 
 // Checks a cell: it holds, or it is known to fail and still does.
