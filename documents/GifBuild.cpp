@@ -409,8 +409,8 @@ private:
   const TScreenBits* UnsureOf(const TPrepared& prepared) const {
     auto* gif = dynamic_cast<const TWorkGifFrame*>(prepared.Source);
     const TGifFrameRead* read = gif ? gif->Read.get() : nullptr;
-    return read && read->Unsure && read->File.get() == File && read->Unsure->size() == FShown.size() ? read->Unsure.get()
-                                                                                              : nullptr;
+    const bool ours = read && read->Unsure && read->File.get() == File && read->Unsure->size() == FShown.size();
+    return ours ? read->Unsure.get() : nullptr;
   }
 
   // The table's entry at the background index shows what the file's opaque wipes show.
@@ -449,7 +449,7 @@ private:
     if (d == 2) return d;
     const std::vector<uint32_t>& left = d == 3 ? FShown : now.Shows;
     bool wipes = false, uncovers = false, restores = index > 0 || FUncoveredKept;
-    for (size_t p = 0; p < left.size(); ++p) {
+    for (size_t p = 0; p < left.size() && !(wipes && !restores); ++p) {
       const uint32_t shows = next->Shows[p], before = FShown[p];
       // Only restoring brings back what no frame covered, or each reader's own.
       const bool own = ScreenUnknown(before) && UnknownOf(before) == shows;
