@@ -401,6 +401,8 @@ void CheckAnimationSize(TGIFImage& picture, const TGifReading& reading) {
 }  // namespace
 
 void TGifImageGroup::LoadFromFile(const std::string& path) {
+  // The frames' indices and pictures, made together, on huge pages.
+  const plat::TPixelBatch batch;
   TGifReading reading;
   LoadFromPicture(*ReadGifPicture(path, &reading), path, &reading);
 }
