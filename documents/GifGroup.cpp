@@ -484,6 +484,8 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
     Dispose(screen, disposal, r, control && control->HasTransparency());
     if (disposal == 2 || disposal == 3) cleared.Dispose(disposal, r, control && control->HasTransparency());
     keeper.KeepFrame(g, frame, Count() - 1, held);
+    // Its indices are drawn: their memory goes before the next picture is made.
+    g.FreePixels();
   }
   EndComments.Assign(pending);
   keeper.Finish(*this);
