@@ -25,7 +25,7 @@ std::unique_ptr<TGIFImage> ReadGifPicture(const std::string& path, TGifReading* 
   file.LoadFromFile(path);
   picture->LoadFromStream(file);
   picture->WarningHandler = nullptr;
-  if (reading) reading->Bytes = std::make_shared<const std::vector<uint8_t>>(file.Bytes());
+  if (reading) reading->Bytes = std::make_shared<const std::vector<uint8_t>>(file.TakeBytes());
   return picture;
 }
 
