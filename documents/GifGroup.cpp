@@ -401,13 +401,15 @@ void CheckAnimationSize(TGIFImage& picture, const TGifReading& reading) {
 }  // namespace
 
 void TGifImageGroup::LoadFromFile(const std::string& path) {
-  // The frames' indices and pictures, made together, on huge pages.
+  // One batch for the indices and the pictures: they share pages.
   const plat::TPixelBatch batch;
   TGifReading reading;
   LoadFromPicture(*ReadGifPicture(path, &reading), path, &reading);
 }
 
 void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, const TGifReading* read) {
+  // The frames' pictures, made together, on huge pages.
+  const plat::TPixelBatch batch;
   TGIFImage* const picture = &file;
   const TGifReading reading = read ? *read : TGifReading{};
   CheckAnimationSize(*picture, reading);
