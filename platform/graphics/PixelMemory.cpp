@@ -172,9 +172,9 @@ void* AllocatePixelMemory(size_t bytes) {
   if (bytes >= BatchedPixelsFrom && bytes < kHugeFrom && BatchDepth > 0)
     if (void* p = Carve(bytes)) return p;
   if (bytes < kHugeFrom) return ::operator new(bytes);
-  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* p = ::operator new(rounded, std::align_val_t(kHugePage));
-  ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: without huge pages it still works
+  // Huge pages where they are whole: the tail takes small ones, not a 2 MB page.
+  void* p = ::operator new(bytes, std::align_val_t(kHugePage));
+  ::madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);  // advice only: without huge pages it still works
   return p;
 }
 
