@@ -49,7 +49,11 @@ struct TChunk {
 };
 
 std::mutex Lock;
-std::vector<TChunk*> Chunks;  // by address
+// By address; never destroyed, as buffers held by statics may go after it would.
+std::vector<TChunk*>& Chunks() {
+  static auto* chunks = new std::vector<TChunk*>;
+  return *chunks;
+}
 std::atomic<size_t> ChunkCount{0};
 
 thread_local int BatchDepth = 0;
@@ -76,16 +80,16 @@ TChunk* MapChunk() {
     return nullptr;
   }
   chunk->Base = base;
-  Chunks.insert(std::upper_bound(Chunks.begin(), Chunks.end(), chunk,
+  Chunks().insert(std::upper_bound(Chunks().begin(), Chunks().end(), chunk,
                                  [](const TChunk* a, const TChunk* b) { return a->Base < b->Base; }),
                 chunk);
-  ChunkCount = Chunks.size();
+  ChunkCount = Chunks().size();
   return chunk;
 }
 
 void UnmapChunk(TChunk* chunk) {
-  Chunks.erase(std::find(Chunks.begin(), Chunks.end(), chunk));
-  ChunkCount = Chunks.size();
+  Chunks().erase(std::find(Chunks().begin(), Chunks().end(), chunk));
+  ChunkCount = Chunks().size();
   // Memory mapped here later must not find this chunk's poison.
   PIXELS_UNPOISON(chunk->Base, kChunk);
   ::munmap(chunk->Base, kChunk);
@@ -108,8 +112,10 @@ void Close(TChunk* chunk) {
 
 TChunk* ChunkOf(const void* p) {
   const auto* b = static_cast<const uint8_t*>(p);
-  auto it = std::upper_bound(Chunks.begin(), Chunks.end(), b, [](const uint8_t* q, const TChunk* c) { return q < c->Base; });
-  if (it == Chunks.begin()) return nullptr;
+  const std::vector<TChunk*>& chunks = Chunks();
+  const auto it =
+      std::upper_bound(chunks.begin(), chunks.end(), b, [](const uint8_t* q, const TChunk* c) { return q < c->Base; });
+  if (it == chunks.begin()) return nullptr;
   TChunk* c = *(it - 1);
   return b < c->Base + kChunk ? c : nullptr;
 }
@@ -164,7 +170,8 @@ TPixelBatch::~TPixelBatch() {
 int64_t BatchedPixelBytes() {
   std::lock_guard<std::mutex> hold(Lock);
   int64_t bytes = 0;
-  for (const TChunk* c : Chunks) bytes += int64_t(std::count(c->Held, c->Held + kChunkPages, true)) * int64_t(kHugePage);
+  for (const TChunk* c : Chunks())
+    bytes += int64_t(std::count(c->Held, c->Held + kChunkPages, true)) * int64_t(kHugePage);
   return bytes;
 }
 

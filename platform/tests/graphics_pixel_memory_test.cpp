@@ -16,7 +16,9 @@ constexpr int64_t kPage = int64_t(2) << 20;
 
 using TBuffer = std::unique_ptr<uint8_t[], TPixelMemoryDelete>;
 
-TBuffer Allocate(size_t bytes) { return {static_cast<uint8_t*>(AllocatePixelMemory(bytes)), TPixelMemoryDelete{bytes}}; }
+TBuffer Allocate(size_t bytes) {
+  return {static_cast<uint8_t*>(AllocatePixelMemory(bytes)), TPixelMemoryDelete{bytes}};
+}
 
 }  // namespace
 
