@@ -41,10 +41,19 @@ std::vector<std::string> Corpus() {
 // unedited save that is not the file's own bytes): each must still fail,
 // so that a cell that starts to hold is taken off the list (the test says which).
 const std::set<std::string> kKnownFaults = {
-    "bg6_d2.gif|pixel first|Chromium", "bg6_d2.gif|pixel first|GdkPixbuf", "first_d3.gif|pixel first|Chromium",
-    "first_d3.gif|pixel first|GdkPixbuf", "disp47.gif|pixel first|Chromium", "disp47.gif|pixel first|GdkPixbuf",
-    "narrow_first.gif|pixel first|Chromium", "narrow_first.gif|pixel first|GdkPixbuf",
-    "grow_d2.gif|pixel first|Chromium", "grow_d2.gif|pixel first|GdkPixbuf", "gm_d3.gif|pixel first|Pillow",
+    // The pixel edited lies on the screen an opaque first frame leaves
+    // uncovered: ImageMagick shows the background colour around it,
+    // Chromium and GdkPixbuf see-through, and a first frame that covers it
+    // cannot show both.
+    "bg6_d2.gif|pixel first|Chromium", "bg6_d2.gif|pixel first|GdkPixbuf", "disp47.gif|pixel first|Chromium",
+    "disp47.gif|pixel first|GdkPixbuf", "narrow_first.gif|pixel first|Chromium",
+    "narrow_first.gif|pixel first|GdkPixbuf", "grow_d2.gif|pixel first|Chromium", "grow_d2.gif|pixel first|GdkPixbuf",
+    // An edited opaque first frame restoring what was before it: Pillow
+    // shows the first frame under the frames after it, so written with its
+    // disposal the edit shows in them; written without, Chromium and
+    // GdkPixbuf lose what they showed see-through (and Pillow 9.4 shows
+    // gm_d3's later frames in another frame's colours).
+    "first_d3.gif|pixel first|Chromium", "first_d3.gif|pixel first|GdkPixbuf", "gm_d3.gif|pixel first|Pillow",
     "gm_d3.gif|pixel first|Chromium", "gm_d3.gif|pixel first|GdkPixbuf",
 };
 
