@@ -223,7 +223,7 @@ public:
     // An opaque frame's wipe that the next frame shows as the file's wipes needs no transparent index.
     bool wipesThrough = disposal == 2 && !WipesOnly(r, next);
     int room = 256;
-    TGIFColorMap& table = RoomFor(g, *chosen, now, r, uncovered || wipesThrough, room);
+    TGIFColorMap& table = RoomFor(g, *chosen, now, next, r, uncovered || wipesThrough, room);
     TTableIndex colors(table, room);
     // Some readers wipe an opaque frame to its own table's background entry.
     wipesThrough |= disposal == 2 && !ShowsWipe(table);
@@ -346,13 +346,14 @@ private:
   // The table, or, when it lacks colours the frame writes or the transparent
   // index the frame needs, a table of the frame's own: one that holds its
   // colours, or, where no table of 256 can, the colours that cover the most
-  // pixels, when that shows more pixels as they are than the table does. A
-  // colour is matched to its nearest only where neither holds it. clears:
+  // pixels, here and where the next frame shows them through, when that
+  // shows more of them as they are than the table does. A colour is matched
+  // to its nearest only where neither holds it. clears:
   // the frame is to have a transparent index whatever it writes; room: the
   // entries colours may fill in the table returned, 255 where that index
   // needs the last.
-  TGIFColorMap& RoomFor(TGIFSubImage& g, TGIFColorMap& table, const TPrepared& now, const TRect& r, bool clears,
-                        int& room) const {
+  TGIFColorMap& RoomFor(TGIFSubImage& g, TGIFColorMap& table, const TPrepared& now, const TPrepared* next,
+                        const TRect& r, bool clears, int& room) const {
     TTableIndex index(table);
     std::vector<uint32_t> wanted;
     bool missing = false, used[256] = {};
@@ -365,7 +366,8 @@ private:
           needing += c >= kClear || index.Find(plat::TColor(c)) < 0;
           continue;
         }
-        wanted.push_back(c);
+        // A pixel the next frame shows through counts twice: a colour lost shows there too.
+        wanted.push_back(c << 1 | uint32_t(next && next->Shows[p] == c));
         const int found = index.Find(plat::TColor(c));
         missing |= found < 0;
         if (found >= 0) used[found] = true;
@@ -374,32 +376,38 @@ private:
     const bool shows = spare || (!clears && needing == 0);  // the table shows every pixel it holds
     if (!missing && shows) return table;
     std::sort(wanted.begin(), wanted.end());
-    // Each colour once, with the pixels that show it.
-    std::vector<std::pair<uint32_t, uint32_t>> counts;
-    for (uint32_t c : wanted)
-      if (counts.empty() || counts.back().first != c) counts.push_back({c, 1});
-      else ++counts.back().second;
+    // Each colour once, with what losing it costs: the pixels that show it
+    // here and through the next frame.
+    struct TCount {
+      uint32_t Color, Cost;
+    };
+    std::vector<TCount> counts;
+    for (uint32_t k : wanted) {
+      if (counts.empty() || counts.back().Color != k >> 1) counts.push_back({k >> 1, 0});
+      counts.back().Cost += 1 + (k & 1);
+    }
     int lacking = 0;
-    size_t held = 0;  // pixels the table shows as they are
-    for (const auto& [c, n] : counts)
-      if (index.Find(plat::TColor(c)) < 0) ++lacking;
-      else held += n;
+    size_t held = 0;  // pixels the table shows as they are, here and through the next frame
+    for (const TCount& e : counts)
+      if (index.Find(plat::TColor(e.Color)) < 0) ++lacking;
+      else held += e.Cost;
     // One entry stays free for the transparent index.
     if (table.Count() + lacking < 256) return table;
     // Without the index, a frame that must wipe cannot: nothing it holds counts.
     if (!shows) held = clears ? 0 : held - std::min(held, needing);
     const size_t fits = clears || needing > 0 ? 255 : 256;
     if (counts.size() > fits) {
-      std::nth_element(counts.begin(), counts.begin() + ptrdiff_t(fits), counts.end(),
-                       [](const auto& a, const auto& b) { return a.second > b.second; });
+      std::nth_element(counts.begin(), counts.begin() + ptrdiff_t(fits), counts.end(), [](const TCount& a, const TCount& b) {
+        return a.Cost != b.Cost ? a.Cost > b.Cost : a.Color < b.Color;
+      });
       counts.resize(fits);
       size_t covered = 0;
-      for (const auto& entry : counts) covered += entry.second;
+      for (const TCount& e : counts) covered += e.Cost;
       if (covered <= held) return table;
-      std::sort(counts.begin(), counts.end());
+      std::sort(counts.begin(), counts.end(), [](const TCount& a, const TCount& b) { return a.Color < b.Color; });
     }
     g.LocalColorMap.Reset();
-    for (const auto& entry : counts) g.LocalColorMap.AddColor(plat::TColor(entry.first));
+    for (const TCount& e : counts) g.LocalColorMap.AddColor(plat::TColor(e.Color));
     room = int(fits);
     return g.LocalColorMap;
   }
