@@ -459,6 +459,7 @@ private:
     bool wipes = false, uncovers = false, restores = index > 0 || FUncoveredKept;
     for (size_t p = 0; p < left.size() && !(wipes && !restores); ++p) {
       const uint32_t shows = next->Shows[p], before = FShown[p];
+      if (shows < kClear && before < kClear) continue;  // a colour the next frame draws itself
       // Only restoring brings back what no frame covered, or each reader's own.
       const bool own = ScreenUnknown(before) && UnknownOf(before) == shows;
       if ((shows != kClear && shows != kWiped && shows != kUncovered && !own) || shows == left[p] ||
