@@ -225,8 +225,9 @@ public:
     int room = 256;
     TGIFColorMap& table = RoomFor(g, *chosen, now, next, r, uncovered || wipesThrough, room);
     TTableIndex colors(table, room);
-    // Some readers wipe an opaque frame to its own table's background entry.
-    wipesThrough |= disposal == 2 && !ShowsWipe(table);
+    // Some readers wipe an opaque frame to its own table's background entry
+    // (a first frame that keeps the uncovered screen stays opaque).
+    wipesThrough |= disposal == 2 && !keepsUncovered && !ShowsWipe(table);
 
     // On the global table without a colour twice, a pixel that stays shows
     // the entry it showed.
