@@ -321,8 +321,12 @@ private:
   // an opaque first frame of the file did: the document's colour there is
   // the one the file written gives it, and the frame needs no transparent
   // index: it draws a colour on every pixel of what it changes, and wipes
-  // only what the next frame shows wiped. Else the screen starts see-through.
+  // only what the next frame shows wiped; and no frame after it is to show
+  // see-through, which a reader that finds no transparent index in the
+  // first frame shows in the colour of each frame's own. Else the screen
+  // starts see-through.
   bool KeepsUncovered(const TFrameWay& way, TPrepared& now, const TPrepared* next) {
+    if (ShowsThrough) return false;
     // A first frame that covers the screen shows it uncovered only to the
     // frame after it, restoring what was before it.
     const uint32_t color = now.UncoveredColor != kClear ? now.UncoveredColor : next ? next->UncoveredColor : kClear;
