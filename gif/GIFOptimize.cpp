@@ -474,17 +474,19 @@ public:
     if (masking && n >= 2 && n < 256 && (n & (n - 1)) == 0) global.AddColor(plat::clBlack);
   }
 
-  // A frame that the next one covers whole need not restore what it drew.
+  // A frame that the next one covers whole need not restore what it drew,
+  // unless the next one restores the screen it found.
   void KeepWhatTheNextCovers() {
     for (int i = 0; i + 1 < P.Frames.ItemCount(); ++i) {
       ++Done;
       TGIFSubImage *f = Frame(i), *next = Frame(i + 1);
       // A transparent index that no pixel holds shows nothing underneath.
-      if (!Restores(f) || (next->Transparent && next->GraphicControl && FrameHoldsIndex(*next, TransparentIndexOf(next))))
+      if (!Restores(f) || DisposalOf(next) == 3 || next->IsEmpty() ||
+          (next->Transparent && next->GraphicControl && FrameHoldsIndex(*next, TransparentIndexOf(next))))
         continue;
       const plat::TRect cut = plat::IntersectRect(f->BoundsRect(), next->BoundsRect());
       if (cut.Width() <= 0 || cut.Height() <= 0) continue;
-      if (cut == next->BoundsRect()) f->GraphicControl->SetDisposalMethod(0);
+      if (cut == f->BoundsRect()) f->GraphicControl->SetDisposalMethod(0);
       Report();
     }
   }

@@ -162,6 +162,30 @@ const TCase kCases[] = {
      false},
     {"own tables in other orders, one colour most used", OwnTablesInOtherOrders, false},
     {"repeated frames", [] { return Animation(5, 7, false, [](int, int x, int y) { return Moving(2, x, y); }); }, false},
+    {"a screen restoring to background under smaller frames",
+     [] {
+       // Only the first frame restores; each patch after it covers part of it.
+       auto p = Animation(4, 7, false, Moving);
+       p->Frames.FrameAt(0)->GraphicControl->SetDisposalMethod(2);
+       for (int k = 1; k < 4; ++k) {
+         TGIFSubImage* patch = p->Frames.FrameAt(k);
+         patch->SetBounds(3 * k, 3, 8, 6);
+         for (int i = 0; i < 48; ++i) patch->PixelBuffer[size_t(i)] = uint8_t((i + k) % 7);
+       }
+       return p;
+     },
+     false},
+    {"a patch restoring to background under a frame restoring to the previous",
+     [] {
+       auto p = Animation(3, 7, false, Moving);
+       TGIFSubImage* patch = p->Frames.FrameAt(0);
+       patch->SetBounds(10, 2, 6, 5);
+       for (int i = 0; i < 30; ++i) patch->PixelBuffer[size_t(i)] = uint8_t(i % 7);
+       patch->GraphicControl->SetDisposalMethod(2);
+       p->Frames.FrameAt(1)->GraphicControl->SetDisposalMethod(3);
+       return p;
+     },
+     false},
     {"see-through frames restoring to background",
      [] {
        // Index 7 is each frame's transparent index: a square over nothing,
