@@ -287,23 +287,31 @@ bool NarrowCodes(TGIFOwner& picture, bool reorder) {
   return true;
 }
 
+// Whether the background colour can show: a frame restores to it, or the
+// first frame leaves part of the screen or shows through.
+bool BackgroundShows(TGIFOwner& picture) {
+  for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
+    TGIFSubImage* f = picture.Frames.FrameAt(i);
+    if (DisposalOf(f) == 2) return true;
+    if (i == 0 && (f->IsEmpty() || f->Transparent || f->BoundValue(1) > 0 || f->BoundValue(2) > 0 ||
+                   f->BoundValue(3) < picture.ScreenHeader.ScreenWidth() ||
+                   f->BoundValue(4) < picture.ScreenHeader.ScreenHeight()))
+      return true;
+  }
+  return false;
+}
+
 // Cuts the global table after the last entry anything can show: the pixels and
 // transparent indices of the frames on it, and the background colour where it
-// can show (a frame restores to it, or the first frame leaves part of the
-// screen or shows through). A background past the cut becomes entry 0.
+// can show. A background past the cut becomes entry 0.
 void CutGlobalTable(TGIFOwner& picture) {
   TGIFColorMap& global = picture.ScreenHeader.ColorMap;
   const int n = global.Count();
   if (n <= 2) return;
   int top = 1;
-  bool backgroundShows = false;
+  const bool backgroundShows = BackgroundShows(picture);
   for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
     TGIFSubImage* f = picture.Frames.FrameAt(i);
-    backgroundShows |= DisposalOf(f) == 2;
-    if (i == 0)
-      backgroundShows |= f->IsEmpty() || f->Transparent || f->BoundValue(1) > 0 || f->BoundValue(2) > 0 ||
-                         f->BoundValue(3) < picture.ScreenHeader.ScreenWidth() ||
-                         f->BoundValue(4) < picture.ScreenHeader.ScreenHeight();
     if (f->LocalColorMap.Count() > 0) continue;
     if (f->Transparent && f->GraphicControl) top = std::max(top, int(f->GraphicControl->TransparentIndex()));
     const uint8_t* px = f->PixelBuffer.get();
@@ -462,7 +470,7 @@ public:
   // a spare one is added and cut again at the end unless a frame still holds it.
   void SortTables(bool masking) {
     TGIFColorMap& global = P.ScreenHeader.ColorMap;
-    if (global.Count() > 0) global.Optimize();
+    if (global.Count() > 0) KeepingBackground([&] { global.Optimize(); });
     for (int i = 0; i < P.Frames.ItemCount(); ++i) {
       ++Done;
       if (Frame(i)->LocalColorMap.Count() > 0) {
@@ -550,6 +558,24 @@ private:
                         dynamic_cast<TGIFUnknownAppExtension*>(ext) || (dynamic_cast<TGIFAppExtNSLoop*>(ext) && !loops);
       if (drop) f.ExtensionList.DeleteItem(e);
     }
+  }
+  // Sorting moves the background colour, or drops it where no pixel shows it:
+  // it is found again, and kept where it can show.
+  template <class Sort>
+  void KeepingBackground(Sort sort) {
+    TGIFColorMap& global = P.ScreenHeader.ColorMap;
+    uint8_t& background = P.ScreenHeader.ScreenDescriptor[5];
+    const bool had = background < global.Count();
+    const TGIFColor colour = had ? global.Entries()[background] : TGIFColor{};
+    sort();
+    if (!had) return;
+    const TGIFColor* e = global.Entries();
+    for (int i = 0; i < global.Count(); ++i)
+      if (e[i].Red == colour.Red && e[i].Green == colour.Green && e[i].Blue == colour.Blue) {
+        background = uint8_t(i);
+        return;
+      }
+    background = BackgroundShows(P) ? uint8_t(global.AddColor(TripletToColor(colour))) : 0;
   }
   TGIFSubImage* Frame(int i) const { return P.Frames.FrameAt(i); }
   void Report() { P.Progress(plat::psRunning, plat::MulDiv(Done, 100, Total), false, plat::TRect{}, "Optimizing..."); }

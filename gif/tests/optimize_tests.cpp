@@ -145,6 +145,36 @@ TEST(Optimize, DropRedundantClearsUnusedTransparencyAndNeedlessRestoring) {
   EXPECT_EQ(first->GraphicControl->DisposalMethod(), 0);
 }
 
+// Sorting the global table keeps the background's colour where it can show
+// (the first frame leaves part of the screen), used by pixels or not.
+TEST(Optimize, SortedTablesKeepTheBackgroundColourWhereItShows) {
+  const plat::TColor kWhite = plat::RGB(255, 255, 255);
+  struct TCase {
+    bool Shows, Used;
+  } cases[] = {{true, true}, {true, false}, {false, false}};
+  for (const TCase& c : cases) {
+    auto picture = NewPicture(10, 10, {kRed, kGreen, kBlue, kWhite});
+    picture->ScreenHeader.ScreenDescriptor[5] = 3;
+    const int size = c.Shows ? 6 : 10;
+    TBytes px(size_t(size * size), 2);
+    px[0] = 1, px[1] = c.Used ? 3 : 0;
+    for (int k = 0; k < 2; ++k) {
+      px[size_t(k) + 5] = uint8_t(k);
+      AddControl(*AddFrame(*picture, k, k, size - k, size - k, px), 0, 10);
+    }
+    picture->OptimizeFrames(opMaskUnchanged | opTrimBorders | opDropRedundant | opSortColorMaps, 0, 0, 8);
+    TGIFImage reloaded;
+    LoadPicture(reloaded, SavePicture(*picture));
+    const uint8_t background = reloaded.ScreenHeader.ScreenDescriptor[5];
+    if (c.Shows) {
+      ASSERT_LT(background, reloaded.ScreenHeader.ColorMap.Count()) << c.Used;
+      EXPECT_EQ(reloaded.ScreenHeader.ColorMap.ColorAt(background), kWhite) << c.Used;
+    } else {
+      EXPECT_EQ(background, 0);
+    }
+  }
+}
+
 TEST(Optimize, FullTablesAndOptionsThatMeetMasking) {
   // Every index of a full global table in use: no transparent index, nothing masked.
   auto full = NewPicture(16, 16, {});
