@@ -85,6 +85,15 @@ int64_t CodedSize(TGIFSubImage& frame, const uint8_t* px, int transparent, bool 
   return CodedBytes(frame, crop.data(), a.Width, a.Height, depth);
 }
 
+// The fewest bytes LZW codes count pixels to: the k-th code stands for at
+// most k pixels, and every code takes more bits than the code size.
+int64_t LeastLZWBytes(int64_t count, int depth) {
+  int64_t codes = 0;
+  while (codes * (codes + 1) / 2 < count) ++codes;
+  const int64_t data = ((codes + 2) * (std::max(depth, 2) + 1) + 7) / 8;  // with the clear and end codes
+  return 1 + data + (data + 254) / 255 + 1;
+}
+
 int64_t TableBytes(int count) { return count > 0 ? int64_t(3) << BitsForColorCount(count) : 0; }
 
 // A table the frame can be written with, and its pixels in that table's indices.
@@ -250,6 +259,11 @@ TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom,
     }
   }
   if (best.Pixels.empty() || (frame.Transparent && frame.GraphicControl)) return best;
+  const bool lzw = !frame.Image || frame.Image->CompressionMethod != 1;
+  // The frame as it is cannot code shorter than the masking: no trial coding of it.
+  if (lzw && LeastLZWBytes(frame.PixelBufferSize, CurrentDepth(frame)) + TableBytes(frame.LocalColorMap.Count()) >=
+                 bestBytes)
+    return best;
   const int64_t asIs = CodedSize(frame, frame.PixelBuffer.get(), -1, false, CurrentDepth(frame)) +
                        TableBytes(frame.LocalColorMap.Count());
   return asIs < bestBytes ? TMasking{} : best;
