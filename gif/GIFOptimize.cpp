@@ -349,45 +349,146 @@ void DropIfItShowsNothing(TGIFImage& picture, int i) {
 
 }  // namespace
 
-void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped, bool cutTables) {
-  if (IsEmpty() || !previous || previous->IsEmpty() || Restores(previous)) return;
-  plat::TRect r = plat::IntersectRect(BoundsRect(), previous->BoundsRect());
-  if (r.Width() <= 0 || r.Height() <= 0) return;
-  const bool wasTransparent = Transparent && GraphicControl;
-  if (!wasTransparent && !Image && LocalColorMap.Count() == 0) return;
-  const int t = wasTransparent ? TransparentIndexOf(this) : -1;
-  const int pt = previous->Transparent && previous->GraphicControl ? TransparentIndexOf(previous) : -1;
-  TGIFColorMap& cs = ActiveColorMap();
-  TGIFColorMap& cp = previous->ActiveColorMap();
-  // Entries are read only below the table's count; a pixel beyond it matches nothing by colour.
-  auto entry = [](TGIFColorMap& map, int i, TGIFColor& out) {
-    if (i >= map.Count()) return false;
-    out = map.Entries()[i];
-    return true;
-  };
-  const int w = BoundValue(3);
-  const int sl = BoundValue(1), st = BoundValue(2), pl = previous->BoundValue(1), ptop = previous->BoundValue(2);
-  // Pixels that show what the previous frame already shows may turn transparent.
-  std::vector<uint8_t> freedom(size_t(PixelBufferSize), pfKeep);
-  if (t >= 0)
-    for (size_t i = 0; i < freedom.size(); ++i)
-      if (PixelBuffer[i] == t) freedom[i] = pfClear;
-  bool any = false;
-  for (int y = r.Top; y < r.Bottom; ++y) {
-    const uint8_t* srow = PixelRow(y - st);
-    const uint8_t* prow = previous->PixelRow(y - ptop);
-    for (int x = r.Left; x < r.Right; ++x) {
-      const uint8_t s = srow[x - sl], p = prow[x - pl];
-      if (s == t || p == pt) continue;
-      TGIFColor a, b;
-      bool same = (&cs == &cp && s == p) ||
-                  (entry(cs, s, a) && entry(cp, p, b) && a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue);
-      if (!same) continue;
-      freedom[size_t(y - st) * size_t(w) + size_t(x - sl)] = pfFree;
-      any = true;
+namespace {
+
+constexpr uint32_t kUnseen = 0x1000000;  // no colour known: nothing drawn, restored to background, or past a table
+
+uint32_t ColourOf(const TGIFColor& c) { return uint32_t(c.Red) | uint32_t(c.Green) << 8 | uint32_t(c.Blue) << 16; }
+
+// The first index of each colour of a table.
+class TColourIndex {
+public:
+  explicit TColourIndex(TGIFColorMap& map) {
+    Keys.fill(kUnseen);
+    for (int i = map.Count() - 1; i >= 0; --i) {
+      const uint32_t c = ColourOf(map.Entries()[i]);
+      size_t k = Slot(c);
+      while (Keys[k] != kUnseen && Keys[k] != c) k = (k + 1) & (kSlots - 1);
+      Keys[k] = c, Values[k] = uint8_t(i);
     }
   }
-  if (any) MaskFreePixels(*this, freedom, cropped, cutTables, nullptr, true);
+  int Find(uint32_t c) const {
+    for (size_t k = Slot(c);; k = (k + 1) & (kSlots - 1)) {
+      if (Keys[k] == c) return Values[k];
+      if (Keys[k] == kUnseen) return -1;
+    }
+  }
+
+private:
+  static constexpr size_t kSlots = 512;
+  static size_t Slot(uint32_t c) { return (c * 2654435761u) >> 23; }
+  std::array<uint32_t, kSlots> Keys;
+  std::array<uint8_t, kSlots> Values{};
+};
+
+// What the logical screen shows as the frames are drawn, each pixel a colour or kUnseen.
+class TScreen {
+public:
+  TScreen(int w, int h) : W(std::max(w, 0)), H(std::max(h, 0)), Shown(size_t(W) * size_t(H), kUnseen) {}
+  int Width() const { return W; }
+  // Row y of the screen, nullptr off it.
+  const uint32_t* Row(int y) const { return y < 0 || y >= H ? nullptr : &Shown[size_t(y) * size_t(W)]; }
+  // The frame's area once the frame is drawn, in the colours it shows now.
+  std::vector<uint32_t> Over(TGIFSubImage& f) const {
+    std::vector<uint32_t> out = Under(f);
+    const plat::TRect r = Clipped(f);
+    const int t = f.Transparent && f.GraphicControl ? TransparentIndexOf(&f) : -1;
+    uint32_t colour[256];
+    TableColours(f, colour);
+    const int left = f.BoundValue(1), top = f.BoundValue(2);
+    uint32_t* o = out.data();
+    for (int y = r.Top; y < r.Bottom; ++y) {
+      const uint8_t* row = f.PixelRow(y - top) - left;
+      for (int x = r.Left; x < r.Right; ++x, ++o)
+        if (row[x] != t) *o = colour[row[x]];
+    }
+    return out;
+  }
+  // The frame's area as the screen shows it.
+  std::vector<uint32_t> Under(TGIFSubImage& f) const {
+    const plat::TRect r = Clipped(f);
+    std::vector<uint32_t> out;
+    out.reserve(size_t(r.Width()) * size_t(r.Height()));
+    for (int y = r.Top; y < r.Bottom; ++y)
+      out.insert(out.end(), &Shown[size_t(y) * size_t(W) + size_t(r.Left)], &Shown[size_t(y) * size_t(W) + size_t(r.Right)]);
+    return out;
+  }
+  // Puts an area (Over's or Under's) back on the frame's, or clears it when empty.
+  void Put(TGIFSubImage& f, const std::vector<uint32_t>& area) {
+    const plat::TRect r = Clipped(f);
+    const size_t w = size_t(r.Width());
+    for (int y = r.Top; y < r.Bottom; ++y) {
+      uint32_t* row = &Shown[size_t(y) * size_t(W) + size_t(r.Left)];
+      if (area.empty()) std::fill(row, row + w, kUnseen);
+      else std::copy_n(&area[size_t(y - r.Top) * w], w, row);
+    }
+  }
+  // The colour of each index of the frame's table, kUnseen past it.
+  static void TableColours(TGIFSubImage& f, uint32_t* colour) {
+    TGIFColorMap& map = f.ActiveColorMap();
+    for (int i = 0; i < 256; ++i) colour[i] = i < map.Count() ? ColourOf(map.Entries()[i]) : kUnseen;
+  }
+
+private:
+  plat::TRect Clipped(const TGIFSubImage& f) const {
+    const plat::TRect r = plat::IntersectRect(f.BoundsRect(), plat::TRect{0, 0, W, H});
+    return r.Width() > 0 && r.Height() > 0 ? r : plat::TRect{};
+  }
+  const int W, H;
+  std::vector<uint32_t> Shown;
+};
+
+// Masks the frame's pixels that show what the screen beneath them shows. A
+// transparent pixel over a colour the frame's table holds may show it
+// itself, where that codes shorter.
+void MaskOver(TGIFSubImage& f, const TScreen& screen, bool cropped, bool cutTables) {
+  if (f.IsEmpty()) return;
+  const bool wasTransparent = f.Transparent && f.GraphicControl;
+  if (!wasTransparent && !f.Image && f.LocalColorMap.Count() == 0) return;
+  const int t = wasTransparent ? TransparentIndexOf(&f) : -1;
+  uint32_t colour[256];
+  TScreen::TableColours(f, colour);
+  const TColourIndex index(f.ActiveColorMap());
+  const int w = f.BoundValue(3), h = f.BoundValue(4), left = f.BoundValue(1), top = f.BoundValue(2);
+  // The columns on the screen.
+  const int x0 = std::clamp(-left, 0, w), x1 = std::clamp(screen.Width() - left, x0, w);
+  std::vector<uint8_t> freedom(size_t(f.PixelBufferSize), pfKeep);
+  bool any = false;
+  uint32_t last = kUnseen;  // the colour looked up last, and its index
+  int lastIndex = -1;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = f.PixelRow(y);
+    uint8_t* free = &freedom[size_t(y) * size_t(w)];
+    if (t >= 0)
+      for (int x = 0; x < w; ++x)
+        if (row[x] == t) free[x] = pfClear;
+    const uint32_t* under = screen.Row(top + y);
+    if (!under) continue;
+    for (int x = x0; x < x1; ++x) {
+      const int s = row[x];
+      const uint32_t c = under[left + x];
+      if (s != t) {
+        if (colour[s] == c && c != kUnseen) free[x] = pfFree, any = true;
+      } else if (c != kUnseen) {
+        if (c != last) last = c, lastIndex = index.Find(c);
+        if (lastIndex >= 0 && lastIndex != t) row[x] = uint8_t(lastIndex), free[x] = pfFree, any = true;
+      }
+    }
+  }
+  if (any) MaskFreePixels(f, freedom, cropped, cutTables, nullptr, true);
+}
+
+}  // namespace
+
+void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped, bool cutTables) {
+  if (IsEmpty() || !previous || previous->IsEmpty() || Restores(previous)) return;
+  // What the previous frame shows where it is not transparent.
+  const plat::TRect r = previous->BoundsRect(), own = BoundsRect();
+  TScreen screen(std::max(r.Right, own.Right), std::max(r.Bottom, own.Bottom));
+  screen.Put(*previous, screen.Over(*previous));
+  MaskOver(*this, screen, cropped, cutTables);
+  DiscardBitmap();
+  DiscardMask();
 }
 
 bool MaskFreePixels(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables,
@@ -499,14 +600,25 @@ public:
     }
   }
 
-  // Pixels that show what the frame the screen comes from shows turn transparent.
+  // Pixels that show what the screen shows already, as the frames before
+  // left it, may turn transparent.
   void MaskUnchanged(bool trimmed, bool cutTables) {
-    for (int i = P.Frames.ItemCount() - 1; i >= 1; --i) {
-      ++Done;
-      int k = i - 1;
-      while (k > 0 && DisposalOf(Frame(k)) == 3) --k;
-      Frame(i)->MaskUnchangedPixels(Frame(k), trimmed, cutTables);
-      Report();
+    const int count = P.Frames.ItemCount();
+    if (count < 2) return;
+    TScreen screen(P.ScreenHeader.ScreenWidth(), P.ScreenHeader.ScreenHeight());
+    for (int i = 0; i < count; ++i) {
+      TGIFSubImage* f = Frame(i);
+      // What the frame's area shows once the frame is disposed of (empty: wiped),
+      // taken before masking, which does not change what the frame shows.
+      const int disposal = DisposalOf(f);
+      const std::vector<uint32_t> after =
+          disposal == 3 ? screen.Under(*f) : disposal == 2 ? std::vector<uint32_t>{} : screen.Over(*f);
+      if (i > 0) {
+        ++Done;
+        MaskOver(*f, screen, trimmed, cutTables);
+        Report();
+      }
+      screen.Put(*f, after);
     }
   }
 

@@ -186,6 +186,21 @@ const TCase kCases[] = {
        return p;
      },
      false},
+    {"frames masked already, one restoring to the previous",
+     [] {
+       // Each frame after the first shows through where it repeats the one before.
+       auto p = Animation(6, 8, false, Moving);
+       for (int k = 5; k >= 1; --k) {
+         TGIFSubImage *f = p->Frames.FrameAt(k), *before = p->Frames.FrameAt(k - 1);
+         for (int64_t i = 0; i < f->PixelBufferSize; ++i)
+           if (f->PixelBuffer[size_t(i)] == before->PixelBuffer[size_t(i)]) f->PixelBuffer[size_t(i)] = 7;
+         f->GraphicControl->SetTransparentIndex(7);
+         f->GraphicControl->SetHasTransparency(true);
+       }
+       p->Frames.FrameAt(3)->GraphicControl->SetDisposalMethod(3);
+       return p;
+     },
+     false},
     {"see-through frames restoring to background",
      [] {
        // Index 7 is each frame's transparent index: a square over nothing,

@@ -71,6 +71,22 @@ TEST(Optimize, MaskingWithoutCroppingUsesTheNewIndexEverywhere) {
   EXPECT_EQ(second->PixelAt(0, 0), 1);
 }
 
+// A frame is compared with what the screen shows, not with the frame before
+// it alone: through a frame that changes one pixel and shows the rest through,
+// the third frame repeats the first but for one pixel and the one the second changed.
+TEST(Optimize, FramesAreComparedWithWhatTheScreenShows) {
+  auto picture = IdenticalFrames(3, 4);
+  TGIFSubImage *second = picture->Frames.FrameAt(1), *third = picture->Frames.FrameAt(2);
+  std::fill(second->PixelBuffer.get(), second->PixelBuffer.get() + 100, uint8_t(3));
+  second->PixelAt(4, 4) = 1;
+  second->GraphicControl->SetTransparentIndex(3);
+  second->GraphicControl->SetHasTransparency(true);
+  third->PixelAt(7, 6) = uint8_t((third->PixelAt(7, 6) + 1) % 3);
+  picture->OptimizeFrames(opMaskUnchanged | opTrimBorders, 0, 0, 8);
+  ASSERT_TRUE(third->Transparent);
+  EXPECT_EQ(third->BoundsRect(), plat::Rect(4, 4, 8, 7));
+}
+
 TEST(Optimize, CroppingKeepsTheVisibleRectangleAndCarriesDelays) {
   auto picture = NewPicture(40, 40, {plat::clRed, plat::clBlack, plat::clWhite});
   TGIFSubImage* a = AddFrame(*picture, 20, 30, 10, 10, Bytes({1}));
