@@ -132,12 +132,12 @@ TPixels ChosenInArea(TGIFSubImage& frame, const TPlan& plan, const TPixels& all,
 }
 
 // The plan's smallest pixels and their bytes, table included, or INT64_MAX
-// when none comes below bound. Candidates: every free pixel transparent, and
-// chosen for the strings either way on a tie. (Measured on animations of
-// every kind: the choices by colour runs and by fewest value changes, and
-// none masked inside the coded area, win almost never and by a few bytes when
-// they do; each cost a trial coding.)
-int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t bound, TPixels& best) {
+// when none comes below bound, and the area they code. Candidates: every free
+// pixel transparent, and chosen for the strings either way on a tie.
+// (Measured on animations of every kind: the choices by colour runs and by
+// fewest value changes, and none masked inside the coded area, win almost
+// never and by a few bytes when they do; each cost a trial coding.)
+int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t bound, TPixels& best, TArea& area) {
   const int w = frame.BoundValue(3);
   const uint8_t t = uint8_t(plan.Result.Transparent);
   TPixels all(plan.Own);
@@ -162,6 +162,7 @@ int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t
   }
   if (bytes >= bound) return INT64_MAX;
   best = chosen.empty() ? std::move(all) : std::move(chosen);
+  area = a;
   return bytes;
 }
 
@@ -250,12 +251,16 @@ TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom,
     if (!(kind == 0 ? SameTablePlan(frame, freedom, plan) : FreedIndexPlan(frame, freedom, cutTables, plan))) continue;
     if (kind == 0) sameTableKept = plan.Depth == CurrentDepth(frame);
     TPixels pixels;
-    if (const int64_t bytes = BestPixels(frame, plan, cropped, bestBytes, pixels); bytes < bestBytes) {
+    TArea area;
+    if (const int64_t bytes = BestPixels(frame, plan, cropped, bestBytes, pixels, area); bytes < bestBytes) {
       bestBytes = bytes;
       best = std::move(plan.Result);
       best.Pixels = std::move(pixels);
-      if (!cropped && (!frame.Image || frame.Image->CompressionMethod != 1))
-        best.Coded = {bytes - plan.TableBytes, std::clamp(plan.Depth, 2, 8)};
+      if (!frame.Image || frame.Image->CompressionMethod != 1) {
+        best.Cropped = {bytes - plan.TableBytes, std::clamp(plan.Depth, 2, 8)};
+        best.CroppedWidth = area.Width, best.CroppedHeight = area.Height;
+        if (!cropped) best.Coded = best.Cropped;
+      }
     }
   }
   if (best.Pixels.empty() || (frame.Transparent && frame.GraphicControl)) return best;

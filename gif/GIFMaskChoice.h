@@ -30,6 +30,10 @@ struct TMasking {
   bool AppendEntry = false;      // Transparent is a new black entry of the frame's table
   std::vector<TGIFColor> Table;  // not empty: the frame's new local table
   TCodedSize Coded;              // the new pixels uncropped
+  // The new pixels cropped to what is not transparent when cropped (else the
+  // whole frame): what they code to, and the size they are cropped to.
+  TCodedSize Cropped;
+  int CroppedWidth = 0, CroppedHeight = 0;
 };
 
 // The smallest way to write the frame, judged by the coded size of its pixels

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "gif/GIFExtensions.h"
@@ -26,6 +27,27 @@ bool Restores(const TGIFSubImage* frame) {
 
 int TransparentIndexOf(const TGIFSubImage* frame) { return frame->GraphicControl->TransparentIndex(); }
 
+// What frames' pixels code to (with the table cleared when full), where a step
+// has counted it: a later step that would code the same pixels again takes it.
+struct TKnownSize {
+  int64_t Bytes = -1;
+  int Depth = 0, Width = 0, Height = 0;
+};
+class TKnownSizes {
+public:
+  void Note(const TGIFSubImage* f, const TKnownSize& size) { Sizes[f] = size; }
+  // The bytes of the frame's pixels as they are at this code size, -1 when not known.
+  int64_t Of(const TGIFSubImage* f, int depth) const {
+    const auto k = Sizes.find(f);
+    if (k == Sizes.end()) return -1;
+    const TKnownSize& s = k->second;
+    return s.Depth == depth && s.Width == f->BoundValue(3) && s.Height == f->BoundValue(4) ? s.Bytes : -1;
+  }
+
+private:
+  std::unordered_map<const TGIFSubImage*, TKnownSize> Sizes;
+};
+
 // A frame on the global table: the indices its shown pixels hold and what its
 // pixels code to at each code size. Coded sizes do not depend on which index
 // stands for which colour, only on the code size, so each is worked out once.
@@ -36,8 +58,9 @@ struct TGlobalFrame {
   std::array<int64_t, 256> Pixels{};  // of each index, transparent pixels not counted
   int Clear = -1;                     // the transparent index, when pixels hold it
   int64_t CodedAt[9] = {};            // 0: not worked out yet
+  const TKnownSizes* Known;
 
-  explicit TGlobalFrame(TGIFSubImage* frame) : Frame(frame) {
+  TGlobalFrame(TGIFSubImage* frame, const TKnownSizes& known) : Frame(frame), Known(&known) {
     for (int64_t k = 0; k < frame->PixelBufferSize; ++k) ++Pixels[frame->PixelBuffer[size_t(k)]];
     if (frame->Transparent && frame->GraphicControl) {
       const int t = frame->GraphicControl->TransparentIndex();
@@ -45,6 +68,7 @@ struct TGlobalFrame {
     }
   }
   int64_t Coded(int depth) {
+    if (CodedAt[depth] == 0 && Known->Of(Frame, depth) >= 0) CodedAt[depth] = Known->Of(Frame, depth) + 1;
     if (CodedAt[depth] == 0) {
       // The same pixels with their indices numbered from 0.
       uint8_t compact[256] = {};
@@ -190,8 +214,9 @@ void LowerFrames(std::vector<TGlobalFrame>& frames, int n, TColormapReverse& map
 // A frame keeps its full string table in use when that codes it shorter. A
 // frame of fewer pixels than a table holds strings never fills it, nor one
 // whose codes, at the narrowest width they start with, are too few. What is
-// chosen stays coded for the save.
-void ChooseLateClears(TGIFOwner& picture) {
+// chosen stays coded for the save; a size known already spares coding the
+// frame twice where late clears win.
+void ChooseLateClears(TGIFOwner& picture, const TKnownSizes& known) {
   if (picture.CompressionMethod == 1) return;
   std::vector<uint8_t> whenFull, late;
   for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
@@ -199,23 +224,30 @@ void ChooseLateClears(TGIFOwner& picture) {
     f->LateClears = false;
     if (f->IsEmpty() || f->PixelBufferSize < 4096 - 258) continue;
     int64_t fullBytes = -1;
+    bool coded = false;
     try {
-      f->CodePixels(whenFull);
-      fullBytes = int64_t(whenFull.size());
+      fullBytes = known.Of(f, f->CodingDepth());
+      if (fullBytes < 0) {
+        f->CodePixels(whenFull);
+        fullBytes = int64_t(whenFull.size()), coded = true;
+      }
       const int depth = std::max(2, BitsForColorCount(*std::max_element(f->PixelBuffer.get(),
                                                                         f->PixelBuffer.get() + f->PixelBufferSize) + 1));
-      if (fullBytes * 8 / (depth + 1) < 4096 - (1 << depth) - 2) continue;
+      if (fullBytes * 8 / (depth + 1) < 4096 - (1 << depth) - 2) {
+        if (!coded) f->CodePixels(whenFull);
+        continue;
+      }
       f->LateClears = true;
       f->CodePixels(late);
+      if (int64_t(late.size()) >= fullBytes) {
+        f->LateClears = false;
+        // The save codes the pixels when they were only counted.
+        if (coded) f->KeepCodedPixels(whenFull);
+        else f->CodePixels(whenFull);
+      }
     } catch (const GIFException&) {
       // An index outside its table: saving reports it, as it did before.
       f->LateClears = false;
-      continue;
-    }
-    if (int64_t(late.size()) >= fullBytes) {
-      // The save codes the pixels when they were only counted.
-      f->LateClears = false;
-      f->KeepCodedPixels(whenFull);
     }
   }
 }
@@ -226,7 +258,7 @@ void ChooseLateClears(TGIFOwner& picture) {
 // the order whose frames code smallest; without it the entries keep their
 // indices (a document's palette comes back as it was saved). True when
 // pixels were renumbered.
-bool NarrowCodes(TGIFOwner& picture, bool reorder) {
+bool NarrowCodes(TGIFOwner& picture, bool reorder, TKnownSizes& known) {
   TGIFColorMap& global = picture.ScreenHeader.ColorMap;
   const int n = global.Count();
   std::vector<TGlobalFrame> frames;
@@ -234,7 +266,7 @@ bool NarrowCodes(TGIFOwner& picture, bool reorder) {
     TGIFSubImage* f = picture.Frames.FrameAt(i);
     f->NarrowCodes = true;
     if (f->IsEmpty() || f->LocalColorMap.Count() > 0) continue;
-    frames.emplace_back(f);
+    frames.emplace_back(f, known);
   }
   if (n < 2 || frames.empty()) return false;
   for (const TGlobalFrame& f : frames)
@@ -271,7 +303,20 @@ bool NarrowCodes(TGIFOwner& picture, bool reorder) {
     const uint8_t* px = f.Frame->PixelBuffer.get();
     asIs += f.Coded(std::max(2, BitsForColorCount(*std::max_element(px, px + f.Frame->PixelBufferSize) + 1)));
   }
-  if (bestBytes >= asIs) return false;
+  // What each frame codes to at the code size it keeps.
+  auto note = [&](const TColormapReverse* map) {
+    for (TGlobalFrame& f : frames) {
+      const uint8_t* px = f.Frame->PixelBuffer.get();
+      const int depth = map ? f.Depth(*map)
+                            : std::max(2, BitsForColorCount(*std::max_element(px, px + f.Frame->PixelBufferSize) + 1));
+      known.Note(f.Frame, {f.Coded(depth) - 1, depth, f.Frame->BoundValue(3), f.Frame->BoundValue(4)});
+    }
+  };
+  if (bestBytes >= asIs) {
+    note(nullptr);
+    return false;
+  }
+  note(&best);
   for (TGlobalFrame& f : frames) f.Renumber(best);
   for (int i = 0; i < picture.Frames.ItemCount(); ++i) {
     TGIFSubImage* f = picture.Frames.FrameAt(i);
@@ -438,10 +483,30 @@ private:
   std::vector<uint32_t> Shown;
 };
 
+void ApplyMasking(TGIFSubImage& frame, const TMasking& m) {
+  std::memcpy(frame.PixelBuffer.get(), m.Pixels.data(), m.Pixels.size());
+  if (!m.Table.empty()) {
+    frame.LocalColorMap.Reset();
+    for (const TGIFColor& c : m.Table) frame.LocalColorMap.AddColor(TripletToColor(c));
+  } else if (m.AppendEntry) {
+    frame.ActiveColorMap().AddColor(plat::clBlack);
+  }
+  TGIFGraphicControlExtension* gce = frame.GraphicControl;
+  if (!gce) {
+    gce = new TGIFGraphicControlExtension(&frame);
+    frame.ExtensionList.Append(gce);
+  }
+  gce->SetHasTransparency(true);
+  gce->SetTransparentIndex(m.Transparent);
+  frame.DiscardBitmap();
+  frame.DiscardMask();
+}
+
 // Masks the frame's pixels that show what the screen beneath them shows. A
 // transparent pixel over a colour the frame's table holds may show it
-// itself, where that codes shorter.
-void MaskOver(TGIFSubImage& f, const TScreen& screen, bool cropped, bool cutTables) {
+// itself, where that codes shorter. known, when given, learns what the
+// chosen pixels code to.
+void MaskOver(TGIFSubImage& f, const TScreen& screen, bool cropped, bool cutTables, TKnownSizes* known) {
   if (f.IsEmpty()) return;
   const bool wasTransparent = f.Transparent && f.GraphicControl;
   if (!wasTransparent && !f.Image && f.LocalColorMap.Count() == 0) return;
@@ -475,7 +540,11 @@ void MaskOver(TGIFSubImage& f, const TScreen& screen, bool cropped, bool cutTabl
       }
     }
   }
-  if (any) MaskFreePixels(f, freedom, cropped, cutTables, nullptr, true);
+  if (!any) return;
+  const TMasking m = ChooseMasking(f, freedom, cropped, cutTables);
+  if (m.Pixels.empty()) return;
+  ApplyMasking(f, m);
+  if (known && m.Cropped.Bytes >= 0) known->Note(&f, {m.Cropped.Bytes, m.Cropped.Depth, m.CroppedWidth, m.CroppedHeight});
 }
 
 }  // namespace
@@ -486,7 +555,7 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped, boo
   const plat::TRect r = previous->BoundsRect(), own = BoundsRect();
   TScreen screen(std::max(r.Right, own.Right), std::max(r.Bottom, own.Bottom));
   screen.Put(*previous, screen.Over(*previous));
-  MaskOver(*this, screen, cropped, cutTables);
+  MaskOver(*this, screen, cropped, cutTables, nullptr);
   DiscardBitmap();
   DiscardMask();
 }
@@ -497,29 +566,15 @@ bool MaskFreePixels(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bo
   TMasking m = search ? ChooseMasking(frame, freedom, cropped, cutTables) : QuickMasking(frame, freedom);
   if (m.Pixels.empty()) return false;
   if (coded) *coded = m.Coded;
-  std::memcpy(frame.PixelBuffer.get(), m.Pixels.data(), m.Pixels.size());
-  if (!m.Table.empty()) {
-    frame.LocalColorMap.Reset();
-    for (const TGIFColor& c : m.Table) frame.LocalColorMap.AddColor(TripletToColor(c));
-  } else if (m.AppendEntry) {
-    frame.ActiveColorMap().AddColor(plat::clBlack);
-  }
-  TGIFGraphicControlExtension* gce = frame.GraphicControl;
-  if (!gce) {
-    gce = new TGIFGraphicControlExtension(&frame);
-    frame.ExtensionList.Append(gce);
-  }
-  gce->SetHasTransparency(true);
-  gce->SetTransparentIndex(m.Transparent);
-  frame.DiscardBitmap();
-  frame.DiscardMask();
+  ApplyMasking(frame, m);
   return true;
 }
 
 void FinishFrameCodes(TGIFOwner& picture, const std::vector<TCodedSize>*) {
   // The search for late clears costs three times the coding: it runs only
   // where the smallest file is asked for (OptimizeFrames).
-  NarrowCodes(picture, false);
+  TKnownSizes none;
+  NarrowCodes(picture, false, none);
 }
 
 void TGIFSubImage::TrimTransparentBorders() {
@@ -615,7 +670,7 @@ public:
           disposal == 3 ? screen.Under(*f) : disposal == 2 ? std::vector<uint32_t>{} : screen.Over(*f);
       if (i > 0) {
         ++Done;
-        MaskOver(*f, screen, trimmed, cutTables);
+        MaskOver(*f, screen, trimmed, cutTables, &Known);
         Report();
       }
       screen.Put(*f, after);
@@ -692,6 +747,10 @@ private:
   TGIFSubImage* Frame(int i) const { return P.Frames.FrameAt(i); }
   void Report() { P.Progress(plat::psRunning, plat::MulDiv(Done, 100, Total), false, plat::TRect{}, "Optimizing..."); }
 
+public:
+  TKnownSizes Known;
+
+private:
   TGIFImage& P;
   int Done = 0;
   const int Total;
@@ -716,8 +775,8 @@ void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*dit
   if (options & opDropRedundant) steps.DropUnused();
   else if ((options & opReduce) && reduction == 9) RaiseGIFError("Invalid reduction method");
   if (options & (opMaskUnchanged | opTrimBorders)) {
-    NarrowCodes(*this, options & opSortColorMaps);
+    NarrowCodes(*this, options & opSortColorMaps, steps.Known);
     if (options & opSortColorMaps) CutGlobalTable(*this);
-    ChooseLateClears(*this);
+    ChooseLateClears(*this, steps.Known);
   }
 }
