@@ -94,6 +94,14 @@ int64_t LeastLZWBytes(int64_t count, int depth) {
   return 1 + data + (data + 254) / 255 + 1;
 }
 
+// How often a pixel's value differs from the one before it.
+int64_t Changes(const TPixels& p) {
+  int64_t n = 0;
+  for (size_t i = 1; i < p.size(); ++i) n += p[i] != p[i - 1];
+  return n;
+}
+constexpr double kFewerChanges = 0.97;
+
 int64_t TableBytes(int count) { return count > 0 ? int64_t(3) << BitsForColorCount(count) : 0; }
 
 // A table the frame can be written with, and its pixels in that table's indices.
@@ -132,11 +140,11 @@ TPixels ChosenInArea(TGIFSubImage& frame, const TPlan& plan, const TPixels& all,
 }
 
 // The plan's smallest pixels and their bytes, table included, or INT64_MAX
-// when none comes below bound, and the area they code. Candidates: every free
-// pixel transparent, and chosen for the strings either way on a tie.
-// (Measured on animations of every kind: the choices by colour runs and by
-// fewest value changes, and none masked inside the coded area, win almost
-// never and by a few bytes when they do; each cost a trial coding.)
+// when none comes below bound, and the area they code. Candidates: every
+// free pixel transparent, chosen for the strings either way on a tie, and
+// chosen for the fewest changes of value. (Measured on animations of every
+// kind: the choice by colour runs, and none masked inside the coded area, win
+// almost never and by a few bytes when they do; each cost a trial coding.)
 int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t bound, TPixels& best, TArea& area) {
   const int w = frame.BoundValue(3);
   const uint8_t t = uint8_t(plan.Result.Transparent);
@@ -160,6 +168,16 @@ int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t
     const int64_t coded = lzw && counted >= 0 ? counted : CodedSize(frame, c.data(), t, cropped, plan.Depth);
     if (const int64_t size = coded + plan.TableBytes; size < bytes) bytes = size, chosen = std::move(c);
   }
+  // Where runs of a colour cross what may be transparent, as a ball moving
+  // over its own colour does, the strings miss the long runs. The fewest
+  // changes of value won only where they were 3% fewer or more than the best
+  // choice's (measured on animations of every kind), so it is coded only then.
+  TPixels c = ChosenInArea(frame, plan, all, a, [&](const uint8_t* own, const uint8_t* free, int64_t n, uint8_t* out) {
+    ChooseFewestRuns(own, free, n, t, out);
+  });
+  if (double(Changes(c)) < kFewerChanges * double(Changes(chosen.empty() ? all : chosen)))
+    if (const int64_t size = CodedSize(frame, c.data(), t, cropped, plan.Depth) + plan.TableBytes; size < bytes)
+      bytes = size, chosen = std::move(c);
   if (bytes >= bound) return INT64_MAX;
   best = chosen.empty() ? std::move(all) : std::move(chosen);
   area = a;

@@ -80,6 +80,11 @@ void FinishFrameCodes(TGIFOwner& picture, const std::vector<TCodedSize>* sizes =
 int64_t ChooseForStrings(const uint8_t* own, const uint8_t* free, int64_t count, uint8_t transparent, int depth,
                          bool preferTransparent, int64_t limit, uint8_t* out);
 
+// Picks, for every pixel that may be either its own index or the
+// transparent one, the values with the fewest changes of value from pixel
+// to pixel in coding order (a tie goes to transparent).
+void ChooseFewestRuns(const uint8_t* own, const uint8_t* free, int64_t count, uint8_t transparent, uint8_t* out);
+
 bool FrameHoldsIndex(const TGIFSubImage& frame, int index);
 
 // The bytes the frame's pixel data takes with these width x height pixels at
