@@ -145,7 +145,8 @@ TPixels ChosenInArea(TGIFSubImage& frame, const TPlan& plan, const TPixels& all,
 // chosen for the fewest changes of value. (Measured on animations of every
 // kind: the choice by colour runs, and none masked inside the coded area, win
 // almost never and by a few bytes when they do; each cost a trial coding.)
-int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t bound, TPixels& best, TArea& area) {
+int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t bound, TPixels& best, TArea& area,
+                   TChoiceHistory* history) {
   const int w = frame.BoundValue(3);
   const uint8_t t = uint8_t(plan.Result.Transparent);
   TPixels all(plan.Own);
@@ -158,7 +159,11 @@ int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t
   // they cannot come below the smallest so far; the pixels are coded for a
   // count only where it cannot count them.
   const bool lzw = !frame.Image || frame.Image->CompressionMethod != 1;
+  int won = -1;  // the preference whose choice is smallest
+  bool ran[2] = {};
   for (const bool preferTransparent : {true, false}) {
+    if (history && !history->Worth(preferTransparent)) continue;
+    ran[preferTransparent] = true;
     const int64_t limit = lzw ? std::min(bytes, bound) - plan.TableBytes : INT64_MAX;
     int64_t counted = -1;
     TPixels c = ChosenInArea(frame, plan, all, a, [&](const uint8_t* own, const uint8_t* free, int64_t n, uint8_t* out) {
@@ -166,7 +171,8 @@ int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t
     });
     if (counted == INT64_MAX) continue;
     const int64_t coded = lzw && counted >= 0 ? counted : CodedSize(frame, c.data(), t, cropped, plan.Depth);
-    if (const int64_t size = coded + plan.TableBytes; size < bytes) bytes = size, chosen = std::move(c);
+    if (const int64_t size = coded + plan.TableBytes; size < bytes)
+      bytes = size, chosen = std::move(c), won = preferTransparent;
   }
   // Where runs of a colour cross what may be transparent, as a ball moving
   // over its own colour does, the strings miss the long runs. The fewest
@@ -177,7 +183,10 @@ int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t
   });
   if (double(Changes(c)) < kFewerChanges * double(Changes(chosen.empty() ? all : chosen)))
     if (const int64_t size = CodedSize(frame, c.data(), t, cropped, plan.Depth) + plan.TableBytes; size < bytes)
-      bytes = size, chosen = std::move(c);
+      bytes = size, chosen = std::move(c), won = -1;
+  if (history)
+    for (const bool p : {true, false})
+      if (ran[p]) history->Losses[p] = won == int(p) ? 0 : history->Losses[p] + 1;
   if (bytes >= bound) return INT64_MAX;
   best = chosen.empty() ? std::move(all) : std::move(chosen);
   area = a;
@@ -257,7 +266,9 @@ bool FreedIndexPlan(TGIFSubImage& frame, const TPixels& freedom, bool cut, TPlan
 
 }  // namespace
 
-TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables) {
+TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables,
+                       TChoiceHistory* history) {
+  if (history) ++history->Frames;
   TMasking best;
   int64_t bestBytes = INT64_MAX;
   bool sameTableKept = false;  // the frame's own table serves unchanged
@@ -270,7 +281,7 @@ TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom,
     if (kind == 0) sameTableKept = plan.Depth == CurrentDepth(frame);
     TPixels pixels;
     TArea area;
-    if (const int64_t bytes = BestPixels(frame, plan, cropped, bestBytes, pixels, area); bytes < bestBytes) {
+    if (const int64_t bytes = BestPixels(frame, plan, cropped, bestBytes, pixels, area, history); bytes < bestBytes) {
       bestBytes = bytes;
       best = std::move(plan.Result);
       best.Pixels = std::move(pixels);

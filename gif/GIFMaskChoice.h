@@ -43,7 +43,16 @@ struct TMasking {
 // cutTables, the table then ends at the last entry still shown). The frame as
 // it is competes when it has no transparent index yet. freedom has one entry
 // per pixel; pfClear pixels hold the frame's transparent index.
-TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables);
+// How the string choices fared on the frames of a picture so far: a
+// preference for the transparent index (or the pixel's own) on a tie that
+// lost on several frames running is tried again only now and then.
+struct TChoiceHistory {
+  int Losses[2] = {};  // frames running on which the preference did not win, by preferring transparent
+  int Frames = 0;
+  bool Worth(bool preferTransparent) const { return Losses[preferTransparent] < 4 || Frames % 8 == 0; }
+};
+TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables,
+                       TChoiceHistory* history = nullptr);
 
 // The masking a save writes without trial codings: the frame's own table
 // with the transparent index it has or can take, free pixels chosen for the

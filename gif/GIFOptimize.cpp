@@ -506,7 +506,8 @@ void ApplyMasking(TGIFSubImage& frame, const TMasking& m) {
 // transparent pixel over a colour the frame's table holds may show it
 // itself, where that codes shorter. known, when given, learns what the
 // chosen pixels code to.
-void MaskOver(TGIFSubImage& f, const TScreen& screen, bool cropped, bool cutTables, TKnownSizes* known) {
+void MaskOver(TGIFSubImage& f, const TScreen& screen, bool cropped, bool cutTables, TKnownSizes* known,
+              TChoiceHistory* history) {
   if (f.IsEmpty()) return;
   const bool wasTransparent = f.Transparent && f.GraphicControl;
   if (!wasTransparent && !f.Image && f.LocalColorMap.Count() == 0) return;
@@ -541,7 +542,7 @@ void MaskOver(TGIFSubImage& f, const TScreen& screen, bool cropped, bool cutTabl
     }
   }
   if (!any) return;
-  const TMasking m = ChooseMasking(f, freedom, cropped, cutTables);
+  const TMasking m = ChooseMasking(f, freedom, cropped, cutTables, history);
   if (m.Pixels.empty()) return;
   ApplyMasking(f, m);
   if (known && m.Cropped.Bytes >= 0) known->Note(&f, {m.Cropped.Bytes, m.Cropped.Depth, m.CroppedWidth, m.CroppedHeight});
@@ -555,7 +556,7 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped, boo
   const plat::TRect r = previous->BoundsRect(), own = BoundsRect();
   TScreen screen(std::max(r.Right, own.Right), std::max(r.Bottom, own.Bottom));
   screen.Put(*previous, screen.Over(*previous));
-  MaskOver(*this, screen, cropped, cutTables, nullptr);
+  MaskOver(*this, screen, cropped, cutTables, nullptr, nullptr);
   DiscardBitmap();
   DiscardMask();
 }
@@ -670,7 +671,7 @@ public:
           disposal == 3 ? screen.Under(*f) : disposal == 2 ? std::vector<uint32_t>{} : screen.Over(*f);
       if (i > 0) {
         ++Done;
-        MaskOver(*f, screen, trimmed, cutTables, &Known);
+        MaskOver(*f, screen, trimmed, cutTables, &Known, &History);
         Report();
       }
       screen.Put(*f, after);
@@ -749,6 +750,7 @@ private:
 
 public:
   TKnownSizes Known;
+  TChoiceHistory History;
 
 private:
   TGIFImage& P;
