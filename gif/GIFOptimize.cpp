@@ -27,6 +27,36 @@ bool Restores(const TGIFSubImage* frame) {
 
 int TransparentIndexOf(const TGIFSubImage* frame) { return frame->GraphicControl->TransparentIndex(); }
 
+constexpr uint32_t kUnseen = 0x1000000;  // no colour known: nothing drawn, restored to background, or past a table
+
+uint32_t ColourOf(const TGIFColor& c) { return uint32_t(c.Red) | uint32_t(c.Green) << 8 | uint32_t(c.Blue) << 16; }
+
+// The first index of each colour of a table.
+class TColourIndex {
+public:
+  explicit TColourIndex(TGIFColorMap& map) {
+    Keys.fill(kUnseen);
+    for (int i = map.Count() - 1; i >= 0; --i) {
+      const uint32_t c = ColourOf(map.Entries()[i]);
+      size_t k = Slot(c);
+      while (Keys[k] != kUnseen && Keys[k] != c) k = (k + 1) & (kSlots - 1);
+      Keys[k] = c, Values[k] = uint8_t(i);
+    }
+  }
+  int Find(uint32_t c) const {
+    for (size_t k = Slot(c);; k = (k + 1) & (kSlots - 1)) {
+      if (Keys[k] == c) return Values[k];
+      if (Keys[k] == kUnseen) return -1;
+    }
+  }
+
+private:
+  static constexpr size_t kSlots = 512;
+  static size_t Slot(uint32_t c) { return (c * 2654435761u) >> 23; }
+  std::array<uint32_t, kSlots> Keys;
+  std::array<uint8_t, kSlots> Values{};
+};
+
 // What frames' pixels code to (with the table cleared when full), where a step
 // has counted it: a later step that would code the same pixels again takes it.
 struct TKnownSize {
@@ -372,6 +402,49 @@ void CutGlobalTable(TGIFOwner& picture) {
   global.Changed();
 }
 
+// A frame whose local table's colours, those its pixels show, the global
+// table holds moves onto the global table where its pixels code no wider:
+// the local table's bytes are saved.
+void OntoGlobalTable(TGIFOwner& picture) {
+  TGIFColorMap& global = picture.ScreenHeader.ColorMap;
+  const int n = global.Count();
+  if (n == 0) return;
+  const TColourIndex index(global);
+  for (int k = 0; k < picture.Frames.ItemCount(); ++k) {
+    TGIFSubImage* f = picture.Frames.FrameAt(k);
+    TGIFColorMap& local = f->LocalColorMap;
+    if (f->IsEmpty() || local.Count() == 0) continue;
+    const int t = f->Transparent && f->GraphicControl ? TransparentIndexOf(f) : -1;
+    uint8_t* px = f->PixelBuffer.get();
+    bool used[256] = {};
+    for (int64_t i = 0; i < f->PixelBufferSize; ++i) used[px[i]] = true;
+    TColormapReverse map{};
+    bool taken[256] = {}, fits = true;
+    int top = 0, before = 0;
+    for (int i = 0; i < 256 && fits; ++i) {
+      if (!used[i]) continue;
+      before = i;
+      if (i == t) continue;
+      const int g = i < local.Count() ? index.Find(ColourOf(local.Entries()[i])) : -1;
+      fits = g >= 0;
+      if (fits) map[size_t(i)] = uint8_t(g), taken[g] = true, top = std::max(top, g);
+    }
+    if (!fits) continue;
+    // A transparent index no pixel that shows holds; none is needed where no pixel holds it.
+    const int clear = t < 0 ? -1 : int(std::find(taken, taken + n, false) - taken);
+    if (clear == n && used[t]) continue;
+    if (clear >= 0 && clear < n && used[t]) top = std::max(top, clear);
+    if (std::max(2, BitsForColorCount(top + 1)) > std::max(2, BitsForColorCount(before + 1))) continue;
+    for (int64_t i = 0; i < f->PixelBufferSize; ++i) px[i] = int(px[i]) == t ? uint8_t(clear) : map[px[i]];
+    if (t >= 0 && clear < n) f->GraphicControl->SetTransparentIndex(clear);
+    else if (t >= 0) f->GraphicControl->SetHasTransparency(false);
+    local.Reset();
+    local.Changed();
+    f->DiscardBitmap();
+    f->DiscardMask();
+  }
+}
+
 // A frame trimmed to one transparent pixel shows nothing: its time goes to
 // the frame before it when that one stays on the screen meanwhile (it
 // neither restores nor is missing) and the frame carries nothing else;
@@ -395,36 +468,6 @@ void DropIfItShowsNothing(TGIFImage& picture, int i) {
 }  // namespace
 
 namespace {
-
-constexpr uint32_t kUnseen = 0x1000000;  // no colour known: nothing drawn, restored to background, or past a table
-
-uint32_t ColourOf(const TGIFColor& c) { return uint32_t(c.Red) | uint32_t(c.Green) << 8 | uint32_t(c.Blue) << 16; }
-
-// The first index of each colour of a table.
-class TColourIndex {
-public:
-  explicit TColourIndex(TGIFColorMap& map) {
-    Keys.fill(kUnseen);
-    for (int i = map.Count() - 1; i >= 0; --i) {
-      const uint32_t c = ColourOf(map.Entries()[i]);
-      size_t k = Slot(c);
-      while (Keys[k] != kUnseen && Keys[k] != c) k = (k + 1) & (kSlots - 1);
-      Keys[k] = c, Values[k] = uint8_t(i);
-    }
-  }
-  int Find(uint32_t c) const {
-    for (size_t k = Slot(c);; k = (k + 1) & (kSlots - 1)) {
-      if (Keys[k] == c) return Values[k];
-      if (Keys[k] == kUnseen) return -1;
-    }
-  }
-
-private:
-  static constexpr size_t kSlots = 512;
-  static size_t Slot(uint32_t c) { return (c * 2654435761u) >> 23; }
-  std::array<uint32_t, kSlots> Keys;
-  std::array<uint8_t, kSlots> Values{};
-};
 
 // What the logical screen shows as the frames are drawn, each pixel a colour or kUnseen.
 class TScreen {
@@ -627,6 +670,7 @@ public:
   // a spare one is added and cut again at the end unless a frame still holds it.
   void SortTables(bool masking) {
     TGIFColorMap& global = P.ScreenHeader.ColorMap;
+    OntoGlobalTable(P);
     if (global.Count() > 0) KeepingBackground([&] { global.Optimize(); });
     for (int i = 0; i < P.Frames.ItemCount(); ++i) {
       ++Done;

@@ -191,6 +191,38 @@ TEST(Optimize, SortedTablesKeepTheBackgroundColourWhereItShows) {
   }
 }
 
+// A frame's local table goes where the global table holds the colours the
+// frame shows and its pixels code no wider on it.
+TEST(Optimize, ALocalTableTheGlobalTableHoldsGoesAway) {
+  const plat::TColor kWhite = plat::RGB(255, 255, 255), kGrey = plat::RGB(128, 128, 128);
+  struct TCase {
+    const char* Name;
+    std::initializer_list<plat::TColor> Local;
+    int Transparent;
+    bool Goes;
+  } const cases[] = {
+      {"the same colours in another order", {kBlue, kGreen, kRed, kWhite}, -1, true},
+      {"with a transparent index", {kBlue, kGrey, kRed, kWhite}, 1, true},
+      {"a colour the global table lacks", {kBlue, kGrey, kRed, kWhite}, -1, false},
+  };
+  for (const TCase& c : cases) {
+    auto picture = NewPicture(10, 10, {kRed, kGreen, kBlue, kWhite});
+    TGIFSubImage* f = AddFrame(*picture, 0, 0, 10, 10, Bytes({0, 1, 2, 3, 3, 0}));
+    SetColors(f->LocalColorMap, c.Local);
+    AddControl(*f, 0, 10, c.Transparent);
+    std::vector<plat::TColor> shown;
+    for (int i = 0; i < 100; ++i)
+      shown.push_back(f->PixelBuffer[size_t(i)] == c.Transparent ? plat::clNone : f->LocalColorMap.ColorAt(f->PixelBuffer[size_t(i)]));
+    picture->OptimizeFrames(opSortColorMaps, 0, 0, 8);
+    EXPECT_EQ(f->LocalColorMap.Count() == 0, c.Goes) << c.Name;
+    const int t = f->Transparent ? f->GraphicControl->TransparentIndex() : -1;
+    for (int i = 0; i < 100; ++i) {
+      const int p = f->PixelBuffer[size_t(i)];
+      EXPECT_EQ(p == t ? plat::clNone : f->ActiveColorMap().ColorAt(p), shown[size_t(i)]) << c.Name << " " << i;
+    }
+  }
+}
+
 TEST(Optimize, FullTablesAndOptionsThatMeetMasking) {
   // Every index of a full global table in use: no transparent index, nothing masked.
   auto full = NewPicture(16, 16, {});
