@@ -72,17 +72,21 @@ TArea CodedArea(const uint8_t* px, int w, int h, int t, bool cropped) {
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
-// The size of the frame's pixel data with these pixels, cropped to what is not
-// transparent when the frame is to be cropped.
-int64_t CodedSize(TGIFSubImage& frame, const uint8_t* px, int transparent, bool cropped, int depth) {
+// The size of the frame's pixel data with these pixels, cropped to the area
+// (CodedSize: to what is not transparent when the frame is to be cropped).
+int64_t CodedSizeIn(TGIFSubImage& frame, const uint8_t* px, const TArea& a, int depth) {
   const int w = frame.BoundValue(3);
-  const TArea a = CodedArea(px, w, frame.BoundValue(4), transparent, cropped);
   if (a.Width == 0) return 0;
+  if (a.Width == w && a.Height == frame.BoundValue(4)) return CodedBytes(frame, px, a.Width, a.Height, depth);
   TPixels crop(size_t(a.Width) * size_t(a.Height));
   for (int y = 0; y < a.Height; ++y)
     std::memcpy(&crop[size_t(y) * size_t(a.Width)], &px[size_t(a.Top + y) * size_t(w) + size_t(a.Left)],
                 size_t(a.Width));
   return CodedBytes(frame, crop.data(), a.Width, a.Height, depth);
+}
+
+int64_t CodedSize(TGIFSubImage& frame, const uint8_t* px, int transparent, bool cropped, int depth) {
+  return CodedSizeIn(frame, px, CodedArea(px, frame.BoundValue(3), frame.BoundValue(4), transparent, cropped), depth);
 }
 
 // The fewest bytes LZW codes count pixels to: the k-th code stands for at
@@ -153,24 +157,25 @@ int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t
   for (size_t i = 0; i < all.size(); ++i)
     if (plan.Free[i]) all[i] = t;
   const TArea a = CodedArea(all.data(), w, frame.BoundValue(4), t, cropped);
-  int64_t bytes = CodedSize(frame, all.data(), t, cropped, plan.Depth) + plan.TableBytes;
+  const bool skipped[2] = {history && !history->Worth(0), history && !history->Worth(1)};
+  // Mostly it only bounds the choices for strings, below it almost always.
+  const bool tryAll = !history || history->Worth(2) || (skipped[0] && skipped[1]);
+  int64_t bytes = tryAll ? CodedSizeIn(frame, all.data(), a, plan.Depth) + plan.TableBytes : INT64_MAX;
   TPixels chosen;
   // The chooser counts the bytes of LZW codes as it goes and gives up once
   // they cannot come below the smallest so far; the pixels are coded for a
   // count only where it cannot count them.
   const bool lzw = !frame.Image || frame.Image->CompressionMethod != 1;
-  int won = -1;  // the preference whose choice is smallest
-  bool ran[2] = {};
+  int won = 2;  // which candidate is smallest: the preference, 2 every free pixel transparent, -1 another
   for (const bool preferTransparent : {true, false}) {
-    if (history && !history->Worth(preferTransparent)) continue;
-    ran[preferTransparent] = true;
+    if (skipped[preferTransparent]) continue;
     const int64_t limit = lzw ? std::min(bytes, bound) - plan.TableBytes : INT64_MAX;
     int64_t counted = -1;
     TPixels c = ChosenInArea(frame, plan, all, a, [&](const uint8_t* own, const uint8_t* free, int64_t n, uint8_t* out) {
       counted = ChooseForStrings(own, free, n, t, plan.Depth, preferTransparent, limit, out);
     });
     if (counted == INT64_MAX) continue;
-    const int64_t coded = lzw && counted >= 0 ? counted : CodedSize(frame, c.data(), t, cropped, plan.Depth);
+    const int64_t coded = lzw && counted >= 0 ? counted : CodedSizeIn(frame, c.data(), a, plan.Depth);
     if (const int64_t size = coded + plan.TableBytes; size < bytes)
       bytes = size, chosen = std::move(c), won = preferTransparent;
   }
@@ -182,11 +187,11 @@ int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t
     ChooseFewestRuns(own, free, n, t, out);
   });
   if (double(Changes(c)) < kFewerChanges * double(Changes(chosen.empty() ? all : chosen)))
-    if (const int64_t size = CodedSize(frame, c.data(), t, cropped, plan.Depth) + plan.TableBytes; size < bytes)
+    if (const int64_t size = CodedSizeIn(frame, c.data(), a, plan.Depth) + plan.TableBytes; size < bytes)
       bytes = size, chosen = std::move(c), won = -1;
   if (history)
-    for (const bool p : {true, false})
-      if (ran[p]) history->Losses[p] = won == int(p) ? 0 : history->Losses[p] + 1;
+    for (int k = 0; k < 3; ++k)
+      if (k == 2 ? tryAll : !skipped[k]) history->Losses[k] = won == k ? 0 : history->Losses[k] + 1;
   if (bytes >= bound) return INT64_MAX;
   best = chosen.empty() ? std::move(all) : std::move(chosen);
   area = a;

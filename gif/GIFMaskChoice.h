@@ -43,13 +43,14 @@ struct TMasking {
 // cutTables, the table then ends at the last entry still shown). The frame as
 // it is competes when it has no transparent index yet. freedom has one entry
 // per pixel; pfClear pixels hold the frame's transparent index.
-// How the string choices fared on the frames of a picture so far: a
-// preference for the transparent index (or the pixel's own) on a tie that
-// lost on several frames running is tried again only now and then.
+// How the candidates fared on the frames of a picture so far: one that lost
+// on several frames running is tried again only now and then. The
+// candidates: the choices for strings preferring the pixel's own index (0)
+// or the transparent one (1) on a tie, and every free pixel transparent (2).
 struct TChoiceHistory {
-  int Losses[2] = {};  // frames running on which the preference did not win, by preferring transparent
+  int Losses[3] = {};  // frames running on which the candidate did not win
   int Frames = 0;
-  bool Worth(bool preferTransparent) const { return Losses[preferTransparent] < 4 || Frames % 8 == 0; }
+  bool Worth(int candidate) const { return Losses[candidate] < 4 || Frames % 8 == 0; }
 };
 TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables,
                        TChoiceHistory* history = nullptr);
