@@ -43,6 +43,11 @@ public:
       Keys[k] = c, Values[k] = uint8_t(i);
     }
   }
+  void Add(uint32_t c, int i) {
+    size_t k = Slot(c);
+    while (Keys[k] != kUnseen) k = (k + 1) & (kSlots - 1);
+    Keys[k] = c, Values[k] = uint8_t(i);
+  }
   int Find(uint32_t c) const {
     for (size_t k = Slot(c);; k = (k + 1) & (kSlots - 1)) {
       if (Keys[k] == c) return Values[k];
@@ -375,6 +380,124 @@ bool BackgroundShows(TGIFOwner& picture) {
   }
   return false;
 }
+
+// Frames with local tables of few colours each pay for a table apiece: the
+// global table takes the colours of the first of them, in the order they
+// show, where the tables dropped outweigh the global table's growth and the
+// wider codes of the frames moved (each frame coded at its new code size).
+// Of the sizes the global table may grow to, the one that saves most wins.
+class TTableMerge {
+public:
+  TTableMerge(TGIFOwner& picture, TKnownSizes& known) : P(picture), Known(known) {}
+
+  void Run() {
+    TGIFColorMap& global = P.ScreenHeader.ColorMap;
+    if (P.CompressionMethod == 1 || global.Count() == 0) return;
+    for (int k = 0; k < P.Frames.ItemCount(); ++k) {
+      TGIFSubImage* f = P.Frames.FrameAt(k);
+      if (!f->IsEmpty() && f->LocalColorMap.Count() > 0) Locals.push_back(f);
+    }
+    if (Locals.size() < 2) return;
+    const int n = global.Count();
+    int64_t bestGain = 0;
+    std::vector<TMove> best;
+    for (int size = 1 << BitsForColorCount(n); size <= 256; size *= 2) {
+      int64_t gain = int64_t(3) * ((1 << BitsForColorCount(n)) - size);
+      std::vector<TMove> moves;
+      std::vector<uint32_t> added;  // colours past the global table's, in order
+      TColourIndex index(global);
+      for (TGIFSubImage* f : Locals) {
+        TMove m{f};
+        if (!Plan(m, index, n, added, size)) break;
+        gain += m.Gain;
+        moves.push_back(std::move(m));
+      }
+      if (gain > bestGain) bestGain = gain, best = std::move(moves);
+    }
+    for (TMove& m : best) Apply(m);
+  }
+
+private:
+  struct TMove {
+    TGIFSubImage* Frame;
+    TColormapReverse Map{};
+    int Clear = -1;  // its transparent index on the global table
+    std::vector<uint32_t> New;  // colours it adds
+    int64_t Gain = 0;
+  };
+
+  // Where the frame's colours go on the global table grown by added, within
+  // size entries; the frame's gain. False when they do not fit (index and
+  // added are then of no further use).
+  bool Plan(TMove& m, TColourIndex& index, int n, std::vector<uint32_t>& added, int size) {
+    TGIFSubImage* f = m.Frame;
+    TGIFColorMap& local = f->LocalColorMap;
+    const int t = f->Transparent && f->GraphicControl ? TransparentIndexOf(f) : -1;
+    const uint8_t* px = f->PixelBuffer.get();
+    bool used[256] = {};
+    for (int64_t i = 0; i < f->PixelBufferSize; ++i) used[px[i]] = true;
+    std::vector<bool> taken(256, false);
+    int top = 0, before = 0;
+    const size_t had = added.size();
+    for (int i = 0; i < 256; ++i) {
+      if (!used[i]) continue;
+      before = i;
+      if (i == t) continue;
+      if (i >= local.Count()) return false;
+      const uint32_t c = ColourOf(local.Entries()[i]);
+      int g = index.Find(c);
+      if (g < 0) {
+        if (n + int(added.size()) >= size) return false;
+        g = n + int(added.size());
+        added.push_back(c);
+        index.Add(c, g);
+      }
+      m.Map[size_t(i)] = uint8_t(g), taken[size_t(g)] = true, top = std::max(top, g);
+    }
+    if (t >= 0 && used[t]) {
+      const int count = n + int(added.size());
+      m.Clear = int(std::find(taken.begin(), taken.begin() + count, false) - taken.begin());
+      if (m.Clear == count) {
+        if (count >= size) return false;
+        added.push_back(kUnseen);  // black, an entry no colour of a frame finds
+      }
+      top = std::max(top, m.Clear);
+    }
+    m.New.assign(added.begin() + int64_t(had), added.end());
+    const int depth = std::max(2, BitsForColorCount(before + 1)), wider = std::max(2, BitsForColorCount(top + 1));
+    m.Gain = TableBytes(local.Count()) + Coded(f, depth) - Coded(f, wider);
+    return true;
+  }
+  static int64_t TableBytes(int count) { return count > 0 ? int64_t(3) << BitsForColorCount(count) : 0; }
+  int64_t Coded(TGIFSubImage* f, int depth) {
+    if (const int64_t known = Known.Of(f, depth); known >= 0) return known;
+    const int64_t bytes = CodedBytes(*f, f->PixelBuffer.get(), f->BoundValue(3), f->BoundValue(4), depth);
+    Known.Note(f, {bytes, depth, f->BoundValue(3), f->BoundValue(4)});
+    return bytes;
+  }
+  void Apply(const TMove& m) {
+    TGIFColorMap& global = P.ScreenHeader.ColorMap;
+    for (const uint32_t c : m.New)
+      global.AddColor(c == kUnseen ? plat::clBlack : plat::RGB(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)));
+    TGIFSubImage* f = m.Frame;
+    const int t = f->Transparent && f->GraphicControl ? TransparentIndexOf(f) : -1;
+    uint8_t* px = f->PixelBuffer.get();
+    for (int64_t i = 0; i < f->PixelBufferSize; ++i) px[i] = int(px[i]) == t ? uint8_t(m.Clear) : m.Map[px[i]];
+    if (t >= 0) {
+      if (m.Clear >= 0) f->GraphicControl->SetTransparentIndex(m.Clear);
+      else f->GraphicControl->SetHasTransparency(false);  // no pixel holds it
+    }
+    f->LocalColorMap.Reset();
+    f->LocalColorMap.Changed();
+    f->DiscardBitmap();
+    f->DiscardMask();
+    global.Changed();
+  }
+
+  TGIFOwner& P;
+  TKnownSizes& Known;
+  std::vector<TGIFSubImage*> Locals;
+};
 
 // Cuts the global table after the last entry anything can show: the pixels and
 // transparent indices of the frames on it, and the background colour where it
@@ -821,6 +944,7 @@ void TGIFImage::OptimizeFrames(uint8_t options, uint8_t reduction, uint8_t /*dit
   if (options & opDropRedundant) steps.DropUnused();
   else if ((options & opReduce) && reduction == 9) RaiseGIFError("Invalid reduction method");
   if (options & (opMaskUnchanged | opTrimBorders)) {
+    if (options & opSortColorMaps) TTableMerge(*this, steps.Known).Run();
     NarrowCodes(*this, options & opSortColorMaps, steps.Known);
     if (options & opSortColorMaps) CutGlobalTable(*this);
     ChooseLateClears(*this, steps.Known);

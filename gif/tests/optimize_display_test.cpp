@@ -123,7 +123,21 @@ struct TCase {
   bool PlainReference;  // global table with room for a transparent entry, no restoring frames
 };
 
+// Frames of 24 x 16 in bands of 16 colours, each frame after the first on a
+// local table of its own: twelve of the first frame's colours and four of its
+// own, the bands moving a row a frame.
+std::unique_ptr<TGIFImage> SmallTablesOfTheirOwn() {
+  auto picture = Animation(6, 16, false, [](int k, int, int y) { return uint8_t((y + k) % 16); });
+  for (int k = 1; k < 6; ++k) {
+    TGIFColorMap& local = picture->Frames.FrameAt(k)->LocalColorMap;
+    for (int i = 0; i < 16; ++i)
+      local.AddColor(i < 12 ? picture->ScreenHeader.ColorMap.ColorAt(i) : plat::RGB(uint8_t(40 * k), uint8_t(i), 99));
+  }
+  return picture;
+}
+
 const TCase kCases[] = {
+    {"small local tables of their own colours", SmallTablesOfTheirOwn, false},
     {"moving object", [] { return Animation(6, 7, false, Moving); }, true},
     {"full global table", [] { return Animation(5, 256, false, Busy); }, false},
     {"few entries of a large table", [] { return Animation(6, 200, false, Moving); }, false},
@@ -250,6 +264,20 @@ TEST(OptimizeDisplay, EveryScreenStaysTheSameAndTheFileNoLargerThanPlainMasking)
       }
     }
   }
+}
+
+// Five local tables of 16 entries cost more than the global table grows by
+// taking their few colours of their own: the frames move onto it, and show
+// what they showed.
+TEST(OptimizeDisplay, FramesOnSmallTablesOfTheirOwnMoveOntoTheGlobalTable) {
+  auto picture = SmallTablesOfTheirOwn();
+  const auto expected = Screens(*picture);
+  picture->OptimizeFrames(opMaskUnchanged | opTrimBorders | opDropRedundant | opSortColorMaps, 0, 0, 8);
+  auto reloaded = Reloaded(*picture);
+  int locals = 0;
+  for (int i = 0; i < reloaded->Frames.ItemCount(); ++i) locals += reloaded->Frames.FrameAt(i)->LocalColorMap.Count() > 0;
+  EXPECT_LT(locals, 5);
+  EXPECT_EQ(Difference(Screens(*reloaded), expected), "");
 }
 
 // The frames show 7 of 200 entries. Sorting tables cuts the global table to
