@@ -595,10 +595,15 @@ namespace {
 // What the logical screen shows as the frames are drawn, each pixel a colour or kUnseen.
 class TScreen {
 public:
-  TScreen(int w, int h) : W(std::max(w, 0)), H(std::max(h, 0)), Shown(size_t(W) * size_t(H), kUnseen) {}
-  int Width() const { return W; }
-  // Row y of the screen, nullptr off it.
-  const uint32_t* Row(int y) const { return y < 0 || y >= H ? nullptr : &Shown[size_t(y) * size_t(W)]; }
+  // Only the area of the screen that frames cover is held.
+  explicit TScreen(const plat::TRect& area)
+      : Area(area.Width() > 0 && area.Height() > 0 ? area : plat::TRect{}), W(Area.Width()),
+        Shown(size_t(W) * size_t(Area.Height()), kUnseen) {}
+  const plat::TRect& Held() const { return Area; }
+  // Row y of the screen from its held area's left, nullptr outside it.
+  const uint32_t* Row(int y) const {
+    return y < Area.Top || y >= Area.Bottom ? nullptr : &Shown[size_t(y - Area.Top) * size_t(W)];
+  }
   // The frame's area once the frame is drawn, in the colours it shows now.
   std::vector<uint32_t> Over(TGIFSubImage& f) const {
     std::vector<uint32_t> out = Under(f);
@@ -609,9 +614,9 @@ public:
     const int left = f.BoundValue(1), top = f.BoundValue(2);
     uint32_t* o = out.data();
     for (int y = r.Top; y < r.Bottom; ++y) {
-      const uint8_t* row = f.PixelRow(y - top) - left;
+      const uint8_t* row = f.PixelRow(y - top);
       for (int x = r.Left; x < r.Right; ++x, ++o)
-        if (row[x] != t) *o = colour[row[x]];
+        if (row[x - left] != t) *o = colour[row[x - left]];
     }
     return out;
   }
@@ -620,8 +625,10 @@ public:
     const plat::TRect r = Clipped(f);
     std::vector<uint32_t> out;
     out.reserve(size_t(r.Width()) * size_t(r.Height()));
-    for (int y = r.Top; y < r.Bottom; ++y)
-      out.insert(out.end(), &Shown[size_t(y) * size_t(W) + size_t(r.Left)], &Shown[size_t(y) * size_t(W) + size_t(r.Right)]);
+    for (int y = r.Top; y < r.Bottom; ++y) {
+      const uint32_t* row = At(r.Left, y);
+      out.insert(out.end(), row, row + r.Width());
+    }
     return out;
   }
   // Puts an area (Over's or Under's) back on the frame's, or clears it when empty.
@@ -629,7 +636,7 @@ public:
     const plat::TRect r = Clipped(f);
     const size_t w = size_t(r.Width());
     for (int y = r.Top; y < r.Bottom; ++y) {
-      uint32_t* row = &Shown[size_t(y) * size_t(W) + size_t(r.Left)];
+      uint32_t* row = At(r.Left, y);
       if (area.empty()) std::fill(row, row + w, kUnseen);
       else std::copy_n(&area[size_t(y - r.Top) * w], w, row);
     }
@@ -642,10 +649,13 @@ public:
 
 private:
   plat::TRect Clipped(const TGIFSubImage& f) const {
-    const plat::TRect r = plat::IntersectRect(f.BoundsRect(), plat::TRect{0, 0, W, H});
+    const plat::TRect r = plat::IntersectRect(f.BoundsRect(), Area);
     return r.Width() > 0 && r.Height() > 0 ? r : plat::TRect{};
   }
-  const int W, H;
+  uint32_t* At(int x, int y) { return &Shown[size_t(y - Area.Top) * size_t(W) + size_t(x - Area.Left)]; }
+  const uint32_t* At(int x, int y) const { return &Shown[size_t(y - Area.Top) * size_t(W) + size_t(x - Area.Left)]; }
+  const plat::TRect Area;
+  const int W;
   std::vector<uint32_t> Shown;
 };
 
@@ -683,7 +693,8 @@ void MaskOver(TGIFSubImage& f, const TScreen& screen, bool cropped, bool cutTabl
   const TColourIndex index(f.ActiveColorMap());
   const int w = f.BoundValue(3), h = f.BoundValue(4), left = f.BoundValue(1), top = f.BoundValue(2);
   // The columns on the screen.
-  const int x0 = std::clamp(-left, 0, w), x1 = std::clamp(screen.Width() - left, x0, w);
+  const plat::TRect& held = screen.Held();
+  const int x0 = std::clamp(held.Left - left, 0, w), x1 = std::clamp(held.Right - left, x0, w);
   std::vector<uint8_t> freedom(size_t(f.PixelBufferSize), pfKeep);
   bool any = false;
   uint32_t last = kUnseen;  // the colour looked up last, and its index
@@ -698,7 +709,7 @@ void MaskOver(TGIFSubImage& f, const TScreen& screen, bool cropped, bool cutTabl
     if (!under) continue;
     for (int x = x0; x < x1; ++x) {
       const int s = row[x];
-      const uint32_t c = under[left + x];
+      const uint32_t c = under[left + x - held.Left];
       if (s != t) {
         if (colour[s] == c && c != kUnseen) free[x] = pfFree, any = true;
       } else if (c != kUnseen) {
@@ -719,8 +730,8 @@ void MaskOver(TGIFSubImage& f, const TScreen& screen, bool cropped, bool cutTabl
 void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous, bool cropped, bool cutTables) {
   if (IsEmpty() || !previous || previous->IsEmpty() || Restores(previous)) return;
   // What the previous frame shows where it is not transparent.
-  const plat::TRect r = previous->BoundsRect(), own = BoundsRect();
-  TScreen screen(std::max(r.Right, own.Right), std::max(r.Bottom, own.Bottom));
+  const plat::TRect r = previous->BoundsRect();
+  TScreen screen(r);
   screen.Put(*previous, screen.Over(*previous));
   MaskOver(*this, screen, cropped, cutTables, nullptr, nullptr);
   DiscardBitmap();
@@ -828,7 +839,17 @@ public:
   void MaskUnchanged(bool trimmed, bool cutTables) {
     const int count = P.Frames.ItemCount();
     if (count < 2) return;
-    TScreen screen(P.ScreenHeader.ScreenWidth(), P.ScreenHeader.ScreenHeight());
+    // The screen where frames draw: a screen far larger than its frames is not held whole.
+    plat::TRect covered{};
+    for (int i = 0; i < count; ++i) {
+      const plat::TRect r = Frame(i)->BoundsRect();
+      if (Frame(i)->IsEmpty() || r.Width() <= 0 || r.Height() <= 0) continue;
+      covered = covered.Width() > 0 ? plat::Rect(std::min(covered.Left, r.Left), std::min(covered.Top, r.Top),
+                                                 std::max(covered.Right, r.Right), std::max(covered.Bottom, r.Bottom))
+                                    : r;
+    }
+    TScreen screen(plat::IntersectRect(
+        covered, plat::Rect(0, 0, P.ScreenHeader.ScreenWidth(), P.ScreenHeader.ScreenHeight())));
     for (int i = 0; i < count; ++i) {
       TGIFSubImage* f = Frame(i);
       // What the frame's area shows once the frame is disposed of (empty: wiped),

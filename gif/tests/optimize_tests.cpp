@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gif/tests/picture_helpers.h"
+#include "testsupport/CaseCost.h"
 
 namespace {
 
@@ -85,6 +86,18 @@ TEST(Optimize, FramesAreComparedWithWhatTheScreenShows) {
   picture->OptimizeFrames(opMaskUnchanged | opTrimBorders, 0, 0, 8);
   ASSERT_TRUE(third->Transparent);
   EXPECT_EQ(third->BoundsRect(), plat::Rect(4, 4, 8, 7));
+}
+
+// The screen is held only where frames draw: small frames on the largest
+// screen a picture may have (a gigabyte of colours) are masked without it.
+TEST(Optimize, SmallFramesOnAHugeScreen) {
+  auto picture = NewPicture(16384, 16384, {kRed, kGreen, kBlue});
+  for (int k = 0; k < 2; ++k) AddControl(*AddFrame(*picture, 16000, 16000, 4, 4, Bytes({0, 1, 2})), 0, 10);
+  picture->Frames.FrameAt(1)->PixelAt(1, 1) = 0;  // 2 in the first
+  const TCaseCost cost = CostOf([&] { picture->OptimizeFrames(opMaskUnchanged | opTrimBorders, 0, 0, 8); });
+  EXPECT_LT(cost.Kilobytes, 16 * 1024);
+  ASSERT_EQ(picture->Frames.ItemCount(), 2);
+  EXPECT_EQ(picture->Frames.FrameAt(1)->BoundsRect(), plat::Rect(16001, 16001, 16002, 16002));
 }
 
 TEST(Optimize, CroppingKeepsTheVisibleRectangleAndCarriesDelays) {
