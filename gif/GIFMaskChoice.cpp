@@ -158,7 +158,7 @@ int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t
     if (plan.Free[i]) all[i] = t;
   const TArea a = CodedArea(all.data(), w, frame.BoundValue(4), t, cropped);
   const bool skipped[2] = {history && !history->Worth(0), history && !history->Worth(1)};
-  // Mostly it only bounds the choices for strings, below it almost always.
+  // Every free pixel transparent seldom wins: mostly it bounds the choices for strings.
   const bool tryAll = !history || history->Worth(2) || (skipped[0] && skipped[1]);
   int64_t bytes = tryAll ? CodedSizeIn(frame, all.data(), a, plan.Depth) + plan.TableBytes : INT64_MAX;
   TPixels chosen;
@@ -166,7 +166,7 @@ int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t
   // they cannot come below the smallest so far; the pixels are coded for a
   // count only where it cannot count them.
   const bool lzw = !frame.Image || frame.Image->CompressionMethod != 1;
-  int won = 2;  // which candidate is smallest: the preference, 2 every free pixel transparent, -1 another
+  int won = 2;  // the smallest so far, numbered as TChoiceHistory numbers them; -1 the fewest changes
   for (const bool preferTransparent : {true, false}) {
     if (skipped[preferTransparent]) continue;
     const int64_t limit = lzw ? std::min(bytes, bound) - plan.TableBytes : INT64_MAX;

@@ -36,13 +36,6 @@ struct TMasking {
   int CroppedWidth = 0, CroppedHeight = 0;
 };
 
-// The smallest way to write the frame, judged by the coded size of its pixels
-// (cropped to what is not transparent when cropped) plus its local table:
-// every free pixel transparent, or each chosen for the encoder's strings; with the frame's table, or
-// with an entry of its local table that no pixel which must show holds (with
-// cutTables, the table then ends at the last entry still shown). The frame as
-// it is competes when it has no transparent index yet. freedom has one entry
-// per pixel; pfClear pixels hold the frame's transparent index.
 // How the candidates fared on the frames of a picture so far: one that lost
 // on several frames running is tried again only now and then. The
 // candidates: the choices for strings preferring the pixel's own index (0)
@@ -52,6 +45,16 @@ struct TChoiceHistory {
   int Frames = 0;
   bool Worth(int candidate) const { return Losses[candidate] < 4 || Frames % 8 == 0; }
 };
+
+// The smallest way to write the frame, judged by the coded size of its pixels
+// (cropped to what is not transparent when cropped) plus its local table:
+// every free pixel transparent, or each chosen for the encoder's strings or
+// for the fewest changes of value; with the frame's table, or with an entry
+// of its local table that no pixel which must show holds (with cutTables, the
+// table then ends at the last entry still shown). The frame as it is competes
+// when it has no transparent index yet. freedom has one entry per pixel;
+// pfClear pixels hold the frame's transparent index. history, when given,
+// spares candidates that keep losing on the picture's frames.
 TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables,
                        TChoiceHistory* history = nullptr);
 

@@ -423,6 +423,7 @@ private:
     TColormapReverse Map{};
     int Clear = -1;  // its transparent index on the global table
     std::vector<uint32_t> New;  // colours it adds
+    int Depth = 0;   // its code size on the global table
     int64_t Gain = 0;
   };
 
@@ -465,21 +466,28 @@ private:
     }
     m.New.assign(added.begin() + int64_t(had), added.end());
     const int depth = std::max(2, BitsForColorCount(before + 1)), wider = std::max(2, BitsForColorCount(top + 1));
+    m.Depth = wider;
     m.Gain = TableBytes(local.Count()) + Coded(f, depth) - Coded(f, wider);
     return true;
   }
   static int64_t TableBytes(int count) { return count > 0 ? int64_t(3) << BitsForColorCount(count) : 0; }
+  // Each size tried weighs the same frames again: their coded sizes are kept.
   int64_t Coded(TGIFSubImage* f, int depth) {
-    if (const int64_t known = Known.Of(f, depth); known >= 0) return known;
-    const int64_t bytes = CodedBytes(*f, f->PixelBuffer.get(), f->BoundValue(3), f->BoundValue(4), depth);
-    Known.Note(f, {bytes, depth, f->BoundValue(3), f->BoundValue(4)});
+    int64_t& kept = CodedAt[f][size_t(depth)];
+    if (kept > 0) return kept - 1;
+    int64_t bytes = Known.Of(f, depth);
+    if (bytes < 0) bytes = CodedBytes(*f, f->PixelBuffer.get(), f->BoundValue(3), f->BoundValue(4), depth);
+    kept = bytes + 1;
     return bytes;
   }
   void Apply(const TMove& m) {
+    TGIFSubImage* f = m.Frame;
+    // What it codes to on the global table, for the steps after.
+    if (const int64_t kept = CodedAt[f][size_t(m.Depth)]; kept > 0)
+      Known.Note(f, {kept - 1, m.Depth, f->BoundValue(3), f->BoundValue(4)});
     TGIFColorMap& global = P.ScreenHeader.ColorMap;
     for (const uint32_t c : m.New)
       global.AddColor(c == kUnseen ? plat::clBlack : plat::RGB(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)));
-    TGIFSubImage* f = m.Frame;
     const int t = f->Transparent && f->GraphicControl ? TransparentIndexOf(f) : -1;
     uint8_t* px = f->PixelBuffer.get();
     for (int64_t i = 0; i < f->PixelBufferSize; ++i) px[i] = int(px[i]) == t ? uint8_t(m.Clear) : m.Map[px[i]];
@@ -497,6 +505,7 @@ private:
   TGIFOwner& P;
   TKnownSizes& Known;
   std::vector<TGIFSubImage*> Locals;
+  std::unordered_map<const TGIFSubImage*, std::array<int64_t, 9>> CodedAt;  // bytes + 1, 0 not known
 };
 
 // Cuts the global table after the last entry anything can show: the pixels and
