@@ -1,5 +1,6 @@
 // Frame optimisation against gifsicle -O2 on the same files: the time of ours
-// (OptimizeFrames on the loaded picture alone), and as counters the bytes of
+// (OptimizeFrames on the loaded picture alone, the best of three runs as
+// gifsicle's), and as counters the bytes of
 // each (ours_bytes, gifsicle_bytes, ratio) and gifsicle's time less its
 // process start (gifsicle_ms; it reads and writes the file too), after checking that both files
 // decode to the input's frames (Pillow decodes them, or ImageMagick, as shown). The
@@ -141,15 +142,16 @@ void BM_OptimizeVsGifsicle(benchmark::State& state) {
   state.SetLabel(f.Name);
   TBytes ours;
   for (auto _ : state) {
-    state.PauseTiming();
-    TGIFImage picture;
-    plat::TBufferStream in(f.Plain.data(), int64_t(f.Plain.size()));
-    picture.LoadFromStream(in);
-    state.ResumeTiming();
-    picture.OptimizeFrames(uint8_t(state.range(1)), 0, 0, 8);
-    state.PauseTiming();
-    ours = Save(picture);
-    state.ResumeTiming();
+    // The best of three runs, as gifsicle's below: one run alone on a loaded machine is mostly its load.
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round) {
+      TGIFImage picture;
+      plat::TBufferStream in(f.Plain.data(), int64_t(f.Plain.size()));
+      picture.LoadFromStream(in);
+      best = std::min(best, bench::TimeMs([&] { picture.OptimizeFrames(uint8_t(state.range(1)), 0, 0, 8); }));
+      ours = Save(picture);
+    }
+    state.SetIterationTime(best / 1000);
   }
   const std::string in = TempDir() + "/" + f.Name + ".gif", out = TempDir() + "/" + f.Name + ".ours.gif",
                     peerOut = TempDir() + "/" + f.Name + ".O2.gif";
@@ -179,6 +181,6 @@ void Cases(benchmark::internal::Benchmark* b) {
     for (int options : {int(opMaskUnchanged), int(opMaskUnchanged | opTrimBorders), int(kOptions)})
       b->Args({i, options});
 }
-BENCHMARK(BM_OptimizeVsGifsicle)->Apply(Cases)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OptimizeVsGifsicle)->Apply(Cases)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
