@@ -1,8 +1,8 @@
 // One pixel edit of a GIF animation as the editor makes it, saved over the
 // file as Ctrl+S saves it: the whole process is timed from outside, beside a
 // peer tool doing the same.
-//   bench_gif_edit_save FILE FRAME X Y   open, edit frame FRAME at (X, Y), save
-//   bench_gif_edit_save FILE             open alone
+//   edit_save_tool FILE FRAME X Y   open, edit frame FRAME at (X, Y), save
+//   edit_save_tool FILE             open alone
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
