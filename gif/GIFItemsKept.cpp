@@ -168,11 +168,12 @@ bool ReadKeptPixels(TGIFBytes file, const TGIFFrameRecord& r, TGIFKeptPixels& ou
   const uint8_t packed = b[9];
   const uint32_t table = packed & 0x80 ? 3u << ((packed & 7) + 1) : 0;
   const int w = le16(5), h = le16(7);
-  if (w == 0 || h == 0 || image.Size <= kDescriptor + table) return false;
+  if (w == 0 || h == 0 || int64_t(w) * h > MaxGIFPixelBytes || image.Size <= kDescriptor + table) return false;
   int transparent = -1;
   if (r.Control >= 0) {
+    if (size_t(r.Control) >= r.Blocks.size()) return false;
     const TGIFBlockSpan& k = r.Blocks[size_t(r.Control)];
-    // Read as four bytes whatever size the block says.
+    // Introducer, label, size, flags, delay, then the index.
     if (k.Size < 7) return false;
     const uint8_t* c = &file[size_t(k.Start)];
     if (c[3] & 1) transparent = c[6];
