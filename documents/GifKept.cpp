@@ -450,13 +450,30 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   std::vector<char> keptFrames(unchanged);
   const bool held = GlobalTableHeld(group, keptFrames, tableCount);
   std::vector<TRun> runs;
-  int resumeFrom = 0;
+  int resumeFrom = 0, runFirst = 0;
+  // Some readers restore what was before a frame of disposal 4 to 7, which
+  // frames written anew do not dispose of: after one, a kept frame of those
+  // would restore the screen the frames written anew leave, not the file's.
+  const auto restoresLater = [&](int k) {
+    const auto restores = [&](int m) {
+      const TWorkGifFrame* f = GifFrame(group, m);
+      return f && f->Read && f->Read->Disposal >= 4;
+    };
+    bool anew = false;
+    for (const TRun& r : runs)
+      for (int m = r.First; m < r.Stop && !anew; ++m) anew = restores(m);
+    for (int m = runFirst; m < k && !anew; ++m) anew = restores(m);
+    for (int m = k; m < n && anew; ++m)
+      if (unchanged[size_t(m)] && restores(m)) return true;
+    return false;
+  };
   const TResume resume = [&](int k, const std::vector<uint32_t>& screen, const std::vector<uint32_t>& shows) {
-    return k >= resumeFrom && unchanged[size_t(k)] && Resumes(*GifFrame(group, k)->Read, screen, shows, w, h);
+    return k >= resumeFrom && unchanged[size_t(k)] && !restoresLater(k) &&
+           Resumes(*GifFrame(group, k)->Read, screen, shows, w, h);
   };
   for (int i = kept; i < n;) {
     TRun run;
-    run.First = i;
+    run.First = runFirst = i;
     run.Picture = PictureOfHeader(group, *file);
     if (!runs.empty()) run.Picture->ScreenHeader.Assign(runs.back().Picture->ScreenHeader);
     std::vector<uint32_t> left;

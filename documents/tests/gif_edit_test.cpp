@@ -33,6 +33,7 @@ std::vector<std::string> Corpus() {
           "pil_d3.gif",     "pil_mixed.gif",   "pil_d1.gif",      "pil_noopt.gif",   "bg6_d2.gif",
           "first_d3.gif",   "thin_d2.gif",     "disp47.gif",      "narrow_first.gif", "past_table.gif",
           "grow_d2.gif",    "long_delays.gif", "text_gce.gif",    "small_first_local.gif", "metadata.gif",
+          "restore_later.gif",
           // gif_producers.py
           "gimp_combine.gif", "gimp_replace.gif", "gm_d1.gif", "gm_d2.gif", "gm_d3.gif", "ff_rect.gif", "vips_anim.gif"};
 }
