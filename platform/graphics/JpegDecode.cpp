@@ -9,6 +9,9 @@
 #include "platform/graphics/JpegLib.h"
 #include "platform/system/Exceptions.h"
 
+
+
+
 namespace plat::jpeg {
 
 namespace {
@@ -148,14 +151,12 @@ void NoteFirstScan(jpeg_decompress_struct& d, TScanWatch& w) {
   NoteScan(d, w);
 }
 
-// The picture and the coding libjpeg read: tables, sampling and markers;
-// for a colour space a save can keep blocks of, the decoder with the file's
-// coefficients.
-std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& coding, bool& cutShort,
-                                std::shared_ptr<TKeptBlocks>& kept) {
+// The picture and the coding libjpeg read: tables, sampling and markers.
+// Decoded straight to pixels: a save reads the coefficients it keeps from
+// the file again, as it goes.
+std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& coding, bool& cutShort) {
   if (size == 0) Fail("the file is empty");
-  auto decoder = std::make_unique<TDecoder>();
-  TDecoder& d = *decoder;
+  TDecoder d;
   bool ok = Guarded(d.Err, [&] {
     jpeg_create_decompress(&d.Info);
     d.Info.mem->max_memory_to_use = long(kMaxBytes);
@@ -172,9 +173,6 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& c
   const int64_t w = d.Info.image_width, h = d.Info.image_height;
   CheckScanWork(data, size, d.Info);
   coding = ReadCoding(d.Info);
-  // Sequential files with every component in their first scan: the
-  // coefficients of others are read again when a save needs them.
-  const bool keep = CanKeepBlocks(coding) && !d.Info.progressive_mode && d.Info.comps_in_scan == d.Info.num_components;
 
   // 32 bits, as the document holds it: it takes these pixels as they are.
   auto bmp = std::make_unique<TBitmap>();
@@ -182,19 +180,9 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& c
   std::vector<JSAMPROW> rows(static_cast<size_t>(h));
   for (int y = 0; y < int(h); ++y) rows[size_t(y)] = bmp->ScanLine(y);
   const bool inverted = d.Info.saw_Adobe_marker;
-  jvirt_barray_ptr* blocks = nullptr;
 
   ok = Guarded(d.Err, [&] {
-    // Kept blocks: the whole file read first, its pixels from its coefficients.
-    d.Info.buffered_image = keep;
     jpeg_start_decompress(&d.Info);
-    if (keep) {
-      for (int r = 0; r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED;) {
-        CheckScans(reinterpret_cast<j_common_ptr>(&d.Info));
-        r = jpeg_consume_input(&d.Info);
-      }
-      jpeg_start_output(&d.Info, d.Info.input_scan_number);
-    }
     while (d.Info.output_scanline < d.Info.output_height) {
       const JDIMENSION y = d.Info.output_scanline;
       const JDIMENSION got = jpeg_read_scanlines(&d.Info, &rows[y], d.Info.output_height - y);
@@ -204,25 +192,14 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& c
         if (cmyk) CmykToBgr(rows[r], int(w), inverted);
         else ClearFourthBytes(rows[r], int(w));
     }
-    if (keep) {
-      jpeg_finish_output(&d.Info);
-      blocks = jpeg_read_coefficients(&d.Info);
-    } else {
-      // On to the end, for the markers after the scans.
-      for (int r = 0; r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED;) r = jpeg_consume_input(&d.Info);
-    }
+    // On to the end, for the markers after the scans.
+    for (int r = 0; r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED;) r = jpeg_consume_input(&d.Info);
   });
   if (!ok) Fail(d.Err);
   // Before finishing: that frees the saved markers.
   ReadMarkers(d.Info, d.Watch, coding);
   cutShort = d.Err.CutShort;
-  if (keep && blocks) {
-    kept = std::make_shared<TKeptBlocks>();
-    kept->Blocks = blocks;
-    kept->Decoder = std::move(decoder);
-  } else if (!Guarded(d.Err, [&] { jpeg_finish_decompress(&d.Info); })) {
-    Fail(d.Err);
-  }
+  if (!Guarded(d.Err, [&] { jpeg_finish_decompress(&d.Info); })) Fail(d.Err);
   return bmp;
 }
 

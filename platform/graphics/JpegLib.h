@@ -1,9 +1,11 @@
 #pragma once
 // Private to the JPEG graphic: libjpeg's error handling and the coding kept
 // between a load and a save.
+#include <array>
 #include <csetjmp>
-#include <memory>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,10 +93,8 @@ struct TEncoder {
   void Create(std::vector<uint8_t>& out);
 };
 
-// The picture (32 bits) and the coding of a file; for a colour space a save
-// can keep blocks of, the decoder holding the file's coefficients.
-std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& coding, bool& cutShort,
-                                std::shared_ptr<TKeptBlocks>& kept);
+// The picture (32 bits) and the coding of a file.
+std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& coding, bool& cutShort);
 
 // Markers libjpeg keeps for the coding: every APPn and COM segment.
 void SaveMarkers(jpeg_decompress_struct& d);
@@ -131,10 +131,68 @@ void WriteMarkers(jpeg_compress_struct& c, const TPlan& plan);
 // What an encoding wrote, to code the next one as it.
 TJpegCoding WrittenCoding(const jpeg_compress_struct& c, const TPlan& plan, int quality);
 
-// A decoder kept after reading a file, with its coefficients.
-struct TKeptBlocks {
-  std::unique_ptr<TDecoder> Decoder;
-  jvirt_barray_ptr* Blocks = nullptr;
+// The blocks of an edited region coded anew, and where they go among the
+// file's.
+struct TFreshBlocks {
+  TDecoder Reader;  // holds them
+  struct TPart {
+    JDIMENSION X = 0, Y = 0, Columns = 0;
+    std::vector<JBLOCKROW> Rows;
+  };
+  std::array<TPart, MAX_COMPONENTS> Parts;
+  // Those of the file's row y of component ci put in place.
+  void Patch(int ci, JDIMENSION y, JBLOCKROW row) const {
+    const TPart& p = Parts[size_t(ci)];
+    if (y >= p.Y && y - p.Y < p.Rows.size())
+      std::memcpy(row + p.X, p.Rows[y - p.Y], p.Columns * sizeof(JBLOCK));
+  }
+};
+
+// A file's blocks read as a writer takes them (see JpegBlockStream.cpp),
+// for sequential Huffman-coded files with every component in their scan.
+class TBlockStream {
+public:
+  // Reads the file's headers; EJpegError, also for a file of another kind.
+  TBlockStream(const uint8_t* data, size_t size);
+  ~TBlockStream();
+  TBlockStream(const TBlockStream&) = delete;
+  TBlockStream& operator=(const TBlockStream&) = delete;
+  jpeg_decompress_struct& Info() { return FReader->Info; }
+  // For jpeg_write_coefficients of a writer Feed() served.
+  jvirt_barray_ptr* Blocks() { return FArrays; }
+  // The writer c (created, not yet writing) takes its blocks from the file,
+  // with fresh's (may be null) in place.
+  void Feed(jpeg_compress_struct& c, const TFreshBlocks* fresh);
+
+private:
+  struct THooks;
+  struct TRows {
+    JDIMENSION Width = 0;
+    std::vector<JBLOCKROW> Row;    // by row; null where not held
+    std::vector<JBLOCKROW> Spare;  // rows to use again, room for all
+    size_t Allocated = 0;
+    // Rows below Done the reader has left, below Held it was given, below
+    // Dropped the writer has coded.
+    JDIMENSION Done = 0, Held = 0, Dropped = 0;
+  };
+  bool Open();
+  void Note(bool finished);
+  void Widen();
+  void ReadOn(j_common_ptr writer);
+  void Restart(j_common_ptr writer);
+  void Hold(j_common_ptr cinfo, TRows& r, JDIMENSION end);
+  void Drop(TRows& r, JDIMENSION end);
+
+  const uint8_t* FData;
+  size_t FSize, FChunk = 0, FAllowed = 0;
+  std::unique_ptr<TDecoder> FReader;
+  jpeg_source_mgr FSource{};
+  void (*FRealize)(j_common_ptr) = nullptr;
+  TRows FRows[MAX_COMPONENTS];
+  jvirt_barray_ptr FArrays[MAX_COMPONENTS] = {};
+  int FRequested = 0;
+  bool FFinished = false;
+  const TFreshBlocks* FFresh = nullptr;
 };
 
 // The colour spaces whose blocks a save can keep.
@@ -142,10 +200,7 @@ bool CanKeepBlocks(const TJpegCoding& coding);
 
 // The file coded again keeping its blocks outside the edits, or turned;
 // false where that cannot be done (the caller codes the whole picture).
-// kept: the file's coefficients, or null to read them from file; it then
-// holds those written, or null after a turn or a failure.
-bool RecodeBlocks(const std::vector<uint8_t>& file, std::shared_ptr<TKeptBlocks>& kept, const TJpegCoding& coding,
-                  const TBitmap& picture, const TPictureEdits& edits, int quality, std::vector<uint8_t>& out,
-                  TJpegCoding& written);
+bool RecodeBlocks(const std::vector<uint8_t>& file, const TJpegCoding& coding, const TBitmap& picture,
+                  const TPictureEdits& edits, int quality, std::vector<uint8_t>& out, TJpegCoding& written);
 
 }  // namespace plat::jpeg
