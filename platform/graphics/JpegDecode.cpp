@@ -80,8 +80,11 @@ TScanWork CountScans(const uint8_t* data, size_t size, const jpeg_decompress_str
   size_t i = 0;
   while (i < size) {
     if (data[i] != 0xFF || i + 1 == size || !IsMarker(data[i + 1])) {
-      work.Bytes += coded;
-      ++i;
+      // On to the next 0xFF: the bytes before it are all data.
+      const void* next = data[i] == 0xFF ? nullptr : std::memchr(data + i, 0xFF, size - i);
+      const size_t to = next ? size_t(static_cast<const uint8_t*>(next) - data) : data[i] == 0xFF ? i + 1 : size;
+      work.Bytes += coded ? int64_t(to - i) : 0;
+      i = to;
       continue;
     }
     const uint8_t marker = data[i + 1];
