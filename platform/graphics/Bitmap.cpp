@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -67,11 +68,58 @@ namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kHugeFrom = 2 * kHugePage;
 
+// The last large block freed, kept for a picture of its size: opening one
+// picture after another, or the copy an edit takes of a picture while the
+// oldest undo step goes, then writes pages already there instead of
+// faulting in fresh ones the kernel must clear first. Any other size lets
+// it go before it asks for memory, so no more is held than before.
+class TFreedBlock {
+public:
+  ~TFreedBlock() { Release(); }
+  void* Take(size_t rounded) {
+    std::lock_guard<std::mutex> hold(FLock);
+    if (FBlock && FSize == rounded) return std::exchange(FBlock, nullptr);
+    ReleaseHeld();
+    return nullptr;
+  }
+  // False when kept: the caller frees it.
+  bool Keep(void* p, size_t rounded) noexcept {
+    if (rounded > kKeepUpTo) return false;
+    std::lock_guard<std::mutex> hold(FLock);
+    ReleaseHeld();
+    FBlock = p;
+    FSize = rounded;
+    return true;
+  }
+  void Release() noexcept {
+    std::lock_guard<std::mutex> hold(FLock);
+    ReleaseHeld();
+  }
+
+private:
+  static constexpr size_t kKeepUpTo = size_t(256) << 20;
+  void ReleaseHeld() noexcept {
+    if (FBlock) ::operator delete(FBlock, std::align_val_t(kHugePage));
+    FBlock = nullptr;
+  }
+  std::mutex FLock;
+  void* FBlock = nullptr;
+  size_t FSize = 0;
+};
+
+TFreedBlock& FreedBlock() {
+  static TFreedBlock block;
+  return block;
+}
+
+size_t HugeRounded(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
 }  // namespace
 
 void* AllocatePixelMemory(size_t bytes) {
   if (bytes < kHugeFrom) return ::operator new(bytes);
-  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  const size_t rounded = HugeRounded(bytes);
+  if (void* p = FreedBlock().Take(rounded)) return p;
   void* p = ::operator new(rounded, std::align_val_t(kHugePage));
   ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: without huge pages it still works
   return p;
@@ -82,7 +130,7 @@ void FreePixelMemory(void* p, size_t bytes) noexcept {
     ::operator delete(p);
     return;
   }
-  ::operator delete(p, std::align_val_t(kHugePage));
+  if (!FreedBlock().Keep(p, HugeRounded(bytes))) ::operator delete(p, std::align_val_t(kHugePage));
 }
 
 TPixelBuffer::TPixelBuffer(size_t bytes) {
