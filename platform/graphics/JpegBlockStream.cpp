@@ -17,6 +17,7 @@ namespace plat::jpeg {
 namespace {
 
 TBlockStream& StreamOf(j_common_ptr cinfo) { return *static_cast<TBlockStream*>(cinfo->client_data); }
+TBlockStream& WriterStreamOf(j_common_ptr cinfo) { return *static_cast<TWriterClients*>(cinfo->client_data)->Blocks; }
 
 // An error met while serving libjpeg, reported as cinfo's own.
 [[noreturn]] void Raise(j_common_ptr cinfo, const char* message) {
@@ -95,12 +96,12 @@ struct TBlockStream::THooks {
   // The writer's access: the reader goes on until the rows are whole.
   static JBLOCKARRAY WriterAccess(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION start, JDIMENSION count,
                                   boolean) {
-    TBlockStream& s = StreamOf(cinfo);
+    TBlockStream& s = WriterStreamOf(cinfo);
     TRows& r = *reinterpret_cast<TRows*>(array);
     const int ci = int(&r - s.FRows);
     if (start + count > r.Row.size()) Raise(cinfo, "bad access to the blocks");
     if (start < r.Dropped) s.Restart(cinfo);
-    while (!s.FFinished && r.Done < start + count) s.ReadOn(cinfo);
+    while (!s.FBlank && !s.FFinished && r.Done < start + count) s.ReadOn(cinfo);
     s.Hold(cinfo, r, start + count);  // rows the reader never reached stay zero
     for (JDIMENSION y = start; y < start + count; ++y)
       if (s.FFresh) s.FFresh->Patch(ci, y, r.Row[y]);
@@ -109,11 +110,19 @@ struct TBlockStream::THooks {
   }
 };
 
-TBlockStream::TBlockStream(const uint8_t* data, size_t size) : FData(data), FSize(size) {
+TBlockStream::TBlockStream(const uint8_t* data, size_t size, bool blank) : FData(data), FSize(size), FBlank(blank) {
   // Small files too are read in a few windows; large ones in windows that
   // leave libjpeg's fast Huffman decoding most of the data.
   FChunk = std::clamp<size_t>(size / 16, 256, size_t(1) << 16);
   if (!Open()) Fail(FReader->Err);
+  if (!blank) return;
+  const jpeg_decompress_struct& d = Info();
+  for (int c = 0; c < d.num_components; ++c) {
+    const jpeg_component_info& k = d.comp_info[c];
+    FRows[c].Width = RoundUp(k.width_in_blocks, k.h_samp_factor);
+    FRows[c].Row.assign(RoundUp(k.height_in_blocks, k.v_samp_factor), nullptr);
+    FArrays[c] = reinterpret_cast<jvirt_barray_ptr>(&FRows[c]);
+  }
 }
 
 TBlockStream::~TBlockStream() {
@@ -138,10 +147,6 @@ bool TBlockStream::Open() {
   return Guarded(FReader->Err, [&] {
     jpeg_create_decompress(&d);
     d.client_data = this;
-    FRealize = d.mem->realize_virt_arrays;
-    d.mem->request_virt_barray = THooks::Request;
-    d.mem->realize_virt_arrays = THooks::Realize;
-    d.mem->access_virt_barray = THooks::ReaderAccess;
     FSource.init_source = THooks::InitSource;
     FSource.fill_input_buffer = THooks::FillInput;
     FSource.skip_input_data = THooks::SkipInput;
@@ -150,10 +155,18 @@ bool TBlockStream::Open() {
     FSource.next_input_byte = FData;
     FSource.bytes_in_buffer = FAllowed;
     d.src = &FSource;
+    if (!FBlank) {
+      FRealize = d.mem->realize_virt_arrays;
+      d.mem->request_virt_barray = THooks::Request;
+      d.mem->realize_virt_arrays = THooks::Realize;
+      d.mem->access_virt_barray = THooks::ReaderAccess;
+    }
     while (jpeg_read_header(&d, TRUE) == JPEG_SUSPENDED) Widen();
     // Suspension needs Huffman coding, and rows whole after one scan.
     if (d.progressive_mode || d.arith_code || d.comps_in_scan != d.num_components)
       ERREXIT(&d, JERR_NOT_COMPILED);
+    FScanStart = size_t(FSource.next_input_byte - FData);
+    if (FBlank) return;
     Note(jpeg_read_coefficients(&d) != nullptr);
   });
 }
@@ -178,6 +191,14 @@ void TBlockStream::ReadOn(j_common_ptr writer) {
 }
 
 void TBlockStream::Restart(j_common_ptr writer) {
+  if (FBlank) {
+    for (TRows& r : FRows) {
+      for (JBLOCKROW& row : r.Row)
+        if (row) r.Spare.push_back(row), row = nullptr;  // room reserved in Hold: cannot throw
+      r.Done = r.Held = r.Dropped = 0;
+    }
+    return;
+  }
   bool ok = false;
   try {
     ok = Open();
@@ -218,9 +239,10 @@ void TBlockStream::Drop(TRows& r, JDIMENSION end) {
   }
 }
 
-void TBlockStream::Feed(jpeg_compress_struct& c, const TFreshBlocks* fresh) {
+void TBlockStream::Feed(jpeg_compress_struct& c, const TFreshBlocks* fresh, TWriterClients& clients) {
   FFresh = fresh;
-  c.client_data = this;
+  clients.Blocks = this;
+  c.client_data = &clients;
   c.mem->access_virt_barray = THooks::WriterAccess;
 }
 

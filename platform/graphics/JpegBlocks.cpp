@@ -193,11 +193,13 @@ jvirt_barray_ptr* TurnBlocks(jpeg_decompress_struct& d, jvirt_barray_ptr* blocks
 // stream, when given, with fresh's in place.
 TJpegCoding WriteBlocks(jpeg_decompress_struct& d, jvirt_barray_ptr* blocks, const TJpegCoding& coding,
                         const TPlan& plan, uint8_t turn, int quality, std::vector<uint8_t>& out,
-                        TBlockStream* stream = nullptr, const TFreshBlocks* fresh = nullptr) {
+                        TBlockStream* stream = nullptr, const TFreshBlocks* fresh = nullptr,
+                        TScanSplice* splice = nullptr) {
   auto e = std::make_unique<TEncoder>();
   e->Create(out);
   jpeg_compress_struct& c = e->Info;
-  if (stream) stream->Feed(c, fresh);
+  TWriterClients clients;
+  if (stream) stream->Feed(c, fresh, clients);
   const bool ok = Guarded(e->Err, [&] {
     jpeg_copy_critical_parameters(&d, &c);
     jvirt_barray_ptr* written = turn != trNone ? TurnBlocks(d, blocks, c, turn) : blocks;
@@ -206,7 +208,9 @@ TJpegCoding WriteBlocks(jpeg_decompress_struct& d, jvirt_barray_ptr* blocks, con
     c.restart_interval = d.restart_interval;
     c.write_JFIF_header = coding.Jfif;
     c.write_Adobe_marker = coding.Adobe;
+    if (splice) splice->Prepare(c, d);
     jpeg_write_coefficients(&c, written);
+    if (splice) splice->Attach(c, clients);
     WriteMarkers(c, plan);
     jpeg_finish_compress(&c);
   });
@@ -254,14 +258,34 @@ bool RecodeBlocks(const std::vector<uint8_t>& file, const TJpegCoding& coding, c
                             picture.Height());
   // About the file's size: grown, the bytes would be copied on the way.
   out.reserve(file.size() + file.size() / 8 + 65536);
-  TFreshBlocks fresh;
   if (edits.Turn == trNone && CanStream(coding, plan)) {
+    // The file's bits copied where they can be, its blocks read as they go where not.
+    const TRect mcus = region.IsEmpty() ? TRect{}
+                                        : Rect(region.Left / grid.McuWidth, region.Top / grid.McuHeight,
+                                               (region.Right + grid.McuWidth - 1) / grid.McuWidth,
+                                               (region.Bottom + grid.McuHeight - 1) / grid.McuHeight);
+    try {
+      TBlockStream blank(file.data(), file.size(), true);
+      TScanSplice splice(file.data(), file.size(), blank.ScanStart(), blank.Info(), mcus);
+      if (splice.Ready()) {
+        TFreshBlocks fresh;
+        if (!region.IsEmpty()) CodeRegion(blank.Info(), picture, region, grid, fresh);
+        written = WriteBlocks(blank.Info(), blank.Blocks(), coding, plan, trNone, quality, out, &blank,
+                              region.IsEmpty() ? nullptr : &fresh, &splice);
+        written.Optimized = coding.Optimized;  // the file's own tables
+        return true;
+      }
+    } catch (const EJpegError&) {
+      out.clear();
+    }
+    TFreshBlocks fresh;
     TBlockStream stream(file.data(), file.size());
     if (!region.IsEmpty()) CodeRegion(stream.Info(), picture, region, grid, fresh);
     written = WriteBlocks(stream.Info(), stream.Blocks(), coding, plan, trNone, quality, out, &stream,
                           region.IsEmpty() ? nullptr : &fresh);
     return true;
   }
+  TFreshBlocks fresh;
   TDecoder d;
   jvirt_barray_ptr* blocks = ReadBlocks(d, file.data(), file.size());
   if (!region.IsEmpty()) {

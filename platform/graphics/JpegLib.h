@@ -148,12 +148,93 @@ struct TFreshBlocks {
   }
 };
 
+inline JDIMENSION RoundUp(JDIMENSION n, int by) { return (n + JDIMENSION(by) - 1) / JDIMENSION(by) * JDIMENSION(by); }
+
+// Where the blocks of a file's one scan come in its MCUs.
+struct TMcuShape {
+  int Blocks = 0;                   // in an MCU
+  JDIMENSION Across = 0, Down = 0;  // MCUs
+  struct TBlock {
+    int Component = 0, X = 0, Y = 0;  // block offsets within the MCU
+  };
+  TBlock Block[D_MAX_BLOCKS_IN_MCU];
+};
+// After jpeg_read_header: the shape of the first scan.
+TMcuShape ShapeOf(const jpeg_decompress_struct& d);
+
+class TBlockStream;
+class TScanSplice;
+// What a writer's replaced calls serve it from: its client_data.
+struct TWriterClients {
+  TBlockStream* Blocks = nullptr;
+  TScanSplice* Splice = nullptr;
+};
+
+// A Huffman table's codes, to read and to write them.
+struct THuffCodes {
+  static constexpr int kLook = 9, kSkip = 11;
+  uint16_t Look[1 << kLook];  // by the next kLook bits: length << 8 | symbol, 0 for a longer code
+  // An AC code and its value skipped, by the next kSkip bits: the bits
+  // (low 5), the coefficients passed (next 6), an end of block (1 << 11);
+  // 0 where they do not fit.
+  uint16_t Skip[1 << kSkip];
+  int First[17] = {}, Last[17] = {}, Index[17] = {};
+  uint8_t Values[256] = {};
+  uint16_t Code[256] = {};
+  uint8_t Length[256] = {};  // 0: no code
+  bool Make(const JHUFF_TBL* t);
+};
+
+// A sequential Huffman-coded file's scan written again from its own bits
+// (see JpegSplice.cpp).
+class TScanSplice {
+public:
+  // d: the file's reader past its headers, whose scan data starts at
+  // scanStart; edited: the MCUs coded anew (columns and rows of MCUs).
+  TScanSplice(const uint8_t* data, size_t size, size_t scanStart, const jpeg_decompress_struct& d,
+              const TRect& edited);
+  // Whether the file's tables and scan can be copied.
+  bool Ready() const { return FReady; }
+  // After ApplyScans: the file's Huffman tables and restarts, no optimising.
+  void Prepare(jpeg_compress_struct& c, const jpeg_decompress_struct& d) const;
+  // After jpeg_write_coefficients: the writer's entropy coder replaced.
+  // An MCU the copy cannot make is a libjpeg error of the writer's.
+  void Attach(jpeg_compress_struct& c, TWriterClients& clients);
+
+private:
+  struct THooks;
+  bool ReadMcu(JCOEF (*mcu)[DCTSIZE2]);
+  void Put(j_compress_ptr c, uint32_t bits, int n);
+  void Emit(j_compress_ptr c, uint8_t byte);
+  void Pad(j_compress_ptr c);
+  void Copy(j_compress_ptr c, uint64_t from, uint64_t to);
+  void Code(j_compress_ptr c, const JCOEF* block, int component);
+
+  TRect FEdited;
+  unsigned FInterval;
+  TMcuShape FShape;
+  THuffCodes FDc[MAX_COMPONENTS], FAc[MAX_COMPONENTS];
+  std::vector<uint8_t> FPlain;      // the scan's bits, unstuffed
+  std::vector<uint64_t> FRestarts;  // where each restart's bits start
+  uint64_t FEnd = 0, FAt = 0;       // in bits
+  int FFilePred[MAX_COMPONENTS] = {}, FOutPred[MAX_COMPONENTS] = {};
+  JDIMENSION FMcu = 0;
+  uint64_t FAcc = 0;
+  int FCount = 0;
+  bool FReady = false;
+  void (*FStartPass)(j_compress_ptr, boolean) = nullptr;
+};
+
 // A file's blocks read as a writer takes them (see JpegBlockStream.cpp),
-// for sequential Huffman-coded files with every component in their scan.
+// for sequential Huffman-coded files with every component in their scan;
+// or, blank, rows of zeros for a writer whose coder copies the file's bits
+// (TScanSplice), with only the fresh blocks in them.
 class TBlockStream {
 public:
   // Reads the file's headers; EJpegError, also for a file of another kind.
-  TBlockStream(const uint8_t* data, size_t size);
+  TBlockStream(const uint8_t* data, size_t size, bool blank = false);
+  // Where the first scan's data starts.
+  size_t ScanStart() const { return FScanStart; }
   ~TBlockStream();
   TBlockStream(const TBlockStream&) = delete;
   TBlockStream& operator=(const TBlockStream&) = delete;
@@ -162,7 +243,7 @@ public:
   jvirt_barray_ptr* Blocks() { return FArrays; }
   // The writer c (created, not yet writing) takes its blocks from the file,
   // with fresh's (may be null) in place.
-  void Feed(jpeg_compress_struct& c, const TFreshBlocks* fresh);
+  void Feed(jpeg_compress_struct& c, const TFreshBlocks* fresh, TWriterClients& clients);
 
 private:
   struct THooks;
@@ -184,7 +265,8 @@ private:
   void Drop(TRows& r, JDIMENSION end);
 
   const uint8_t* FData;
-  size_t FSize, FChunk = 0, FAllowed = 0;
+  size_t FSize, FChunk = 0, FAllowed = 0, FScanStart = 0;
+  bool FBlank;
   std::unique_ptr<TDecoder> FReader;
   jpeg_source_mgr FSource{};
   void (*FRealize)(j_common_ptr) = nullptr;
