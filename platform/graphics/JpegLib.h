@@ -208,6 +208,7 @@ private:
   void Emit(j_compress_ptr c, uint8_t byte);
   void Pad(j_compress_ptr c);
   void Copy(j_compress_ptr c, uint64_t from, uint64_t to);
+  void Flush(j_compress_ptr c);  // the pending copy
   void Code(j_compress_ptr c, const JCOEF* block, int component);
 
   TRect FEdited;
@@ -217,6 +218,7 @@ private:
   std::vector<uint8_t> FPlain;      // the scan's bits, unstuffed
   std::vector<uint64_t> FRestarts;  // where each restart's bits start
   uint64_t FEnd = 0, FAt = 0;       // in bits
+  uint64_t FSpanFrom = 0, FSpanTo = 0;  // the file's bits still to copy
   int FFilePred[MAX_COMPONENTS] = {}, FOutPred[MAX_COMPONENTS] = {};
   JDIMENSION FMcu = 0;
   uint64_t FAcc = 0;

@@ -99,11 +99,14 @@ TScanSplice::TScanSplice(const uint8_t* data, size_t size, size_t scanStart, con
       return;
   }
   // The scan's bits without the stuffed zero bytes; restart markers noted.
-  FPlain.reserve(size - scanStart + 8);
-  size_t i = scanStart;
-  for (; i < size; ++i) {
+  FPlain.reserve(size - scanStart + 512);
+  for (size_t i = scanStart; i < size; ++i) {
     if (data[i] != 0xFF) {
-      FPlain.push_back(data[i]);
+      // On to the next 0xFF in one copy.
+      const void* ff = std::memchr(data + i, 0xFF, size - i);
+      const size_t to = ff ? size_t(static_cast<const uint8_t*>(ff) - data) : size;
+      FPlain.insert(FPlain.end(), data + i, data + to);
+      i = to - 1;
       continue;
     }
     if (i + 1 == size) break;
@@ -240,6 +243,19 @@ bool TScanSplice::ReadMcu(JCOEF (*mcu)[DCTSIZE2]) {
 void TScanSplice::Put(j_compress_ptr c, uint32_t bits, int n) {
   FAcc = FAcc << n | bits;
   FCount += n;
+  if (FCount < 8) return;
+  jpeg_destination_mgr& dest = *c->dest;
+  if (FCount >= 32 && dest.free_in_buffer >= 8) {
+    // Four bytes at once unless one of them needs a stuffed zero.
+    const uint32_t word = uint32_t(FAcc >> (FCount - 32));
+    if ((((word & 0x7F7F7F7Fu) + 0x01010101u) & 0x80808080u & word) == 0) {
+      const uint32_t big = __builtin_bswap32(word);
+      std::memcpy(dest.next_output_byte, &big, 4);
+      dest.next_output_byte += 4;
+      dest.free_in_buffer -= 4;
+      FCount -= 32;
+    }
+  }
   while (FCount >= 8) {
     const uint8_t byte = uint8_t(FAcc >> (FCount - 8));
     FCount -= 8;
@@ -257,6 +273,11 @@ void TScanSplice::Emit(j_compress_ptr c, uint8_t byte) {
 
 void TScanSplice::Pad(j_compress_ptr c) {
   if (FCount) Put(c, (1u << (8 - FCount)) - 1, 8 - FCount);
+}
+
+void TScanSplice::Flush(j_compress_ptr c) {
+  Copy(c, FSpanFrom, FSpanTo);
+  FSpanFrom = FSpanTo = 0;
 }
 
 // The bits of the file from..to, copied.
@@ -314,6 +335,7 @@ struct TScanSplice::THooks {
     const JDIMENSION m = s.FMcu++;
     if (s.FInterval && m && m % s.FInterval == 0) {
       // A restart: both sides start again from a byte and DC 0.
+      s.Flush(c);
       s.Pad(c);
       s.Emit(c, 0xFF);
       s.Emit(c, uint8_t(0xD0 + (m / s.FInterval - 1) % 8));
@@ -330,18 +352,24 @@ struct TScanSplice::THooks {
     const bool same = std::memcmp(s.FFilePred, s.FOutPred, sizeof s.FFilePred) == 0;
     JCOEF mcu[D_MAX_BLOCKS_IN_MCU][DCTSIZE2];
     if (!s.ReadMcu(!edited && !same ? mcu : nullptr)) ERREXIT(c, JERR_BAD_DCT_COEF);
-    if (edited) {
-      for (int k = 0; k < s.FShape.Blocks; ++k) s.Code(c, *blocks[k], s.FShape.Block[k].Component);
-    } else if (same) {
-      s.Copy(c, from, s.FAt);
+    if (same && !edited) {
+      // Copied with the run of MCUs it ends.
+      if (s.FSpanTo != from) s.Flush(c), s.FSpanFrom = from;
+      s.FSpanTo = s.FAt;
       std::memcpy(s.FOutPred, s.FFilePred, sizeof s.FOutPred);
-    } else {
-      for (int k = 0; k < s.FShape.Blocks; ++k) s.Code(c, mcu[k], s.FShape.Block[k].Component);
+      return TRUE;
     }
+    s.Flush(c);
+    for (int k = 0; k < s.FShape.Blocks; ++k)
+      s.Code(c, edited ? *blocks[k] : mcu[k], s.FShape.Block[k].Component);
     return TRUE;
   }
 
-  static void FinishPass(j_compress_ptr c) { SpliceOf(c).Pad(c); }
+  static void FinishPass(j_compress_ptr c) {
+    TScanSplice& s = SpliceOf(c);
+    s.Flush(c);
+    s.Pad(c);
+  }
 };
 
 void TScanSplice::Prepare(jpeg_compress_struct& c, const jpeg_decompress_struct& d) const {
