@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <utility>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/graphics/BmpCodec.h"
@@ -62,76 +60,6 @@ std::string PictureTooLarge(int64_t width, int64_t height) {
 }
 
 int BytesPerRow(int width, int bits) { return int(((int64_t(width) * bits + 31) & ~int64_t(31)) / 8); }
-
-namespace {
-
-constexpr size_t kHugePage = size_t(2) << 20;
-constexpr size_t kHugeFrom = 2 * kHugePage;
-
-// The last large block freed, kept for a picture of its size: opening one
-// picture after another, or the copy an edit takes of a picture while the
-// oldest undo step goes, then writes pages already there instead of
-// faulting in fresh ones the kernel must clear first. Any other size lets
-// it go before it asks for memory, so no more is held than before.
-class TFreedBlock {
-public:
-  ~TFreedBlock() { Release(); }
-  void* Take(size_t rounded) {
-    std::lock_guard<std::mutex> hold(FLock);
-    if (FBlock && FSize == rounded) return std::exchange(FBlock, nullptr);
-    ReleaseHeld();
-    return nullptr;
-  }
-  // False when kept: the caller frees it.
-  bool Keep(void* p, size_t rounded) noexcept {
-    if (rounded > kKeepUpTo) return false;
-    std::lock_guard<std::mutex> hold(FLock);
-    ReleaseHeld();
-    FBlock = p;
-    FSize = rounded;
-    return true;
-  }
-  void Release() noexcept {
-    std::lock_guard<std::mutex> hold(FLock);
-    ReleaseHeld();
-  }
-
-private:
-  static constexpr size_t kKeepUpTo = size_t(256) << 20;
-  void ReleaseHeld() noexcept {
-    if (FBlock) ::operator delete(FBlock, std::align_val_t(kHugePage));
-    FBlock = nullptr;
-  }
-  std::mutex FLock;
-  void* FBlock = nullptr;
-  size_t FSize = 0;
-};
-
-TFreedBlock& FreedBlock() {
-  static TFreedBlock block;
-  return block;
-}
-
-size_t HugeRounded(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
-
-}  // namespace
-
-void* AllocatePixelMemory(size_t bytes) {
-  if (bytes < kHugeFrom) return ::operator new(bytes);
-  const size_t rounded = HugeRounded(bytes);
-  if (void* p = FreedBlock().Take(rounded)) return p;
-  void* p = ::operator new(rounded, std::align_val_t(kHugePage));
-  ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: without huge pages it still works
-  return p;
-}
-
-void FreePixelMemory(void* p, size_t bytes) noexcept {
-  if (bytes < kHugeFrom) {
-    ::operator delete(p);
-    return;
-  }
-  if (!FreedBlock().Keep(p, HugeRounded(bytes))) ::operator delete(p, std::align_val_t(kHugePage));
-}
 
 TPixelBuffer::TPixelBuffer(size_t bytes) {
   if (bytes == 0) return;
