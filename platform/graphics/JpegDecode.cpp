@@ -136,10 +136,16 @@ void CmykToBgr(uint8_t* p, int width, bool inverted) {
   }
 }
 
+constexpr int kScratchRows = 4;
+
 // libjpeg fills the fourth byte with 255: drawn pixels have 0 there.
-void ClearFourthBytes(uint8_t* p, int width) {
-  auto* q = reinterpret_cast<uint32_t*>(p);
-  for (int x = 0; x < width; ++x) q[x] &= 0x00FFFFFFu;
+void CopyClearingFourthBytes(uint8_t* to, const uint8_t* from, int width) {
+  for (int x = 0; x < width; ++x) {
+    uint32_t v;
+    std::memcpy(&v, from + size_t(x) * 4, 4);
+    v &= 0x00FFFFFFu;
+    std::memcpy(to + size_t(x) * 4, &v, 4);
+  }
 }
 
 }  // namespace
@@ -183,17 +189,33 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& c
   std::vector<JSAMPROW> rows(static_cast<size_t>(h));
   for (int y = 0; y < int(h); ++y) rows[size_t(y)] = bmp->ScanLine(y);
   const bool inverted = d.Info.saw_Adobe_marker;
+  // libjpeg's colour conversion stores past the cache into rows on 16 bytes,
+  // and the fourth bytes would be read back from memory: it writes to a few
+  // rows off that (in the cache), which are copied to the picture.
+  std::vector<uint8_t> room;
+  JSAMPROW scratch[kScratchRows] = {};
+  if (!cmyk) {
+    const size_t stride = (size_t(w) * 4 + 127) / 64 * 64;
+    room.resize(stride * kScratchRows + 64);
+    uint8_t* const base = room.data() + (64 - reinterpret_cast<uintptr_t>(room.data()) % 64) % 64 + 4;
+    for (size_t i = 0; i < size_t(kScratchRows); ++i) scratch[i] = base + stride * i;
+  }
 
   ok = Guarded(d.Err, [&] {
     jpeg_start_decompress(&d.Info);
+    const JDIMENSION batch = JDIMENSION(std::clamp(d.Info.rec_outbuf_height, 1, kScratchRows));
     while (d.Info.output_scanline < d.Info.output_height) {
       const JDIMENSION y = d.Info.output_scanline;
-      const JDIMENSION got = jpeg_read_scanlines(&d.Info, &rows[y], d.Info.output_height - y);
-      if (got == 0) return;  // cannot happen with a memory source; never spin
-      // The few rows libjpeg gave, while they are in the cache.
-      for (JDIMENSION r = y; r < y + got; ++r)
-        if (cmyk) CmykToBgr(rows[r], int(w), inverted);
-        else ClearFourthBytes(rows[r], int(w));
+      if (cmyk) {
+        const JDIMENSION got = jpeg_read_scanlines(&d.Info, &rows[y], d.Info.output_height - y);
+        if (got == 0) return;  // cannot happen with a memory source; never spin
+        // The few rows libjpeg gave, while they are in the cache.
+        for (JDIMENSION r = y; r < y + got; ++r) CmykToBgr(rows[r], int(w), inverted);
+        continue;
+      }
+      const JDIMENSION got = jpeg_read_scanlines(&d.Info, scratch, batch);
+      if (got == 0) return;
+      for (JDIMENSION r = 0; r < got; ++r) CopyClearingFourthBytes(rows[y + r], scratch[r], int(w));
     }
     // On to the end, for the markers after the scans.
     for (int r = 0; r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED;) r = jpeg_consume_input(&d.Info);
