@@ -172,11 +172,11 @@ struct TWriterClients {
 
 // A Huffman table's codes, to read and to write them.
 struct THuffCodes {
-  static constexpr int kLook = 9, kSkip = 11;
+  static constexpr int kLook = 9, kSkip = 12;
   uint16_t Look[1 << kLook];  // by the next kLook bits: length << 8 | symbol, 0 for a longer code
-  // An AC code and its value skipped, by the next kSkip bits: the bits
-  // (low 5), the coefficients passed (next 6), an end of block (1 << 11);
-  // 0 where they do not fit.
+  // The AC codes and values that fit whole in the next kSkip bits, skipped
+  // at once up to an end of block: their bits (low 5), the coefficients
+  // passed (next 6), an end of block (1 << 11); 0 where none fits.
   uint16_t Skip[1 << kSkip];
   int First[17] = {}, Last[17] = {}, Index[17] = {};
   uint8_t Values[256] = {};

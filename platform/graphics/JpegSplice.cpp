@@ -75,15 +75,31 @@ bool THuffCodes::Make(const JHUFF_TBL* t) {
       if (len <= kLook)
         for (int fill = 0; fill < 1 << (kLook - len); ++fill)
           Look[(code << (kLook - len)) | fill] = uint16_t(len << 8 | symbol);
-      const int bits = len + (symbol & 15);
-      if (bits <= kSkip) {
-        const int entry = symbol == 0x00 ? len | 1 << 11 : symbol == 0xF0 ? len | 16 << 5 : bits | ((symbol >> 4) + 1) << 5;
-        for (int fill = 0; fill < 1 << (kSkip - len); ++fill) Skip[(code << (kSkip - len)) | fill] = uint16_t(entry);
-      }
     }
     Last[len] = code - 1;  // below First when none
     if (code > (1 << len)) return false;
     code <<= 1;
+  }
+  for (unsigned at = 0; at < 1u << kSkip; ++at) {
+    int used = 0, passed = 0, end = 0;
+    while (used < kSkip) {
+      const int left = kSkip - used;
+      const unsigned bits = at & ((1u << left) - 1);
+      // Bits past the window read as zeros: a code that fits does not reach them.
+      const unsigned look = Look[left >= kLook ? bits >> (left - kLook) : bits << (kLook - left)];
+      const int len = int(look >> 8), symbol = int(look & 0xFF), size = symbol & 15;
+      if (!look || len + size > left) break;
+      if (size == 0 && symbol != 0x00 && symbol != 0xF0) break;
+      const int step = symbol == 0x00 ? 0 : symbol == 0xF0 ? 16 : (symbol >> 4) + 1;
+      if (passed + step > 63) break;
+      used += len + size;
+      passed += step;
+      if (symbol == 0x00) {
+        end = 1;
+        break;
+      }
+    }
+    Skip[at] = uint16_t(used ? used | passed << 5 | end << 11 : 0);
   }
   return true;
 }
@@ -200,7 +216,9 @@ bool TScanSplice::ReadMcu(JCOEF (*mcu)[DCTSIZE2]) {
       // Codes and values passed a table look-up at a time.
       for (int z = 1; z < DCTSIZE2;) {
         r.Fill();
-        if (const unsigned e = ac.Skip[r.Acc >> (64 - THuffCodes::kSkip)]) {
+        // Not past the block's end: what follows it is the next block's.
+        const unsigned e = ac.Skip[r.Acc >> (64 - THuffCodes::kSkip)];
+        if (e && z + int(e >> 5 & 63) <= (e >> 11 ? DCTSIZE2 - 1 : DCTSIZE2)) {
           r.Acc <<= e & 31;
           r.N -= int(e & 31);
           if (e >> 11) break;
