@@ -40,6 +40,7 @@ struct TBlockStream::THooks {
     if (s.FAllowed < s.FSize) return FALSE;
     static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
     WARNMS(cinfo, JWRN_JPEG_EOF);
+    s.FAtEnd = true;
     s.FSource.next_input_byte = kEnd;
     s.FSource.bytes_in_buffer = 2;
     return TRUE;
@@ -50,12 +51,14 @@ struct TBlockStream::THooks {
     if (count <= 0) return;
     TBlockStream& s = StreamOf(reinterpret_cast<j_common_ptr>(cinfo));
     jpeg_source_mgr& src = s.FSource;
-    if (size_t(count) <= src.bytes_in_buffer) {
-      src.next_input_byte += count;
-      src.bytes_in_buffer -= size_t(count);
+    if (size_t(count) <= src.bytes_in_buffer || s.FAtEnd) {
+      // Past the file's end only the end marker is left to skip.
+      const size_t n = std::min(size_t(count), src.bytes_in_buffer);
+      src.next_input_byte += n;
+      src.bytes_in_buffer -= n;
       return;
     }
-    const size_t at = size_t(src.next_input_byte - s.FData);
+    const size_t at = s.Offset();
     const size_t to = at + std::min(size_t(count), s.FSize - std::min(at, s.FSize));
     s.FAllowed = std::max(s.FAllowed, to);
     src.next_input_byte = s.FData + to;
@@ -137,6 +140,7 @@ bool TBlockStream::Open() {
   FReader = std::make_unique<TDecoder>();
   FRequested = 0;
   FFinished = false;
+  FAtEnd = false;
   FAllowed = std::min(FSize, FChunk);
   for (TRows& r : FRows) {
     for (JBLOCKROW& row : r.Row)
@@ -165,7 +169,7 @@ bool TBlockStream::Open() {
     // Suspension needs Huffman coding, and rows whole after one scan.
     if (d.progressive_mode || d.arith_code || d.comps_in_scan != d.num_components)
       ERREXIT(&d, JERR_NOT_COMPILED);
-    FScanStart = size_t(FSource.next_input_byte - FData);
+    FScanStart = Offset();
     if (FBlank) return;
     Note(jpeg_read_coefficients(&d) != nullptr);
   });
@@ -178,9 +182,12 @@ void TBlockStream::Note(bool finished) {
 }
 
 void TBlockStream::Widen() {
+  if (FAtEnd) return;  // the reader has had every byte and the end marker
   FAllowed = std::min(FSize, FAllowed + FChunk);
-  FSource.bytes_in_buffer = FAllowed - size_t(FSource.next_input_byte - FData);
+  FSource.bytes_in_buffer = FAllowed - Offset();
 }
+
+size_t TBlockStream::Offset() const { return FAtEnd ? FSize : size_t(FSource.next_input_byte - FData); }
 
 void TBlockStream::ReadOn(j_common_ptr writer) {
   const bool ok = Guarded(FReader->Err, [&] {

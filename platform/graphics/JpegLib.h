@@ -261,6 +261,7 @@ private:
   bool Open();
   void Note(bool finished);
   void Widen();
+  size_t Offset() const;  // where the reader is in the file
   void ReadOn(j_common_ptr writer);
   void Restart(j_common_ptr writer);
   void Hold(j_common_ptr cinfo, TRows& r, JDIMENSION end);
@@ -276,6 +277,7 @@ private:
   jvirt_barray_ptr FArrays[MAX_COMPONENTS] = {};
   int FRequested = 0;
   bool FFinished = false;
+  bool FAtEnd = false;  // the reader was given the end marker past the file
   const TFreshBlocks* FFresh = nullptr;
 };
 
