@@ -461,10 +461,10 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   const bool newLoop = !keptFrames[0] && WayOf(*group.GetFrame(0)).Loop;
   const bool loops = !newLoop && !loopChanged;
   // A looping block as read that went with a deleted frame comes back before the first.
-  bool looped = newLoop;
+  bool looped = newLoop || RecordLoops(file->Tail);
   for (int i = 0; i < n && loops && !looped; ++i)
     if (const TWorkGifFrame* f = GifFrame(group, i); f && f->Read && f->Read->File == file->File)
-      for (const TGIFBlockSpan& k : f->Read->Record.Blocks) looped |= k.Kind == bkLoop;
+      looped |= RecordLoops(f->Read->Record);
   const bool lost = loops && !looped && file->LoopExtension && keptFrames[0];
   // Looping blocks as read: all while nothing is written anew or changed,
   // else the first alone (readers take different ones of two).
@@ -479,16 +479,14 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     }
     return false;
   };
-  std::vector<TGIFKeptChange::TLoop> ownLoops(size_t(n), loops ? TGIFKeptChange::lpAsRead : TGIFKeptChange::lpDrop);
+  // The blocks after the last frame count as one more frame's.
+  std::vector<TGIFKeptChange::TLoop> ownLoops(size_t(n) + 1, loops ? TGIFKeptChange::lpAsRead : TGIFKeptChange::lpDrop);
   if (loops && edited()) {
     bool seen = false;
-    for (int i = 0; i < n; ++i) {
-      const TWorkGifFrame* f = GifFrame(group, i);
-      bool has = false;
-      if (f && f->Read && f->Read->File == file->File)
-        for (const TGIFBlockSpan& k : f->Read->Record.Blocks) has |= k.Kind == bkLoop;
+    for (int i = 0; i <= n; ++i) {
+      const TWorkGifFrame* f = i < n ? GifFrame(group, i) : nullptr;
       ownLoops[size_t(i)] = seen ? TGIFKeptChange::lpDrop : TGIFKeptChange::lpFirst;
-      seen |= has;
+      if (f && f->Read && f->Read->File == file->File) seen |= RecordLoops(f->Read->Record);
     }
   }
   int version = runs.empty() ? 1 : 2;
@@ -531,7 +529,7 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     picture.Frames.FrameAt(i - runs[r].First)->SaveToStream(out);
   }
   for (TRun& run : runs) run.Picture->HeldDepth = -1;
-  WriteKeptTail(out, bytes, file->Tail, endComments ? &group.EndComments : nullptr);
+  WriteKeptTail(out, bytes, file->Tail, endComments ? &group.EndComments : nullptr, ownLoops[size_t(n)]);
   WriteGIFTrailer(out);
   return true;
 }
@@ -583,7 +581,8 @@ bool WriteCarriedPicture(const TWorkGifImage& image, TGIFImage& picture, plat::T
   picture.HeldDepth = -1, picture.HeldDepth = picture.MaxColorDepth();
   g.SaveToStream(out);
   picture.HeldDepth = -1;
-  WriteKeptTail(out, bytes, read->Tail, &image.EndComments);
+  WriteKeptTail(out, bytes, read->Tail, &image.EndComments,
+                RecordLoops(read->Blocks) ? TGIFKeptChange::lpDrop : TGIFKeptChange::lpFirst);
   WriteGIFTrailer(out);
   return true;
 }

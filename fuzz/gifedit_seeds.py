@@ -46,6 +46,8 @@ def seeds():
     # the looping block after frame 0's image, and two looping blocks
     s['loop_after_first.gif'] = gif(8, 6, COLS, 3, f[0] + loop(0) + f[1] + f[2])
     s['two_loops.gif'] = gif(8, 6, COLS, 3, loop(3) + loop(0) + f[0] + f[1] + f[2])
+    # the looping block after the last frame's image
+    s['loop_at_end.gif'] = gif(8, 6, COLS, 3, f[0] + f[1] + f[2] + loop(0))
     # an animation in a GIF87a file
     s['gif87a.gif'] = gif(8, 6, COLS, 3, b''.join(image(0, 0, 8, 6, box(8, 6, 1 + k, k, 1, k + 2, 3, 5), 3) for k in range(3)),
                           version=b'87a')

@@ -118,9 +118,12 @@ void WriteCarriedBlocks(plat::TStream& out, TGIFBytes file, const TGIFFrameRecor
   }
 }
 
-void WriteKeptTail(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& r, const plat::TStringList* comments) {
+void WriteKeptTail(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& r, const plat::TStringList* comments,
+                   TGIFKeptChange::TLoop loop) {
+  bool first = true;
   for (const TGIFBlockSpan& k : r.Blocks)
-    if (k.Kind != bkImage && !(comments && k.Kind == bkComment)) Put(out, file, k);
+    if (k.Kind != bkImage && !(comments && k.Kind == bkComment) && !(k.Kind == bkLoop && DropLoop(loop, first)))
+      Put(out, file, k);
   if (comments) PutComments(out, *comments);
 }
 
@@ -143,6 +146,12 @@ void WriteKeptHeader(plat::TStream& out, TGIFBytes file, const TGIFHeader& read,
 }
 
 void WriteGIFTrailer(plat::TStream& out) { WriteStreamByte(out, kTrailer); }
+
+bool RecordLoops(const TGIFFrameRecord& record) {
+  for (const TGIFBlockSpan& k : record.Blocks)
+    if (k.Kind == bkLoop) return true;
+  return false;
+}
 
 int RecordVersion(const TGIFFrameRecord& record) {
   for (const TGIFBlockSpan& k : record.Blocks)
