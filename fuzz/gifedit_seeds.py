@@ -37,6 +37,9 @@ def seeds():
     s['no_tables.gif'] = gif(8, 6, None, 3, loop(0) + b''.join(frames(3)))
     fl = frames(3, local=True)
     s['one_without_table.gif'] = gif(8, 6, None, 3, loop(0) + fl[0] + f[1] + fl[2])
+    # a stray byte in place of an image separator, after a second looping
+    # block that an edit's save leaves out
+    s['stray_separator.gif'] = gif(8, 6, COLS, 3, loop(0) + f[0] + f[1] + loop(0) + b'\x99' + f[2][len(control()) + 1:])
     # a control block whose size byte says 3, read as its four bytes
     c = control(1, 10)
     s['short_control.gif'] = gif(8, 6, COLS, 3, loop(0) + c[:2] + b'\x03' + f[0][3:] + f[1] + f[2])
