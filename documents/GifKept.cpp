@@ -448,11 +448,12 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   std::vector<TGIFKeptChange> changes(static_cast<size_t>(n));
   // A reader that sees no transparent index in the first frame may show
   // nothing see-through after it: a first frame that covers the screen takes
-  // an index none of its pixels holds.
+  // an index none of its pixels holds, unless its data ends short, where the
+  // rest would take that index too.
   const TGifFrameRead* first = keptFrames[0] ? GifFrame(group, 0)->Read.get() : nullptr;
   bool through = false;
   for (int i = 0; i < n && !through; ++i) through = !keptFrames[size_t(i)] && group.GetFrame(i)->GetTransparent();
-  if (first && through && !first->Transparent && first->Left == 0 && first->Top == 0 && first->Width >= w &&
+  if (first && through && !first->Transparent && !first->Record.Filled && first->Left == 0 && first->Top == 0 && first->Width >= w &&
       first->Height >= h)
     changes[0].Transparent = first->Spare;
   // One looping block: as read while the loop stays, else the frame written

@@ -68,6 +68,10 @@ def seeds():
         s['small_d%d.gif' % d] = gif(10, 8, COLS, 3, body)
     # see-through frames wiped to background, a background index not 0
     s['clear_d2.gif'] = gif(8, 6, COLS, 3, loop(0) + b''.join(frames(4, disposal=2, transparent=0)), background=6)
+    # an opaque first frame whose data ends short, before see-through frames
+    ft = frames(3, transparent=0)
+    s['short_first.gif'] = gif(8, 6, COLS, 3, loop(0) + control(1, 10) + image(0, 0, 8, 6, box(8, 6, 2)[:20], 3) +
+                               ft[1] + ft[2])
     # frames of 256 colours each over a screen of more colours
     body = loop(0)
     for k in range(3):

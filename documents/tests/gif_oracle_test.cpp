@@ -39,10 +39,6 @@ const std::set<std::pair<std::string, std::string>> kKnownFaults = {
     // their nearest (AFrameOfMoreColoursThanATableLosesOnlyThosePastIt).
     {"local256.gif", "pixel"}, {"local256.gif", "delete"}, {"local256.gif", "insert"},
     {"local256.gif", "disposal"},
-    // inputs the fuzz target found: a first frame taller than the screen
-    // given the spare index as transparent shows 38 px see-through
-    {"found_tall_frame.gif", "pixel"}, {"found_tall_frame.gif", "erase"}, {"found_tall_frame.gif", "delete"},
-    {"found_tall_frame.gif", "insert"}, {"found_tall_frame.gif", "interlace"}, {"found_tall_frame.gif", "disposal"},
 };
 
 // Every edit of every file in the folder, each row (file, edit) checked and
