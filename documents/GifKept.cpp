@@ -311,8 +311,15 @@ std::unique_ptr<TGIFImage> PictureOfHeader(const TImageGroup& group, const TGifF
 // A kept frame that takes its colours from the global table shows other
 // colours once the table grows under the indices it holds past its end (or
 // a file without one gains one): the frames written anew then take tables
-// of their own.
-bool GlobalTableHeld(const TGifImageGroup& group, const std::vector<char>& kept, int table) {
+// of their own. So does a kept opaque first frame that leaves screen
+// uncovered, shown in the background colour, while the file has none: the
+// frame's own first colour stands in for it until the table holds one.
+bool GlobalTableHeld(const TGifImageGroup& group, const std::vector<char>& kept, int table, int background, int w,
+                     int h) {
+  if (!kept.empty() && kept[0] && (table == 0 || background >= table)) {
+    const TGifFrameRead& r = *GifFrame(group, 0)->Read;
+    if (!r.Transparent && (r.Left > 0 || r.Top > 0 || r.Left + r.Width < w || r.Top + r.Height < h)) return true;
+  }
   for (size_t i = 0; i < kept.size(); ++i) {
     if (!kept[i]) continue;
     const TGifFrameRead& r = *GifFrame(group, int(i))->Read;
@@ -411,7 +418,8 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   // the frames that show it, not every frame after it.
   const int tableCount = header->HeaderColorMap().Count();
   std::vector<char> keptFrames(unchanged);
-  const bool held = GlobalTableHeld(group, keptFrames, tableCount);
+  const bool held =
+      GlobalTableHeld(group, keptFrames, tableCount, header->ScreenHeader.ScreenDescriptor[5], w, h);
   std::vector<TRun> runs;
   int resumeFrom = 0;
   const TResume resume = [&](int k, const std::vector<uint32_t>& screen, const std::vector<uint32_t>& shows) {

@@ -40,6 +40,12 @@ def seeds():
     # a stray byte in place of an image separator, after a second looping
     # block that an edit's save leaves out
     s['stray_separator.gif'] = gif(8, 6, COLS, 3, loop(0) + f[0] + f[1] + loop(0) + b'\x99' + f[2][len(control()) + 1:])
+    # an opaque first frame smaller than the screen, no global table and a
+    # background index past one: what it leaves uncovered shows its own first colour
+    fs = frames(3, w=10, h=8, transparent=0, local=True)
+    small = control(1, 10) + image(1, 1, 6, 4, box(6, 4, 2, 1, 1, 3, 2, 4), 3, colors=COLS[1:])
+    s['small_first_no_table.gif'] = gif(10, 8, None, 3, loop(0) + small + fs[1] + fs[2])
+    s['small_first_past_table.gif'] = gif(10, 8, COLS[:4], 2, loop(0) + small + fs[1] + fs[2], background=5)
     # a control block whose size byte says 3, read as its four bytes
     c = control(1, 10)
     s['short_control.gif'] = gif(8, 6, COLS, 3, loop(0) + c[:2] + b'\x03' + f[0][3:] + f[1] + f[2])
