@@ -37,8 +37,7 @@ const std::vector<std::string> kProducerAnimations = {"gimp_combine.gif", "gimp_
 const std::set<std::pair<std::string, std::string>> kKnownFaults = {
     // A frame written anew needs 257-320 colours: those past its table take
     // their nearest (AFrameOfMoreColoursThanATableLosesOnlyThosePastIt).
-    {"local256.gif", "pixel"}, {"local256.gif", "delete"}, {"local256.gif", "insert"},
-    {"local256.gif", "disposal"},
+    {"local256.gif", "pixel"}, {"local256.gif", "delete"}, {"local256.gif", "disposal"},
 };
 
 // Every edit of every file in the folder, each row (file, edit) checked and
@@ -105,7 +104,7 @@ TEST(GifOracle, AFrameOfMoreColoursThanATableLosesOnlyThosePastIt) {
     TEditKind Kind;
     int64_t AtMost;  // pixels of colours no table of the frame can hold
   };
-  const TRow rows[] = {{TEditKind::Pixel, 2}, {TEditKind::Delete, 64}, {TEditKind::Insert, 64},
+  const TRow rows[] = {{TEditKind::Pixel, 2}, {TEditKind::Delete, 64}, {TEditKind::Insert, 0},
                        {TEditKind::Interlace, 1}, {TEditKind::Disposal, 1}};
   TempDir dir;
   for (const TRow& row : rows) {
