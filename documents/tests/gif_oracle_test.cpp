@@ -35,9 +35,10 @@ const std::vector<std::string> kProducerAnimations = {"gimp_combine.gif", "gimp_
 // starts to hold is taken off the list (the test says which).
 // file, edit kind
 const std::set<std::pair<std::string, std::string>> kKnownFaults = {
-    // A frame written anew needs 257-320 colours: those past its table take
-    // their nearest (AFrameOfMoreColoursThanATableLosesOnlyThosePastIt).
-    {"local256.gif", "pixel"}, {"local256.gif", "delete"}, {"local256.gif", "disposal"},
+    // Frame 0 of 256 colours, its disposal changed, is written anew and
+    // needs a see-through index beside them for the screen it leaves
+    // uncovered (AFrameOfMoreColoursThanATableLosesOnlyThosePastIt).
+    {"local256.gif", "disposal"},
 };
 
 // Every edit of every file in the folder, each row (file, edit) checked and
@@ -97,8 +98,10 @@ TEST(GifOracle, EveryEditOfOtherProgramsAnimationsKeepsTheUntouchedFrames) {
 
 // The frames of local256.gif have 256 colours each and lie over parts of one
 // another, so a frame written anew may need more colours than one table
-// holds: it loses the pixels of the colours past what its table holds, not
-// a screen's worth matched to the group's table.
+// holds (257-384): it loses the pixels of the colours past what its table
+// holds, not a screen's worth matched to the group's table; a frame the
+// next can follow once it is gone restores the screen, and the next keeps
+// its bytes. (ImageMagick's and gifsicle's deletes of frame 0 lose 64-235 px.)
 TEST(GifOracle, AFrameOfMoreColoursThanATableLosesOnlyThosePastIt) {
   struct TRow {
     TEditKind Kind;
@@ -110,8 +113,9 @@ TEST(GifOracle, AFrameOfMoreColoursThanATableLosesOnlyThosePastIt) {
   for (const TRow& row : rows) {
     const giforacle::TOutcome out = giforacle::RunEdit(kSeeds + "/local256.gif", dir.File("saved.gif"), row.Kind, 0);
     const size_t at = out.Fault.find(" px differ");
-    int64_t lost = 0;
-    if (at != std::string::npos) lost = std::stoll(out.Fault.substr(out.Fault.rfind(' ', at - 1) + 1));
+    int64_t lost = out.PastTable;
+    if (at != std::string::npos)
+      lost = std::max<int64_t>(lost, std::stoll(out.Fault.substr(out.Fault.rfind(' ', at - 1) + 1)));
     else EXPECT_EQ(out.Fault, "") << giforacle::Name(row.Kind);
     EXPECT_LE(lost, row.AtMost) << out.Edit.Describe() << ": " << out.Fault;
   }
