@@ -1,7 +1,8 @@
 // Frames a save keeps: small GIFs written byte by byte with the faults and
 // contexts that lost or changed frames, one edit each (or none, and then
-// also an edit of another frame), saved, and read back by Brixel, Pillow and
-// ImageMagick. Every frame the edit did not touch must show what it showed.
+// also an edit of another frame), saved, and read back by Brixel, Pillow,
+// ImageMagick, GdkPixbuf and Chromium. Every frame the edit did not touch
+// must show what it showed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -170,9 +171,10 @@ void WriteBytes(const std::string& path, const TBytes& b) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
-// Pillow's and ImageMagick's reading: frame digests (Pillow's with delays), the loop.
+// Pillow's, ImageMagick's and GdkPixbuf's reading: frame digests (Pillow's
+// and GdkPixbuf's with delays), the loop.
 struct TPeers {
-  std::vector<std::string> Pil, Im;
+  std::vector<std::string> Pil, Im, Gdk;
   std::string Loop;
 };
 
@@ -183,6 +185,7 @@ TPeers Peers(const std::string& path) {
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("pil ", 0) == 0) p.Pil.push_back(line.substr(4));
     else if (line.rfind("im ", 0) == 0) p.Im.push_back(line.substr(3));
+    else if (line.rfind("gdk ", 0) == 0) p.Gdk.push_back(line.substr(4));
     else if (line.rfind("loop ", 0) == 0) p.Loop = line.substr(5);
   }
   return p;
@@ -249,7 +252,7 @@ struct TRow {
   const char* Name;
   TBytes File;
   TEdit Edit;
-  // The frames Pillow and ImageMagick must show as before: all, none, or
+  // The frames the peer readers must show as before: all, none, or
   // the first k (frames after them they read otherwise than Brixel, so a
   // frame written anew shows them Brixel's reading).
   int PeerFrames = kAll;
@@ -376,19 +379,43 @@ std::vector<TRow> Rows() {
 }
 
 // Frame by frame in one reader: every original frame the edit did not touch
-// shows in the saved file what it showed in the original.
+// shows in the saved file what it showed in the original. A reader that
+// cannot read the original (GdkPixbuf refuses cut-short files and frames
+// without a colour table) has nothing to keep; one that stops where Brixel
+// reads on (Chromium at a stray byte) keeps the frames it read.
 void CompareUntouched(const char* reader, const std::vector<std::string>& before,
-                      const std::vector<std::string>& after, const TDone& done, int frames) {
-  ASSERT_EQ(after.size(), before.size() + size_t(done.Inserted) - size_t(done.Deleted)) << reader;
+                      const std::vector<std::string>& after, const TDone& done, int frames, size_t brixelRead) {
+  if (before.empty()) return;
+  if (before.size() >= brixelRead)
+    ASSERT_EQ(after.size(), before.size() + size_t(done.Inserted) - size_t(done.Deleted)) << reader;
   for (size_t i = 0; i < std::min(before.size(), size_t(frames)); ++i)
-    if (const int j = SavedIndex(int(i), done); j >= 0) EXPECT_EQ(after[size_t(j)], before[i]) << reader << " frame " << i;
+    if (const int j = SavedIndex(int(i), done); j >= 0) {
+      ASSERT_LT(size_t(j), after.size()) << reader << " frame " << i;
+      EXPECT_EQ(after[size_t(j)], before[i]) << reader << " frame " << i;
+    }
 }
 
-void CheckRow(const TRow& row, const std::string& path, const std::string& saved) {
+// Chromium's reading of each file, one browser for them all: frame digests by path.
+std::map<std::string, std::vector<std::string>> ChromiumReads(const std::vector<std::string>& paths) {
+  std::string cmd = "/usr/bin/python3 " + (std::filesystem::path(__FILE__).parent_path() / "gif_kept_rows.py").string() +
+                    " --chromium";
+  for (const std::string& p : paths) cmd += " " + p;
+  std::istringstream lines(Shell(cmd));
+  std::map<std::string, std::vector<std::string>> out;
+  std::vector<std::string>* file = nullptr;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("file ", 0) == 0) file = &out[line.substr(5)];
+    else if (line.rfind("chr ", 0) == 0 && file) file->push_back(line.substr(4));
+  }
+  return out;
+}
+
+void CheckRow(const TRow& row, const std::string& path, const std::string& saved, TDone& done, size_t& read) {
   WriteBytes(path, row.File);
   auto group = Open(path);
   const std::vector<TShown> before = Shown(*group);
-  const TDone done = row.Edit(*group);
+  read = before.size();
+  done = row.Edit(*group);
   group->SaveToFile(saved);
   auto reloaded = Open(saved);
   const std::vector<TShown> after = Shown(*reloaded);
@@ -402,24 +429,44 @@ void CheckRow(const TRow& row, const std::string& path, const std::string& saved
   const TBytes original = FileBytes(path), written = FileBytes(saved);
   if (row.Check) row.Check(original, written, *reloaded);
   const TPeers was = Peers(path), now = Peers(saved);
-  CompareUntouched("Pillow", was.Pil, now.Pil, done, row.PeerFrames);
-  CompareUntouched("ImageMagick", was.Im, now.Im, done, row.PeerFrames);
+  CompareUntouched("Pillow", was.Pil, now.Pil, done, row.PeerFrames, before.size());
+  CompareUntouched("ImageMagick", was.Im, now.Im, done, row.PeerFrames, before.size());
+  CompareUntouched("GdkPixbuf", was.Gdk, now.Gdk, done, row.PeerFrames, before.size());
   EXPECT_EQ(now.Loop, done.Loop ? "5" : was.Loop);
 }
 
 TEST(GifKeptRows, UntouchedFramesShowWhatTheyShowed) {
   ASSERT_TRUE(HavePillow()) << "Pillow is missing";
   ASSERT_TRUE(HaveTool("/usr/bin/convert")) << "ImageMagick is missing";
+  ASSERT_TRUE(HaveTool("/usr/bin/chromium")) << "Chromium is missing";
   TempDir dir;
-  int n = 0;
-  for (const TRow& row : Rows()) {
+  struct TSaved {
+    const TRow* Row;
+    std::string Path, Saved;
+    TDone Done;
+    size_t Read = 0;  // the frames Brixel read of the original
+  };
+  std::vector<TSaved> saves;
+  const std::vector<TRow> rows = Rows();
+  for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    const std::string k = std::to_string(n++);
+    const std::string k = std::to_string(saves.size());
+    TSaved s{&row, dir.File("row" + k + ".gif"), dir.File("saved" + k + ".gif"), {}};
     try {
-      CheckRow(row, dir.File("row" + k + ".gif"), dir.File("saved" + k + ".gif"));
+      CheckRow(row, s.Path, s.Saved, s.Done, s.Read);
+      saves.push_back(s);
     } catch (const std::exception& e) {
       ADD_FAILURE() << e.what();
     }
+  }
+  std::vector<std::string> paths;
+  for (const TSaved& s : saves) paths.insert(paths.end(), {s.Path, s.Saved});
+  const auto browser = ChromiumReads(paths);
+  for (const TSaved& s : saves) {
+    SCOPED_TRACE(s.Row->Name);
+    const auto was = browser.find(s.Path), now = browser.find(s.Saved);
+    ASSERT_TRUE(was != browser.end() && now != browser.end()) << "Chromium read nothing";
+    CompareUntouched("Chromium", was->second, now->second, s.Done, s.Row->PeerFrames, s.Read);
   }
 }
 
