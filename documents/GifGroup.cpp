@@ -401,11 +401,15 @@ void CheckAnimationSize(TGIFImage& picture, const TGifReading& reading) {
 }  // namespace
 
 void TGifImageGroup::LoadFromFile(const std::string& path) {
+  // One batch for the indices and the pictures: they share pages.
+  const plat::TPixelBatch batch;
   TGifReading reading;
   LoadFromPicture(*ReadGifPicture(path, &reading), path, &reading);
 }
 
 void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, const TGifReading* read) {
+  // The frames' pictures, made together, on huge pages.
+  const plat::TPixelBatch batch;
   TGIFImage* const picture = &file;
   const TGifReading reading = read ? *read : TGifReading{};
   CheckAnimationSize(*picture, reading);
@@ -482,6 +486,8 @@ void TGifImageGroup::LoadFromPicture(TGIFImage& file, const std::string& path, c
     Dispose(screen, disposal, r, control && control->HasTransparency());
     if (disposal == 2 || disposal == 3) cleared.Dispose(disposal, r, control && control->HasTransparency());
     keeper.KeepFrame(g, frame, Count() - 1, held);
+    // Its indices are drawn: their memory goes before the next picture is made.
+    g.FreePixels();
   }
   EndComments.Assign(pending);
   keeper.Finish(*this);

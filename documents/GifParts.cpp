@@ -20,12 +20,15 @@ std::unique_ptr<TGIFImage> ReadGifPicture(const std::string& path, TGifReading* 
       auto* frame = dynamic_cast<const TGIFSubImage*>(&sender);
       if (frame && !reading->FirstCutFrame) reading->FirstCutFrame = frame;
     };
+  // Every frame's indices, made together: their pages go back as the
+  // document drawing them frees them.
+  const plat::TPixelBatch batch;
   // The reader looks ahead and back at every block: from memory, not the disk.
   plat::TMemoryStream file;
   file.LoadFromFile(path);
   picture->LoadFromStream(file);
   picture->WarningHandler = nullptr;
-  if (reading) reading->Bytes = std::make_shared<const std::vector<uint8_t>>(file.Bytes());
+  if (reading) reading->Bytes = std::make_shared<const std::vector<uint8_t>>(file.TakeBytes());
   return picture;
 }
 

@@ -332,7 +332,8 @@ void TGIFSubImage::AllocPixels(bool cleared) {
   if (n == 0) return;
   int64_t held = Image ? Image->PixelBytes : 0;
   if (held + n > MaxGIFPixelBytes) RaiseGIFError("Image too large");
-  PixelBuffer.reset(cleared ? new uint8_t[size_t(n)]() : new uint8_t[size_t(n)]);
+  PixelBuffer = {static_cast<uint8_t*>(plat::AllocatePixelMemory(size_t(n))), plat::TPixelMemoryDelete{size_t(n)}};
+  if (cleared) std::memset(PixelBuffer.get(), 0, size_t(n));
   PixelBufferSize = n;
   if (Image) Image->PixelBytes += n;
 }

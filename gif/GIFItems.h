@@ -218,7 +218,7 @@ public:
   std::unique_ptr<plat::TBitmap> MaskBitmapHandle;
   bool MaskPending = true;
   plat::HPALETTE CachedPalette;
-  std::unique_ptr<uint8_t[]> PixelBuffer;
+  std::unique_ptr<uint8_t[], plat::TPixelMemoryDelete> PixelBuffer;
   int64_t PixelBufferSize = 0;
   TGIFLocalColorMap LocalColorMap{this};
   TGIFLocalColorMap GreyRamp{this};  // what a frame without any table shows

@@ -109,6 +109,27 @@ TEST(GifGroupLoad, EmptyFramesMakeNoDocumentFrame) {
   EXPECT_EQ(FrameRows(*group), std::vector<Rows>{{".k"}});
 }
 
+// The frames' pictures are carved together: once open, the document holds
+// them and no more than a page beside (the indices read are given back), and
+// closed, nothing.
+TEST(GifGroupLoad, AnAnimationHoldsItsPicturesAndGivesThemBack) {
+  constexpr int kFrames = 40, kSide = 256;
+  TempDir dir;
+  std::vector<TGifFrameSpec> frames;
+  for (int i = 0; i < kFrames; ++i)
+    frames.emplace_back(0, 0, kSide, kSide, std::string(kSide * kSide, "rk"[i % 2]), 1, 10);
+  const std::string path = WriteGif(dir, "a.gif", *GifPicture(kSide, kSide, "rk", frames));
+  const int64_t before = plat::BatchedPixelBytes();
+  auto group = LoadGroup(path);
+  ASSERT_EQ(group->Count(), kFrames);
+  EXPECT_EQ(RowsOf(*group->GetFrame(kFrames - 1)->Image)[kSide - 1], std::string(kSide, 'k'));
+  const int64_t pictures = int64_t(kFrames) * kSide * kSide * 4;
+  EXPECT_GE(plat::BatchedPixelBytes() - before, pictures);
+  EXPECT_LE(plat::BatchedPixelBytes() - before, pictures + (int64_t(2) << 20));
+  group.reset();
+  EXPECT_EQ(plat::BatchedPixelBytes(), before);
+}
+
 TEST(GifGroupFile, RoundTripKeepsTimingCommentsPalettesAndLoopCount) {
   TempDir dir;
   auto picture = GifPicture(2, 1, ".k",

@@ -6,7 +6,6 @@
 #include <new>
 #include <utility>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/graphics/BmpCodec.h"
@@ -61,29 +60,6 @@ std::string PictureTooLarge(int64_t width, int64_t height) {
 }
 
 int BytesPerRow(int width, int bits) { return int(((int64_t(width) * bits + 31) & ~int64_t(31)) / 8); }
-
-namespace {
-
-constexpr size_t kHugePage = size_t(2) << 20;
-constexpr size_t kHugeFrom = 2 * kHugePage;
-
-}  // namespace
-
-void* AllocatePixelMemory(size_t bytes) {
-  if (bytes < kHugeFrom) return ::operator new(bytes);
-  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* p = ::operator new(rounded, std::align_val_t(kHugePage));
-  ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: without huge pages it still works
-  return p;
-}
-
-void FreePixelMemory(void* p, size_t bytes) noexcept {
-  if (bytes < kHugeFrom) {
-    ::operator delete(p);
-    return;
-  }
-  ::operator delete(p, std::align_val_t(kHugePage));
-}
 
 TPixelBuffer::TPixelBuffer(size_t bytes) {
   if (bytes == 0) return;

@@ -39,9 +39,32 @@ std::string PictureTooLarge(int64_t width, int64_t height);
 class TCanvas;
 
 // Large pixel buffers on huge pages where the system offers them: touching a
-// fresh picture then costs a fault per 2 MB instead of per 4 KB.
+// fresh picture then costs a fault per 2 MB instead of per 4 KB. Buffers of
+// BatchedPixelsFrom bytes and more made on a thread while a TPixelBatch lives
+// there are carved together from chunks of huge pages (see TPixelBatch).
 void* AllocatePixelMemory(size_t bytes);
 void FreePixelMemory(void* p, size_t bytes) noexcept;
+// For a std::unique_ptr of what AllocatePixelMemory gave.
+struct TPixelMemoryDelete {
+  size_t Bytes = 0;
+  void operator()(uint8_t* p) const noexcept { FreePixelMemory(p, Bytes); }
+};
+constexpr size_t BatchedPixelsFrom = size_t(64) << 10;
+
+// For a reader that makes many pictures at once (an animation's frames): the
+// buffers they take are carved one after another, a fault per 2 MB. A page
+// goes back to the system once no buffer lies on it, a chunk once it holds
+// none; a freed buffer's room is not reused. The batch ends with the last
+// one of its thread; buffers made in it live on as any other.
+class TPixelBatch {
+public:
+  TPixelBatch();
+  ~TPixelBatch();
+  TPixelBatch(const TPixelBatch&) = delete;
+  TPixelBatch& operator=(const TPixelBatch&) = delete;
+};
+// The memory of the chunks batches carved: pages that buffers lie on.
+int64_t BatchedPixelBytes();
 
 // Pixel storage whose fresh bytes are left unset: every writer of a new
 // buffer fills it, and a large picture is not written twice.

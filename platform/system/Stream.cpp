@@ -113,6 +113,13 @@ void TMemoryStream::Clear() {
   Pos = 0;
 }
 
+std::vector<uint8_t> TMemoryStream::TakeBytes() {
+  std::vector<uint8_t> bytes;
+  bytes.swap(Data);
+  Pos = 0;
+  return bytes;
+}
+
 void TMemoryStream::LoadFromStream(TStream& source) {
   source.SetPosition(0);
   TMemoryStream loaded;

@@ -47,6 +47,7 @@ public:
   uint8_t* Memory() { return Data.data(); }
   const uint8_t* Memory() const { return Data.data(); }
   const std::vector<uint8_t>& Bytes() const { return Data; }
+  std::vector<uint8_t> TakeBytes();  // the bytes without a copy; the stream is left empty
 
 private:
   std::vector<uint8_t> Data;
