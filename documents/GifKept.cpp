@@ -25,13 +25,9 @@ bool Unchanged(const TGifImageGroup& group, int i, int w, int h) {
          f->Interlaced == read.Interlaced && ShowsLook(*f, read.Picture);
 }
 
-// The screen after a kept frame with the disposal given, for the first frame
-// written anew: what the document shows, unknown where a reader may show its
-// own reading. Empty when the disposal cannot give what the next frame needs:
-// see-through wherever it shows through, and with exact, wiped wherever it
-// shows a wipe (else the frame written anew draws the wipe's colour).
-std::vector<uint32_t> ScreenAfter(const TWorkGifFrame& kept, int disposal, const std::vector<uint32_t>& next, int w,
-                                  int h, bool exact) {
+// The screen a frame as read leaves with the disposal given (up to 2): what
+// the document shows, unknown where a reader may show its own reading.
+std::vector<uint32_t> ScreenLeft(const TWorkGifFrame& kept, int disposal, int w, int h) {
   std::vector<uint32_t> shown = FrameShows(kept, w, h);
   const TGifFrameRead& r = *kept.Read;
   if (r.Unsure)
@@ -41,6 +37,16 @@ std::vector<uint32_t> ScreenAfter(const TWorkGifFrame& kept, int disposal, const
     for (int y = int(r.Top); y < std::min(r.Top + r.Height, h); ++y)
       for (int x = int(r.Left); x < std::min(r.Left + r.Width, w); ++x)
         shown[size_t(y) * size_t(w) + size_t(x)] = r.Transparent ? kScreenClear : kScreenWiped;
+  return shown;
+}
+
+// The screen after a kept frame with the disposal given, for the first frame
+// written anew. Empty when the disposal cannot give what the next frame needs:
+// see-through wherever it shows through, and with exact, wiped wherever it
+// shows a wipe (else the frame written anew draws the wipe's colour).
+std::vector<uint32_t> ScreenAfter(const TWorkGifFrame& kept, int disposal, const std::vector<uint32_t>& next, int w,
+                                  int h, bool exact) {
+  std::vector<uint32_t> shown = ScreenLeft(kept, disposal, w, h);
   for (size_t p = 0; p < shown.size(); ++p)
     if ((next[p] == kScreenClear || (exact && next[p] == kScreenWiped)) && shown[p] != next[p]) return {};
   return shown;
@@ -375,6 +381,25 @@ bool Resumes(const TGifFrameRead& r, const std::vector<uint32_t>& shown, const s
   return true;
 }
 
+// A kept frame that restores the screen before it (or may, in some readers)
+// brings back what the frames written anew left: that must be the file's
+// screen before it, known when the file's frame before it shows as read and
+// does not restore either.
+bool RestoresAsRead(const TGifImageGroup& group, const std::vector<char>& unchanged, int k,
+                    const std::vector<uint32_t>& shown, int w, int h) {
+  const TGifFrameRead& r = *GifFrame(group, k)->Read;
+  for (int j = k - 1; j >= 0; --j) {
+    const TWorkGifFrame* f = GifFrame(group, j);
+    if (!f || !f->Read || f->Read->File != r.File || f->Read->Index >= r.Index) continue;
+    if (f->Read->Index + 1 != r.Index || !unchanged[size_t(j)] || f->Read->Disposal > 2) return false;
+    const std::vector<uint32_t> before = ScreenLeft(*f, f->Read->Disposal, w, h);
+    for (size_t p = 0; p < before.size(); ++p)
+      if (before[p] == kScreenUnknown || before[p] != shown[p]) return false;
+    return true;
+  }
+  return false;
+}
+
 // Frames written anew, from First up to Stop, in a picture of their own.
 struct TRun {
   int First = 0, Stop = 0;
@@ -423,7 +448,9 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   std::vector<TRun> runs;
   int resumeFrom = 0;
   const TResume resume = [&](int k, const std::vector<uint32_t>& screen, const std::vector<uint32_t>& shows) {
-    return k >= resumeFrom && unchanged[size_t(k)] && Resumes(*GifFrame(group, k)->Read, screen, shows, w, h);
+    if (k < resumeFrom || !unchanged[size_t(k)]) return false;
+    const TGifFrameRead& r = *GifFrame(group, k)->Read;
+    return Resumes(r, screen, shows, w, h) && (r.Disposal < 3 || RestoresAsRead(group, unchanged, k, screen, w, h));
   };
   for (int i = kept; i < n;) {
     TRun run;

@@ -78,6 +78,13 @@ def seeds():
     ft = frames(3, transparent=0)
     s['short_first.gif'] = gif(8, 6, COLS, 3, loop(0) + control(1, 10) + image(0, 0, 8, 6, box(8, 6, 2)[:20], 3) +
                                ft[1] + ft[2])
+    # a frame that restores the screen before it, after one that no save
+    # keeps (an image far off the screen comes with it)
+    a, b = box(10, 8, 4, 2, 2, 5, 4, 1), box(10, 8, 4, 2, 2, 5, 4, 3)
+    body = loop(0) + control(1, 10) + image(0, 0, 10, 8, a, 3) + image(1000, 1000, 300, 300, [0], 3)
+    body += control(1, 10) + image(0, 0, 10, 8, b, 3) + control(3, 10) + image(0, 0, 10, 8, a, 3)
+    body += control(1, 10) + image(6, 5, 3, 2, box(3, 2, 6), 3)
+    s['restore_after_rewritten.gif'] = gif(10, 8, COLS, 3, body)
     # frames of 256 colours each over a screen of more colours
     body = loop(0)
     for k in range(3):
