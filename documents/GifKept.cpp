@@ -317,14 +317,17 @@ std::unique_ptr<TGIFImage> PictureOfHeader(const TImageGroup& group, const TGifF
 // A kept frame that takes its colours from the global table shows other
 // colours once the table grows under the indices it holds past its end (or
 // a file without one gains one): the frames written anew then take tables
-// of their own. So does a kept opaque first frame that leaves screen
-// uncovered, shown in the background colour, while the file has none: the
-// frame's own first colour stands in for it until the table holds one.
+// of their own. So do kept frames that show the background colour while the
+// file has none (another colour stands in for it until the table holds one):
+// an opaque first frame that leaves screen uncovered, an opaque frame that
+// wipes to background.
 bool GlobalTableHeld(const TGifImageGroup& group, const std::vector<char>& kept, int table, int background, int w,
                      int h) {
-  if (!kept.empty() && kept[0] && (table == 0 || background >= table)) {
-    const TGifFrameRead& r = *GifFrame(group, 0)->Read;
-    if (!r.Transparent && (r.Left > 0 || r.Top > 0 || r.Left + r.Width < w || r.Top + r.Height < h)) return true;
+  for (size_t i = 0; i < kept.size() && (table == 0 || background >= table); ++i) {
+    if (!kept[i]) continue;
+    const TGifFrameRead& r = *GifFrame(group, int(i))->Read;
+    const bool uncovers = i == 0 && (r.Left > 0 || r.Top > 0 || r.Left + r.Width < w || r.Top + r.Height < h);
+    if (!r.Transparent && (uncovers || r.Disposal == 2)) return true;
   }
   for (size_t i = 0; i < kept.size(); ++i) {
     if (!kept[i]) continue;

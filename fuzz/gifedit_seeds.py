@@ -46,6 +46,10 @@ def seeds():
     small = control(1, 10) + image(1, 1, 6, 4, box(6, 4, 2, 1, 1, 3, 2, 4), 3, colors=COLS[1:])
     s['small_first_no_table.gif'] = gif(10, 8, None, 3, loop(0) + small + fs[1] + fs[2])
     s['small_first_past_table.gif'] = gif(10, 8, COLS[:4], 2, loop(0) + small + fs[1] + fs[2], background=5)
+    # an opaque frame wiped to background in a file without a global table
+    body = loop(0) + control(2, 10) + image(0, 0, 8, 6, box(8, 6, 2, 2, 2, 4, 3, 6), 3, colors=COLS[1:])
+    body += control(1, 10) + image(1, 1, 4, 3, box(4, 3, 3), 3, colors=COLS) + fl[2]
+    s['wipe_no_table.gif'] = gif(8, 6, None, 3, body)
     # a control block whose size byte says 3, read as its four bytes
     c = control(1, 10)
     s['short_control.gif'] = gif(8, 6, COLS, 3, loop(0) + c[:2] + b'\x03' + f[0][3:] + f[1] + f[2])
