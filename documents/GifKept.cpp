@@ -202,6 +202,7 @@ TGifKeeper::TGifKeeper(TGIFImage& picture, std::shared_ptr<const std::vector<uin
 }
 
 void TGifKeeper::Reach(const TGIFSubImage& g) {
+  if (FFirstLoop < 0) FFirstLoop = FirstLoopStart(g.Record);
   // Blocks of an item that makes no frame go with the next frame, or after the last.
   if (g.BoundValue(3) > 0 && g.BoundValue(4) > 0) return;
   if (g.ReadStart < 0) FFile = nullptr;
@@ -298,6 +299,7 @@ void TGifKeeper::Finish(TGifImageGroup& group) {
   file->EndComments = CommentsFingerprint(group.EndComments);
   file->LoopCount = group.LoopCount;
   file->LoopExtension = group.LoopExtension;
+  file->FirstLoop = FFirstLoop;
   file->Frames = group.Count();
   file->Compression = group.Compression;
   file->Palette = PaletteFingerprint(*group.Palette);
@@ -499,12 +501,6 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   const bool loopChanged = group.LoopCount != file->LoopCount || group.LoopExtension != file->LoopExtension;
   const bool newLoop = !keptFrames[0] && WayOf(*group.GetFrame(0)).Loop;
   const bool loops = !newLoop && !loopChanged;
-  // A looping block as read that went with a deleted frame comes back before the first.
-  bool looped = newLoop || RecordLoops(file->Tail);
-  for (int i = 0; i < n && loops && !looped; ++i)
-    if (const TWorkGifFrame* f = GifFrame(group, i); f && f->Read && f->Read->File == file->File)
-      looped |= RecordLoops(f->Read->Record);
-  const bool lost = loops && !looped && file->LoopExtension && keptFrames[0];
   // Looping blocks as read: all while nothing is written anew or changed,
   // else the first alone (readers take different ones of two).
   const auto edited = [&] {
@@ -518,16 +514,31 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     }
     return false;
   };
-  // The blocks after the last frame count as one more frame's.
+  // The blocks of the file that go with each frame written; the blocks after
+  // the last frame count as one more frame's.
+  const auto recordOf = [&](int i) -> const TGIFFrameRecord* {
+    if (i == n) return &file->Tail;
+    const TWorkGifFrame* f = GifFrame(group, i);
+    return f && f->Read && f->Read->File == file->File ? &f->Read->Record : nullptr;
+  };
   std::vector<TGIFKeptChange::TLoop> ownLoops(size_t(n) + 1, loops ? TGIFKeptChange::lpAsRead : TGIFKeptChange::lpDrop);
   if (loops && edited()) {
     bool seen = false;
     for (int i = 0; i <= n; ++i) {
-      const TWorkGifFrame* f = i < n ? GifFrame(group, i) : nullptr;
       ownLoops[size_t(i)] = seen ? TGIFKeptChange::lpDrop : TGIFKeptChange::lpFirst;
-      if (f && f->Read && f->Read->File == file->File) seen |= RecordLoops(f->Read->Record);
+      if (const TGIFFrameRecord* r = recordOf(i)) seen |= RecordLoops(*r);
     }
   }
+  // The loop count is the first looping block's: when that one is not the
+  // first written (it went with a deleted frame, or a frame written anew
+  // without the file's blocks), one new block before the first frame says it.
+  int64_t firstWritten = -1;
+  for (int i = 0; i <= n && loops && firstWritten < 0; ++i)
+    if (const TGIFFrameRecord* r = recordOf(i); r && ownLoops[size_t(i)] != TGIFKeptChange::lpDrop)
+      firstWritten = FirstLoopStart(*r);
+  const bool lost =
+      loops && file->LoopExtension && keptFrames[0] && (firstWritten < 0 || firstWritten != file->FirstLoop);
+  if (lost) std::fill(ownLoops.begin(), ownLoops.end(), TGIFKeptChange::lpDrop);
   int version = runs.empty() ? 1 : 2;
   for (int i = 0; i < n; ++i) {
     if (!keptFrames[size_t(i)]) continue;

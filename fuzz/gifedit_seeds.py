@@ -89,6 +89,10 @@ def seeds():
     body += control(1, 10) + image(0, 0, 10, 8, b, 3) + control(3, 10) + image(0, 0, 10, 8, a, 3)
     body += control(1, 10) + image(6, 5, 3, 2, box(3, 2, 6), 3)
     s['restore_after_rewritten.gif'] = gif(10, 8, COLS, 3, body)
+    # the looping block the count is read from goes with a frame no save
+    # keeps; a second one with another count goes with a kept frame
+    off = image(1000, 1000, 300, 300, [0], 3)
+    s['loop_with_rewritten.gif'] = gif(8, 6, COLS, 3, f[0] + loop(5) + off + f[1] + loop(0) + f[2] + f[3])
     # frames of 256 colours each over a screen of more colours
     body = loop(0)
     for k in range(3):

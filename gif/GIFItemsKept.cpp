@@ -151,10 +151,12 @@ void WriteKeptHeader(plat::TStream& out, TGIFBytes file, const TGIFHeader& read,
 
 void WriteGIFTrailer(plat::TStream& out) { WriteStreamByte(out, kTrailer); }
 
-bool RecordLoops(const TGIFFrameRecord& record) {
+bool RecordLoops(const TGIFFrameRecord& record) { return FirstLoopStart(record) >= 0; }
+
+int64_t FirstLoopStart(const TGIFFrameRecord& record) {
   for (const TGIFBlockSpan& k : record.Blocks)
-    if (k.Kind == bkLoop) return true;
-  return false;
+    if (k.Kind == bkLoop) return k.Start;
+  return -1;
 }
 
 int RecordVersion(const TGIFFrameRecord& record) {

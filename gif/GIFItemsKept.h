@@ -46,6 +46,8 @@ void WriteKeptHeader(plat::TStream& out, TGIFBytes file, const TGIFHeader& read,
 void WriteGIFTrailer(plat::TStream& out);
 // The record holds a looping block.
 bool RecordLoops(const TGIFFrameRecord& record);
+// Where the record's first looping block starts, -1 for none.
+int64_t FirstLoopStart(const TGIFFrameRecord& record);
 // 2 when the record holds an extension block, else 1.
 int RecordVersion(const TGIFFrameRecord& record);
 // The record's frame can be written from its bytes: one image, last, that
