@@ -1,68 +1,116 @@
 // One pixel edited in one frame of a long animation, then saved: what a save
-// costs when only the edit is new. The animations are made here:
-//   recording  300 frames of 1280 x 720 as a screen recorder writes them
-//              (ffmpeg's palettegen/paletteuse with diff_mode=rectangle):
-//              one full first frame, then only the rectangle that changed
-//              (a box moving across a still picture and a counter)
+// costs when only the edit is new. The animations:
+//   recording  the screen recording of Recording.h (ffmpeg's test picture,
+//              300 frames of 1280 x 720), opened as the navigator opens it
+//              and edited as the pencil edits it, then saved over its file
+//              as Ctrl+S saves it; beside it gifsicle, run as a process,
+//              replaces that frame with the same frame edited
 //   same       16,000 or 65,535 identical 1 x 1 frames
 // Timed: the edit and the save (a temporary file, fsync, rename); the load
-// before it is not.
+// before it is timed on its own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "BenchFiles.h"
+#include "Recording.h"
 #include "documents/GifDocuments.h"
+#include "gif/GIFImage.h"
+#include "testsupport/GifEditOracle.h"
 
 namespace {
 
-constexpr int kW = 1280, kH = 720, kRecorded = 300, kBox = 160;
+// Where the pixel edits go: below the test picture's moving parts, in every
+// frame's rectangle.
+constexpr int kEditX = 640, kEditY = 600;
 
-int BoxLeft(int k) { return (k * 37) % (kW - kBox); }
-
-uint8_t Still(int x, int y) { return uint8_t(bench::Shade(x, y, 1) & 0xF8); }
-
-// The screen of frame k at (x, y).
-uint8_t Recorded(int k, int x, int y) {
-  if (x >= BoxLeft(k) && x < BoxLeft(k) + kBox && y >= 200 && y < 200 + kBox) return uint8_t(1 + (k % 5));
-  if (x < 96 && y < 32) return uint8_t(200 + ((x / 8 + k) % 10));  // the counter
-  return Still(x, y);
+// A copy of the file that a save may replace.
+std::string WorkCopy(const std::string& file) {
+  const std::string copy = file + ".work.gif";
+  std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+  return copy;
 }
 
-void AddRect(TGIFImage& picture, int k, int left, int top, int right, int bottom) {
-  auto* frame = new TGIFSubImage(&picture);
-  picture.Frames.Append(frame);
-  frame->SetBounds(left, top, right - left, bottom - top);
-  auto* gce = new TGIFGraphicControlExtension(frame);
-  frame->ExtensionList.Append(gce);
-  gce->SetFrameDelay(4);
-  gce->SetDisposalMethod(1);
-  for (int y = top; y < bottom; ++y) {
-    uint8_t* row = frame->PixelRow(y - top);
-    for (int x = left; x < right; ++x) row[x - left] = Recorded(k, x, y);
+// One pixel of the frame in another colour of its palette, as a pencil
+// click leaves it; false when the frame has no other colour.
+bool EditPixel(TGifImageGroup& doc, int frame, int x, int y) {
+  TWorkFrame& f = *doc.GetFrame(frame);
+  plat::TColor c = 0;
+  if (!giforacle::OtherColor(f, x, y, c)) return false;
+  giforacle::Stroke(f, [&](TSelectBitmap& b) { b.Image->SetPixelColor(x, y, c); });
+  return true;
+}
+
+// Frame n of the file alone, one pixel of it in another index: what gifsicle
+// puts in its place. Empty when gifsicle cannot cut it out.
+std::string EditedFrameFile(const std::string& file, int n) {
+  const std::string cut = file + ".frame" + std::to_string(n) + ".gif";
+  if (std::isnan(bench::CommandMs("gifsicle '" + file + "' '#" + std::to_string(n) + "' -o '" + cut + "'")))
+    return "";
+  TGIFImage picture;
+  picture.LoadFromFile(cut);
+  TGIFSubImage* f = picture.Frames.FrameAt(0);
+  const plat::TRect r = f->BoundsRect();
+  const int x = kEditX - r.Left, y = kEditY - r.Top;
+  if (x < 0 || y < 0 || kEditX >= r.Right || kEditY >= r.Bottom) return "";
+  uint8_t& pixel = f->PixelRow(y)[x];
+  pixel = uint8_t(pixel ^ 1);
+  picture.SaveToFile(cut);
+  return cut;
+}
+
+void BM_RecordingOpen(benchmark::State& state) {
+  const std::string& file = bench::Recording(state);
+  if (file.empty()) return;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    TGifImageGroup doc;
+    doc.LoadFromFile(file);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.counters["frames"] = doc.Count();
   }
 }
+BENCHMARK(BM_RecordingOpen)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-const std::string& Recording() {
-  static const std::string path = [] {
-    const std::string p = bench::TempDir() + "/recording.gif";
-    TGIFImage picture;
-    picture.SetWidth(kW);
-    picture.SetHeight(kH);
-    for (int i = 0; i < 256; ++i)
-      picture.ScreenHeader.ColorMap.AddColor(plat::RGB(uint8_t(i), uint8_t((i * 7) & 255), uint8_t(255 - i)));
-    AddRect(picture, 0, 0, 0, kW, kH);
-    for (int k = 1; k < kRecorded; ++k) {
-      // What changed: the counter, the box where it was and where it is.
-      AddRect(picture, k, 0, 0, std::max(BoxLeft(k - 1), BoxLeft(k)) + kBox, 200 + kBox);
-    }
-    picture.SaveToFile(p);
-    return p;
-  }();
-  return path;
+// The peer's time is gifsicle's whole process: its start, reading and
+// decoding the recording and the frame, writing the file and an fsync of it.
+void BM_RecordingPixelEditSave(benchmark::State& state) {
+  const std::string& file = bench::Recording(state);
+  if (file.empty()) return;
+  const int n = int(state.range(0));
+  const std::string frame = EditedFrameFile(file, n);
+  if (frame.empty()) {
+    state.SkipWithError("gifsicle is needed to cut the frame out");
+    return;
+  }
+  const std::string peerOut = file + ".replaced.gif";
+  std::unique_ptr<TGifImageGroup> doc;
+  std::string path;
+  bool edited = true;
+  bench::Compare(
+      state, 3,
+      [&] {
+        edited = EditPixel(*doc, n, kEditX, kEditY) && edited;
+        doc->SaveToFile(path);
+      },
+      [&] {
+        return bench::CommandMs("gifsicle '" + file + "' --replace '#" + std::to_string(n) + "' '" + frame +
+                                "' -o '" + peerOut + "' && sync '" + peerOut + "'");
+      },
+      "gifsicle --replace",
+      [&] {
+        path = WorkCopy(file);
+        doc = std::make_unique<TGifImageGroup>();
+        doc->LoadFromFile(path);
+      });
+  if (!edited) state.SkipWithError("the frame has no other colour to paint with");
+  state.counters["ours_bytes"] = double(bench::FileBytes(path));
+  state.counters["peer_bytes"] = double(bench::FileBytes(peerOut));
 }
+BENCHMARK(BM_RecordingPixelEditSave)->Arg(3)->Arg(150)->Arg(298)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 const std::string& SameFrames(int frames) {
   static std::string paths[2];
@@ -90,11 +138,6 @@ void EditAndSave(benchmark::State& state, const std::string& file, int frame, in
   }
   state.counters["bytes_ratio"] = double(bench::FileBytes(out)) / double(bench::FileBytes(file));
 }
-
-void BM_RecordingPixelEditSave(benchmark::State& state) {
-  EditAndSave(state, Recording(), int(state.range(0)), 640, 600);
-}
-BENCHMARK(BM_RecordingPixelEditSave)->Arg(3)->Arg(150)->Arg(298)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SameFramesPixelEditSave(benchmark::State& state) {
   EditAndSave(state, SameFrames(int(state.range(0))), 0, 0, 0);

@@ -1,7 +1,7 @@
-// The animation player's start on a 300-frame 1280 x 720 recording (a still
-// screen with a window moving over it): from the call that the Play command
-// makes until the player is up with its first frame (ShowMoviePlayer, its
-// modal loop's first turn), and, as counters, the time to step the player
+// The animation player's start on the 300-frame 1280 x 720 screen recording
+// of Recording.h: from the call that the Play command makes until the player
+// is up with its first frame (ShowMoviePlayer, its modal loop's first turn),
+// and, as counters, the time to step the player
 // through every frame once (each frame is made when first shown) and the
 // frames it holds when it starts.
 #include <benchmark/benchmark.h>
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "BenchApp.h"
-#include "BenchFiles.h"
+#include "Recording.h"
 #include "SideBySide.h"
 #include "dialogs/MoviePlayer.h"
 #include "documents/GifDocuments.h"
@@ -21,25 +21,12 @@
 
 namespace {
 
-constexpr int kW = 1280, kH = 720, kFrames = 300;
-
-const std::string& Recording() {
-  static const std::string path = [] {
-    const std::string p = bench::TempDir() + "/recording.gif";
-    bench::WriteGif(p, kW, kH, kFrames, [](int k, int x, int y) {
-      const int wx = 100 + 3 * k, wy = 80 + k;
-      if (x >= wx && x < wx + 400 && y >= wy && y < wy + 300) return uint8_t(200 + (x - wx) / 40 + (y - wy) / 60);
-      return uint8_t((x / 64 + y / 36) % 16 * 8);
-    });
-    return p;
-  }();
-  return path;
-}
-
 void BM_PlayerStart(benchmark::State& state) {
   BenchApplication("player_bench");
+  const std::string& file = bench::Recording(state);
+  if (file.empty()) return;
   TGifImageGroup group;
-  group.LoadFromFile(Recording());
+  group.LoadFromFile(file);
   double stepMs = 0, held = 0;
   for (auto _ : state) {
     double startMs = 0;

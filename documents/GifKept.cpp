@@ -365,23 +365,33 @@ std::vector<uint32_t> Boundary(const TGifImageGroup& group, int kept, int& dispo
   return {};
 }
 
-// The kept frame can follow frames written anew: the screen they leave shows
-// what the file's showed where the frame may draw nothing, and everywhere
-// when its disposal may bring that screen back. Where a reader shows its
-// own reading of the screen, the file's may have shown another.
+// The kept frame can follow frames written anew: it draws, with its own
+// pixels, every pixel where the screen they leave differs from the file's
+// (or is what a reader makes of it), and its disposal keeps it so. A
+// see-through frame is decoded only when some pixel differs.
 bool Resumes(const TGifFrameRead& r, const std::vector<uint32_t>& shown, const std::vector<uint32_t>& shows, int w,
              int h) {
-  const bool covers = !r.Transparent && r.Disposal <= 2;
-  const int right = covers ? std::min(int(r.Left) + int(r.Width), w) : 0;
-  const int bottom = covers ? std::min(int(r.Top) + int(r.Height), h) : 0;
+  const int right = std::min(int(r.Left) + int(r.Width), w), bottom = std::min(int(r.Top) + int(r.Height), h);
+  std::vector<size_t> differ;
   for (int y = 0; y < h; ++y) {
     const size_t row = size_t(y) * size_t(w);
     const bool drawn = y >= r.Top && y < bottom;
     for (int x = 0; x < w; ++x) {
-      if (drawn && x >= r.Left && x < right) continue;
       const uint32_t was = shown[row + size_t(x)];
-      if (was == kScreenUnknown || was != shows[row + size_t(x)]) return false;
+      if (was != kScreenUnknown && was == shows[row + size_t(x)]) continue;
+      // Restoring the screen after the frame brings the difference back.
+      if (r.Disposal > 2 || !drawn || x < r.Left || x >= right) return false;
+      if (r.Transparent) differ.push_back(row + size_t(x));
     }
+  }
+  if (differ.empty()) return true;
+  TGIFKeptPixels pixels;
+  if (!ReadKeptPixels(*r.File, r.Record, pixels) || pixels.Left != r.Left || pixels.Top != r.Top ||
+      pixels.Width != r.Width || pixels.Height != r.Height)
+    return false;
+  for (const size_t p : differ) {
+    const size_t x = p % size_t(w) - r.Left, y = p / size_t(w) - r.Top;
+    if (pixels.Pixels[y * size_t(pixels.Width) + x] == pixels.Transparent) return false;
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "gif/GIFCoding.h"
 #include "gif/GIFExtensions.h"
 
 namespace {
@@ -169,5 +170,39 @@ bool KeptWhole(TGIFBytes file, const TGIFFrameRecord& r) {
   if (!r.HasImage() || r.Rewrite) return false;
   for (size_t i = 0; i < r.Blocks.size(); ++i)
     if (!Holds(file, r.Blocks[i]) || (r.Blocks[i].Kind == bkImage) != (i + 1 == r.Blocks.size())) return false;
+  return true;
+}
+
+bool ReadKeptPixels(TGIFBytes file, const TGIFFrameRecord& r, TGIFKeptPixels& out) {
+  if (!KeptWhole(file, r)) return false;
+  const TGIFBlockSpan& image = r.Blocks.back();
+  const uint8_t* b = &file[size_t(image.Start)];
+  constexpr uint32_t kDescriptor = 10;
+  if (image.Size <= kDescriptor || b[0] != 0x2C) return false;
+  const auto le16 = [&](int at) { return int(b[at] | b[at + 1] << 8); };
+  const uint8_t packed = b[9];
+  const uint32_t table = packed & 0x80 ? 3u << ((packed & 7) + 1) : 0;
+  const int w = le16(5), h = le16(7);
+  if (w == 0 || h == 0 || int64_t(w) * h > MaxGIFPixelBytes || image.Size <= kDescriptor + table) return false;
+  int transparent = -1;
+  if (r.Control >= 0) {
+    if (size_t(r.Control) >= r.Blocks.size()) return false;
+    const TGIFBlockSpan& k = r.Blocks[size_t(r.Control)];
+    // Introducer, label, size, flags, delay, then the index.
+    if (k.Size < 7) return false;
+    const uint8_t* c = &file[size_t(k.Start)];
+    if (c[3] & 1) transparent = c[6];
+  }
+  plat::TBufferStream data(b + kDescriptor + table, int64_t(image.Size - kDescriptor - table));
+  std::vector<uint8_t> pixels(size_t(w) * size_t(h));
+  try {
+    ReadGIFFramePixels(data, pixels.data(), w, h, (packed & 0x40) != 0, uint8_t(std::max(transparent, 0)),
+                       [](int, const std::string&) {});
+  } catch (const GIFException&) {  // the reader kept what it decoded; this caller needs all or nothing
+    return false;
+  }
+  out.Left = le16(1), out.Top = le16(3), out.Width = w, out.Height = h;
+  out.Transparent = transparent;
+  out.Pixels = std::move(pixels);
   return true;
 }

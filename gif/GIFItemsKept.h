@@ -3,6 +3,7 @@
 // with what a save changes of them, the header and the trailer.
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "gif/GIFItems.h"
 #include "platform/system/Containers.h"
@@ -53,3 +54,16 @@ int RecordVersion(const TGIFFrameRecord& record);
 // The record's frame can be written from its bytes: one image, last, that
 // the bytes hold whole.
 bool KeptWhole(TGIFBytes file, const TGIFFrameRecord& record);
+
+// The image of a record as its bytes decode: the rectangle its descriptor
+// gives, one index a pixel, rows top to bottom, and the transparent index of
+// the control block it took (-1 for none).
+struct TGIFKeptPixels {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  int Transparent = -1;
+  std::vector<uint8_t> Pixels;
+};
+// Pixels the data does not reach hold the transparent index (else 0), as
+// the reader fills them. False, with nothing decoded, for a record whose
+// image size the reader had to make up or whose data does not decode.
+bool ReadKeptPixels(TGIFBytes file, const TGIFFrameRecord& record, TGIFKeptPixels& out);
