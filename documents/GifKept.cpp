@@ -503,8 +503,8 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   const TGifFrameRead* first = keptFrames[0] ? GifFrame(group, 0)->Read.get() : nullptr;
   bool through = false;
   for (int i = 0; i < n && !through; ++i) through = !keptFrames[size_t(i)] && group.GetFrame(i)->GetTransparent();
-  if (first && through && !first->Transparent && !first->Record.Filled && first->Left == 0 && first->Top == 0 && first->Width >= w &&
-      first->Height >= h)
+  if (first && through && !first->Transparent && !first->Record.Filled && first->Left == 0 && first->Top == 0 &&
+      first->Width >= w && first->Height >= h)
     changes[0].Transparent = first->Spare;
   // One looping block: as read while the loop stays, else the frame written
   // anew first carries it, or one before the first frame kept.
