@@ -25,9 +25,13 @@ bool Unchanged(const TGifImageGroup& group, int i, int w, int h) {
          f->Interlaced == read.Interlaced && ShowsLook(*f, read.Picture);
 }
 
-// The screen a frame as read leaves with the disposal given (up to 2): what
-// the document shows, unknown where a reader may show its own reading.
-std::vector<uint32_t> ScreenLeft(const TWorkGifFrame& kept, int disposal, int w, int h) {
+// The screen after a kept frame with the disposal given, for the first frame
+// written anew: what the document shows, unknown where a reader may show its
+// own reading. Empty when the disposal cannot give what the next frame needs:
+// see-through wherever it shows through, and with exact, wiped wherever it
+// shows a wipe (else the frame written anew draws the wipe's colour).
+std::vector<uint32_t> ScreenAfter(const TWorkGifFrame& kept, int disposal, const std::vector<uint32_t>& next, int w,
+                                  int h, bool exact) {
   std::vector<uint32_t> shown = FrameShows(kept, w, h);
   const TGifFrameRead& r = *kept.Read;
   if (r.Unsure)
@@ -37,16 +41,6 @@ std::vector<uint32_t> ScreenLeft(const TWorkGifFrame& kept, int disposal, int w,
     for (int y = int(r.Top); y < std::min(r.Top + r.Height, h); ++y)
       for (int x = int(r.Left); x < std::min(r.Left + r.Width, w); ++x)
         shown[size_t(y) * size_t(w) + size_t(x)] = r.Transparent ? kScreenClear : kScreenWiped;
-  return shown;
-}
-
-// The screen after a kept frame with the disposal given, for the first frame
-// written anew. Empty when the disposal cannot give what the next frame needs:
-// see-through wherever it shows through, and with exact, wiped wherever it
-// shows a wipe (else the frame written anew draws the wipe's colour).
-std::vector<uint32_t> ScreenAfter(const TWorkGifFrame& kept, int disposal, const std::vector<uint32_t>& next, int w,
-                                  int h, bool exact) {
-  std::vector<uint32_t> shown = ScreenLeft(kept, disposal, w, h);
   for (size_t p = 0; p < shown.size(); ++p)
     if ((next[p] == kScreenClear || (exact && next[p] == kScreenWiped)) && shown[p] != next[p]) return {};
   return shown;
@@ -407,7 +401,9 @@ bool RestoresAsRead(const TGifImageGroup& group, const std::vector<char>& unchan
     const TWorkGifFrame* f = GifFrame(group, j);
     if (!f || !f->Read || f->Read->File != r.File || f->Read->Index >= r.Index) continue;
     if (f->Read->Index + 1 != r.Index || !unchanged[size_t(j)] || f->Read->Disposal > 2) return false;
-    const std::vector<uint32_t> before = ScreenLeft(*f, f->Read->Disposal, w, h);
+    // What it leaves, whatever a next frame needs.
+    const std::vector<uint32_t> before =
+        ScreenAfter(*f, f->Read->Disposal, std::vector<uint32_t>(shown.size(), 0), w, h, false);
     for (size_t p = 0; p < before.size(); ++p)
       if (before[p] == kScreenUnknown || before[p] != shown[p]) return false;
     return true;
