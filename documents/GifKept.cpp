@@ -16,12 +16,12 @@ const TWorkGifFrame* GifFrame(const TGifImageGroup& group, int i) {
 }
 
 // The frame can be written as read: it shows what it showed (where it
-// stands is for the caller).
-bool Unchanged(const TGifImageGroup& group, int i, int w, int h) {
+// stands is for the caller), and with anyDisposal, whatever its disposal.
+bool Unchanged(const TGifImageGroup& group, int i, int w, int h, bool anyDisposal = false) {
   const TWorkGifFrame* f = GifFrame(group, i);
   if (!f || !f->Read || f->Floating || f->Read->File != group.Read->File) return false;
   const TGifFrameRead& read = *f->Read;
-  return f->Image->Width() == w && f->Image->Height() == h && f->Disposal == read.Disposal &&
+  return f->Image->Width() == w && f->Image->Height() == h && (anyDisposal || f->Disposal == read.Disposal) &&
          f->Interlaced == read.Interlaced && ShowsLook(*f, read.Picture);
 }
 
@@ -445,7 +445,22 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   // needs, with its own disposal or another; else it is written anew too.
   std::vector<int> disposals(size_t(n), -1);
   std::vector<uint32_t> shown;
-  while (kept > 0 && kept < n && (shown = Boundary(group, kept - 1, disposals[size_t(kept - 1)], w, h)).empty())
+  // A frame whose disposal alone changed keeps its bytes, its control block
+  // given the disposal (a first frame's restore written as a wipe, as a
+  // frame written anew has it), where the screen that leaves serves the next
+  // frame written anew: its own picture stays as read.
+  int disposed = -1;
+  if (kept < n && Unchanged(group, kept, w, h, true) && follows(kept)) {
+    const TWorkGifFrame& f = *GifFrame(group, kept);
+    const int d = f.Disposal == 3 && kept == 0 ? 2 : f.Disposal;
+    const std::vector<uint32_t> next = kept + 1 < n ? FrameShows(*group.GetFrame(kept + 1), w, h)
+                                                    : std::vector<uint32_t>(size_t(w) * size_t(h), 0);
+    for (bool exact : {true, false})
+      if (d <= 2 && disposed < 0 && !(shown = ScreenAfter(f, d, next, w, h, exact)).empty()) disposed = kept;
+    if (disposed >= 0) disposals[size_t(kept++)] = d == f.Read->Disposal ? -1 : d;
+  }
+  while (disposed < 0 && kept > 0 && kept < n &&
+         (shown = Boundary(group, kept - 1, disposals[size_t(kept - 1)], w, h)).empty())
     --kept;
   if (kept == 0) shown.assign(size_t(w) * size_t(h), kScreenClear);
 
@@ -454,6 +469,7 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   // the frames that show it, not every frame after it.
   const int tableCount = header->HeaderColorMap().Count();
   std::vector<char> keptFrames(unchanged);
+  if (disposed >= 0) keptFrames[size_t(disposed)] = 1;
   const bool held =
       GlobalTableHeld(group, keptFrames, tableCount, header->ScreenHeader.ScreenDescriptor[5], w, h);
   std::vector<TRun> runs;
