@@ -236,6 +236,7 @@ inline std::string Check(const std::vector<TShown>& before, const TGifImageGroup
   const int n = edited.Count();
   if (reloaded.Count() != n)
     return "frames: " + std::to_string(reloaded.Count()) + " read back, " + std::to_string(n) + " saved";
+  int64_t beneath = 0;  // what the frame before lost within what the format allows
   for (int i = 0; i < n; ++i) {
     const bool edited_frame = i == edit.Frame && edit.Kind != TEditKind::Delete;
     // The frame this one was before the edit.
@@ -248,11 +249,13 @@ inline std::string Check(const std::vector<TShown>& before, const TGifImageGroup
     if (got.Width != want.Width || got.Height != want.Height)
       return "size: " + which + " " + std::to_string(got.Width) + "x" + std::to_string(got.Height);
     // A frame of more colours than a table holds shows them through the
-    // frames beneath it; written anew, it loses the rarest (every writer does).
-    if (const int64_t d = Differing(want, got); d > 0) {
-      if (d > PastOneTable(want)) return "picture: " + which + ", " + std::to_string(d) + " px differ";
-      if (tolerated) *tolerated = std::max(*tolerated, d);
-    }
+    // frames beneath it; written anew, it loses the rarest (every writer
+    // does), and shows what the frame beneath it lost or loses more to mend it.
+    const int64_t d = Differing(want, got), past = PastOneTable(want);
+    if (d > 0 && d > (past > 0 ? past + beneath : 0))
+      return "picture: " + which + ", " + std::to_string(d) + " px differ";
+    if (tolerated) *tolerated = std::max(*tolerated, d);
+    beneath = d;
     if (got.Delay / 10 != want.Delay / 10)
       return "delay: " + which + " " + std::to_string(got.Delay) + " ms, was " + std::to_string(want.Delay);
   }
