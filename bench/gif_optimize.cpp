@@ -1,9 +1,11 @@
 // Frame optimisation against gifsicle -O2 on the same files: the time of ours
-// (OptimizeFrames on the loaded picture alone), and as counters the bytes of
+// (OptimizeFrames on the loaded picture alone, the best of three runs as
+// gifsicle's), and as counters the bytes of
 // each (ours_bytes, gifsicle_bytes, ratio) and gifsicle's time less its
 // process start (gifsicle_ms; it reads and writes the file too), after checking that both files
-// decode to the input's frames (Pillow decodes them, as shown). The
-// animations are made here (and one by ImageMagick) when the benchmark starts.
+// decode to the input's frames (Pillow decodes them, or ImageMagick, as shown). The
+// animations are made here, and by ImageMagick, GIMP, ffmpeg and
+// GraphicsMagick (gif_optimize_files.py), when the benchmark starts.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -68,7 +70,22 @@ using bench::Grain;
 struct TFile {
   std::string Name;
   TBytes Plain;
+  // Where the first frame leaves part of the screen Pillow shows the table's
+  // entry 0 there, which neither tool keeps: ImageMagick's coalesced frames,
+  // uncovered screen see-through, are compared instead.
+  bool Covered = true;
 };
+
+// ImageMagick's frames of a GIF, composed with what each leaves, as one checksum.
+std::string MagickFrames(const std::string& path) {
+  std::string sum;
+  if (FILE* p = popen(("convert " + path + " -coalesce -depth 8 rgba:- 2>/dev/null | md5sum").c_str(), "r")) {
+    char line[128];
+    if (std::fgets(line, sizeof line, p)) sum = line;
+    if (pclose(p) != 0) sum.clear();
+  }
+  return sum;
+}
 
 std::vector<TFile> MakeFiles() {
   std::vector<TFile> files;
@@ -91,17 +108,26 @@ std::vector<TFile> MakeFiles() {
                                 40 * std::sin((x + y) * 0.004);
                      return uint8_t(std::clamp(v + Grain(k, x, y) - 4, 0.0, 255.0));
                    })});
+  // Animations as other programs write them, as this program saves them once read.
+  auto made = [&](const std::string& name, const std::string& path) {
+    TGIFImage picture;
+    TBytes bytes = ReadFile(path);
+    if (bytes.empty()) return;
+    plat::TBufferStream in(bytes.data(), int64_t(bytes.size()));
+    picture.LoadFromStream(in);
+    const TGIFSubImage* first = picture.Frames.FrameAt(0);
+    const bool covered = first->BoundValue(1) == 0 && first->BoundValue(2) == 0 &&
+                         first->BoundValue(3) == picture.Width() && first->BoundValue(4) == picture.Height();
+    files.push_back({name, Save(picture), covered});
+  };
   // ImageMagick's own logo turning, reduced to 256 colours.
   const std::string logo = TempDir() + "/logo.gif";
   std::string cmd = "convert -size 320x240 logo: -resize 320x240! -duplicate 23 -distort SRT '%[fx:t*3]' "
                     "-set delay 5 -colors 256 " + logo + " 2>/dev/null";
-  if (std::system(cmd.c_str()) == 0) {
-    TGIFImage picture;
-    TBytes bytes = ReadFile(logo);
-    plat::TBufferStream in(bytes.data(), int64_t(bytes.size()));
-    picture.LoadFromStream(in);
-    files.push_back({"imagemagick-logo", Save(picture)});
-  }
+  if (std::system(cmd.c_str()) == 0) made("imagemagick-logo", logo);
+  // A GIMP animation of layers, an ffmpeg recording and a GraphicsMagick -dispose 2 animation.
+  if (std::system(("python3 " BRIXEL_BENCH_DIR "/gif_optimize_files.py " + TempDir()).c_str()) == 0)
+    for (const char* name : {"gimp", "ffmpeg", "gm_dispose2"}) made(name, TempDir() + "/" + name + ".gif");
   return files;
 }
 
@@ -116,15 +142,16 @@ void BM_OptimizeVsGifsicle(benchmark::State& state) {
   state.SetLabel(f.Name);
   TBytes ours;
   for (auto _ : state) {
-    state.PauseTiming();
-    TGIFImage picture;
-    plat::TBufferStream in(f.Plain.data(), int64_t(f.Plain.size()));
-    picture.LoadFromStream(in);
-    state.ResumeTiming();
-    picture.OptimizeFrames(uint8_t(state.range(1)), 0, 0, 8);
-    state.PauseTiming();
-    ours = Save(picture);
-    state.ResumeTiming();
+    // The best of three runs, as gifsicle's below: one run alone on a loaded machine is mostly its load.
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round) {
+      TGIFImage picture;
+      plat::TBufferStream in(f.Plain.data(), int64_t(f.Plain.size()));
+      picture.LoadFromStream(in);
+      best = std::min(best, bench::TimeMs([&] { picture.OptimizeFrames(uint8_t(state.range(1)), 0, 0, 8); }));
+      ours = Save(picture);
+    }
+    state.SetIterationTime(best / 1000);
   }
   const std::string in = TempDir() + "/" + f.Name + ".gif", out = TempDir() + "/" + f.Name + ".ours.gif",
                     peerOut = TempDir() + "/" + f.Name + ".O2.gif";
@@ -138,9 +165,9 @@ void BM_OptimizeVsGifsicle(benchmark::State& state) {
   }
   if (!(peerMs < 1e300)) return state.SkipWithError("gifsicle is needed for this comparison");
   state.counters["gifsicle_ms"] = std::max(0.0, peerMs - startMs);
-  const std::string want = bench::PillowFrames(in);
-  if (!bench::SameFrames(state, want, bench::PillowFrames(out), "ours") ||
-      !bench::SameFrames(state, want, bench::PillowFrames(peerOut), "gifsicle"))
+  const auto frames = f.Covered ? bench::PillowFrames : MagickFrames;
+  const std::string want = frames(in);
+  if (!bench::SameFrames(state, want, frames(out), "ours") || !bench::SameFrames(state, want, frames(peerOut), "gifsicle"))
     return;
   const double theirs = double(bench::FileBytes(peerOut));
   state.counters["plain_bytes"] = double(f.Plain.size());
@@ -154,6 +181,6 @@ void Cases(benchmark::internal::Benchmark* b) {
     for (int options : {int(opMaskUnchanged), int(opMaskUnchanged | opTrimBorders), int(kOptions)})
       b->Args({i, options});
 }
-BENCHMARK(BM_OptimizeVsGifsicle)->Apply(Cases)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OptimizeVsGifsicle)->Apply(Cases)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace

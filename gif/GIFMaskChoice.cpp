@@ -72,18 +72,39 @@ TArea CodedArea(const uint8_t* px, int w, int h, int t, bool cropped) {
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
-// The size of the frame's pixel data with these pixels, cropped to what is not
-// transparent when the frame is to be cropped.
-int64_t CodedSize(TGIFSubImage& frame, const uint8_t* px, int transparent, bool cropped, int depth) {
+// The size of the frame's pixel data with these pixels, cropped to the area
+// (CodedSize: to what is not transparent when the frame is to be cropped).
+int64_t CodedSizeIn(TGIFSubImage& frame, const uint8_t* px, const TArea& a, int depth) {
   const int w = frame.BoundValue(3);
-  const TArea a = CodedArea(px, w, frame.BoundValue(4), transparent, cropped);
   if (a.Width == 0) return 0;
+  if (a.Width == w && a.Height == frame.BoundValue(4)) return CodedBytes(frame, px, a.Width, a.Height, depth);
   TPixels crop(size_t(a.Width) * size_t(a.Height));
   for (int y = 0; y < a.Height; ++y)
     std::memcpy(&crop[size_t(y) * size_t(a.Width)], &px[size_t(a.Top + y) * size_t(w) + size_t(a.Left)],
                 size_t(a.Width));
   return CodedBytes(frame, crop.data(), a.Width, a.Height, depth);
 }
+
+int64_t CodedSize(TGIFSubImage& frame, const uint8_t* px, int transparent, bool cropped, int depth) {
+  return CodedSizeIn(frame, px, CodedArea(px, frame.BoundValue(3), frame.BoundValue(4), transparent, cropped), depth);
+}
+
+// The fewest bytes LZW codes count pixels to: the k-th code stands for at
+// most k pixels, and every code takes more bits than the code size.
+int64_t LeastLZWBytes(int64_t count, int depth) {
+  int64_t codes = 0;
+  while (codes * (codes + 1) / 2 < count) ++codes;
+  const int64_t data = ((codes + 2) * (std::max(depth, 2) + 1) + 7) / 8;  // with the clear and end codes
+  return 1 + data + (data + 254) / 255 + 1;
+}
+
+// How often a pixel's value differs from the one before it.
+int64_t Changes(const TPixels& p) {
+  int64_t n = 0;
+  for (size_t i = 1; i < p.size(); ++i) n += p[i] != p[i - 1];
+  return n;
+}
+constexpr double kFewerChanges = 0.97;
 
 int64_t TableBytes(int count) { return count > 0 ? int64_t(3) << BitsForColorCount(count) : 0; }
 
@@ -123,36 +144,57 @@ TPixels ChosenInArea(TGIFSubImage& frame, const TPlan& plan, const TPixels& all,
 }
 
 // The plan's smallest pixels and their bytes, table included, or INT64_MAX
-// when none comes below bound. Candidates: every free pixel transparent, and
-// chosen for the strings either way on a tie. (Measured on animations of
-// every kind: the choices by colour runs and by fewest value changes, and
-// none masked inside the coded area, win almost never and by a few bytes when
-// they do; each cost a trial coding.)
-int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t bound, TPixels& best) {
+// when none comes below bound, and the area they code. Candidates: every
+// free pixel transparent, chosen for the strings either way on a tie, and
+// chosen for the fewest changes of value. (Measured on animations of every
+// kind: the choice by colour runs, and none masked inside the coded area, win
+// almost never and by a few bytes when they do; each cost a trial coding.)
+int64_t BestPixels(TGIFSubImage& frame, const TPlan& plan, bool cropped, int64_t bound, TPixels& best, TArea& area,
+                   TChoiceHistory* history) {
   const int w = frame.BoundValue(3);
   const uint8_t t = uint8_t(plan.Result.Transparent);
   TPixels all(plan.Own);
   for (size_t i = 0; i < all.size(); ++i)
     if (plan.Free[i]) all[i] = t;
   const TArea a = CodedArea(all.data(), w, frame.BoundValue(4), t, cropped);
-  int64_t bytes = CodedSize(frame, all.data(), t, cropped, plan.Depth) + plan.TableBytes;
+  const bool skipped[2] = {history && !history->Worth(0), history && !history->Worth(1)};
+  // Every free pixel transparent seldom wins: mostly it bounds the choices for strings.
+  const bool tryAll = !history || history->Worth(2) || (skipped[0] && skipped[1]);
+  int64_t bytes = tryAll ? CodedSizeIn(frame, all.data(), a, plan.Depth) + plan.TableBytes : INT64_MAX;
   TPixels chosen;
   // The chooser counts the bytes of LZW codes as it goes and gives up once
   // they cannot come below the smallest so far; the pixels are coded for a
   // count only where it cannot count them.
   const bool lzw = !frame.Image || frame.Image->CompressionMethod != 1;
+  int won = 2;  // the smallest so far, numbered as TChoiceHistory numbers them; -1 the fewest changes
   for (const bool preferTransparent : {true, false}) {
+    if (skipped[preferTransparent]) continue;
     const int64_t limit = lzw ? std::min(bytes, bound) - plan.TableBytes : INT64_MAX;
     int64_t counted = -1;
     TPixels c = ChosenInArea(frame, plan, all, a, [&](const uint8_t* own, const uint8_t* free, int64_t n, uint8_t* out) {
       counted = ChooseForStrings(own, free, n, t, plan.Depth, preferTransparent, limit, out);
     });
     if (counted == INT64_MAX) continue;
-    const int64_t coded = lzw && counted >= 0 ? counted : CodedSize(frame, c.data(), t, cropped, plan.Depth);
-    if (const int64_t size = coded + plan.TableBytes; size < bytes) bytes = size, chosen = std::move(c);
+    const int64_t coded = lzw && counted >= 0 ? counted : CodedSizeIn(frame, c.data(), a, plan.Depth);
+    if (const int64_t size = coded + plan.TableBytes; size < bytes)
+      bytes = size, chosen = std::move(c), won = preferTransparent;
   }
+  // Where runs of a colour cross what may be transparent, as a ball moving
+  // over its own colour does, the strings miss the long runs. The fewest
+  // changes of value won only where they were 3% fewer or more than the best
+  // choice's (measured on animations of every kind), so it is coded only then.
+  TPixels c = ChosenInArea(frame, plan, all, a, [&](const uint8_t* own, const uint8_t* free, int64_t n, uint8_t* out) {
+    ChooseFewestRuns(own, free, n, t, out);
+  });
+  if (double(Changes(c)) < kFewerChanges * double(Changes(chosen.empty() ? all : chosen)))
+    if (const int64_t size = CodedSizeIn(frame, c.data(), a, plan.Depth) + plan.TableBytes; size < bytes)
+      bytes = size, chosen = std::move(c), won = -1;
+  if (history)
+    for (int k = 0; k < 3; ++k)
+      if (k == 2 ? tryAll : !skipped[k]) history->Losses[k] = won == k ? 0 : history->Losses[k] + 1;
   if (bytes >= bound) return INT64_MAX;
   best = chosen.empty() ? std::move(all) : std::move(chosen);
+  area = a;
   return bytes;
 }
 
@@ -229,7 +271,9 @@ bool FreedIndexPlan(TGIFSubImage& frame, const TPixels& freedom, bool cut, TPlan
 
 }  // namespace
 
-TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables) {
+TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables,
+                       TChoiceHistory* history) {
+  if (history) ++history->Frames;
   TMasking best;
   int64_t bestBytes = INT64_MAX;
   bool sameTableKept = false;  // the frame's own table serves unchanged
@@ -241,15 +285,24 @@ TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom,
     if (!(kind == 0 ? SameTablePlan(frame, freedom, plan) : FreedIndexPlan(frame, freedom, cutTables, plan))) continue;
     if (kind == 0) sameTableKept = plan.Depth == CurrentDepth(frame);
     TPixels pixels;
-    if (const int64_t bytes = BestPixels(frame, plan, cropped, bestBytes, pixels); bytes < bestBytes) {
+    TArea area;
+    if (const int64_t bytes = BestPixels(frame, plan, cropped, bestBytes, pixels, area, history); bytes < bestBytes) {
       bestBytes = bytes;
       best = std::move(plan.Result);
       best.Pixels = std::move(pixels);
-      if (!cropped && (!frame.Image || frame.Image->CompressionMethod != 1))
-        best.Coded = {bytes - plan.TableBytes, std::clamp(plan.Depth, 2, 8)};
+      if (!frame.Image || frame.Image->CompressionMethod != 1) {
+        best.Cropped = {bytes - plan.TableBytes, std::clamp(plan.Depth, 2, 8)};
+        best.CroppedWidth = area.Width, best.CroppedHeight = area.Height;
+        if (!cropped) best.Coded = best.Cropped;
+      }
     }
   }
   if (best.Pixels.empty() || (frame.Transparent && frame.GraphicControl)) return best;
+  const bool lzw = !frame.Image || frame.Image->CompressionMethod != 1;
+  // The frame as it is cannot code shorter than the masking: no trial coding of it.
+  if (lzw && LeastLZWBytes(frame.PixelBufferSize, CurrentDepth(frame)) + TableBytes(frame.LocalColorMap.Count()) >=
+                 bestBytes)
+    return best;
   const int64_t asIs = CodedSize(frame, frame.PixelBuffer.get(), -1, false, CurrentDepth(frame)) +
                        TableBytes(frame.LocalColorMap.Count());
   return asIs < bestBytes ? TMasking{} : best;

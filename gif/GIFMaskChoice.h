@@ -30,16 +30,33 @@ struct TMasking {
   bool AppendEntry = false;      // Transparent is a new black entry of the frame's table
   std::vector<TGIFColor> Table;  // not empty: the frame's new local table
   TCodedSize Coded;              // the new pixels uncropped
+  // The new pixels cropped to what is not transparent when cropped (else the
+  // whole frame): what they code to, and the size they are cropped to.
+  TCodedSize Cropped;
+  int CroppedWidth = 0, CroppedHeight = 0;
+};
+
+// How the candidates fared on the frames of a picture so far: one that lost
+// on several frames running is tried again only now and then. The
+// candidates: the choices for strings preferring the pixel's own index (0)
+// or the transparent one (1) on a tie, and every free pixel transparent (2).
+struct TChoiceHistory {
+  int Losses[3] = {};  // frames running on which the candidate did not win
+  int Frames = 0;
+  bool Worth(int candidate) const { return Losses[candidate] < 4 || Frames % 8 == 0; }
 };
 
 // The smallest way to write the frame, judged by the coded size of its pixels
 // (cropped to what is not transparent when cropped) plus its local table:
-// every free pixel transparent, or each chosen for the encoder's strings; with the frame's table, or
-// with an entry of its local table that no pixel which must show holds (with
-// cutTables, the table then ends at the last entry still shown). The frame as
-// it is competes when it has no transparent index yet. freedom has one entry
-// per pixel; pfClear pixels hold the frame's transparent index.
-TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables);
+// every free pixel transparent, or each chosen for the encoder's strings or
+// for the fewest changes of value; with the frame's table, or with an entry
+// of its local table that no pixel which must show holds (with cutTables, the
+// table then ends at the last entry still shown). The frame as it is competes
+// when it has no transparent index yet. freedom has one entry per pixel;
+// pfClear pixels hold the frame's transparent index. history, when given,
+// spares candidates that keep losing on the picture's frames.
+TMasking ChooseMasking(TGIFSubImage& frame, const std::vector<uint8_t>& freedom, bool cropped, bool cutTables,
+                       TChoiceHistory* history = nullptr);
 
 // The masking a save writes without trial codings: the frame's own table
 // with the transparent index it has or can take, free pixels chosen for the
@@ -75,6 +92,11 @@ void FinishFrameCodes(TGIFOwner& picture, const std::vector<TCodedSize>* sizes =
 // or -1 where a search was cut short and the count may be off.
 int64_t ChooseForStrings(const uint8_t* own, const uint8_t* free, int64_t count, uint8_t transparent, int depth,
                          bool preferTransparent, int64_t limit, uint8_t* out);
+
+// Picks, for every pixel that may be either its own index or the
+// transparent one, the values with the fewest changes of value from pixel
+// to pixel in coding order (a tie goes to transparent).
+void ChooseFewestRuns(const uint8_t* own, const uint8_t* free, int64_t count, uint8_t transparent, uint8_t* out);
 
 bool FrameHoldsIndex(const TGIFSubImage& frame, int index);
 

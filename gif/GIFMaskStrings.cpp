@@ -205,3 +205,31 @@ int64_t ChooseForStrings(const uint8_t* own, const uint8_t* free, int64_t count,
   TChooser chooser{own, free, count, transparent, preferTransparent, TStringModel(depth, count), {}, {}};
   return chooser.Run(limit, out);
 }
+
+void ChooseFewestRuns(const uint8_t* own, const uint8_t* free, int64_t count, uint8_t transparent, uint8_t* out) {
+  if (count <= 0) return;
+  // Two ways to reach each pixel: transparent (0) or its own index (1), each
+  // with the fewest value changes so far; a tie goes to transparent.
+  std::vector<uint8_t> from(size_t(count) * 2);
+  int64_t cost[2] = {free[0] ? 0 : INT64_MAX / 2, 0};
+  auto value = [&](int64_t i, int s) { return s == 0 ? transparent : own[i]; };
+  for (int64_t i = 1; i < count; ++i) {
+    int64_t next[2];
+    for (int s = 0; s < 2; ++s) {
+      if (s == 0 && !free[i]) {
+        next[0] = INT64_MAX / 2;
+        continue;
+      }
+      const int64_t viaT = cost[0] + (value(i - 1, 0) != value(i, s));
+      const int64_t viaOwn = cost[1] + (value(i - 1, 1) != value(i, s));
+      from[size_t(i) * 2 + size_t(s)] = viaOwn < viaT;
+      next[s] = std::min(viaT, viaOwn);
+    }
+    cost[0] = next[0], cost[1] = next[1];
+  }
+  int s = cost[0] <= cost[1] ? 0 : 1;
+  for (int64_t i = count - 1; i >= 0; --i) {
+    out[i] = value(i, s);
+    s = from[size_t(i) * 2 + size_t(s)];
+  }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gif/GIFCoding.h"
@@ -64,6 +65,33 @@ TEST(MaskStrings, TheChosenPixelsCodeToTheCountedBytesAndTheLimitStopsTheCount) 
           << c.Name;
       EXPECT_EQ(again, out) << c.Name;
     }
+  }
+}
+
+// Free pixels take their own value or the transparent one (here 9, shown
+// as '.'), whichever leaves fewer changes of value; a tie goes to transparent.
+TEST(MaskStrings, FewestRunsJoinsRunsAcrossFreePixels) {
+  struct TRunCase {
+    const char *Own, *Free, *Want;
+  } const cases[] = {
+      {"11111", "01110", "11111"},         // a run of one colour stays whole
+      {"12221", "01110", "1...1"},         // as many changes either way
+      {"1...1", "00000", "1...1"},         // transparent already
+      {"21112", "11111", "....."},         // all free: one value throughout
+      {"11.2222", "0100110", "1..2222"},   // either run may take it
+      {"33..3344", "10000011", "33..33.."},  // the free run joins the transparent one
+  };
+  for (const TRunCase& c : cases) {
+    const size_t n = std::char_traits<char>::length(c.Own);
+    TBytes own(n), free(n), out(n);
+    for (size_t i = 0; i < n; ++i) {
+      own[i] = c.Own[i] == '.' ? 9 : uint8_t(c.Own[i] - '0');
+      free[i] = c.Free[i] == '1';
+    }
+    ChooseFewestRuns(own.data(), free.data(), int64_t(n), 9, out.data());
+    std::string got;
+    for (uint8_t v : out) got += v == 9 ? '.' : char('0' + v);
+    EXPECT_EQ(got, c.Want) << c.Own << " " << c.Free;
   }
 }
 

@@ -123,7 +123,21 @@ struct TCase {
   bool PlainReference;  // global table with room for a transparent entry, no restoring frames
 };
 
+// Frames of 24 x 16 in bands of 16 colours, each frame after the first on a
+// local table of its own: twelve of the first frame's colours and four of its
+// own, the bands moving a row a frame.
+std::unique_ptr<TGIFImage> SmallTablesOfTheirOwn() {
+  auto picture = Animation(6, 16, false, [](int k, int, int y) { return uint8_t((y + k) % 16); });
+  for (int k = 1; k < 6; ++k) {
+    TGIFColorMap& local = picture->Frames.FrameAt(k)->LocalColorMap;
+    for (int i = 0; i < 16; ++i)
+      local.AddColor(i < 12 ? picture->ScreenHeader.ColorMap.ColorAt(i) : plat::RGB(uint8_t(40 * k), uint8_t(i), 99));
+  }
+  return picture;
+}
+
 const TCase kCases[] = {
+    {"small local tables of their own colours", SmallTablesOfTheirOwn, false},
     {"moving object", [] { return Animation(6, 7, false, Moving); }, true},
     {"full global table", [] { return Animation(5, 256, false, Busy); }, false},
     {"few entries of a large table", [] { return Animation(6, 200, false, Moving); }, false},
@@ -162,6 +176,45 @@ const TCase kCases[] = {
      false},
     {"own tables in other orders, one colour most used", OwnTablesInOtherOrders, false},
     {"repeated frames", [] { return Animation(5, 7, false, [](int, int x, int y) { return Moving(2, x, y); }); }, false},
+    {"a screen restoring to background under smaller frames",
+     [] {
+       // Only the first frame restores; each patch after it covers part of it.
+       auto p = Animation(4, 7, false, Moving);
+       p->Frames.FrameAt(0)->GraphicControl->SetDisposalMethod(2);
+       for (int k = 1; k < 4; ++k) {
+         TGIFSubImage* patch = p->Frames.FrameAt(k);
+         patch->SetBounds(3 * k, 3, 8, 6);
+         for (int i = 0; i < 48; ++i) patch->PixelBuffer[size_t(i)] = uint8_t((i + k) % 7);
+       }
+       return p;
+     },
+     false},
+    {"a patch restoring to background under a frame restoring to the previous",
+     [] {
+       auto p = Animation(3, 7, false, Moving);
+       TGIFSubImage* patch = p->Frames.FrameAt(0);
+       patch->SetBounds(10, 2, 6, 5);
+       for (int i = 0; i < 30; ++i) patch->PixelBuffer[size_t(i)] = uint8_t(i % 7);
+       patch->GraphicControl->SetDisposalMethod(2);
+       p->Frames.FrameAt(1)->GraphicControl->SetDisposalMethod(3);
+       return p;
+     },
+     false},
+    {"frames masked already, one restoring to the previous",
+     [] {
+       // Each frame after the first shows through where it repeats the one before.
+       auto p = Animation(6, 8, false, Moving);
+       for (int k = 5; k >= 1; --k) {
+         TGIFSubImage *f = p->Frames.FrameAt(k), *before = p->Frames.FrameAt(k - 1);
+         for (int64_t i = 0; i < f->PixelBufferSize; ++i)
+           if (f->PixelBuffer[size_t(i)] == before->PixelBuffer[size_t(i)]) f->PixelBuffer[size_t(i)] = 7;
+         f->GraphicControl->SetTransparentIndex(7);
+         f->GraphicControl->SetHasTransparency(true);
+       }
+       p->Frames.FrameAt(3)->GraphicControl->SetDisposalMethod(3);
+       return p;
+     },
+     false},
     {"see-through frames restoring to background",
      [] {
        // Index 7 is each frame's transparent index: a square over nothing,
@@ -211,6 +264,20 @@ TEST(OptimizeDisplay, EveryScreenStaysTheSameAndTheFileNoLargerThanPlainMasking)
       }
     }
   }
+}
+
+// Five local tables of 16 entries cost more than the global table grows by
+// taking their few colours of their own: the frames move onto it, and show
+// what they showed.
+TEST(OptimizeDisplay, FramesOnSmallTablesOfTheirOwnMoveOntoTheGlobalTable) {
+  auto picture = SmallTablesOfTheirOwn();
+  const auto expected = Screens(*picture);
+  picture->OptimizeFrames(opMaskUnchanged | opTrimBorders | opDropRedundant | opSortColorMaps, 0, 0, 8);
+  auto reloaded = Reloaded(*picture);
+  int locals = 0;
+  for (int i = 0; i < reloaded->Frames.ItemCount(); ++i) locals += reloaded->Frames.FrameAt(i)->LocalColorMap.Count() > 0;
+  EXPECT_LT(locals, 5);
+  EXPECT_EQ(Difference(Screens(*reloaded), expected), "");
 }
 
 // The frames show 7 of 200 entries. Sorting tables cuts the global table to

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gif/tests/picture_helpers.h"
+#include "testsupport/CaseCost.h"
 
 namespace {
 
@@ -69,6 +70,34 @@ TEST(Optimize, MaskingWithoutCroppingUsesTheNewIndexEverywhere) {
   picture->OptimizeFrames(opTrimBorders, 0, 0, 8);
   EXPECT_EQ(second->BoundsRect(), plat::Rect(4, 4, 5, 5));
   EXPECT_EQ(second->PixelAt(0, 0), 1);
+}
+
+// A frame is compared with what the screen shows, not with the frame before
+// it alone: through a frame that changes one pixel and shows the rest through,
+// the third frame repeats the first but for one pixel and the one the second changed.
+TEST(Optimize, FramesAreComparedWithWhatTheScreenShows) {
+  auto picture = IdenticalFrames(3, 4);
+  TGIFSubImage *second = picture->Frames.FrameAt(1), *third = picture->Frames.FrameAt(2);
+  std::fill(second->PixelBuffer.get(), second->PixelBuffer.get() + 100, uint8_t(3));
+  second->PixelAt(4, 4) = 1;
+  second->GraphicControl->SetTransparentIndex(3);
+  second->GraphicControl->SetHasTransparency(true);
+  third->PixelAt(7, 6) = uint8_t((third->PixelAt(7, 6) + 1) % 3);
+  picture->OptimizeFrames(opMaskUnchanged | opTrimBorders, 0, 0, 8);
+  ASSERT_TRUE(third->Transparent);
+  EXPECT_EQ(third->BoundsRect(), plat::Rect(4, 4, 8, 7));
+}
+
+// The screen is held only where frames draw: small frames on the largest
+// screen a picture may have (a gigabyte of colours) are masked without it.
+TEST(Optimize, SmallFramesOnAHugeScreen) {
+  auto picture = NewPicture(16384, 16384, {kRed, kGreen, kBlue});
+  for (int k = 0; k < 2; ++k) AddControl(*AddFrame(*picture, 16000, 16000, 4, 4, Bytes({0, 1, 2})), 0, 10);
+  picture->Frames.FrameAt(1)->PixelAt(1, 1) = 0;  // 2 in the first
+  const TCaseCost cost = CostOf([&] { picture->OptimizeFrames(opMaskUnchanged | opTrimBorders, 0, 0, 8); });
+  EXPECT_LT(cost.Kilobytes, 16 * 1024);
+  ASSERT_EQ(picture->Frames.ItemCount(), 2);
+  EXPECT_EQ(picture->Frames.FrameAt(1)->BoundsRect(), plat::Rect(16001, 16001, 16002, 16002));
 }
 
 TEST(Optimize, CroppingKeepsTheVisibleRectangleAndCarriesDelays) {
@@ -143,6 +172,68 @@ TEST(Optimize, DropRedundantClearsUnusedTransparencyAndNeedlessRestoring) {
   picture->OptimizeFrames(opDropRedundant, 0, 0, 8);
   EXPECT_FALSE(second->Transparent);
   EXPECT_EQ(first->GraphicControl->DisposalMethod(), 0);
+}
+
+// Sorting the global table keeps the background's colour where it can show
+// (the first frame leaves part of the screen), used by pixels or not.
+TEST(Optimize, SortedTablesKeepTheBackgroundColourWhereItShows) {
+  const plat::TColor kWhite = plat::RGB(255, 255, 255);
+  struct TCase {
+    bool Shows, Used;
+  } cases[] = {{true, true}, {true, false}, {false, false}};
+  for (const TCase& c : cases) {
+    auto picture = NewPicture(10, 10, {kRed, kGreen, kBlue, kWhite});
+    picture->ScreenHeader.ScreenDescriptor[5] = 3;
+    const int size = c.Shows ? 6 : 10;
+    TBytes px(size_t(size * size), 2);
+    px[0] = 1, px[1] = c.Used ? 3 : 0;
+    for (int k = 0; k < 2; ++k) {
+      px[size_t(k) + 5] = uint8_t(k);
+      AddControl(*AddFrame(*picture, k, k, size - k, size - k, px), 0, 10);
+    }
+    picture->OptimizeFrames(opMaskUnchanged | opTrimBorders | opDropRedundant | opSortColorMaps, 0, 0, 8);
+    TGIFImage reloaded;
+    LoadPicture(reloaded, SavePicture(*picture));
+    const uint8_t background = reloaded.ScreenHeader.ScreenDescriptor[5];
+    if (c.Shows) {
+      ASSERT_LT(background, reloaded.ScreenHeader.ColorMap.Count()) << c.Used;
+      EXPECT_EQ(reloaded.ScreenHeader.ColorMap.ColorAt(background), kWhite) << c.Used;
+    } else {
+      EXPECT_EQ(background, 0);
+    }
+  }
+}
+
+// A frame's local table goes where the global table holds the colours the
+// frame shows and its pixels code no wider on it.
+TEST(Optimize, ALocalTableTheGlobalTableHoldsGoesAway) {
+  const plat::TColor kWhite = plat::RGB(255, 255, 255), kGrey = plat::RGB(128, 128, 128);
+  struct TCase {
+    const char* Name;
+    std::initializer_list<plat::TColor> Local;
+    int Transparent;
+    bool Goes;
+  } const cases[] = {
+      {"the same colours in another order", {kBlue, kGreen, kRed, kWhite}, -1, true},
+      {"with a transparent index", {kBlue, kGrey, kRed, kWhite}, 1, true},
+      {"a colour the global table lacks", {kBlue, kGrey, kRed, kWhite}, -1, false},
+  };
+  for (const TCase& c : cases) {
+    auto picture = NewPicture(10, 10, {kRed, kGreen, kBlue, kWhite});
+    TGIFSubImage* f = AddFrame(*picture, 0, 0, 10, 10, Bytes({0, 1, 2, 3, 3, 0}));
+    SetColors(f->LocalColorMap, c.Local);
+    AddControl(*f, 0, 10, c.Transparent);
+    std::vector<plat::TColor> shown;
+    for (int i = 0; i < 100; ++i)
+      shown.push_back(f->PixelBuffer[size_t(i)] == c.Transparent ? plat::clNone : f->LocalColorMap.ColorAt(f->PixelBuffer[size_t(i)]));
+    picture->OptimizeFrames(opSortColorMaps, 0, 0, 8);
+    EXPECT_EQ(f->LocalColorMap.Count() == 0, c.Goes) << c.Name;
+    const int t = f->Transparent ? f->GraphicControl->TransparentIndex() : -1;
+    for (int i = 0; i < 100; ++i) {
+      const int p = f->PixelBuffer[size_t(i)];
+      EXPECT_EQ(p == t ? plat::clNone : f->ActiveColorMap().ColorAt(p), shown[size_t(i)]) << c.Name << " " << i;
+    }
+  }
 }
 
 TEST(Optimize, FullTablesAndOptionsThatMeetMasking) {
