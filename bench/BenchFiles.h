@@ -5,8 +5,10 @@
 //   anim.gif  200 full frames of 320 x 240: a still picture with a sprite
 //             walking over it and a lower band of fresh grain in every frame
 //   big.bmp   a 4096 x 4096 24-bit photo-like picture
+//   side<n>_420.jpg, side<n>_444.jpg  JPEGs of its top-left corner
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
 
@@ -96,16 +98,21 @@ inline const std::string& BigBmp() {
   return path;
 }
 
-// A 4096 x 4096 photo-like JPEG at quality 90, 4:2:0, as Pillow writes one.
-inline const std::string& BigJpeg() {
-  static const std::string path = [] {
-    std::string p = TempDir() + "/big.jpg";
-    const std::string bmp = BigBmp();
-    std::system(("/usr/bin/python3 -c \"from PIL import Image; Image.open('" + bmp + "').save('" + p +
-                 "', quality=90)\"").c_str());
-    return p;
-  }();
-  return path;
+// A photo-like JPEG at quality 90 as Pillow writes one: the top-left side x
+// side of big.bmp, 4:2:0 or (full) 4:4:4.
+inline const std::string& JpegFile(int side, bool full) {
+  static std::map<std::pair<int, bool>, std::string> made;
+  std::string& p = made[{side, full}];
+  if (p.empty()) {
+    p = TempDir() + "/side" + std::to_string(side) + (full ? "_444" : "_420") + ".jpg";
+    TPillow::Get().Ms("", "Image.open('" + BigBmp() + "').crop((0, 0, " + std::to_string(side) + ", " +
+                              std::to_string(side) + ")).save('" + p + "', quality=90, subsampling=" +
+                              (full ? "0" : "2") + ")\n");
+  }
+  return p;
 }
+
+// The 4096 x 4096 one at 4:2:0.
+inline const std::string& BigJpeg() { return JpegFile(4096, false); }
 
 }  // namespace bench

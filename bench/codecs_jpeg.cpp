@@ -1,7 +1,10 @@
 // JPEG encode at quality 90 of a photo-like 1165 x 859 picture: ours (a
 // bitmap assigned to the JPEG graphic and saved), libjpeg called directly the
 // way Pillow calls it, and Pillow itself timed by Python at the start (counter
-// pillow_ms of BM_JpegEncodePillow, which then only reports).
+// pillow_ms of BM_JpegEncodePillow, which then only reports). And the
+// document's open of the JPEGs of BenchFiles.h alone, many times over, for
+// profiles, and its save after an edit (BM_OpenJpeg and BM_SaveJpegEdited
+// in bench_documents_vs_peers set them beside Pillow).
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
@@ -13,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchFiles.h"
+#include "documents/WorkBitmaps.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/JpegImage.h"
 #include "platform/system/Stream.h"
@@ -132,5 +137,38 @@ void BM_JpegEncodePillow(benchmark::State& state) {
   state.counters["bytes"] = bytes;
 }
 BENCHMARK(BM_JpegEncodePillow)->Iterations(1);
+
+// args: the side, 1 for 4:4:4 (else 4:2:0).
+void BM_JpegOpenDocument(benchmark::State& state) {
+  const std::string& in = bench::JpegFile(int(state.range(0)), state.range(1) != 0);
+  for (auto _ : state) TWorkJpeg().LoadFromFile(in);
+  state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
+}
+BENCHMARK(BM_JpegOpenDocument)
+    ->Args({1024, 0})->Args({1024, 1})->Args({4096, 0})->Args({4096, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The document's save after a one-pixel edit (the undo step outside the
+// timer), as BM_SaveJpegEdited times it beside Pillow. args as above.
+void BM_JpegSaveEditedDocument(benchmark::State& state) {
+  const int side = int(state.range(0));
+  const std::string& in = bench::JpegFile(side, state.range(1) != 0);
+  const std::string out = bench::TempDir() + "/codecs_saved.jpg";
+  TWorkJpeg doc;
+  doc.LoadFromFile(in);
+  int x = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto before = doc.UndoState();
+    doc.Image->SetPixelColor(100 + 16 * (x++ % (side / 32)), 100, plat::clGray);
+    doc.PushUndoState(std::move(before));
+    state.ResumeTiming();
+    doc.SaveToFile(out);
+  }
+  state.SetItemsProcessed(state.iterations() * side * side);
+}
+BENCHMARK(BM_JpegSaveEditedDocument)
+    ->Args({1024, 0})->Args({1024, 1})->Args({4096, 0})->Args({4096, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

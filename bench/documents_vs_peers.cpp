@@ -65,8 +65,9 @@ void BM_OpenBigGif(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenBigGif)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_OpenBigJpeg(benchmark::State& state) {
-  const std::string& in = bench::BigJpeg();
+// args: the side (1024: a 1 MP picture), 1 for 4:4:4 (else 4:2:0).
+void BM_OpenJpeg(benchmark::State& state) {
+  const std::string& in = bench::JpegFile(int(state.range(0)), state.range(1) != 0);
   TWorkJpeg doc;
   doc.LoadFromFile(in);
   if (!bench::SameFrames(state, bench::PillowFrames(in), Crc(*doc.Image), "ours")) return;
@@ -75,7 +76,9 @@ void BM_OpenBigJpeg(benchmark::State& state) {
       [&] { return bench::TPillow::Get().Ms("", "im = Image.open(" + Quoted(in) + ")\nim.load()\n"); },
       "Pillow open + load");
 }
-BENCHMARK(BM_OpenBigJpeg)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenJpeg)
+    ->Args({1024, 0})->Args({1024, 1})->Args({4096, 0})->Args({4096, 1})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_OpenAnimation(benchmark::State& state) {
   const std::string& in = AnimGif();
@@ -150,13 +153,14 @@ void BM_SaveGifSizes(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveGifSizes)->Arg(256)->Arg(1024)->Arg(4096)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A 4096 x 4096 JPEG of quality 90 saved after a one-pixel edit made as a
+// A JPEG of quality 90 (args as BM_OpenJpeg's) saved after a one-pixel edit made as a
 // command makes it (an undo step, before the timer: the user waits for it
 // at the click), against Pillow saving the loaded picture edited, at
 // quality 90; the bytes of each, no pixel check. Ours keeps the file's
 // blocks the edit did not reach, Pillow codes the picture again.
-void BM_SaveBigJpegEdited(benchmark::State& state) {
-  const std::string& in = bench::BigJpeg();
+void BM_SaveJpegEdited(benchmark::State& state) {
+  const int side = int(state.range(0));
+  const std::string& in = bench::JpegFile(side, state.range(1) != 0);
   const std::string out = Out("saved.jpg"), peerOut = Out("pillow_saved.jpg");
   bench::TPillow& pillow = bench::TPillow::Get();
   TWorkJpeg doc;
@@ -167,19 +171,22 @@ void BM_SaveBigJpegEdited(benchmark::State& state) {
       state, kRounds, [&] { doc.SaveToFile(out); },
       [&] {
         return pillow.Ms("", "a, b = jp.getpixel((0, 0)), jp.getpixel((1, 0))\njp.putpixel((0, 0), b)\n"
-                             "jp.putpixel((1, 0), a)\nsaved(jp, " + Quoted(peerOut) + ", 'JPEG', quality=90)\n");
+                             "jp.putpixel((1, 0), a)\nsaved(jp, " + Quoted(peerOut) + ", 'JPEG', quality=90, subsampling=" +
+                             (state.range(1) ? "0" : "2") + ")\n");
       },
       "Pillow edit + save q90 + fsync + rename",
       [&] {
         auto before = doc.UndoState();
-        doc.Image->SetPixelColor(100 + 16 * (x++ % 200), 100, plat::clGray);
+        doc.Image->SetPixelColor(100 + 16 * (x++ % (side / 32)), 100, plat::clGray);
         doc.PushUndoState(std::move(before));
       });
   state.counters["ours_bytes"] = double(bench::FileBytes(out));
   state.counters["peer_bytes"] = double(bench::FileBytes(peerOut));
   state.counters["file_bytes"] = double(bench::FileBytes(in));
 }
-BENCHMARK(BM_SaveBigJpegEdited)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveJpegEdited)
+    ->Args({1024, 0})->Args({1024, 1})->Args({4096, 0})->Args({4096, 1})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SaveBigBmp(benchmark::State& state) { SaveVsPillow<TWorkBitmap>(state, BigBmp(), "BMP", "saved.bmp"); }
 BENCHMARK(BM_SaveBigBmp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

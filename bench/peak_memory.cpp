@@ -6,7 +6,8 @@
 //   gif8k   open an 8192 x 8192 one-picture GIF, edit a pixel (with the undo
 //           step the editor takes first), save it
 //   gif     the same for the 4000 x 3000 picture of BenchFiles.h
-//   jpeg    open a 4096 x 4096 JPEG of quality 90, edit a pixel, save it
+//   jpeg    open a 4096 x 4096 JPEG of quality 90 (4:2:0, 4:4:4), edit a
+//           pixel, save it
 // and opening alone (BM_PeakOpen): the 4000 x 3000 GIF, the 200-frame
 // animation of BenchFiles.h (Pillow loads every frame) and the JPEG.
 #include <benchmark/benchmark.h>
@@ -31,15 +32,17 @@
 
 namespace {
 
-// The step a child process runs: open in, edit a pixel, save to out.
+// The step a child process runs: open in, edit a pixel as a command does
+// (its undo step noting what changed), save to out.
 template <class Document>
 void OpenEditSave(const char* in, const char* out) {
   Document doc;
   doc.LoadFromFile(in);
-  doc.SaveUndo();
+  auto before = doc.UndoState();
   const plat::TColor a = doc.Image->PixelColor(0, 0), b = doc.Image->PixelColor(1, 0);
   doc.Image->SetPixelColor(0, 0, b);
   doc.Image->SetPixelColor(1, 0, a);
+  doc.PushUndoState(std::move(before));
   doc.Modified = true;
   doc.SaveToFile(out);
 }
@@ -108,29 +111,21 @@ const std::string& Gif8k() {
   return path;
 }
 
-const std::string& Jpeg4k() {
-  static const std::string path = [] {
-    const std::string p = bench::TempDir() + "/big.jpg";
-    bench::TPillow::Get().Ms("", "Image.open('" + bench::BigBmp() + "').convert('RGB').save('" + p +
-                                     "', quality=90)\n");
-    return p;
-  }();
-  return path;
-}
-
-// args: 0 gif8k, 1 gif, 2 jpeg
+// args: 0 gif8k, 1 gif, 2 jpeg, 3 the JPEG at 4:4:4
 void BM_PeakOpenEditSave(benchmark::State& state) {
   const int kind = int(state.range(0));
-  const std::string& in = kind == 0 ? Gif8k() : kind == 1 ? bench::BigGif() : Jpeg4k();
-  const char* step = kind == 2 ? "jpeg" : "gif";
-  const std::string ext = kind == 2 ? ".jpg" : ".gif";
+  const bool jpeg = kind >= 2;
+  const std::string& in = kind == 0 ? Gif8k() : kind == 1 ? bench::BigGif() : bench::JpegFile(4096, kind == 3);
+  const char* step = jpeg ? "jpeg" : "gif";
+  const std::string ext = jpeg ? ".jpg" : ".gif";
   const std::string out = bench::TempDir() + "/peak_out" + ext, peerOut = bench::TempDir() + "/peak_pil" + ext;
   const std::string magickOut = bench::TempDir() + "/peak_magick" + ext;
   const double pixels = kind == 0 ? 8192.0 * 8192 : kind == 1 ? 4000.0 * 3000 : 4096.0 * 4096;
   const std::string script = "from PIL import Image\nim = Image.open('" + in + "')\nim.load()\n"
                              "a, b = im.getpixel((0, 0)), im.getpixel((1, 0))\n"
                              "im.putpixel((0, 0), b)\nim.putpixel((1, 0), a)\n"
-                             "im.save('" + peerOut + "'" + (kind == 2 ? ", quality=90" : "") + ")\n";
+                             "im.save('" + peerOut + "'" +
+                             (kind == 2 ? ", quality=90" : kind == 3 ? ", quality=90, subsampling=0" : "") + ")\n";
   TRun ours, pillow, magick;
   for (auto _ : state) {
     ours = RunStep(step, in, out);
@@ -150,14 +145,15 @@ void BM_PeakOpenEditSave(benchmark::State& state) {
     state.counters["magick_MB"] = magick.PeakMB;
     state.counters["magick_B_per_px"] = magick.PeakMB * 1024 * 1024 / pixels;
   }
-  state.SetLabel(kind == 0 ? "8192x8192 GIF" : kind == 1 ? "4000x3000 GIF" : "4096x4096 JPEG q90");
+  state.SetLabel(kind == 0 ? "8192x8192 GIF" : kind == 1 ? "4000x3000 GIF" : kind == 2 ? "4096x4096 JPEG q90"
+                                                                                   : "4096x4096 JPEG q90 4:4:4");
 }
-BENCHMARK(BM_PeakOpenEditSave)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakOpenEditSave)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // args: 0 GIF, 1 animation, 2 JPEG; each side's median of five fresh processes.
 void BM_PeakOpen(benchmark::State& state) {
   const int kind = int(state.range(0));
-  const std::string& in = kind == 0 ? bench::BigGif() : kind == 1 ? bench::AnimGif() : Jpeg4k();
+  const std::string& in = kind == 0 ? bench::BigGif() : kind == 1 ? bench::AnimGif() : bench::BigJpeg();
   const char* step = kind == 0 ? "gifopen" : kind == 1 ? "animopen" : "jpegopen";
   const double pixels = kind == 0 ? 4000.0 * 3000 : kind == 1 ? 320.0 * 240 * 200 : 4096.0 * 4096;
   const std::string script = "from PIL import Image\nim = Image.open('" + in + "')\n"

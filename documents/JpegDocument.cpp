@@ -51,7 +51,6 @@ void TWorkJpeg::Remember(const plat::TJPEGImage& picture, const plat::TBitmap& i
   saved->Coding = picture.Coding();
   saved->Picture.Assign(image);
   Saved = std::move(saved);
-  Kept = picture.KeptBlocks();
 }
 
 // Quality comes from the file's tables, as libjpeg read them.
@@ -103,7 +102,7 @@ void TWorkJpeg::SaveToFile(const std::string& path) {
     coded->Assign(image);
     if (Saved) coded->SetCoding(Saved->Coding, edits.None());
     coded->SetQuality(Quality);
-    if (sameQuality) coded->KeepBlocks(Saved->Data, std::move(Kept), edits);
+    if (sameQuality) coded->KeepBlocks(Saved->Data, edits);
     coded->SaveToStream(out);
   });
   if (coded) Remember(*coded, *Image);

@@ -226,9 +226,6 @@ private:
 
 namespace plat {
 class TJPEGImage;
-namespace jpeg {
-struct TKeptBlocks;
-}
 }
 
 class TWorkJpeg : public TWorkImage {
@@ -256,7 +253,4 @@ private:
   void Remember(const plat::TJPEGImage& picture, const plat::TBitmap& image);
   plat::TPictureEdits EditsSinceFile() const;
   std::shared_ptr<const TSavedFile> Saved;
-  // The coefficients of Saved's bytes, when the reader kept them: a save
-  // codes the edited blocks into them, and takes them while it runs.
-  std::shared_ptr<plat::jpeg::TKeptBlocks> Kept;
 };

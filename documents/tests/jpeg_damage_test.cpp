@@ -1,5 +1,6 @@
 // JPEGs that libjpeg decodes open: damage inside the data, and a file cut
-// short, that one with a warning naming the file.
+// short, that one with a warning naming the file; edited, they save what
+// was shown.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -48,6 +49,20 @@ TJpegOpened OpenJpeg(const std::string& path) {
   return opened;
 }
 
+// Opened, a pixel edited as a command does, and saved to out: the save
+// keeps the blocks the reader made of the file.
+void EditAndSave(const std::string& path, const std::string& out) {
+  plat::TScriptedMessages messages;
+  plat::Services::Install(&messages);
+  TWorkJpeg doc;
+  doc.LoadFromFile(path);
+  auto before = doc.UndoState();
+  doc.Image->SetPixelColor(400, 400, plat::clWhite);
+  doc.PushUndoState(std::move(before));
+  doc.SaveToFile(out);
+  plat::Services::Install(static_cast<plat::TMessageService*>(nullptr));
+}
+
 bool SameJpegRow(const plat::TBitmap& a, const plat::TBitmap& b, int y) {
   for (int x = 0; x < a.Width(); ++x)
     if (a.PixelColor(x, y) != b.PixelColor(x, y)) return false;
@@ -60,7 +75,9 @@ TEST(JpegDamage, WhatLibjpegDecodesOpens) {
   TempDir dir;
   const std::string whole = dir.File("grey.jpg");
   int status = -1;
-  const std::string out = Shell("convert -size 500x500 gradient: -colorspace gray " + whole, &status);
+  // Grain, so that a picture coded again shows.
+  const std::string out =
+      Shell("convert -size 500x500 gradient: -seed 3 -attenuate 0.2 +noise Uniform -colorspace gray " + whole, &status);
   ASSERT_EQ(status, 0) << "ImageMagick is needed: " << out;
   const TBytes bytes = ReadAll(whole);
   const TJpegOpened original = OpenJpeg(whole);
@@ -96,5 +113,14 @@ TEST(JpegDamage, WhatLibjpegDecodesOpens) {
     if (c.Warned) {
       EXPECT_NE(opened.Warnings[0].find(path), std::string::npos) << opened.Warnings[0];
     }
+    // Saved after an edit, whole, showing what it showed outside the edited block.
+    const std::string saved = dir.File(std::string("saved_") + c.File);
+    ASSERT_NO_THROW(EditAndSave(path, saved));
+    const TJpegOpened again = OpenJpeg(saved);
+    ASSERT_EQ(again.Error, "");
+    EXPECT_EQ(again.Warnings.size(), 0u);
+    int changed = 0;
+    for (int y = 0; y < 500; ++y) changed += y / 8 != 400 / 8 && !SameJpegRow(*again.Picture, *opened.Picture, y);
+    EXPECT_EQ(changed, 0) << "rows coded again";
   }
 }

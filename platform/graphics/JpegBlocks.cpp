@@ -1,7 +1,8 @@
 // An edited JPEG saved from its file's own 8 x 8 blocks: those the edits did
 // not reach stay as the file coded them, the rest are coded anew from the
 // picture with the file's tables and sampling; a rotation or mirror moves
-// the blocks instead of coding them again.
+// the blocks instead of coding them again. A sequential file is read as the
+// writer takes its rows (TBlockStream); others are read whole first.
 #include <algorithm>
 #include <cstring>
 
@@ -62,11 +63,10 @@ std::vector<JBLOCKROW> BlockRows(jpeg_decompress_struct& d, jvirt_barray_ptr blo
 }
 
 // The region coded anew as the file would code it (its tables, sampling and
-// colour space), its blocks put in place of the file's. The region starts
-// on an MCU and ends on one or at the picture's edge, so its blocks are the
-// picture's.
-void CodeRegion(TDecoder& file, jvirt_barray_ptr* blocks, const TBitmap& picture, const TRect& region,
-                const TGrid& grid) {
+// colour space). The region starts on an MCU and ends on one or at the
+// picture's edge, so its blocks are the picture's.
+void CodeRegion(const jpeg_decompress_struct& d, const TBitmap& picture, const TRect& region, const TGrid& grid,
+                TFreshBlocks& fresh) {
   std::vector<uint8_t> coded;
   {
     auto e = std::make_unique<TEncoder>();
@@ -79,7 +79,6 @@ void CodeRegion(TDecoder& file, jvirt_barray_ptr* blocks, const TBitmap& picture
     std::vector<JSAMPROW> rows(size_t(region.Height()));
     for (int y = 0; y < region.Height(); ++y)
       rows[size_t(y)] = const_cast<JSAMPROW>(picture.ScanLine(region.Top + y)) + size_t(region.Left) * (wide ? 4 : 3);
-    const jpeg_decompress_struct& d = file.Info;
     const bool ok = Guarded(e->Err, [&] {
       jpeg_compress_struct& c = e->Info;
       jpeg_set_defaults(&c);
@@ -104,23 +103,34 @@ void CodeRegion(TDecoder& file, jvirt_barray_ptr* blocks, const TBitmap& picture
     });
     if (!ok) Fail(e->Err);
   }
-  TDecoder r;
-  jvirt_barray_ptr* fresh = ReadBlocks(r, coded.data(), coded.size());
-  jpeg_decompress_struct& d = file.Info;
-  const auto copy = [&] {
+  TDecoder& r = fresh.Reader;
+  jvirt_barray_ptr* blocks = ReadBlocks(r, coded.data(), coded.size());
+  const auto place = [&] {
     for (int ci = 0; ci < d.num_components; ++ci) {
       const jpeg_component_info& to = d.comp_info[ci];
       const jpeg_component_info& from = r.Info.comp_info[ci];
       const int h = d.num_components > 1 ? to.h_samp_factor : 1, v = d.num_components > 1 ? to.v_samp_factor : 1;
-      const auto x0 = JDIMENSION(region.Left / grid.McuWidth * h), y0 = JDIMENSION(region.Top / grid.McuHeight * v);
-      const JDIMENSION columns = std::min(from.width_in_blocks, to.width_in_blocks - x0);
-      const JDIMENSION rows = std::min(from.height_in_blocks, to.height_in_blocks - y0);
-      for (JDIMENSION y = 0; y < rows; ++y) {
-        JBLOCKROW src =
-            (*r.Info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&r.Info), fresh[ci], y, 1, FALSE)[0];
-        JBLOCKROW dst = (*d.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&d), blocks[ci], y0 + y, 1, TRUE)[0];
-        std::memcpy(dst + x0, src, columns * sizeof(JBLOCK));
-      }
+      TFreshBlocks::TPart& part = fresh.Parts[size_t(ci)];
+      part.X = JDIMENSION(region.Left / grid.McuWidth * h);
+      part.Y = JDIMENSION(region.Top / grid.McuHeight * v);
+      part.Columns = std::min(from.width_in_blocks, to.width_in_blocks - part.X);
+      part.Rows.resize(std::min(from.height_in_blocks, to.height_in_blocks - part.Y));
+      for (JDIMENSION y = 0; y < part.Rows.size(); ++y)
+        part.Rows[y] =
+            (*r.Info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&r.Info), blocks[ci], y, 1, FALSE)[0];
+    }
+  };
+  if (!Guarded(r.Err, place)) Fail(r.Err);
+}
+
+// The fresh blocks put in place of the file's, all held in memory.
+void PlaceFresh(TDecoder& file, jvirt_barray_ptr* blocks, const TFreshBlocks& fresh) {
+  jpeg_decompress_struct& d = file.Info;
+  const auto copy = [&] {
+    for (int ci = 0; ci < d.num_components; ++ci) {
+      const TFreshBlocks::TPart& part = fresh.Parts[size_t(ci)];
+      for (JDIMENSION y = part.Y; y < part.Y + part.Rows.size(); ++y)
+        fresh.Patch(ci, y, (*d.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&d), blocks[ci], y, 1, TRUE)[0]);
     }
   };
   if (!Guarded(file.Err, copy)) Fail(file.Err);
@@ -179,12 +189,17 @@ jvirt_barray_ptr* TurnBlocks(jpeg_decompress_struct& d, jvirt_barray_ptr* blocks
   return turned;
 }
 
-// Writes the blocks coded as the file was, with the plan's markers.
+// Writes the blocks coded as the file was, with the plan's markers; from
+// stream, when given, with fresh's in place.
 TJpegCoding WriteBlocks(jpeg_decompress_struct& d, jvirt_barray_ptr* blocks, const TJpegCoding& coding,
-                        const TPlan& plan, uint8_t turn, int quality, std::vector<uint8_t>& out) {
+                        const TPlan& plan, uint8_t turn, int quality, std::vector<uint8_t>& out,
+                        TBlockStream* stream = nullptr, const TFreshBlocks* fresh = nullptr,
+                        TScanSplice* splice = nullptr) {
   auto e = std::make_unique<TEncoder>();
   e->Create(out);
   jpeg_compress_struct& c = e->Info;
+  TWriterClients clients;
+  if (stream) stream->Feed(c, fresh, clients);
   const bool ok = Guarded(e->Err, [&] {
     jpeg_copy_critical_parameters(&d, &c);
     jvirt_barray_ptr* written = turn != trNone ? TurnBlocks(d, blocks, c, turn) : blocks;
@@ -193,13 +208,21 @@ TJpegCoding WriteBlocks(jpeg_decompress_struct& d, jvirt_barray_ptr* blocks, con
     c.restart_interval = d.restart_interval;
     c.write_JFIF_header = coding.Jfif;
     c.write_Adobe_marker = coding.Adobe;
+    if (splice) splice->Prepare(c, d);
     jpeg_write_coefficients(&c, written);
+    if (splice) splice->Attach(c, clients);
     WriteMarkers(c, plan);
     jpeg_finish_compress(&c);
   });
   if (!ok) Fail(e->Err);
   PlaceMarkersAfterScans(out, plan);
   return WrittenCoding(c, plan, quality);
+}
+
+// Files a save reads as it writes (TBlockStream), writing them in one scan.
+bool CanStream(const TJpegCoding& coding, const TPlan& plan) {
+  return !coding.Progressive && !coding.Arithmetic && plan.Script.empty() &&
+         (coding.Scans.empty() || (coding.Scans.size() == 1 && size_t(coding.Scans[0].Count) == coding.Components.size()));
 }
 
 }  // namespace
@@ -210,9 +233,8 @@ bool CanKeepBlocks(const TJpegCoding& coding) {
          (space == JCS_YCbCr || space == JCS_RGB || space == JCS_GRAYSCALE);
 }
 
-bool RecodeBlocks(const std::vector<uint8_t>& file, std::shared_ptr<TKeptBlocks>& kept, const TJpegCoding& coding,
-                  const TBitmap& picture, const TPictureEdits& edits, int quality, std::vector<uint8_t>& out,
-                  TJpegCoding& written) {
+bool RecodeBlocks(const std::vector<uint8_t>& file, const TJpegCoding& coding, const TBitmap& picture,
+                  const TPictureEdits& edits, int quality, std::vector<uint8_t>& out, TJpegCoding& written) {
   const auto space = J_COLOR_SPACE(coding.ColorSpace);
   if (edits.Whole || quality != coding.Quality || !CanKeepBlocks(coding)) return false;
   const TGrid grid = GridOf(coding);
@@ -232,21 +254,44 @@ bool RecodeBlocks(const std::vector<uint8_t>& file, std::shared_ptr<TKeptBlocks>
     if (space == JCS_GRAYSCALE && !region.IsEmpty() && !AllGray(picture, region)) return false;
   }
 
-  // Blocks coded into match no file until the write succeeds.
-  std::shared_ptr<TKeptBlocks> use = std::move(kept);
-  kept.reset();
-  if (!use) {
-    use = std::make_shared<TKeptBlocks>();
-    use->Decoder = std::make_unique<TDecoder>();
-    use->Blocks = ReadBlocks(*use->Decoder, file.data(), file.size());
-  }
-  TDecoder& d = *use->Decoder;
-  jvirt_barray_ptr* blocks = use->Blocks;
-  if (!region.IsEmpty()) CodeRegion(d, blocks, picture, region, grid);
   TPlan plan = PlanEncoding(&coding, quality, false, edits.Turn != trNone, space == JCS_GRAYSCALE, picture.Width(),
                             picture.Height());
   // About the file's size: grown, the bytes would be copied on the way.
   out.reserve(file.size() + file.size() / 8 + 65536);
+  if (edits.Turn == trNone && CanStream(coding, plan)) {
+    // The file's bits copied where they can be, its blocks read as they go where not.
+    const TRect mcus = region.IsEmpty() ? TRect{}
+                                        : Rect(region.Left / grid.McuWidth, region.Top / grid.McuHeight,
+                                               (region.Right + grid.McuWidth - 1) / grid.McuWidth,
+                                               (region.Bottom + grid.McuHeight - 1) / grid.McuHeight);
+    try {
+      TBlockStream blank(file.data(), file.size(), true);
+      TScanSplice splice(file.data(), file.size(), blank.ScanStart(), blank.Info(), mcus);
+      if (splice.Ready()) {
+        TFreshBlocks fresh;
+        if (!region.IsEmpty()) CodeRegion(blank.Info(), picture, region, grid, fresh);
+        written = WriteBlocks(blank.Info(), blank.Blocks(), coding, plan, trNone, quality, out, &blank,
+                              region.IsEmpty() ? nullptr : &fresh, &splice);
+        written.Optimized = coding.Optimized;  // the file's own tables
+        return true;
+      }
+    } catch (const EJpegError&) {
+      out.clear();
+    }
+    TFreshBlocks fresh;
+    TBlockStream stream(file.data(), file.size());
+    if (!region.IsEmpty()) CodeRegion(stream.Info(), picture, region, grid, fresh);
+    written = WriteBlocks(stream.Info(), stream.Blocks(), coding, plan, trNone, quality, out, &stream,
+                          region.IsEmpty() ? nullptr : &fresh);
+    return true;
+  }
+  TFreshBlocks fresh;
+  TDecoder d;
+  jvirt_barray_ptr* blocks = ReadBlocks(d, file.data(), file.size());
+  if (!region.IsEmpty()) {
+    CodeRegion(d.Info, picture, region, grid, fresh);
+    PlaceFresh(d, blocks, fresh);
+  }
   try {
     written = WriteBlocks(d.Info, blocks, coding, plan, edits.Turn, quality, out);
   } catch (const EJpegError&) {
@@ -256,8 +301,6 @@ bool RecodeBlocks(const std::vector<uint8_t>& file, std::shared_ptr<TKeptBlocks>
     out.clear();
     written = WriteBlocks(d.Info, blocks, coding, plan, edits.Turn, quality, out);
   }
-  // After a turn the file's blocks are the writer's, gone with it.
-  if (edits.Turn == trNone) kept = std::move(use);
   return true;
 }
 

@@ -16,32 +16,41 @@ bool HasTable(const std::array<unsigned, 64>& t) {
 
 // The quality whose standard tables, as libjpeg scales them for baseline
 // files, come nearest the luminance and chrominance tables; files of other
-// coders get the closest one.
+// coders get the closest one. The standard tables are quality 50's, which
+// libjpeg scales by jpeg_quality_scaling's percentage.
 int NearestQuality(const TJpegCoding& k) {
   TErrorManager err;
   InitErrors(err);
   jpeg_compress_struct c{};
   c.err = &err.Pub;
-  int best = 90;
-  long bestError = -1;
-  Guarded(err, [&] {
+  unsigned standard[2][DCTSIZE2] = {};
+  const bool ok = Guarded(err, [&] {
     jpeg_create_compress(&c);
     c.in_color_space = JCS_RGB;
     c.input_components = 3;
     jpeg_set_defaults(&c);
-    for (int q = 1; q <= 100; ++q) {
-      jpeg_set_quality(&c, q, TRUE);
-      long error = 0;
-      for (int t = 0; t < 2; ++t)
-        if (HasTable(k.Tables[size_t(t)]))
-          for (int i = 0; i < 64; ++i) error += std::labs(long(c.quant_tbl_ptrs[t]->quantval[i]) - long(k.Tables[size_t(t)][size_t(i)]));
-      if (bestError < 0 || error < bestError) {
-        best = q;
-        bestError = error;
-      }
-    }
+    jpeg_set_quality(&c, 50, TRUE);
+    for (int t = 0; t < 2; ++t)
+      for (int i = 0; i < DCTSIZE2; ++i) standard[t][i] = c.quant_tbl_ptrs[t]->quantval[i];
   });
   jpeg_destroy_compress(&c);
+  if (!ok) return 90;
+  int best = 90;
+  long bestError = -1;
+  for (int q = 1; q <= 100; ++q) {
+    const long scale = jpeg_quality_scaling(q);
+    long error = 0;
+    for (int t = 0; t < 2; ++t)
+      if (HasTable(k.Tables[size_t(t)]))
+        for (int i = 0; i < DCTSIZE2; ++i) {
+          const long v = std::clamp((long(standard[t][i]) * scale + 50) / 100, 1L, 255L);
+          error += std::labs(v - long(k.Tables[size_t(t)][size_t(i)]));
+        }
+    if (bestError < 0 || error < bestError) {
+      best = q;
+      bestError = error;
+    }
+  }
   return best;
 }
 

@@ -9,6 +9,9 @@
 #include "platform/graphics/JpegLib.h"
 #include "platform/system/Exceptions.h"
 
+
+
+
 namespace plat::jpeg {
 
 namespace {
@@ -77,8 +80,11 @@ TScanWork CountScans(const uint8_t* data, size_t size, const jpeg_decompress_str
   size_t i = 0;
   while (i < size) {
     if (data[i] != 0xFF || i + 1 == size || !IsMarker(data[i + 1])) {
-      work.Bytes += coded;
-      ++i;
+      // On to the next 0xFF: the bytes before it are all data.
+      const void* next = data[i] == 0xFF ? nullptr : std::memchr(data + i, 0xFF, size - i);
+      const size_t to = next ? size_t(static_cast<const uint8_t*>(next) - data) : data[i] == 0xFF ? i + 1 : size;
+      work.Bytes += coded ? int64_t(to - i) : 0;
+      i = to;
       continue;
     }
     const uint8_t marker = data[i + 1];
@@ -130,10 +136,16 @@ void CmykToBgr(uint8_t* p, int width, bool inverted) {
   }
 }
 
+constexpr int kScratchRows = 4;
+
 // libjpeg fills the fourth byte with 255: drawn pixels have 0 there.
-void ClearFourthBytes(uint8_t* p, int width) {
-  auto* q = reinterpret_cast<uint32_t*>(p);
-  for (int x = 0; x < width; ++x) q[x] &= 0x00FFFFFFu;
+void CopyClearingFourthBytes(uint8_t* to, const uint8_t* from, int width) {
+  for (int x = 0; x < width; ++x) {
+    uint32_t v;
+    std::memcpy(&v, from + size_t(x) * 4, 4);
+    v &= 0x00FFFFFFu;
+    std::memcpy(to + size_t(x) * 4, &v, 4);
+  }
 }
 
 }  // namespace
@@ -148,14 +160,12 @@ void NoteFirstScan(jpeg_decompress_struct& d, TScanWatch& w) {
   NoteScan(d, w);
 }
 
-// The picture and the coding libjpeg read: tables, sampling and markers;
-// for a colour space a save can keep blocks of, the decoder with the file's
-// coefficients.
-std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& coding, bool& cutShort,
-                                std::shared_ptr<TKeptBlocks>& kept) {
+// The picture and the coding libjpeg read: tables, sampling and markers.
+// Decoded straight to pixels: a save reads the coefficients it keeps from
+// the file again, as it goes.
+std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& coding, bool& cutShort) {
   if (size == 0) Fail("the file is empty");
-  auto decoder = std::make_unique<TDecoder>();
-  TDecoder& d = *decoder;
+  TDecoder d;
   bool ok = Guarded(d.Err, [&] {
     jpeg_create_decompress(&d.Info);
     d.Info.mem->max_memory_to_use = long(kMaxBytes);
@@ -172,9 +182,6 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& c
   const int64_t w = d.Info.image_width, h = d.Info.image_height;
   CheckScanWork(data, size, d.Info);
   coding = ReadCoding(d.Info);
-  // Sequential files with every component in their first scan: the
-  // coefficients of others are read again when a save needs them.
-  const bool keep = CanKeepBlocks(coding) && !d.Info.progressive_mode && d.Info.comps_in_scan == d.Info.num_components;
 
   // 32 bits, as the document holds it: it takes these pixels as they are.
   auto bmp = std::make_unique<TBitmap>();
@@ -182,47 +189,42 @@ std::unique_ptr<TBitmap> Decode(const uint8_t* data, size_t size, TJpegCoding& c
   std::vector<JSAMPROW> rows(static_cast<size_t>(h));
   for (int y = 0; y < int(h); ++y) rows[size_t(y)] = bmp->ScanLine(y);
   const bool inverted = d.Info.saw_Adobe_marker;
-  jvirt_barray_ptr* blocks = nullptr;
+  // libjpeg's colour conversion stores past the cache into rows on 16 bytes,
+  // and the fourth bytes would be read back from memory: it writes to a few
+  // rows off that (in the cache), which are copied to the picture.
+  std::vector<uint8_t> room;
+  JSAMPROW scratch[kScratchRows] = {};
+  if (!cmyk) {
+    const size_t stride = (size_t(w) * 4 + 127) / 64 * 64;
+    room.resize(stride * kScratchRows + 64);
+    uint8_t* const base = room.data() + (64 - reinterpret_cast<uintptr_t>(room.data()) % 64) % 64 + 4;
+    for (size_t i = 0; i < size_t(kScratchRows); ++i) scratch[i] = base + stride * i;
+  }
 
   ok = Guarded(d.Err, [&] {
-    // Kept blocks: the whole file read first, its pixels from its coefficients.
-    d.Info.buffered_image = keep;
     jpeg_start_decompress(&d.Info);
-    if (keep) {
-      for (int r = 0; r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED;) {
-        CheckScans(reinterpret_cast<j_common_ptr>(&d.Info));
-        r = jpeg_consume_input(&d.Info);
-      }
-      jpeg_start_output(&d.Info, d.Info.input_scan_number);
-    }
+    const JDIMENSION batch = JDIMENSION(std::clamp(d.Info.rec_outbuf_height, 1, kScratchRows));
     while (d.Info.output_scanline < d.Info.output_height) {
       const JDIMENSION y = d.Info.output_scanline;
-      const JDIMENSION got = jpeg_read_scanlines(&d.Info, &rows[y], d.Info.output_height - y);
-      if (got == 0) return;  // cannot happen with a memory source; never spin
-      // The few rows libjpeg gave, while they are in the cache.
-      for (JDIMENSION r = y; r < y + got; ++r)
-        if (cmyk) CmykToBgr(rows[r], int(w), inverted);
-        else ClearFourthBytes(rows[r], int(w));
+      if (cmyk) {
+        const JDIMENSION got = jpeg_read_scanlines(&d.Info, &rows[y], d.Info.output_height - y);
+        if (got == 0) return;  // cannot happen with a memory source; never spin
+        // The few rows libjpeg gave, while they are in the cache.
+        for (JDIMENSION r = y; r < y + got; ++r) CmykToBgr(rows[r], int(w), inverted);
+        continue;
+      }
+      const JDIMENSION got = jpeg_read_scanlines(&d.Info, scratch, batch);
+      if (got == 0) return;
+      for (JDIMENSION r = 0; r < got; ++r) CopyClearingFourthBytes(rows[y + r], scratch[r], int(w));
     }
-    if (keep) {
-      jpeg_finish_output(&d.Info);
-      blocks = jpeg_read_coefficients(&d.Info);
-    } else {
-      // On to the end, for the markers after the scans.
-      for (int r = 0; r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED;) r = jpeg_consume_input(&d.Info);
-    }
+    // On to the end, for the markers after the scans.
+    for (int r = 0; r != JPEG_REACHED_EOI && r != JPEG_SUSPENDED;) r = jpeg_consume_input(&d.Info);
   });
   if (!ok) Fail(d.Err);
   // Before finishing: that frees the saved markers.
   ReadMarkers(d.Info, d.Watch, coding);
   cutShort = d.Err.CutShort;
-  if (keep && blocks) {
-    kept = std::make_shared<TKeptBlocks>();
-    kept->Blocks = blocks;
-    kept->Decoder = std::move(decoder);
-  } else if (!Guarded(d.Err, [&] { jpeg_finish_decompress(&d.Info); })) {
-    Fail(d.Err);
-  }
+  if (!Guarded(d.Err, [&] { jpeg_finish_decompress(&d.Info); })) Fail(d.Err);
   return bmp;
 }
 

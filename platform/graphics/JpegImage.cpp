@@ -183,10 +183,8 @@ void TJPEGImage::SetCoding(std::shared_ptr<const TJpegCoding> coding, bool sameP
   FData.reset();
 }
 
-void TJPEGImage::KeepBlocks(std::shared_ptr<const std::vector<uint8_t>> file,
-                            std::shared_ptr<jpeg::TKeptBlocks> blocks, const TPictureEdits& edits) {
+void TJPEGImage::KeepBlocks(std::shared_ptr<const std::vector<uint8_t>> file, const TPictureEdits& edits) {
   FKeptFile = std::move(file);
-  FKept = std::move(blocks);
   FEdits = edits;
   FData.reset();
 }
@@ -213,7 +211,6 @@ void TJPEGImage::Assign(const TPersistent& source) {
     FData.reset();
     FSamePicture = false;
     FKeptFile.reset();
-    FKept.reset();
     Changed();
   } else {
     TGraphic::Assign(source);
@@ -237,9 +234,7 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
   if (n > 0) stream.ReadBuffer(data.data(), n);
   bool cutShort = false;
   auto coding = std::make_shared<TJpegCoding>();
-  std::shared_ptr<jpeg::TKeptBlocks> kept;
-  FBitmap = jpeg::Decode(data.data(), data.size(), *coding, cutShort, kept);
-  FKept = std::move(kept);
+  FBitmap = jpeg::Decode(data.data(), data.size(), *coding, cutShort);
   FCutShort = cutShort;
   FData = std::make_shared<const std::vector<uint8_t>>(std::move(data));
   FQuality = coding->Quality;
@@ -254,14 +249,13 @@ void TJPEGImage::SaveToStream(TStream& stream) {
     auto written = std::make_shared<TJpegCoding>();
     bool kept = false;
     try {
-      kept = FKeptFile && FCoding && RecodeBlocks(*FKeptFile, FKept, *FCoding, *FBitmap, FEdits, FQuality, out, *written);
+      kept = FKeptFile && FCoding && RecodeBlocks(*FKeptFile, *FCoding, *FBitmap, FEdits, FQuality, out, *written);
     } catch (const EJpegError&) {
       // Files libjpeg reads but will not transcode (a table redefined for
       // another component): coded whole.
       out.clear();
     }
     if (!kept) {
-      FKept.reset();
       *written = Encode(*FBitmap, FQuality, FCoding.get(), FSamePicture, FEdits.Turn != trNone, out);
     }
     FKeptFile.reset();

@@ -14,10 +14,6 @@
 
 namespace plat {
 
-namespace jpeg {
-struct TKeptBlocks;
-}
-
 // How a JPEG file is coded, as libjpeg read or wrote it.
 struct TJpegCoding {
   // libjpeg's quality whose standard tables come nearest the file's.
@@ -86,13 +82,7 @@ public:
   // when the size stays, the colour space is one the picture can be coded in
   // and at most half of the blocks are coded anew; a turn needs a picture of
   // whole blocks and no other edit. Otherwise it codes the whole picture.
-  // blocks: the file's coefficients as KeptBlocks() gave them, or null to
-  // read them from file again; the encoding codes the edited ones into them.
-  void KeepBlocks(std::shared_ptr<const std::vector<uint8_t>> file, std::shared_ptr<jpeg::TKeptBlocks> blocks,
-                  const TPictureEdits& edits);
-  // The coefficients of the last load, or of the last encoding that kept
-  // blocks, for the next KeepBlocks; null otherwise.
-  const std::shared_ptr<jpeg::TKeptBlocks>& KeptBlocks() const { return FKept; }
+  void KeepBlocks(std::shared_ptr<const std::vector<uint8_t>> file, const TPictureEdits& edits);
   // The bytes of the last load or save; empty once something was assigned.
   const std::vector<uint8_t>& Data() const;
   // The same bytes, shared (null when empty).
@@ -125,7 +115,6 @@ private:
   bool FSamePicture = false;
   bool FCutShort = false;
   std::shared_ptr<const std::vector<uint8_t>> FKeptFile;  // whose blocks the next encoding keeps
-  std::shared_ptr<jpeg::TKeptBlocks> FKept;
   TPictureEdits FEdits;
 };
 

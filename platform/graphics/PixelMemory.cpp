@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
@@ -156,6 +157,52 @@ bool Uncarve(void* p, size_t bytes) {
   return true;
 }
 
+// The last large buffer freed, kept for a picture of its size: opening one
+// picture after another, or the copy an edit takes of a picture while the
+// oldest undo step goes, then writes pages already there instead of
+// faulting in fresh ones the kernel must clear first. Any other size lets
+// it go before it asks for memory, so no more is held than before.
+class TFreedBuffer {
+public:
+  ~TFreedBuffer() { Release(); }
+  void* Take(size_t bytes) {
+    std::lock_guard<std::mutex> hold(FLock);
+    if (FBuffer && FBytes == bytes) return std::exchange(FBuffer, nullptr);
+    ReleaseHeld();
+    return nullptr;
+  }
+  // False when not kept: the caller frees it.
+  // Not under AddressSanitizer, which is to catch a use of a freed buffer.
+  bool Keep(void* p, size_t bytes) noexcept {
+    if (bytes > kKeepUpTo || kGap) return false;
+    std::lock_guard<std::mutex> hold(FLock);
+    ReleaseHeld();
+    FBuffer = p;
+    FBytes = bytes;
+    return true;
+  }
+  void Release() noexcept {
+    std::lock_guard<std::mutex> hold(FLock);
+    ReleaseHeld();
+  }
+
+private:
+  static constexpr size_t kKeepUpTo = size_t(256) << 20;
+  void ReleaseHeld() noexcept {
+    if (FBuffer) ::operator delete(FBuffer, std::align_val_t(kHugePage));
+    FBuffer = nullptr;
+  }
+  std::mutex FLock;
+  void* FBuffer = nullptr;
+  size_t FBytes = 0;
+};
+
+TFreedBuffer& FreedBuffer() {
+  // Never destroyed, as buffers held by statics may go after it would.
+  static auto* freed = new TFreedBuffer;
+  return *freed;
+}
+
 }  // namespace
 
 TPixelBatch::TPixelBatch() { ++BatchDepth; }
@@ -179,6 +226,7 @@ void* AllocatePixelMemory(size_t bytes) {
   if (bytes >= BatchedPixelsFrom && bytes < kHugeFrom && BatchDepth > 0)
     if (void* p = Carve(bytes)) return p;
   if (bytes < kHugeFrom) return ::operator new(bytes);
+  if (void* p = FreedBuffer().Take(bytes)) return p;
   // Huge pages where they are whole: the tail takes small ones, not a 2 MB page.
   void* p = ::operator new(bytes, std::align_val_t(kHugePage));
   ::madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);  // advice only: without huge pages it still works
@@ -188,7 +236,7 @@ void* AllocatePixelMemory(size_t bytes) {
 void FreePixelMemory(void* p, size_t bytes) noexcept {
   if (!p) return;
   if (bytes >= kHugeFrom) {
-    ::operator delete(p, std::align_val_t(kHugePage));
+    if (!FreedBuffer().Keep(p, bytes)) ::operator delete(p, std::align_val_t(kHugePage));
     return;
   }
   if (bytes >= BatchedPixelsFrom && Uncarve(p, bytes)) return;
