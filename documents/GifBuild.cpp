@@ -584,7 +584,14 @@ int WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, st
   while (i < n) {
     // A smaller next frame keeps what this one shows; past it, this frame's own view stands in.
     if (i + 1 < n) next->Prepare(*group.GetFrame(i + 1), way(i + 1), w, h, now->Shows);
-    screen.Write(way(i), *now, i + 1 < n ? next.get() : nullptr);
+    TFrameWay v = way(i);
+    // A frame the next one cannot follow, where it could follow the screen
+    // before it, restores that screen: the next keeps its bytes. Not before
+    // a frame of disposal 0, which Pillow reads as the disposal before it.
+    if (i + 1 < n && resume && i > 0 && v.Disposal != 3 && way(i + 1).Disposal != 0 &&
+        resume(i + 1, screen.Shown(), next->Shows) && !resume(i + 1, now->Shows, next->Shows))
+      v.Disposal = 3;
+    screen.Write(v, *now, i + 1 < n ? next.get() : nullptr);
     std::swap(now, next);
     ++i;
     if (i < n && resume && resume(i, screen.Shown(), now->Shows)) break;

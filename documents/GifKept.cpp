@@ -16,12 +16,12 @@ const TWorkGifFrame* GifFrame(const TGifImageGroup& group, int i) {
 }
 
 // The frame can be written as read: it shows what it showed (where it
-// stands is for the caller).
-bool Unchanged(const TGifImageGroup& group, int i, int w, int h) {
+// stands is for the caller), and with anyDisposal, whatever its disposal.
+bool Unchanged(const TGifImageGroup& group, int i, int w, int h, bool anyDisposal = false) {
   const TWorkGifFrame* f = GifFrame(group, i);
   if (!f || !f->Read || f->Floating || f->Read->File != group.Read->File) return false;
   const TGifFrameRead& read = *f->Read;
-  return f->Image->Width() == w && f->Image->Height() == h && f->Disposal == read.Disposal &&
+  return f->Image->Width() == w && f->Image->Height() == h && (anyDisposal || f->Disposal == read.Disposal) &&
          f->Interlaced == read.Interlaced && ShowsLook(*f, read.Picture);
 }
 
@@ -222,6 +222,7 @@ TGifKeeper::TGifKeeper(TGIFImage& picture, std::shared_ptr<const std::vector<uin
 }
 
 void TGifKeeper::Reach(const TGIFSubImage& g) {
+  if (FFirstLoop < 0) FFirstLoop = FirstLoopStart(g.Record);
   // Blocks of an item that makes no frame go with the next frame, or after the last.
   if (g.BoundValue(3) > 0 && g.BoundValue(4) > 0) return;
   if (g.ReadStart < 0) FFile = nullptr;
@@ -318,6 +319,7 @@ void TGifKeeper::Finish(TGifImageGroup& group) {
   file->EndComments = CommentsFingerprint(group.EndComments);
   file->LoopCount = group.LoopCount;
   file->LoopExtension = group.LoopExtension;
+  file->FirstLoop = FFirstLoop;
   file->Frames = group.Count();
   file->Compression = group.Compression;
   file->Palette = PaletteFingerprint(*group.Palette);
@@ -337,8 +339,18 @@ std::unique_ptr<TGIFImage> PictureOfHeader(const TImageGroup& group, const TGifF
 // A kept frame that takes its colours from the global table shows other
 // colours once the table grows under the indices it holds past its end (or
 // a file without one gains one): the frames written anew then take tables
-// of their own.
-bool GlobalTableHeld(const TGifImageGroup& group, const std::vector<char>& kept, int table) {
+// of their own. So do kept frames that show the background colour while the
+// file has none (another colour stands in for it until the table holds one):
+// an opaque first frame that leaves screen uncovered, an opaque frame that
+// wipes to background.
+bool GlobalTableHeld(const TGifImageGroup& group, const std::vector<char>& kept, int table, int background, int w,
+                     int h) {
+  for (size_t i = 0; i < kept.size() && (table == 0 || background >= table); ++i) {
+    if (!kept[i]) continue;
+    const TGifFrameRead& r = *GifFrame(group, int(i))->Read;
+    const bool uncovers = i == 0 && (r.Left > 0 || r.Top > 0 || r.Left + r.Width < w || r.Top + r.Height < h);
+    if (!r.Transparent && (uncovers || r.Disposal == 2)) return true;
+  }
   for (size_t i = 0; i < kept.size(); ++i) {
     if (!kept[i]) continue;
     const TGifFrameRead& r = *GifFrame(group, int(i))->Read;
@@ -405,6 +417,27 @@ bool Resumes(const TGifFrameRead& r, const std::vector<uint32_t>& shown, const s
   return true;
 }
 
+// A kept frame that restores the screen before it (or may, in some readers)
+// brings back what the frames written anew left: that must be the file's
+// screen before it, known when the file's frame before it shows as read and
+// does not restore either.
+bool RestoresAsRead(const TGifImageGroup& group, const std::vector<char>& unchanged, int k,
+                    const std::vector<uint32_t>& shown, int w, int h) {
+  const TGifFrameRead& r = *GifFrame(group, k)->Read;
+  for (int j = k - 1; j >= 0; --j) {
+    const TWorkGifFrame* f = GifFrame(group, j);
+    if (!f || !f->Read || f->Read->File != r.File || f->Read->Index >= r.Index) continue;
+    if (f->Read->Index + 1 != r.Index || !unchanged[size_t(j)] || f->Read->Disposal > 2) return false;
+    // What it leaves, whatever a next frame needs.
+    const std::vector<uint32_t> before =
+        ScreenAfter(*f, f->Read->Disposal, std::vector<uint32_t>(shown.size(), 0), w, h, false);
+    for (size_t p = 0; p < before.size(); ++p)
+      if (ScreenUnknown(before[p]) || before[p] != shown[p]) return false;
+    return true;
+  }
+  return false;
+}
+
 // Frames written anew, from First up to Stop, in a picture of their own.
 struct TRun {
   int First = 0, Stop = 0;
@@ -439,7 +472,22 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   // needs, with its own disposal or another; else it is written anew too.
   std::vector<int> disposals(size_t(n), -1);
   std::vector<uint32_t> shown;
-  while (kept > 0 && kept < n && (shown = Boundary(group, kept - 1, disposals[size_t(kept - 1)], w, h)).empty())
+  // A frame whose disposal alone changed keeps its bytes, its control block
+  // given the disposal (a first frame's restore written as a wipe, as a
+  // frame written anew has it), where the screen that leaves serves the next
+  // frame written anew: its own picture stays as read.
+  int disposed = -1;
+  if (kept < n && Unchanged(group, kept, w, h, true) && follows(kept)) {
+    const TWorkGifFrame& f = *GifFrame(group, kept);
+    const int d = f.Disposal == 3 && kept == 0 ? 2 : f.Disposal;
+    const std::vector<uint32_t> next = kept + 1 < n ? FrameShows(*group.GetFrame(kept + 1), w, h)
+                                                    : std::vector<uint32_t>(size_t(w) * size_t(h), 0);
+    for (bool exact : {true, false})
+      if (d <= 2 && disposed < 0 && !(shown = ScreenAfter(f, d, next, w, h, exact)).empty()) disposed = kept;
+    if (disposed >= 0) disposals[size_t(kept++)] = d == f.Read->Disposal ? -1 : d;
+  }
+  while (disposed < 0 && kept > 0 && kept < n &&
+         (shown = Boundary(group, kept - 1, disposals[size_t(kept - 1)], w, h)).empty())
     --kept;
   if (kept == 0) shown.assign(size_t(w) * size_t(h), kScreenClear);
 
@@ -448,7 +496,9 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   // the frames that show it, not every frame after it.
   const int tableCount = header->HeaderColorMap().Count();
   std::vector<char> keptFrames(unchanged);
-  const bool held = GlobalTableHeld(group, keptFrames, tableCount);
+  if (disposed >= 0) keptFrames[size_t(disposed)] = 1;
+  const bool held =
+      GlobalTableHeld(group, keptFrames, tableCount, header->ScreenHeader.ScreenDescriptor[5], w, h);
   std::vector<TRun> runs;
   int resumeFrom = 0, runFirst = 0;
   // Some readers restore what was before a frame of disposal 4 to 7, which
@@ -468,8 +518,9 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     return false;
   };
   const TResume resume = [&](int k, const std::vector<uint32_t>& screen, const std::vector<uint32_t>& shows) {
-    return k >= resumeFrom && unchanged[size_t(k)] && !restoresLater(k) &&
-           Resumes(*GifFrame(group, k)->Read, screen, shows, w, h);
+    if (k < resumeFrom || !unchanged[size_t(k)] || restoresLater(k)) return false;
+    const TGifFrameRead& r = *GifFrame(group, k)->Read;
+    return Resumes(r, screen, shows, w, h) && (r.Disposal < 3 || RestoresAsRead(group, unchanged, k, screen, w, h));
   };
   for (int i = kept; i < n;) {
     TRun run;
@@ -503,25 +554,20 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   // A reader that sees no transparent index in the first frame may show
   // nothing see-through after it: a first frame that covers the screen takes
   // an index none of its pixels holds, unless it restores what was before
-  // it, which each reader shows its own way only behind an opaque frame.
+  // it, which each reader shows its own way only behind an opaque frame, or
+  // its data ends short, where the rest would take that index too.
   const TGifFrameRead* first = keptFrames[0] ? GifFrame(group, 0)->Read.get() : nullptr;
   bool through = false;
   for (int i = 0; i < n && !through; ++i) through = !keptFrames[size_t(i)] && group.GetFrame(i)->GetTransparent();
   const bool restores = first && first->Disposal == 3 && disposals[0] < 0;
-  if (first && through && !restores && !first->Transparent && first->Left == 0 && first->Top == 0 && first->Width >= w &&
-      first->Height >= h)
+  if (first && through && !restores && !first->Transparent && !first->Record.Filled && first->Left == 0 &&
+      first->Top == 0 && first->Width >= w && first->Height >= h)
     changes[0].Transparent = first->Spare;
   // One looping block: as read while the loop stays, else the frame written
   // anew first carries it, or one before the first frame kept.
   const bool loopChanged = group.LoopCount != file->LoopCount || group.LoopExtension != file->LoopExtension;
   const bool newLoop = !keptFrames[0] && WayOf(*group.GetFrame(0)).Loop;
   const bool loops = !newLoop && !loopChanged;
-  // A looping block as read that went with a deleted frame comes back before the first.
-  bool looped = newLoop;
-  for (int i = 0; i < n && loops && !looped; ++i)
-    if (const TWorkGifFrame* f = GifFrame(group, i); f && f->Read && f->Read->File == file->File)
-      for (const TGIFBlockSpan& k : f->Read->Record.Blocks) looped |= k.Kind == bkLoop;
-  const bool lost = loops && !looped && file->LoopExtension && keptFrames[0];
   // Looping blocks as read: all while nothing is written anew or changed,
   // else the first alone (readers take different ones of two).
   const auto edited = [&] {
@@ -535,18 +581,31 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     }
     return false;
   };
-  std::vector<TGIFKeptChange::TLoop> ownLoops(size_t(n), loops ? TGIFKeptChange::lpAsRead : TGIFKeptChange::lpDrop);
+  // The blocks of the file that go with each frame written; the blocks after
+  // the last frame count as one more frame's.
+  const auto recordOf = [&](int i) -> const TGIFFrameRecord* {
+    if (i == n) return &file->Tail;
+    const TWorkGifFrame* f = GifFrame(group, i);
+    return f && f->Read && f->Read->File == file->File ? &f->Read->Record : nullptr;
+  };
+  std::vector<TGIFKeptChange::TLoop> ownLoops(size_t(n) + 1, loops ? TGIFKeptChange::lpAsRead : TGIFKeptChange::lpDrop);
   if (loops && edited()) {
     bool seen = false;
-    for (int i = 0; i < n; ++i) {
-      const TWorkGifFrame* f = GifFrame(group, i);
-      bool has = false;
-      if (f && f->Read && f->Read->File == file->File)
-        for (const TGIFBlockSpan& k : f->Read->Record.Blocks) has |= k.Kind == bkLoop;
+    for (int i = 0; i <= n; ++i) {
       ownLoops[size_t(i)] = seen ? TGIFKeptChange::lpDrop : TGIFKeptChange::lpFirst;
-      seen |= has;
+      if (const TGIFFrameRecord* r = recordOf(i)) seen |= RecordLoops(*r);
     }
   }
+  // The loop count is the first looping block's: when that one is not the
+  // first written (it went with a deleted frame, or a frame written anew
+  // without the file's blocks), one new block before the first frame says it.
+  int64_t firstWritten = -1;
+  for (int i = 0; i <= n && loops && firstWritten < 0; ++i)
+    if (const TGIFFrameRecord* r = recordOf(i); r && ownLoops[size_t(i)] != TGIFKeptChange::lpDrop)
+      firstWritten = FirstLoopStart(*r);
+  const bool lost =
+      loops && file->LoopExtension && keptFrames[0] && (firstWritten < 0 || firstWritten != file->FirstLoop);
+  if (lost) std::fill(ownLoops.begin(), ownLoops.end(), TGIFKeptChange::lpDrop);
   int version = runs.empty() ? 1 : 2;
   for (int i = 0; i < n; ++i) {
     if (!keptFrames[size_t(i)]) continue;
@@ -587,7 +646,7 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
     picture.Frames.FrameAt(i - runs[r].First)->SaveToStream(out);
   }
   for (TRun& run : runs) run.Picture->HeldDepth = -1;
-  WriteKeptTail(out, bytes, file->Tail, endComments ? &group.EndComments : nullptr);
+  WriteKeptTail(out, bytes, file->Tail, endComments ? &group.EndComments : nullptr, ownLoops[size_t(n)]);
   WriteGIFTrailer(out);
   return true;
 }
@@ -639,7 +698,8 @@ bool WriteCarriedPicture(const TWorkGifImage& image, TGIFImage& picture, plat::T
   picture.HeldDepth = -1, picture.HeldDepth = picture.MaxColorDepth();
   g.SaveToStream(out);
   picture.HeldDepth = -1;
-  WriteKeptTail(out, bytes, read->Tail, &image.EndComments);
+  WriteKeptTail(out, bytes, read->Tail, &image.EndComments,
+                RecordLoops(read->Blocks) ? TGIFKeptChange::lpDrop : TGIFKeptChange::lpFirst);
   WriteGIFTrailer(out);
   return true;
 }

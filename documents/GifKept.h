@@ -89,6 +89,7 @@ struct TGifFileRead {
   uint64_t EndComments = 0;  // CommentsFingerprint
   int32_t LoopCount = 0;
   bool LoopExtension = false;
+  int64_t FirstLoop = -1;  // where the looping block the count was read from starts, -1 for none
   int Frames = 0;  // the group's frames as read
   uint8_t Compression = 0;
   uint64_t Palette = 0;  // PaletteFingerprint of the group's palette as loaded
@@ -126,6 +127,7 @@ private:
   int64_t FHeaderEnd = 0;
   int FTableCount = 0;
   TGIFFrameRecord FPending;      // blocks read since the last frame's image
+  int64_t FFirstLoop = -1;
   int W = 0, H = 0;
   TScreenBits FUnsure;           // as the frames read so far leave the screen
   std::shared_ptr<const TScreenBits> FLastUnsure;  // the copy the last frame took

@@ -37,6 +37,19 @@ def seeds():
     s['no_tables.gif'] = gif(8, 6, None, 3, loop(0) + b''.join(frames(3)))
     fl = frames(3, local=True)
     s['one_without_table.gif'] = gif(8, 6, None, 3, loop(0) + fl[0] + f[1] + fl[2])
+    # a stray byte in place of an image separator, after a second looping
+    # block that an edit's save leaves out
+    s['stray_separator.gif'] = gif(8, 6, COLS, 3, loop(0) + f[0] + f[1] + loop(0) + b'\x99' + f[2][len(control()) + 1:])
+    # an opaque first frame smaller than the screen, no global table and a
+    # background index past one: what it leaves uncovered shows its own first colour
+    fs = frames(3, w=10, h=8, transparent=0, local=True)
+    small = control(1, 10) + image(1, 1, 6, 4, box(6, 4, 2, 1, 1, 3, 2, 4), 3, colors=COLS[1:])
+    s['small_first_no_table.gif'] = gif(10, 8, None, 3, loop(0) + small + fs[1] + fs[2])
+    s['small_first_past_table.gif'] = gif(10, 8, COLS[:4], 2, loop(0) + small + fs[1] + fs[2], background=5)
+    # an opaque frame wiped to background in a file without a global table
+    body = loop(0) + control(2, 10) + image(0, 0, 8, 6, box(8, 6, 2, 2, 2, 4, 3, 6), 3, colors=COLS[1:])
+    body += control(1, 10) + image(1, 1, 4, 3, box(4, 3, 3), 3, colors=COLS) + fl[2]
+    s['wipe_no_table.gif'] = gif(8, 6, None, 3, body)
     # a control block whose size byte says 3, read as its four bytes
     c = control(1, 10)
     s['short_control.gif'] = gif(8, 6, COLS, 3, loop(0) + c[:2] + b'\x03' + f[0][3:] + f[1] + f[2])
@@ -46,6 +59,8 @@ def seeds():
     # the looping block after frame 0's image, and two looping blocks
     s['loop_after_first.gif'] = gif(8, 6, COLS, 3, f[0] + loop(0) + f[1] + f[2])
     s['two_loops.gif'] = gif(8, 6, COLS, 3, loop(3) + loop(0) + f[0] + f[1] + f[2])
+    # the looping block after the last frame's image
+    s['loop_at_end.gif'] = gif(8, 6, COLS, 3, f[0] + f[1] + f[2] + loop(0))
     # an animation in a GIF87a file
     s['gif87a.gif'] = gif(8, 6, COLS, 3, b''.join(image(0, 0, 8, 6, box(8, 6, 1 + k, k, 1, k + 2, 3, 5), 3) for k in range(3)),
                           version=b'87a')
@@ -63,6 +78,21 @@ def seeds():
         s['small_d%d.gif' % d] = gif(10, 8, COLS, 3, body)
     # see-through frames wiped to background, a background index not 0
     s['clear_d2.gif'] = gif(8, 6, COLS, 3, loop(0) + b''.join(frames(4, disposal=2, transparent=0)), background=6)
+    # an opaque first frame whose data ends short, before see-through frames
+    ft = frames(3, transparent=0)
+    s['short_first.gif'] = gif(8, 6, COLS, 3, loop(0) + control(1, 10) + image(0, 0, 8, 6, box(8, 6, 2)[:20], 3) +
+                               ft[1] + ft[2])
+    # a frame that restores the screen before it, after one that no save
+    # keeps (an image far off the screen comes with it)
+    a, b = box(10, 8, 4, 2, 2, 5, 4, 1), box(10, 8, 4, 2, 2, 5, 4, 3)
+    body = loop(0) + control(1, 10) + image(0, 0, 10, 8, a, 3) + image(1000, 1000, 300, 300, [0], 3)
+    body += control(1, 10) + image(0, 0, 10, 8, b, 3) + control(3, 10) + image(0, 0, 10, 8, a, 3)
+    body += control(1, 10) + image(6, 5, 3, 2, box(3, 2, 6), 3)
+    s['restore_after_rewritten.gif'] = gif(10, 8, COLS, 3, body)
+    # the looping block the count is read from goes with a frame no save
+    # keeps; a second one with another count goes with a kept frame
+    off = image(1000, 1000, 300, 300, [0], 3)
+    s['loop_with_rewritten.gif'] = gif(8, 6, COLS, 3, f[0] + loop(5) + off + f[1] + loop(0) + f[2] + f[3])
     # frames of 256 colours each over a screen of more colours
     body = loop(0)
     for k in range(3):

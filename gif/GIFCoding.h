@@ -32,7 +32,8 @@ std::vector<int> GIFRowOrder(int height, bool interlaced);
 //   warning      receives "Premature end of data" and "Decoder bit buffer under-run"
 // On return the stream stands after the frame's terminator sub-block when the
 // data was well formed. Raises GIFException on damaged data it cannot decode.
-void ReadGIFFramePixels(plat::TStream& stream, uint8_t* pixels, int width, int height,
+// Returns the pixels the data reached (the rest keep fillValue).
+size_t ReadGIFFramePixels(plat::TStream& stream, uint8_t* pixels, int width, int height,
                         bool interlaced, uint8_t fillValue, const TGIFWarningEvent& warning);
 
 // The most pixels the frame data at the stream's position (code-size byte and

@@ -424,8 +424,8 @@ void ScatterInterlaced(const uint8_t* passes, uint8_t* pixels, int width, int he
 
 }  // namespace
 
-void ReadGIFFramePixels(plat::TStream& stream, uint8_t* pixels, int width, int height,
-                        bool interlaced, uint8_t fillValue, const TGIFWarningEvent& warning) {
+size_t ReadGIFFramePixels(plat::TStream& stream, uint8_t* pixels, int width, int height,
+                          bool interlaced, uint8_t fillValue, const TGIFWarningEvent& warning) {
   if (!pixels || width <= 0 || height <= 0) width = height = 0;
   const size_t count = size_t(width) * size_t(height);
   uint8_t codeSize = 0;
@@ -434,7 +434,7 @@ void ReadGIFFramePixels(plat::TStream& stream, uint8_t* pixels, int width, int h
     if (count) std::memset(pixels, fillValue, count);
     // Roots would lie beyond the 12-bit table: the frame stays filled.
     if (hasCodeSize) SkipBlocks(stream);
-    return;
+    return 0;
   }
   // Interlaced rows are decoded in stream order, then put in place.
   std::unique_ptr<uint8_t[]> passes;
@@ -463,4 +463,5 @@ void ReadGIFFramePixels(plat::TStream& stream, uint8_t* pixels, int width, int h
   // In well-formed data this reads the end code and skips what is left.
   decoder->Request();
   decoder->SkipRemainingBlocks();
+  return std::min(decoder->Filled, count);
 }

@@ -453,9 +453,11 @@ void TGIFSubImage::LoadFromStream(plat::TStream& stream) {
   // The decoder writes every byte, the fill value where the data stops short.
   AllocPixels(false);
   uint8_t fill = Transparent && GraphicControl ? uint8_t(GraphicControl->TransparentIndex()) : 0;
-  ReadGIFFramePixels(stream, PixelBuffer.get(), BoundValue(3), BoundValue(4), IsInterlaced(), fill,
-                     [this](int severity, const std::string& message) { Warning(severity, message); });
+  const size_t reached =
+      ReadGIFFramePixels(stream, PixelBuffer.get(), BoundValue(3), BoundValue(4), IsInterlaced(), fill,
+                         [this](int severity, const std::string& message) { Warning(severity, message); });
   RecordImage(stream, start, data);
+  Record.Filled = reached < size_t(BoundValue(3)) * size_t(BoundValue(4));
 }
 
 // The image's span, and how its data sub-blocks ended, walked as the decoder

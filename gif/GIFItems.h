@@ -42,6 +42,9 @@ struct TGIFFrameRecord {
   uint32_t CutBlock = 0;
   // The image's bytes cannot be written as they are (its data has no code size).
   bool Rewrite = false;
+  // The data ends before the last pixel: the rest take the fill value, the
+  // transparent index when the control block gives one.
+  bool Filled = false;
   bool HasImage() const { return !Blocks.empty() && Blocks.back().Kind == bkImage; }
 };
 

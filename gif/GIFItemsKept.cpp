@@ -10,6 +10,7 @@
 namespace {
 
 constexpr uint8_t kTrailer = 0x3B;
+constexpr uint8_t kImageSeparator = 0x2C;
 
 bool Holds(TGIFBytes file, const TGIFBlockSpan& k) {
   return k.Start >= 0 && uint64_t(k.Start) + k.Size <= file.size();
@@ -55,23 +56,26 @@ void PutNewControl(plat::TStream& out, const TGIFKeptChange& c) {
   control.SaveToStream(out);
 }
 
-// The image as read; data the end cut is closed where it ended.
+// The image as read; data the end cut is closed where it ended. A stray
+// byte read in place of the separator is written as one: without the
+// blocks before it, it would read as a stray byte between frames.
 void PutImage(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& r, const TGIFBlockSpan& k) {
-  if (!Holds(file, k)) return;
+  if (!Holds(file, k) || k.Size == 0) return;
   const uint8_t* b = &file[size_t(k.Start)];
+  WriteStreamByte(out, kImageSeparator);
   if (r.Terminated) {
-    out.WriteBuffer(b, int64_t(k.Size));
+    out.WriteBuffer(b + 1, int64_t(k.Size) - 1);
     return;
   }
   if (r.CutBlock > 0 && r.CutBlock < k.Size) {
-    out.WriteBuffer(b, int64_t(r.CutBlock));
+    out.WriteBuffer(b + 1, int64_t(r.CutBlock) - 1);
     const uint32_t rest = k.Size - r.CutBlock - 1;
     if (rest > 0) {
       WriteStreamByte(out, uint8_t(rest));
       out.WriteBuffer(b + r.CutBlock + 1, int64_t(rest));
     }
   } else {
-    out.WriteBuffer(b, int64_t(k.Size));
+    out.WriteBuffer(b + 1, int64_t(k.Size) - 1);
   }
   WriteStreamByte(out, 0);
 }
@@ -119,9 +123,12 @@ void WriteCarriedBlocks(plat::TStream& out, TGIFBytes file, const TGIFFrameRecor
   }
 }
 
-void WriteKeptTail(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& r, const plat::TStringList* comments) {
+void WriteKeptTail(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& r, const plat::TStringList* comments,
+                   TGIFKeptChange::TLoop loop) {
+  bool first = true;
   for (const TGIFBlockSpan& k : r.Blocks)
-    if (k.Kind != bkImage && !(comments && k.Kind == bkComment)) Put(out, file, k);
+    if (k.Kind != bkImage && !(comments && k.Kind == bkComment) && !(k.Kind == bkLoop && DropLoop(loop, first)))
+      Put(out, file, k);
   if (comments) PutComments(out, *comments);
 }
 
@@ -144,6 +151,14 @@ void WriteKeptHeader(plat::TStream& out, TGIFBytes file, const TGIFHeader& read,
 }
 
 void WriteGIFTrailer(plat::TStream& out) { WriteStreamByte(out, kTrailer); }
+
+bool RecordLoops(const TGIFFrameRecord& record) { return FirstLoopStart(record) >= 0; }
+
+int64_t FirstLoopStart(const TGIFFrameRecord& record) {
+  for (const TGIFBlockSpan& k : record.Blocks)
+    if (k.Kind == bkLoop) return k.Start;
+  return -1;
+}
 
 int RecordVersion(const TGIFFrameRecord& record) {
   for (const TGIFBlockSpan& k : record.Blocks)

@@ -36,14 +36,19 @@ void WriteKeptFrame(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& r
 // lpFirst) and plain text with the control blocks it takes.
 void WriteCarriedBlocks(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& record, TGIFKeptChange::TLoop loop);
 // The record's blocks no frame writes anew: all but images, comment blocks
-// when comments are given, which follow them.
+// when comments are given, which follow them, and looping blocks as loop
+// says (lpAsRead, lpDrop or lpFirst).
 void WriteKeptTail(plat::TStream& out, TGIFBytes file, const TGIFFrameRecord& record,
-                   const plat::TStringList* comments);
+                   const plat::TStringList* comments, TGIFKeptChange::TLoop loop);
 // The header as read (ReadStart to ReadEnd of the bytes), or the header
 // given, under the signature of at least version (1 87a, 2 89a).
 void WriteKeptHeader(plat::TStream& out, TGIFBytes file, const TGIFHeader& read, int version,
                      TGIFHeader* replacement = nullptr);
 void WriteGIFTrailer(plat::TStream& out);
+// The record holds a looping block.
+bool RecordLoops(const TGIFFrameRecord& record);
+// Where the record's first looping block starts, -1 for none.
+int64_t FirstLoopStart(const TGIFFrameRecord& record);
 // 2 when the record holds an extension block, else 1.
 int RecordVersion(const TGIFFrameRecord& record);
 // The record's frame can be written from its bytes: one image, last, that

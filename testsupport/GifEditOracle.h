@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "documents/GifDocuments.h"
@@ -206,17 +208,35 @@ inline int64_t Differing(const TShown& a, const TShown& b) {
   return n;
 }
 
+// The pixels of a picture that no GIF image can show as they are once the
+// frames beneath it change: those of its rarest colours past the 255 that
+// one table holds beside a transparent index. 0 for up to 256 colours.
+inline int64_t PastOneTable(const TShown& s) {
+  std::unordered_map<uint32_t, int64_t> counts;
+  for (uint32_t p : s.Pixels) ++counts[p];
+  if (counts.size() <= 256) return 0;
+  std::vector<int64_t> n;
+  for (const auto& [c, k] : counts) n.push_back(k);
+  std::sort(n.begin(), n.end(), std::greater<>());
+  int64_t past = 0;
+  for (size_t i = 255; i < n.size(); ++i) past += n[i];
+  return past;
+}
+
 // Empty when the reloaded group shows what it should after the edit: as many
 // frames as the edited group; each untouched frame the picture and delay
 // before (the frames as first opened); the edited or inserted frame what
 // the edited group showed; the fields the edit set (a disposal is the
 // writer's to choose, as long as every frame shows what it showed). Otherwise what differs,
 // its first word the kind of fault.
+// tolerated, when given, gets the most pixels one frame of more colours
+// than a table lost within what the format allows.
 inline std::string Check(const std::vector<TShown>& before, const TGifImageGroup& edited, const TGifImageGroup& reloaded,
-                         const TEdit& edit) {
+                         const TEdit& edit, int64_t* tolerated = nullptr) {
   const int n = edited.Count();
   if (reloaded.Count() != n)
     return "frames: " + std::to_string(reloaded.Count()) + " read back, " + std::to_string(n) + " saved";
+  int64_t beneath = 0;  // what the frame before lost within what the format allows
   for (int i = 0; i < n; ++i) {
     const bool edited_frame = i == edit.Frame && edit.Kind != TEditKind::Delete;
     // The frame this one was before the edit.
@@ -228,7 +248,14 @@ inline std::string Check(const std::vector<TShown>& before, const TGifImageGroup
     const std::string which = (edited_frame ? "edited frame " : "untouched frame ") + std::to_string(i);
     if (got.Width != want.Width || got.Height != want.Height)
       return "size: " + which + " " + std::to_string(got.Width) + "x" + std::to_string(got.Height);
-    if (const int64_t d = Differing(want, got)) return "picture: " + which + ", " + std::to_string(d) + " px differ";
+    // A frame of more colours than a table holds shows them through the
+    // frames beneath it; written anew, it loses the rarest (every writer
+    // does), and shows what the frame beneath it lost or loses more to mend it.
+    const int64_t d = Differing(want, got), past = PastOneTable(want);
+    if (d > 0 && d > (past > 0 ? past + beneath : 0))
+      return "picture: " + which + ", " + std::to_string(d) + " px differ";
+    if (tolerated) *tolerated = std::max(*tolerated, d);
+    beneath = d;
     if (got.Delay / 10 != want.Delay / 10)
       return "delay: " + which + " " + std::to_string(got.Delay) + " ms, was " + std::to_string(want.Delay);
   }
@@ -277,6 +304,7 @@ struct TOutcome {
   bool Applied = false;
   TEdit Edit;
   std::string Fault;  // empty when the save kept what it must
+  int64_t PastTable = 0;  // the most pixels a frame of more colours than a table holds lost
 };
 
 inline TOutcome RunEdit(const std::string& path, const std::string& saved, TEditKind kind, uint32_t seed) {
@@ -300,7 +328,7 @@ inline TOutcome RunEdit(const std::string& path, const std::string& saved, TEdit
     out.Fault = std::string("reload: ") + e.what();
     return out;
   }
-  out.Fault = Check(before, group, reloaded, out.Edit);
+  out.Fault = Check(before, group, reloaded, out.Edit, &out.PastTable);
   const std::string bytes = Bytes(saved);
   if (out.Fault.empty()) out.Fault = Blocks(saved, bytes);
   if (out.Fault.empty() && kind == TEditKind::Compression && bytes == Bytes(path))
