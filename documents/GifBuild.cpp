@@ -4,11 +4,13 @@
 // is matched to the frame's table, so pixels carried over from earlier frames
 // are never rewritten, and never altered.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "documents/FrameGroups.h"
 #include "documents/GifDocuments.h"
+#include "documents/GifKept.h"
 #include "documents/GifParts.h"
 #include "documents/PaletteRemap.h"
 #include "gif/GIFMaskChoice.h"
@@ -20,7 +22,10 @@ constexpr uint32_t kWiped = kScreenWiped;
 
 constexpr uint32_t kUncovered = kScreenUncovered;
 
-bool Cleared(uint32_t c) { return c == kClear || c == kWiped || c == kUncovered; }
+bool Cleared(uint32_t c) { return c == kClear || c == kWiped || c == kUncovered || ScreenUnknown(c); }
+
+// What an unknown screen pixel shows in the document.
+uint32_t UnknownOf(uint32_t c) { return c & ~kScreenUnknownOf; }
 
 // The picture's depth held while frames are coded, worked out by the holder.
 struct THeldDepth {
@@ -57,9 +62,11 @@ struct TPrepared {
   std::vector<uint32_t> Shows;
   uint32_t WipeColor = kClear;  // what kWiped pixels show in the document, kClear when none
   uint32_t UncoveredColor = kClear;  // the same for kUncovered
+  const TSelectBitmap* Source = nullptr;  // the document frame
 
   void Prepare(const TSelectBitmap& frame, const TFrameWay& way, int screenWidth, int screenHeight,
                const std::vector<uint32_t>& outside) {
+    Source = &frame;
     Image.Assign(frame);
     if (Image.Floating) Image.DropSelection();
     if (Image.GetBitsPerPixel() > 8) ReduceTo8Bits(Image);
@@ -94,6 +101,12 @@ struct TPrepared {
     }
   }
 };
+
+// The prepared frame is the file's and shows the colours it was read with where where(x, y) holds.
+bool ShowsAsRead(const TPrepared& prepared, const std::function<bool(int, int)>& where) {
+  auto* gif = dynamic_cast<const TWorkGifFrame*>(prepared.Source);
+  return gif && gif->Read && ShowsLookWhere(*gif, gif->Read->Picture, where);
+}
 
 struct TRect {
   int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;  // inclusive; empty when Right < Left
@@ -177,42 +190,26 @@ public:
   const std::vector<uint32_t>& Shown() const { return FShown; }
   std::vector<TCodedSize> Sizes;  // by frame
   bool ShowsThrough = false;      // a frame after the first may show see-through
+  const std::vector<uint8_t>* File = nullptr;  // the bytes the group was read from, when it was
 
   // Writes the frame as what it changes of the screen; next is what the
   // frame after it shows (nullptr for the last), which a frame restoring to
   // background must not leave shown. What its pixels code to, where the
   // masking knows it, goes to Sizes.
   void Write(const TFrameWay& way, TPrepared& now, const TPrepared* next) {
-    // A wipe the frames before did not give, or that shows another colour
-    // in the file written, shows the document's colour.
-    if (now.WipeColor != kClear || now.UncoveredColor != kClear)
-      for (size_t p = 0; p < now.Shows.size(); ++p) {
-        uint32_t& c = now.Shows[p];
-        if (c == kWiped && (FShown[p] != kWiped || now.WipeColor != FWipe)) c = now.WipeColor;
-        if (c == kUncovered && (FShown[p] != kUncovered || now.UncoveredColor != FUncovered)) c = now.UncoveredColor;
-      }
+    const int at = FFirst + FPicture.Frames.ItemCount();
+    // Behind an opaque first frame, what no frame covers is each reader's
+    // own: a first frame that stays opaque where it draws leaves it so.
+    const bool keepsUncovered = at == 0 && KeepsUncovered(way, now, next);
+    int disposal = 0;
+    TRect r = Plan(way, now, next, at, disposal);
     auto* built = new TGIFSubImage(&FPicture);
     const int index = FPicture.AddFrame(built);
     TGIFSubImage& g = *built;
     AddExtensions(g, way, FFirst + index);
     TGIFGraphicControlExtension& control = *g.GraphicControl;
-    const int disposal = ChooseDisposal(control.DisposalMethod(), FFirst + index, now, next);
     control.SetDisposalMethod(disposal);
     TGIFColorMap* chosen = &TableFor(FPicture, g, way, now.Image);
-
-    // What changes, and what a frame restoring to background must cover.
-    TRect r;
-    for (int y = 0; y < H; ++y) {
-      const size_t row = size_t(y) * size_t(W);
-      const uint32_t *shows = &now.Shows[row], *shown = &FShown[row];
-      const uint32_t* after = disposal == 2 && next ? &next->Shows[row] : nullptr;
-      auto changes = [&](int x) { return shows[x] != shown[x] || (after && shows[x] != kClear && after[x] == kClear); };
-      int left = 0, right = W - 1;
-      while (left < W && !changes(left)) ++left;
-      if (left == W) continue;
-      while (!changes(right)) --right;
-      r.Add(left, y), r.Add(right, y);
-    }
     if (r.Empty()) r.Add(0, 0);  // nothing changes: one see-through pixel keeps the frame and its time
     const int w = r.Right - r.Left + 1, h = r.Bottom - r.Top + 1;
     g.SetBounds(r.Left, r.Top, w, h);
@@ -221,12 +218,16 @@ public:
     // Restoring to background is see-through in every reader only from a frame with a transparent index.
     // A reader that sees no transparent index in the first frame may show
     // nothing see-through in any frame after it.
-    const bool uncovered = FFirst + index == 0 && (ShowsThrough || std::find(now.Shows.begin(), now.Shows.end(), kClear) != now.Shows.end());
+    const bool uncovered = FFirst + index == 0 && !keepsUncovered &&
+                           (ShowsThrough || std::find(now.Shows.begin(), now.Shows.end(), kClear) != now.Shows.end());
     // An opaque frame's wipe that the next frame shows as the file's wipes needs no transparent index.
-    const bool wipesThrough = disposal == 2 && !WipesOnly(r, next);
+    bool wipesThrough = disposal == 2 && !WipesOnly(r, next);
     int room = 256;
-    TGIFColorMap& table = RoomFor(g, *chosen, now, r, uncovered || wipesThrough, room);
+    TGIFColorMap& table = RoomFor(g, *chosen, now, next, r, uncovered || wipesThrough, room);
     TTableIndex colors(table, room);
+    // Some readers wipe an opaque frame to its own table's background entry
+    // (a first frame that keeps the uncovered screen stays opaque).
+    wipesThrough |= disposal == 2 && !keepsUncovered && !ShowsWipe(table);
 
     // On the global table without a colour twice, a pixel that stays shows
     // the entry it showed.
@@ -263,6 +264,10 @@ public:
         if (disposal == 2) control.SetDisposalMethod(1);
       }
     }
+    // A frame that leaves the uncovered screen or an opaque wipe as the
+    // file's did takes no transparent index for its free pixels.
+    if (!control.HasTransparency() && (keepsUncovered || (control.DisposalMethod() == 2 && !wipesThrough)))
+      std::replace(freedom.begin(), freedom.end(), uint8_t(pfFree), uint8_t(pfKeep));
     std::copy(pixels.begin(), pixels.end(), g.PixelBuffer.get());
     Sizes.resize(size_t(index) + 1);
     // The picture's depth from the frames written so far, whose tables are
@@ -276,16 +281,84 @@ public:
   }
 
 private:
+  // The frame's disposal, and the screen rectangle it changes or must cover
+  // to wipe what the next frame shows wiped. A wipe the frames before did
+  // not give, or that shows another colour in the file written, shows the
+  // document's colour.
+  TRect Plan(const TFrameWay& way, TPrepared& now, const TPrepared* next, int at, int& disposal) const {
+    // Where the file's own frames left the screen to each reader (a first
+    // frame restoring what was before it, disposals past 3, indices past a
+    // table) and the file's frame drew nothing since, a pixel that shows
+    // what the document read there stays each reader's.
+    const TScreenBits* unsure = UnsureOf(now);
+    if (now.WipeColor != kClear || now.UncoveredColor != kClear || unsure)
+      for (size_t p = 0; p < now.Shows.size(); ++p) {
+        uint32_t& c = now.Shows[p];
+        if (unsure && (*unsure)[p] && ScreenUnknown(FShown[p]) && UnknownOf(FShown[p]) == c) c = FShown[p];
+        if (c == kWiped && (FShown[p] != kWiped || now.WipeColor != FWipe)) c = now.WipeColor;
+        if (c == kUncovered && (FShown[p] != kUncovered || now.UncoveredColor != FUncovered)) c = now.UncoveredColor;
+      }
+    disposal = ChooseDisposal(way.Disposal, at, now, next);
+    TRect r;
+    for (int y = 0; y < H; ++y) {
+      const size_t row = size_t(y) * size_t(W);
+      const uint32_t *shows = &now.Shows[row], *shown = &FShown[row];
+      const uint32_t* after = disposal == 2 && next ? &next->Shows[row] : nullptr;
+      auto changes = [&](int x) {
+        return shows[x] != shown[x] ||
+               (after && ((shows[x] != kClear && after[x] == kClear) || (shows[x] != kWiped && after[x] == kWiped)));
+      };
+      int left = 0, right = W - 1;
+      while (left < W && !changes(left)) ++left;
+      if (left == W) continue;
+      while (!changes(right)) --right;
+      r.Add(left, y), r.Add(right, y);
+    }
+    return r;
+  }
+
+  // The first frame can leave the screen no frame covers to each reader, as
+  // an opaque first frame of the file did: the document's colour there is
+  // the one the file written gives it, and the frame needs no transparent
+  // index: it draws a colour on every pixel of what it changes, and wipes
+  // only what the next frame shows wiped; and no frame after it is to show
+  // see-through, which a reader that finds no transparent index in the
+  // first frame shows in the colour of each frame's own. Else the screen
+  // starts see-through.
+  bool KeepsUncovered(const TFrameWay& way, TPrepared& now, const TPrepared* next) {
+    if (ShowsThrough) return false;
+    // A first frame that covers the screen shows it uncovered only to the
+    // frame after it, restoring what was before it.
+    const uint32_t color = now.UncoveredColor != kClear ? now.UncoveredColor : next ? next->UncoveredColor : kClear;
+    if (color == kClear || color != FUncovered) return false;
+    // Some readers keep a first frame that restores what was before it under
+    // the frames after it: it restores only where it shows what the file's did.
+    if (way.Disposal == 3 && next && !ShowsAsRead(now, [&](int x, int y) {
+          return x < W && y < H && next->Shows[size_t(y) * size_t(W) + size_t(x)] == kUncovered;
+        }))
+      return false;
+    std::fill(FShown.begin(), FShown.end(), kUncovered);
+    FUncoveredKept = true;
+    int disposal = 0;
+    const TRect r = Plan(way, now, next, 0, disposal);
+    bool opaque = !r.Empty() && (disposal != 2 || WipesOnly(r, next));
+    for (int y = r.Top; y <= r.Bottom && opaque; ++y)
+      for (int x = r.Left; x <= r.Right && opaque; ++x) opaque = !Cleared(now.Shows[size_t(y) * size_t(W) + size_t(x)]);
+    if (!opaque) std::fill(FShown.begin(), FShown.end(), kClear);
+    return FUncoveredKept = opaque;
+  }
+
   // The table, or, when it lacks colours the frame writes or the transparent
   // index the frame needs, a table of the frame's own: one that holds its
   // colours, or, where no table of 256 can, the colours that cover the most
-  // pixels, when that shows more pixels as they are than the table does. A
-  // colour is matched to its nearest only where neither holds it. clears:
+  // pixels, here and where the next frame shows them through, when that
+  // shows more of them as they are than the table does. A colour is matched
+  // to its nearest only where neither holds it. clears:
   // the frame is to have a transparent index whatever it writes; room: the
   // entries colours may fill in the table returned, 255 where that index
   // needs the last.
-  TGIFColorMap& RoomFor(TGIFSubImage& g, TGIFColorMap& table, const TPrepared& now, const TRect& r, bool clears,
-                        int& room) const {
+  TGIFColorMap& RoomFor(TGIFSubImage& g, TGIFColorMap& table, const TPrepared& now, const TPrepared* next,
+                        const TRect& r, bool clears, int& room) const {
     TTableIndex index(table);
     std::vector<uint32_t> wanted;
     bool missing = false, used[256] = {};
@@ -298,7 +371,8 @@ private:
           needing += c >= kClear || index.Find(plat::TColor(c)) < 0;
           continue;
         }
-        wanted.push_back(c);
+        // A pixel the next frame shows through counts twice: a colour lost shows there too.
+        wanted.push_back(c << 1 | uint32_t(next && next->Shows[p] == c));
         const int found = index.Find(plat::TColor(c));
         missing |= found < 0;
         if (found >= 0) used[found] = true;
@@ -307,34 +381,55 @@ private:
     const bool shows = spare || (!clears && needing == 0);  // the table shows every pixel it holds
     if (!missing && shows) return table;
     std::sort(wanted.begin(), wanted.end());
-    // Each colour once, with the pixels that show it.
-    std::vector<std::pair<uint32_t, uint32_t>> counts;
-    for (uint32_t c : wanted)
-      if (counts.empty() || counts.back().first != c) counts.push_back({c, 1});
-      else ++counts.back().second;
+    // Each colour once, with what losing it costs: the pixels that show it
+    // here and through the next frame.
+    struct TCount {
+      uint32_t Color, Cost;
+    };
+    std::vector<TCount> counts;
+    for (uint32_t k : wanted) {
+      if (counts.empty() || counts.back().Color != k >> 1) counts.push_back({k >> 1, 0});
+      counts.back().Cost += 1 + (k & 1);
+    }
     int lacking = 0;
-    size_t held = 0;  // pixels the table shows as they are
-    for (const auto& [c, n] : counts)
-      if (index.Find(plat::TColor(c)) < 0) ++lacking;
-      else held += n;
+    size_t held = 0;  // pixels the table shows as they are, here and through the next frame
+    for (const TCount& e : counts)
+      if (index.Find(plat::TColor(e.Color)) < 0) ++lacking;
+      else held += e.Cost;
     // One entry stays free for the transparent index.
     if (table.Count() + lacking < 256) return table;
     // Without the index, a frame that must wipe cannot: nothing it holds counts.
     if (!shows) held = clears ? 0 : held - std::min(held, needing);
     const size_t fits = clears || needing > 0 ? 255 : 256;
     if (counts.size() > fits) {
-      std::nth_element(counts.begin(), counts.begin() + ptrdiff_t(fits), counts.end(),
-                       [](const auto& a, const auto& b) { return a.second > b.second; });
+      std::nth_element(counts.begin(), counts.begin() + ptrdiff_t(fits), counts.end(), [](const TCount& a, const TCount& b) {
+        return a.Cost != b.Cost ? a.Cost > b.Cost : a.Color < b.Color;
+      });
       counts.resize(fits);
       size_t covered = 0;
-      for (const auto& entry : counts) covered += entry.second;
+      for (const TCount& e : counts) covered += e.Cost;
       if (covered <= held) return table;
-      std::sort(counts.begin(), counts.end());
+      std::sort(counts.begin(), counts.end(), [](const TCount& a, const TCount& b) { return a.Color < b.Color; });
     }
     g.LocalColorMap.Reset();
-    for (const auto& entry : counts) g.LocalColorMap.AddColor(plat::TColor(entry.first));
+    for (const TCount& e : counts) g.LocalColorMap.AddColor(plat::TColor(e.Color));
     room = int(fits);
     return g.LocalColorMap;
+  }
+
+  // What readers may show otherwise than the document once the prepared
+  // frame is drawn, while it is a frame of the file written over.
+  const TScreenBits* UnsureOf(const TPrepared& prepared) const {
+    auto* gif = dynamic_cast<const TWorkGifFrame*>(prepared.Source);
+    const TGifFrameRead* read = gif ? gif->Read.get() : nullptr;
+    const bool ours = read && read->Unsure && read->File.get() == File && read->Unsure->size() == FShown.size();
+    return ours ? read->Unsure.get() : nullptr;
+  }
+
+  // The table's entry at the background index shows what the file's opaque wipes show.
+  bool ShowsWipe(TGIFColorMap& table) const {
+    const int background = FPicture.ScreenHeader.ScreenDescriptor[5];
+    return background < table.Count() && (plat::ColorToRGB(table.ColorAt(background)) & 0xFFFFFF) == FWipe;
   }
 
   // An opaque frame restoring to background leaves what the file's opaque
@@ -352,15 +447,34 @@ private:
   }
 
   // The frame's disposal: restoring to background where the next frame shows
-  // through what this one, or the screen it restores, leaves shown, since only
-  // a frame's disposal can wipe the screen for the next one.
+  // through, or shows wiped, what this one, or the screen it restores, leaves
+  // shown, since only a frame's disposal can wipe the screen for the next
+  // one; restoring to the previous screen where the next frame shows
+  // uncovered what this one covers.
   int ChooseDisposal(int wanted, int index, const TPrepared& now, const TPrepared* next) const {
     int d = WrittenDisposal(wanted, index);
-    if (!next || d == 2) return d;
+    if (!next) return d;
+    // A first frame that keeps the uncovered screen restores it as the
+    // file's did, where the next frame shows it uncovered.
+    if (wanted == 3 && index == 0 && FUncoveredKept)
+      for (size_t p = 0; p < FShown.size() && d != 3; ++p)
+        if (next->Shows[p] == kUncovered && now.Shows[p] != kUncovered) d = 3;
+    if (d == 2) return d;
     const std::vector<uint32_t>& left = d == 3 ? FShown : now.Shows;
-    for (size_t p = 0; p < left.size(); ++p)
-      if (next->Shows[p] == kClear && left[p] != kClear) return 2;
-    return d;
+    bool wipes = false, uncovers = false, restores = index > 0 || FUncoveredKept;
+    for (size_t p = 0; p < left.size() && !(wipes && !restores); ++p) {
+      const uint32_t shows = next->Shows[p], before = FShown[p];
+      if (shows < kClear && before < kClear) continue;  // a colour the next frame draws itself
+      // Only restoring brings back what no frame covered, or each reader's own.
+      const bool own = ScreenUnknown(before) && UnknownOf(before) == shows;
+      if ((shows != kClear && shows != kWiped && shows != kUncovered && !own) || shows == left[p] ||
+          (ScreenUnknown(left[p]) && UnknownOf(left[p]) == shows))
+        continue;
+      wipes |= shows == kClear || shows == kWiped;
+      uncovers |= shows == kUncovered || own;
+      restores &= shows == before || own;
+    }
+    return uncovers && restores ? 3 : wipes ? 2 : d;
   }
 
   // The screen while the frame shows, then after its disposal: restoring to
@@ -396,6 +510,7 @@ private:
   const int FFirst;
   int FDepth = 0;  // the deepest table of the frames written
   uint32_t FWipe = 0, FUncovered = kClear;
+  bool FUncoveredKept = false;  // the first frame written leaves the uncovered screen to each reader
 };
 
 }  // namespace
@@ -461,6 +576,7 @@ int WriteGroupFrames(TGIFImage& picture, const TImageGroup& group, int first, st
     return v;
   };
   TScreenWriter screen(picture, w, h, std::move(shown), first);
+  if (auto* gif = dynamic_cast<const TGifImageGroup*>(&group); gif && gif->Read) screen.File = gif->Read->File.get();
   for (int i = std::max(first, 1); i < n && !screen.ShowsThrough; ++i) screen.ShowsThrough = group.GetFrame(i)->GetTransparent();
   auto now = std::make_unique<TPrepared>(), next = std::make_unique<TPrepared>();
   now->Prepare(*group.GetFrame(first), way(first), w, h, screen.Shown());

@@ -36,11 +36,18 @@ std::vector<uint32_t> ScreenAfter(const TWorkGifFrame& kept, int disposal, const
   const TGifFrameRead& r = *kept.Read;
   if (r.Unsure)
     for (size_t p = 0; p < r.Unsure->size(); ++p)
-      if ((*r.Unsure)[p]) shown[p] = kScreenUnknown;
-  if (disposal == 2)
+      if ((*r.Unsure)[p]) shown[p] |= kScreenUnknownOf;
+  // A first frame restoring what was before it leaves its rectangle to each
+  // reader, as disposals past 3 do, which the document reads as none.
+  if (disposal >= 2)
     for (int y = int(r.Top); y < std::min(r.Top + r.Height, h); ++y)
-      for (int x = int(r.Left); x < std::min(r.Left + r.Width, w); ++x)
-        shown[size_t(y) * size_t(w) + size_t(x)] = r.Transparent ? kScreenClear : kScreenWiped;
+      for (int x = int(r.Left); x < std::min(r.Left + r.Width, w); ++x) {
+        uint32_t& c = shown[size_t(y) * size_t(w) + size_t(x)];
+        c = disposal == 3 ? kScreenUnknownOf | kScreenUncovered
+            : disposal > 3 ? c | kScreenUnknownOf
+            : r.Transparent ? kScreenClear
+                            : kScreenWiped;
+      }
   for (size_t p = 0; p < shown.size(); ++p)
     if ((next[p] == kScreenClear || (exact && next[p] == kScreenWiped)) && shown[p] != next[p]) return {};
   return shown;
@@ -120,6 +127,25 @@ void KeepLook(TLookRead& look, const TSelectBitmap& picture) {
 bool ShowsLook(const TSelectBitmap& picture, const TLookRead& look) {
   if (LookRest(picture) != look.Rest) return false;
   return look.Pixels ? SameColours(*picture.Image, *look.Pixels) : !picture.Image->Bits();
+}
+
+bool ShowsLookWhere(const TSelectBitmap& picture, const TLookRead& look, const std::function<bool(int, int)>& where) {
+  const plat::TBitmap& b = *picture.Image;
+  if (!look.Pixels || !b.Bits()) return false;
+  if (b.Bits() == look.Pixels->data()) return true;
+  if (b.PixelFormat() != plat::pf32bit) return SameColours(b, *look.Pixels);
+  const size_t stride = size_t(b.Stride());
+  if (look.Pixels->size() < stride * size_t(b.Height())) return false;
+  for (int y = 0; y < b.Height(); ++y) {
+    const uint32_t* p = b.Row32(y);
+    const uint8_t* was = look.Pixels->data() + stride * size_t(y);
+    for (int x = 0; x < b.Width(); ++x) {
+      uint32_t q;
+      std::memcpy(&q, was + 4 * size_t(x), 4);
+      if (((p[x] ^ q) & 0xFFFFFF) && where(x, y)) return false;
+    }
+  }
+  return true;
 }
 
 TScreenBits::TScreenBits(size_t n, bool value) : Words((n + 63) / 64, value ? ~0ull : 0), N(n) {
@@ -345,11 +371,12 @@ std::vector<uint32_t> Boundary(const TGifImageGroup& group, int kept, int& dispo
   const std::vector<uint32_t> next = FrameShows(*group.GetFrame(kept + 1), w, h);
   const int d = last.Read->Disposal;
   std::vector<int> tries;
-  if (d < 2 || (d == 2 && last.Read->Transparent)) tries.push_back(d);
-  tries.push_back(1);
-  // An opaque frame's own wipe after not wiping: Pillow shows later
-  // see-through pixels otherwise after it.
-  if (d == 2 || last.Read->Transparent) tries.push_back(2);
+  // Its own disposal first: the screen it leaves is the file's, its wipes
+  // and what a first frame restoring what was before it leaves to each
+  // reader; else not disposing, else wiping from a transparent frame.
+  if (d != 3 || (kept == 0 && last.Read->Index == 0)) tries.push_back(d);
+  if (d != 1) tries.push_back(1);
+  if (d != 2 && last.Read->Transparent) tries.push_back(2);
   for (bool exact : {true, false})
     for (int t : tries)
       if (std::vector<uint32_t> shown = ScreenAfter(last, t, next, w, h, exact); !shown.empty()) {
@@ -372,7 +399,7 @@ bool Resumes(const TGifFrameRead& r, const std::vector<uint32_t>& shown, const s
     const bool drawn = y >= r.Top && y < bottom;
     for (int x = 0; x < w; ++x) {
       const uint32_t was = shown[row + size_t(x)];
-      if (was != kScreenUnknown && was == shows[row + size_t(x)]) continue;
+      if (!ScreenUnknown(was) && was == shows[row + size_t(x)]) continue;
       // Restoring the screen after the frame brings the difference back.
       if (r.Disposal > 2 || !drawn || x < r.Left || x >= right) return false;
       if (r.Transparent) differ.push_back(row + size_t(x));
@@ -405,7 +432,7 @@ bool RestoresAsRead(const TGifImageGroup& group, const std::vector<char>& unchan
     const std::vector<uint32_t> before =
         ScreenAfter(*f, f->Read->Disposal, std::vector<uint32_t>(shown.size(), 0), w, h, false);
     for (size_t p = 0; p < before.size(); ++p)
-      if (before[p] == kScreenUnknown || before[p] != shown[p]) return false;
+      if (ScreenUnknown(before[p]) || before[p] != shown[p]) return false;
     return true;
   }
   return false;
@@ -473,15 +500,31 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   const bool held =
       GlobalTableHeld(group, keptFrames, tableCount, header->ScreenHeader.ScreenDescriptor[5], w, h);
   std::vector<TRun> runs;
-  int resumeFrom = 0;
+  int resumeFrom = 0, runFirst = 0;
+  // Some readers restore what was before a frame of disposal 4 to 7, which
+  // frames written anew do not dispose of: after one, a kept frame of those
+  // would restore the screen the frames written anew leave, not the file's.
+  const auto restoresLater = [&](int k) {
+    const auto restores = [&](int m) {
+      const TWorkGifFrame* f = GifFrame(group, m);
+      return f && f->Read && f->Read->Disposal >= 4;
+    };
+    bool anew = false;
+    for (const TRun& r : runs)
+      for (int m = r.First; m < r.Stop && !anew; ++m) anew = restores(m);
+    for (int m = runFirst; m < k && !anew; ++m) anew = restores(m);
+    for (int m = k; m < n && anew; ++m)
+      if (unchanged[size_t(m)] && restores(m)) return true;
+    return false;
+  };
   const TResume resume = [&](int k, const std::vector<uint32_t>& screen, const std::vector<uint32_t>& shows) {
-    if (k < resumeFrom || !unchanged[size_t(k)]) return false;
+    if (k < resumeFrom || !unchanged[size_t(k)] || restoresLater(k)) return false;
     const TGifFrameRead& r = *GifFrame(group, k)->Read;
     return Resumes(r, screen, shows, w, h) && (r.Disposal < 3 || RestoresAsRead(group, unchanged, k, screen, w, h));
   };
   for (int i = kept; i < n;) {
     TRun run;
-    run.First = i;
+    run.First = runFirst = i;
     run.Picture = PictureOfHeader(group, *file);
     if (!runs.empty()) run.Picture->ScreenHeader.Assign(runs.back().Picture->ScreenHeader);
     std::vector<uint32_t> left;
@@ -510,13 +553,15 @@ bool WriteKeptGroup(const TGifImageGroup& group, plat::TStream& out) {
   std::vector<TGIFKeptChange> changes(static_cast<size_t>(n));
   // A reader that sees no transparent index in the first frame may show
   // nothing see-through after it: a first frame that covers the screen takes
-  // an index none of its pixels holds, unless its data ends short, where the
-  // rest would take that index too.
+  // an index none of its pixels holds, unless it restores what was before
+  // it, which each reader shows its own way only behind an opaque frame, or
+  // its data ends short, where the rest would take that index too.
   const TGifFrameRead* first = keptFrames[0] ? GifFrame(group, 0)->Read.get() : nullptr;
   bool through = false;
   for (int i = 0; i < n && !through; ++i) through = !keptFrames[size_t(i)] && group.GetFrame(i)->GetTransparent();
-  if (first && through && !first->Transparent && !first->Record.Filled && first->Left == 0 && first->Top == 0 &&
-      first->Width >= w && first->Height >= h)
+  const bool restores = first && first->Disposal == 3 && disposals[0] < 0;
+  if (first && through && !restores && !first->Transparent && !first->Record.Filled && first->Left == 0 &&
+      first->Top == 0 && first->Width >= w && first->Height >= h)
     changes[0].Transparent = first->Spare;
   // One looping block: as read while the loop stays, else the frame written
   // anew first carries it, or one before the first frame kept.

@@ -3,6 +3,7 @@
 // written back with the file's own blocks, so every reader shows it as it
 // showed the file.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -51,6 +52,8 @@ struct TLookRead {
 void KeepLook(TLookRead& look, const TSelectBitmap& picture);
 // The picture still shows it: at once while it shares the pixels.
 bool ShowsLook(const TSelectBitmap& picture, const TLookRead& look);
+// The picture shows the colours it was loaded with at every pixel where(x, y) holds.
+bool ShowsLookWhere(const TSelectBitmap& picture, const TLookRead& look, const std::function<bool(int, int)>& where);
 
 // One frame as read: the blocks from the end of the previous frame's image
 // up to the end of its own (blocks that make no frame come with the frame

@@ -112,6 +112,10 @@ std::unique_ptr<TGIFSubImage> FrameFromImage(TGIFImage& picture, const plat::TBi
 // one of these.
 constexpr uint32_t kScreenClear = 0x1000000;    // see-through
 constexpr uint32_t kScreenUnknown = 0x2000000;  // what a reader shows there is its own
+// With this bit, each reader's own reading of what the file's frames left,
+// which the document shows as the rest of the value (a colour or a state).
+constexpr uint32_t kScreenUnknownOf = 0x10000000;
+inline bool ScreenUnknown(uint32_t c) { return c == kScreenUnknown || (c & kScreenUnknownOf) != 0; }
 // Wiped by an opaque frame's disposal 2: see-through in most readers, the
 // background colour in others; only that disposal gives it.
 constexpr uint32_t kScreenWiped = 0x3000000;

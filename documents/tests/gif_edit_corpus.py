@@ -76,6 +76,13 @@ body = loop(0) + control(4, 10) + image(0, 0, 5, 20, box(5, 20, 1), 3)
 for k, d in enumerate((5, 6, 7)):
     body += control(d, 10) + image(5 + k * 5, 0, 5, 20, box(5, 20, 2 + k), 3)
 open('narrow_first.gif', 'wb').write(gif(20, 20, cols, 3, body))
+# a frame of disposal 7, then one of disposal 6 over what it drew
+body = loop(0) + control(1, 10) + image(0, 0, 12, 12, box(12, 12, 1), 3)
+body += control(7, 10) + image(0, 6, 12, 6, box(12, 6, 2), 3)
+body += control(1, 10) + image(0, 0, 4, 4, box(4, 4, 3), 3)
+body += control(6, 10) + image(2, 2, 10, 10, box(10, 10, 4), 3)
+body += control(1, 10) + image(8, 0, 4, 4, box(4, 4, 5), 3)
+open('restore_later.gif', 'wb').write(gif(12, 12, cols, 3, body))
 # pixel indices past a frame's local table
 body = loop(0) + control(1, 10) + image(0, 0, 12, 8, box(12, 8, 2), 3)
 body += control(1, 10) + image(2, 2, 8, 4, [k % 8 for k in range(32)], 3, colors=cols[:5])

@@ -33,6 +33,7 @@ std::vector<std::string> Corpus() {
           "pil_d3.gif",     "pil_mixed.gif",   "pil_d1.gif",      "pil_noopt.gif",   "bg6_d2.gif",
           "first_d3.gif",   "thin_d2.gif",     "disp47.gif",      "narrow_first.gif", "past_table.gif",
           "grow_d2.gif",    "long_delays.gif", "text_gce.gif",    "small_first_local.gif", "metadata.gif",
+          "restore_later.gif",
           // gif_producers.py
           "gimp_combine.gif", "gimp_replace.gif", "gm_d1.gif", "gm_d2.gif", "gm_d3.gif", "ff_rect.gif", "vips_anim.gif"};
 }
@@ -41,25 +42,20 @@ std::vector<std::string> Corpus() {
 // unedited save that is not the file's own bytes): each must still fail,
 // so that a cell that starts to hold is taken off the list (the test says which).
 const std::set<std::string> kKnownFaults = {
-    "bg6_d2.gif|pixel first|Chromium", "bg6_d2.gif|pixel first|GdkPixbuf", "bg6_d2.gif|insert at 1|ImageMagick",
-    "bg6_d2.gif|insert at 1|Chromium", "bg6_d2.gif|insert at 1|GdkPixbuf", "first_d3.gif|pixel first|Chromium",
-    "first_d3.gif|pixel first|GdkPixbuf", "first_d3.gif|pixel middle|Chromium", "first_d3.gif|pixel middle|GdkPixbuf",
-    "first_d3.gif|pixel last|Chromium", "first_d3.gif|pixel last|GdkPixbuf", "first_d3.gif|delete middle|Chromium",
-    "first_d3.gif|delete middle|GdkPixbuf", "first_d3.gif|insert at 1|Chromium", "first_d3.gif|insert at 1|GdkPixbuf",
-    "disp47.gif|pixel first|Chromium", "disp47.gif|pixel first|GdkPixbuf", "disp47.gif|pixel middle|Chromium",
-    "disp47.gif|pixel last|Chromium", "disp47.gif|delete middle|Chromium", "disp47.gif|insert at 1|Chromium",
-    "disp47.gif|insert at 1|GdkPixbuf", "narrow_first.gif|pixel first|Chromium",
-    "narrow_first.gif|pixel first|GdkPixbuf", "narrow_first.gif|pixel middle|Chromium",
-    "narrow_first.gif|pixel last|Chromium", "narrow_first.gif|delete middle|Chromium",
-    "narrow_first.gif|insert at 1|Chromium", "narrow_first.gif|insert at 1|GdkPixbuf",
-    "grow_d2.gif|pixel first|Chromium", "grow_d2.gif|pixel first|GdkPixbuf", "small_first_local.gif|pixel first|Chromium",
-    "small_first_local.gif|pixel first|GdkPixbuf", "gimp_replace.gif|insert at 1|ImageMagick",
-    "gimp_replace.gif|insert at 1|Chromium", "gimp_replace.gif|insert at 1|GdkPixbuf",
-    "gm_d2.gif|insert at 1|ImageMagick", "gm_d2.gif|insert at 1|Chromium", "gm_d2.gif|insert at 1|GdkPixbuf",
-    "gm_d3.gif|pixel first|Pillow", "gm_d3.gif|pixel first|Chromium", "gm_d3.gif|pixel first|GdkPixbuf",
-    "gm_d3.gif|pixel middle|Chromium", "gm_d3.gif|pixel middle|GdkPixbuf", "gm_d3.gif|pixel last|Chromium",
-    "gm_d3.gif|pixel last|GdkPixbuf", "gm_d3.gif|delete middle|Chromium", "gm_d3.gif|delete middle|GdkPixbuf",
-    "gm_d3.gif|insert at 1|Chromium", "gm_d3.gif|insert at 1|GdkPixbuf",
+    // The pixel edited lies on the screen an opaque first frame leaves
+    // uncovered: ImageMagick shows the background colour around it,
+    // Chromium and GdkPixbuf see-through, and a first frame that covers it
+    // cannot show both.
+    "bg6_d2.gif|pixel first|Chromium", "bg6_d2.gif|pixel first|GdkPixbuf", "disp47.gif|pixel first|Chromium",
+    "disp47.gif|pixel first|GdkPixbuf", "narrow_first.gif|pixel first|Chromium",
+    "narrow_first.gif|pixel first|GdkPixbuf", "grow_d2.gif|pixel first|Chromium", "grow_d2.gif|pixel first|GdkPixbuf",
+    // An edited opaque first frame restoring what was before it: Pillow
+    // shows the first frame under the frames after it, so written with its
+    // disposal the edit shows in them; written without, Chromium and
+    // GdkPixbuf lose what they showed see-through (and Pillow 9.4 shows
+    // gm_d3's later frames in another frame's colours).
+    "first_d3.gif|pixel first|Chromium", "first_d3.gif|pixel first|GdkPixbuf", "gm_d3.gif|pixel first|Pillow",
+    "gm_d3.gif|pixel first|Chromium", "gm_d3.gif|pixel first|GdkPixbuf",
 };
 
 // Checks a cell: it holds, or it is known to fail and still does.
