@@ -31,6 +31,9 @@ import time
 
 from PIL import ImageGrab
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from random_input import Display  # noqa: E402  an X server of its own, with the window manager asked for
+
 RECORDING = ["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=10",
              "-filter_complex", "[0:v]split[a][b];[a]palettegen[p];[b][p]paletteuse"]
 # Window-relative places in a 1270x1000 main window.
@@ -42,32 +45,6 @@ CLICKS = [0.05] + [0.25 * k for k in range(1, 240)]  # up to a minute
 
 def run(*args):
     return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
-
-
-class Display:
-    def __init__(self, wm):
-        fd_read, fd_write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(fd_write), "-screen", "0", "1280x1024x24",
-                                      "-nolisten", "tcp"], pass_fds=(fd_write,), stderr=subprocess.DEVNULL)
-        os.close(fd_write)
-        self.name = ":" + os.read(fd_read, 64).decode().strip()
-        os.close(fd_read)
-        os.environ["DISPLAY"] = self.name
-        self.wm = None
-        if wm:
-            self.wm = subprocess.Popen([wm], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for _ in range(100):
-                if "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"):
-                    break
-                time.sleep(0.1)
-            else:
-                sys.exit(f"{wm} did not start")
-
-    def close(self):
-        for p in (self.wm, self.xvfb):
-            if p:
-                p.terminate()
-                p.wait()
 
 
 class Sampler(threading.Thread):
@@ -128,20 +105,20 @@ def measure(program, wm, folder, shots):
         if not window:
             sys.exit("the main window did not show")
         run("xdotool", "windowsize", window, "1270", "1000")
-        wait_still(display.name)
+        wait_still(os.environ["DISPLAY"])
         click(window, IMAGE_MENU)
         time.sleep(0.5)
         click(window, PROPERTIES_ITEM)
-        wait_still(display.name, 0.5)
+        wait_still(os.environ["DISPLAY"], 0.5)
         click(window, COMPRESSION_BOX)
         time.sleep(0.5)
         click(window, RLE_ITEM)
         time.sleep(0.3)
         click(window, APPLY)
-        wait_still(display.name, 0.5)
+        wait_still(os.environ["DISPLAY"], 0.5)
         before = os.stat(path).st_ino
 
-        sampler = Sampler(display.name)
+        sampler = Sampler(os.environ["DISPLAY"])
         sampler.start()
         time.sleep(0.3)
         t0 = time.monotonic()
